@@ -1,0 +1,42 @@
+# Every outside library the project uses, found once so modules only name targets.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(absl CONFIG REQUIRED)
+find_package(nlohmann_json CONFIG REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+find_package(Freetype REQUIRED)
+find_package(ICU REQUIRED COMPONENTS uc i18n)
+find_package(EXPAT REQUIRED)
+find_package(Eigen3 CONFIG REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(GTest CONFIG REQUIRED)
+find_package(benchmark CONFIG REQUIRED)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+find_package(OpenGL COMPONENTS EGL)
+
+# pkg-config packages become PkgConfig::<name> targets.
+foreach(pc minizip libzstd libwebp libwebpmux libwebpdemux libbrotlienc libwoff2enc glesv2 egl
+           lcms2 fontconfig harfbuzz harfbuzz-subset libhwy cairo libturbojpeg libtiff-4 2geom)
+  string(REPLACE "-" "_" var ${pc})
+  pkg_check_modules(${var} QUIET IMPORTED_TARGET ${pc})
+endforeach()
+
+# Debian ships giflib and Clipper without pkg-config files.
+find_library(GIF_LIBRARY gif)
+find_path(GIF_INCLUDE_DIR gif_lib.h)
+if(GIF_LIBRARY AND GIF_INCLUDE_DIR AND NOT TARGET tovra::gif)
+  add_library(tovra::gif UNKNOWN IMPORTED)
+  set_target_properties(tovra::gif PROPERTIES IMPORTED_LOCATION ${GIF_LIBRARY}
+                        INTERFACE_INCLUDE_DIRECTORIES ${GIF_INCLUDE_DIR})
+endif()
+find_library(POLYCLIPPING_LIBRARY polyclipping)
+find_path(POLYCLIPPING_INCLUDE_DIR clipper.hpp PATH_SUFFIXES polyclipping)
+if(POLYCLIPPING_LIBRARY AND POLYCLIPPING_INCLUDE_DIR AND NOT TARGET tovra::clipper)
+  add_library(tovra::clipper UNKNOWN IMPORTED)
+  set_target_properties(tovra::clipper PROPERTIES IMPORTED_LOCATION ${POLYCLIPPING_LIBRARY}
+                        INTERFACE_INCLUDE_DIRECTORIES ${POLYCLIPPING_INCLUDE_DIR})
+endif()
+
+find_program(NODE_EXECUTABLE node)

@@ -1,0 +1,78 @@
+# tovra_module(<target>
+#   [DEPS <targets...>]         public link dependencies (other modules, outside libraries)
+#   [PRIVATE_DEPS <targets...>] private link dependencies
+#   [TEST_DEPS <targets...>]    extra dependencies of the tests, benchmarks and fuzz targets
+#   [SOURCES <files...>]        sources; default: every .cpp/.c under src/ (recursively)
+#   [INCLUDE_DIRS <dirs...>]    extra public include directories
+#   [HEADER_ONLY])
+#
+# Declares one module: a static library from src/, one GoogleTest executable from tests/*.cpp
+# (registered with gtest_discover_tests), one Google Benchmark executable from bench/*.cpp, and
+# one libFuzzer target per fuzz/<name>_fuzz.cpp. In the normal build each fuzz target is linked
+# with a replay driver and runs its stored inputs in fuzz/corpus/<name>/ as a test.
+#
+# Include paths: the repository root and common/editor are on every module's include path, so
+# engine headers are included as "foundation/src/..." and others as "vexa/src/core/...".
+function(tovra_module target)
+  cmake_parse_arguments(M "HEADER_ONLY" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;SOURCES;INCLUDE_DIRS" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT M_SOURCES AND NOT M_HEADER_ONLY)
+    file(GLOB_RECURSE M_SOURCES CONFIGURE_DEPENDS ${dir}/src/*.cpp ${dir}/src/*.c)
+  endif()
+  if(M_HEADER_ONLY OR NOT M_SOURCES)
+    add_library(${target} INTERFACE)
+    set(scope INTERFACE)
+  else()
+    add_library(${target} STATIC ${M_SOURCES})
+    set(scope PUBLIC)
+    target_link_libraries(${target} PRIVATE ${M_PRIVATE_DEPS})
+  endif()
+  target_include_directories(${target} ${scope} ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/common/editor
+                             ${M_INCLUDE_DIRS})
+  target_link_libraries(${target} ${scope} ${M_DEPS} Threads::Threads)
+
+  # Tests
+  file(GLOB test_sources CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
+  if(test_sources)
+    add_executable(${target}_tests ${test_sources})
+    target_link_libraries(${target}_tests PRIVATE ${target} ${M_TEST_DEPS} GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${target}_tests PRIVATE
+      TOVRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TOVRA_BINARY_DIR="${CMAKE_BINARY_DIR}"
+      TOVRA_TEST_DIR="${dir}/tests")
+    gtest_discover_tests(${target}_tests WORKING_DIRECTORY ${dir}/tests
+                         PROPERTIES TIMEOUT 300 DISCOVERY_TIMEOUT 60)
+  endif()
+
+  # Benchmarks
+  file(GLOB bench_sources CONFIGURE_DEPENDS ${dir}/bench/*.cpp)
+  if(bench_sources AND TOVRA_BENCH)
+    add_executable(${target}_bench ${bench_sources})
+    target_link_libraries(${target}_bench PRIVATE ${target} ${M_TEST_DEPS} benchmark::benchmark_main)
+    target_compile_definitions(${target}_bench PRIVATE
+      TOVRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TOVRA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  endif()
+
+  # Fuzz targets
+  file(GLOB fuzz_sources CONFIGURE_DEPENDS ${dir}/fuzz/*_fuzz.cpp)
+  foreach(src IN LISTS fuzz_sources)
+    get_filename_component(name ${src} NAME_WE)
+    set(exe ${target}_${name})
+    add_executable(${exe} ${src})
+    target_link_libraries(${exe} PRIVATE ${target} ${M_TEST_DEPS})
+    if(TOVRA_FUZZ)
+      target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
+    else()
+      target_link_libraries(${exe} PRIVATE tovra_fuzz_replay)
+      add_test(NAME ${exe}.replay COMMAND ${exe} ${dir}/fuzz/corpus/${name})
+      set_tests_properties(${exe}.replay PROPERTIES TIMEOUT 300)
+    endif()
+  endforeach()
+endfunction()
+
+# tovra_program(<target> [DEPS ...] [SOURCES ...]): an executable built from the given sources.
+function(tovra_program target)
+  cmake_parse_arguments(P "" "" "DEPS;SOURCES" ${ARGN})
+  add_executable(${target} ${P_SOURCES})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/common/editor)
+  target_link_libraries(${target} PRIVATE ${P_DEPS} Threads::Threads)
+endfunction()
