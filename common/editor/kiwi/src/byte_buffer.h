@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kiwi {
+
+// The Kiwi byte container. Writers append to an array the buffer owns; readers consume a view
+// from the front. Reading is virtual so that a decompressing stream can feed the same decoders:
+// the integer readers get every byte through readByte(), so a subclass that overrides readByte()
+// gets them for free; readVarFloat(), readString(), skipString() and skip() touch data directly and
+// must be overridden together with data(), size(), dataAt(), pin() and unpin().
+// One thread at a time; no locks.
+class ByteBuffer {
+ public:
+  // Empty and writable, 256 bytes reserved.
+  ByteBuffer();
+  // A view over caller bytes that the caller keeps alive. The first append copies them into an
+  // owned array, so the caller's memory is never written.
+  ByteBuffer(uint8_t* data, size_t length);
+  ByteBuffer(const uint8_t* data, size_t length);
+  ByteBuffer(const ByteBuffer&) = delete;
+  ByteBuffer& operator=(const ByteBuffer&) = delete;
+
+  virtual ~ByteBuffer();
+  virtual uint8_t* data() const { return data_; }
+  virtual uint64_t size() const { return size_; }
+  virtual uint8_t* dataAt(uint64_t offset) const { return data_ + offset; }
+  // A streaming subclass keeps the bytes from the lowest pinned position on until released.
+  virtual void pin(uint64_t position) {}
+  virtual void unpin() {}
+  virtual void setReadIndex(uint64_t index) { readIndex_ = index; }
+  virtual bool skip(uint64_t count);
+  virtual bool readByte(uint8_t& out);
+  virtual bool readVarFloat(float& out);
+  virtual bool readVarUint(uint32_t& out);
+  virtual bool readVarInt(int32_t& out);
+  virtual bool readString(std::string& out);
+  virtual bool skipString();
+  virtual bool readVarUint64(uint64_t& out);
+  virtual bool readVarInt64(int64_t& out);
+
+  bool readBool(bool& out);
+
+  void writeByte(uint8_t value);
+  void writeVarFloat(float value);
+  void writeVarUint(uint32_t value);
+  void writeVarInt(int32_t value);
+  void writeVarUint64(uint64_t value);
+  void writeVarInt64(int64_t value);
+  // Writes up to the first NUL of the text, then a NUL.
+  void writeString(const char* text);
+  void writeString(const std::string& text) { writeString(text.c_str()); }
+
+  uint64_t readIndex() const { return readIndex_; }
+  uint64_t capacity() const { return capacity_; }
+  bool ownsData() const { return ownsData_; }
+  bool readOnly() const { return readOnly_; }
+
+ protected:
+  // Makes room for n more bytes and returns where they go; size already counts them.
+  uint8_t* grow(uint64_t n);
+
+  uint8_t* data_ = nullptr;
+  uint64_t size_ = 0;
+  uint64_t capacity_ = 0;
+  uint64_t readIndex_ = 0;
+  bool ownsData_ = false;
+  bool readOnly_ = false;
+};
+
+// Bounds the nesting of messages while decoding or skipping, so hostile input that nests messages
+// without end fails instead of exhausting the stack. Counted per thread.
+class NestingGuard {
+ public:
+  static constexpr int kMaxDepth = 400;
+  NestingGuard() : ok_(++depth_ <= kMaxDepth) {}
+  ~NestingGuard() { --depth_; }
+  NestingGuard(const NestingGuard&) = delete;
+  NestingGuard& operator=(const NestingGuard&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  static thread_local int depth_;
+  bool ok_;
+};
+
+}  // namespace kiwi
