@@ -1,0 +1,128 @@
+#include "dataproc/src/tree/tree_rw_lock.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <utility>
+
+#include "absl/log/log.h"
+
+namespace dataproc {
+namespace {
+
+// The fatal upgrade message keeps this line number: crash triage matches on it.
+constexpr int kUpgradeFatalLine = 128;
+
+struct SharedState {
+  std::mutex mutex;
+  std::condition_variable condition;
+  int readersHeld = 0;
+  int writersWaiting = 0;
+  bool writerActive = false;
+};
+
+SharedState& shared() {
+  static SharedState state;
+  return state;
+}
+
+std::atomic<bool> gEnabled{false};
+thread_local int tReadDepth = 0;
+thread_local int tWriteDepth = 0;
+
+struct HookSlot {
+  std::mutex mutex;
+  PostToMainHook hook;
+};
+
+HookSlot& hookSlot() {
+  static HookSlot slot;  // destroyed at exit, releasing the installed hook
+  return slot;
+}
+
+}  // namespace
+
+bool TreeLock::isEnabled() { return gEnabled.load(std::memory_order_acquire); }
+void TreeLock::setEnabled(bool enabled) { gEnabled.store(enabled, std::memory_order_release); }
+int TreeLock::readDepth() { return tReadDepth; }
+int TreeLock::writeDepth() { return tWriteDepth; }
+
+TreeReadLock::TreeReadLock() {
+  if (tReadDepth >= 1 || tWriteDepth >= 1 || !TreeLock::isEnabled()) {
+    ++tReadDepth;
+    return;
+  }
+  SharedState& s = shared();
+  std::unique_lock lock(s.mutex);
+  s.condition.wait(lock, [&] { return !s.writerActive && s.writersWaiting == 0; });
+  ++s.readersHeld;
+  owns_ = true;
+  ++tReadDepth;
+}
+
+TreeReadLock::~TreeReadLock() {
+  if (tReadDepth == 0) return;
+  int before = tReadDepth--;
+  if (before == 1 && owns_) {
+    SharedState& s = shared();
+    std::lock_guard lock(s.mutex);
+    if (--s.readersHeld == 0) s.condition.notify_all();
+  }
+}
+
+TreeWriteLock::TreeWriteLock() {
+  if (TreeLock::isEnabled() && tReadDepth > 0 && tWriteDepth == 0) {
+    LOG(FATAL).AtLocation(__FILE__, kUpgradeFatalLine)
+        << "TreeWriteLock while holding TreeReadLock: cannot upgrade";
+  }
+  if (tWriteDepth >= 1 || !TreeLock::isEnabled()) {
+    ++tWriteDepth;
+    return;
+  }
+  SharedState& s = shared();
+  std::unique_lock lock(s.mutex);
+  ++s.writersWaiting;
+  s.condition.wait(lock, [&] { return !s.writerActive && s.readersHeld == 0; });
+  --s.writersWaiting;
+  s.writerActive = true;
+  owns_ = true;
+  ++tWriteDepth;
+}
+
+TreeWriteLock::~TreeWriteLock() {
+  if (tWriteDepth == 0) return;
+  int before = tWriteDepth--;
+  if (before == 1 && owns_) {
+    SharedState& s = shared();
+    std::lock_guard lock(s.mutex);
+    s.writerActive = false;
+    s.condition.notify_all();
+  }
+}
+
+void set_post_to_main_hook(PostToMainHook hook) {
+  HookSlot& slot = hookSlot();
+  PostToMainHook previous;
+  {
+    std::lock_guard lock(slot.mutex);
+    previous = std::exchange(slot.hook, std::move(hook));
+  }
+  // The replaced hook is released outside the lock: its captures may post again.
+}
+
+void post_to_main(MainTask task) {
+  if (!task) return;
+  PostToMainHook hook;
+  {
+    HookSlot& slot = hookSlot();
+    std::lock_guard lock(slot.mutex);
+    hook = slot.hook;
+  }
+  if (hook) {
+    hook(std::move(task));
+  } else {
+    task();
+  }
+}
+
+}  // namespace dataproc
