@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include "bridge_service/src/http_message.h"
+#include "bridge_service/src/https_server.h"
+
+namespace bridge_service {
+
+// Endpoint handlers, called by HttpsServer::Route on the accept thread.
+HttpResponse HandleHealth(HttpsServer& server, const HttpRequest& request);
+HttpResponse HandleCanOpenUrl(HttpsServer& server, const HttpRequest& request);
+HttpResponse HandleOpenUrl(HttpsServer& server, const HttpRequest& request);
+HttpResponse HandleShutdown(HttpsServer& server, const HttpRequest& request);
+
+// True when some entry of the table has exactly this origin and this host (byte for byte). Entries
+// with an empty origin or host never match, so an unset deployment value cannot let an absent
+// Origin header through.
+bool IsAllowedOrigin(const AllowedOriginTable& table, const std::string& origin, const std::string& domain);
+
+// The link handed to the shell for a document URL.
+std::string MakeOpenLink(const std::string& url);
+
+}  // namespace bridge_service

@@ -1,0 +1,247 @@
+#include "bridge_service/src/https_server.h"
+
+#include <openssl/crypto.h>
+
+#include <chrono>
+#include <exception>
+#include <system_error>
+
+#include "bridge_service/src/bridge_endpoints.h"
+#include "bridge_service/src/bridge_helpers.h"
+#include "bridge_service/src/bridge_log.h"
+#include "bridge_service/src/tls_connection.h"
+
+namespace bridge_service {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string KeyPemOf(const std::string& base64) {
+  std::string pem = "-----BEGIN RSA PRIVATE KEY-----\n";
+  for (size_t i = 0; i < base64.size(); i += 64) {
+    pem.append(base64, i, 64);
+    pem += "\n";
+  }
+  pem += "-----END RSA PRIVATE KEY-----\n";
+  return pem;
+}
+
+void Cleanse(std::string& secret) {
+  if (!secret.empty()) OPENSSL_cleanse(secret.data(), secret.size());
+  secret.clear();
+}
+
+}  // namespace
+
+HttpsServer::HttpsServer(ServerConfig config) : config_(std::move(config)) { InitWinsock(); }
+
+HttpsServer::~HttpsServer() {
+  Stop();
+  {
+    std::unique_lock<std::mutex> lock(delayedMutex_);
+    delayedDone_.wait(lock, [this] { return pendingDelayedStops_ == 0; });
+  }
+  CleanupWinsock();
+  tlsContext_.Free();
+  if (listenSocket_.IsValid()) listenSocket_.Close();
+  Cleanse(config_.key_base64);
+}
+
+bool HttpsServer::Start() {
+  if (running_.load()) return true;
+  if (!tlsContext_.Init()) {
+    WriteLog(LogLevel::Error, "Failed to initialize TLS context");
+    return false;
+  }
+  if (config_.cert_path.empty() || config_.key_base64.empty()) {
+    WriteLog(LogLevel::Error, "TLS certificate not configured (need cert_path and key_base64)");
+    return false;
+  }
+  std::string certPem;
+  if (!ReadFileToString(config_.cert_path, certPem)) {
+    WriteLog(LogLevel::Error, "Failed to open certificate file: " + config_.cert_path);
+    return false;
+  }
+  std::string keyPem = KeyPemOf(config_.key_base64);
+  bool loaded = tlsContext_.LoadCertificate(certPem, keyPem);
+  Cleanse(keyPem);
+  if (!loaded) {
+    WriteLog(LogLevel::Error, "Failed to load TLS certificate");
+    return false;
+  }
+  WriteLog(LogLevel::Info, "TLS certificate loaded successfully");
+
+  if (!listenSocket_.Create()) {
+    WriteLog(LogLevel::Error, "Failed to create socket: " + std::to_string(LastSocketError()));
+    return false;
+  }
+  listenSocket_.SetReuseAddress(true);
+  if (!BindWithFallback()) {
+    WriteLog(LogLevel::Error, "Failed to bind to any port in range " + std::to_string(kFirstPort) + "-" +
+                                  std::to_string(kLastPort));
+    listenSocket_.Close();
+    return false;
+  }
+  // The port actually bound: a configured port 0 lets the system choose.
+  if (uint16_t bound = listenSocket_.LocalPort()) config_.port = bound;
+  if (!listenSocket_.Listen(10)) {
+    WriteLog(LogLevel::Error, "Failed to listen: " + std::to_string(LastSocketError()));
+    listenSocket_.Close();
+    return false;
+  }
+  running_.store(true);
+  try {
+    acceptThread_ = std::thread(&HttpsServer::AcceptLoop, this);
+  } catch (...) {
+    running_.store(false);
+    listenSocket_.Close();
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  }
+  WriteLog(LogLevel::Info, "Started on https://" + config_.host + ":" + std::to_string(config_.port));
+  WriteLog(LogLevel::Debug, "API endpoints: GET /health, GET /tovra/desktop/can-open-url, GET /tovra/desktop/open-url");
+  return true;
+}
+
+bool HttpsServer::BindWithFallback() {
+  if (listenSocket_.Bind(config_.host, config_.port)) return true;
+  if (!config_.auto_select_port) return false;
+  WriteLog(LogLevel::Info, "Port " + std::to_string(config_.port) +
+                               " is occupied, searching for available port in range " + std::to_string(kFirstPort) +
+                               "-" + std::to_string(kLastPort));
+  for (uint32_t port = kFirstPort; port <= kLastPort; ++port) {
+    if (port == config_.port) continue;
+    if (listenSocket_.Bind(config_.host, static_cast<uint16_t>(port))) {
+      config_.port = static_cast<uint16_t>(port);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool HttpsServer::Stop() {
+  std::lock_guard<std::mutex> lock(stopMutex_);
+  if (!running_.exchange(false)) return false;
+  // Wake the accept thread first and close the socket only after it has let go of it: on Linux a
+  // close does not interrupt a blocked accept, and a reused descriptor number could be accepted on.
+  listenSocket_.Shutdown();
+  if (acceptThread_.joinable()) acceptThread_.join();
+  listenSocket_.Close();
+  WriteLog(LogLevel::Info, "Stopped");
+  return true;
+}
+
+void HttpsServer::StartDelayedStop() {
+  {
+    std::lock_guard<std::mutex> lock(delayedMutex_);
+    ++pendingDelayedStops_;
+  }
+  try {
+    std::thread([this] {
+      std::this_thread::sleep_until(Clock::now() + std::chrono::milliseconds(100));
+      Stop();
+      std::lock_guard<std::mutex> lock(delayedMutex_);
+      --pendingDelayedStops_;
+      delayedDone_.notify_all();
+    }).detach();
+  } catch (...) {
+    std::lock_guard<std::mutex> lock(delayedMutex_);
+    --pendingDelayedStops_;
+    delayedDone_.notify_all();
+    throw;
+  }
+}
+
+void HttpsServer::AcceptLoop() {
+  while (running_.load()) {
+    TcpSocket client = listenSocket_.Accept();
+    if (!client.IsValid()) {
+      if (running_.load()) {
+        WriteLog(LogLevel::Error, "Accept failed: " + std::to_string(LastSocketError()));
+        // A lasting failure (descriptors exhausted) would otherwise spin and flood the log.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      continue;
+    }
+    if (!client.SetReceiveTimeout(kClientTimeoutMs)) {
+      WriteLog(LogLevel::Debug, "Failed to set client receive timeout");
+      continue;
+    }
+    client.SetSendTimeout(kClientTimeoutMs);
+    TlsConnection connection;
+    connection.SetDeadline(Clock::now() + std::chrono::milliseconds(kClientTimeoutMs));
+    if (!connection.Accept(client, tlsContext_)) continue;  // `client` closes itself
+    HandleConnection(connection);
+    connection.Close();
+  }
+}
+
+void HttpsServer::HandleConnection(TlsConnection& connection) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(kClientTimeoutMs);
+  connection.SetDeadline(deadline);
+  std::string buffer;
+  auto answer = [&](const HttpResponse& response) {
+    std::string bytes = SerializeResponse(response);
+    connection.SetDeadline(Clock::now() + std::chrono::milliseconds(kClientTimeoutMs));
+    connection.Write(bytes.data(), static_cast<int>(bytes.size()));
+  };
+  char chunk[4096];
+  while (true) {
+    size_t end = buffer.size() >= 4 ? buffer.find("\r\n\r\n") : std::string::npos;
+    if (end != std::string::npos) {
+      size_t headSize = end + 4;
+      if (headSize > kMaxRequestHeadBytes) {
+        answer(MakeJsonError(431, "Request Header Too Large"));
+        return;
+      }
+      buffer.resize(headSize);
+      HttpRequest request;
+      if (!ParseRequest(buffer, request)) answer(MakeJsonError(400, "Bad Request"));
+      else answer(Route(request));
+      return;
+    }
+    if (buffer.size() >= kMaxRequestHeadBytes) {
+      answer(MakeJsonError(431, "Request Header Too Large"));
+      return;
+    }
+    if (Clock::now() >= deadline) return;
+    int n = connection.Read(chunk, sizeof(chunk));
+    if (n <= 0) return;
+    buffer.append(chunk, static_cast<size_t>(n));
+    if (Clock::now() >= deadline && buffer.find("\r\n\r\n") == std::string::npos) return;
+  }
+}
+
+HttpResponse HttpsServer::Route(const HttpRequest& request) {
+  if (request.method == "OPTIONS") {
+    HttpResponse r;
+    r.status = 204;
+    r.content_type = "text/plain";
+    r.allow_origin = "*";
+    return r;
+  }
+  if (request.method != "GET") return MakeJsonError(405, "Method Not Allowed");
+  try {
+    if (request.path == "/health") return HandleHealth(*this, request);
+    if (request.path == "/tovra/desktop/can-open-url") return HandleCanOpenUrl(*this, request);
+    if (request.path == "/tovra/desktop/open-url") {
+      auto it = request.headers.find("origin");
+      std::string origin = it == request.headers.end() ? std::string() : it->second;
+      if (!IsAllowedOrigin(config_.allowed_origins, origin, request.GetQueryParam("domain"))) {
+        HttpResponse refused = MakeJsonError(403, "Forbidden");
+        refused.allow_origin.clear();
+        return refused;
+      }
+      HttpResponse response = HandleOpenUrl(*this, request);
+      response.allow_origin = origin;
+      return response;
+    }
+    if (request.path == "/shutdown") return HandleShutdown(*this, request);
+  } catch (const std::exception& e) {
+    WriteLog(LogLevel::Error, std::string("Request handler failed: ") + e.what());
+    return MakeJsonError(500, "Internal Server Error");
+  }
+  return MakeJsonError(404, "Not Found");
+}
+
+}  // namespace bridge_service

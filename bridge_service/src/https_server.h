@@ -1,0 +1,92 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "bridge_service/src/http_message.h"
+#include "bridge_service/src/tcp_socket.h"
+#include "bridge_service/src/tls_context.h"
+
+namespace bridge_service {
+
+class TlsConnection;
+
+// The fallback range searched when the configured port is busy.
+inline constexpr uint16_t kFirstPort = 51551;
+inline constexpr uint16_t kLastPort = 51560;
+inline constexpr size_t kMaxRequestHeadBytes = 65536;
+// Bounds of one connection: the TLS handshake, the reading of the request head and the writing of
+// the answer each get this long.
+inline constexpr int kClientTimeoutMs = 5000;
+
+// One web origin allowed to ask for a document to be opened: the Origin header exactly as a browser
+// sends it ("https://host") and the bare host the page sends as its domain parameter.
+struct AllowedOrigin {
+  std::string origin;
+  std::string host;
+};
+// Production, staging and test deployments of the web site, in the order they are compared.
+using AllowedOriginTable = std::array<AllowedOrigin, 3>;
+
+struct ServerConfig {
+  uint16_t port = kFirstPort;  // in the server's copy, the port actually bound after Start
+  std::string host = "127.0.0.1";
+  bool auto_select_port = false;
+  // When set, open-url calls it with the decoded URL instead of opening the link itself.
+  std::function<bool(const std::string&)> open_url_callback;
+  std::string cert_path;   // PEM file; only its first certificate is used
+  std::string key_base64;  // RSA private key, Base64 of its PKCS#1 DER, one line
+  AllowedOriginTable allowed_origins;
+};
+
+// The local HTTPS endpoint: one accept thread serves one request per connection, in turn.
+// Start/Stop/IsRunning may be called from any thread but the accept thread; handlers run on the
+// accept thread. Only `running_` is shared between threads once started.
+class HttpsServer {
+ public:
+  explicit HttpsServer(ServerConfig config);
+  ~HttpsServer();
+  HttpsServer(const HttpsServer&) = delete;
+  HttpsServer& operator=(const HttpsServer&) = delete;
+
+  // True when the server runs afterwards (also when it ran already).
+  bool Start();
+  // True when this call stopped a running server. A concurrent second caller returns false once
+  // the first has finished stopping.
+  bool Stop();
+  bool IsRunning() const { return running_.load(); }
+
+  const ServerConfig& config() const { return config_; }
+  uint16_t port() const { return config_.port; }
+
+  // Answers one request (exposed for tests; normally called by HandleConnection).
+  HttpResponse Route(const HttpRequest& request);
+  // Reads one request head from the connection and writes one answer.
+  void HandleConnection(TlsConnection& connection);
+  // Stops the server 100 ms from now on a detached thread of its own; throws std::system_error
+  // when the thread cannot be started. The destructor waits for such threads.
+  void StartDelayedStop();
+
+ private:
+  void AcceptLoop();
+  bool BindWithFallback();
+
+  ServerConfig config_;
+  std::atomic<bool> running_{false};
+  std::thread acceptThread_;
+  TcpSocket listenSocket_;
+  TlsContext tlsContext_;
+
+  std::mutex stopMutex_;  // makes a second Stop wait until the first has joined the thread
+  std::mutex delayedMutex_;
+  std::condition_variable delayedDone_;
+  int pendingDelayedStops_ = 0;
+};
+
+}  // namespace bridge_service
