@@ -1,0 +1,246 @@
+// Checks the generated C++ codec against the npm kiwi-schema codec, over the schema files given.
+//
+//   node crosscheck.js --tool <crosscheck tool> --modules <node_modules dir> [--rounds N] FILE.kiwi...
+//
+// For every struct and message: random values encoded here are decoded, copied, skipped and
+// re-encoded by the C++ tool, which must give the same bytes; random values encoded by the tool
+// are decoded and re-encoded here, which must give the same bytes. Then a "newer peer" schema with
+// extra fields of every kind on every message is used: its values decode in C++ with the peer's
+// binary schema (re-encoding to what this schema encodes) and fail without it.
+'use strict';
+
+const fs = require('fs');
+const path = require('path');
+const { spawnSync } = require('child_process');
+
+function parseArgs(argv) {
+  const args = { files: [], rounds: 12 };
+  for (let i = 0; i < argv.length; i++) {
+    if (argv[i] === '--tool') args.tool = argv[++i];
+    else if (argv[i] === '--modules') args.modules = argv[++i];
+    else if (argv[i] === '--rounds') args.rounds = Number(argv[++i]);
+    else args.files.push(argv[i]);
+  }
+  return args;
+}
+
+const args = parseArgs(process.argv.slice(2));
+const kiwi = require(path.resolve(args.modules, 'kiwi-schema'));
+
+// Deterministic generator (xorshift32), so a failure can be reproduced.
+let seed = 0x9e3779b9;
+function rand() {
+  seed ^= seed << 13; seed >>>= 0;
+  seed ^= seed >>> 17;
+  seed ^= seed << 5; seed >>>= 0;
+  return seed;
+}
+function below(n) { return rand() % n; }
+
+const text = args.files.map((f) => fs.readFileSync(f, 'utf8')).join('\n');
+const parsed = kiwi.parseSchema(text);
+const compiled = kiwi.compileSchema(parsed);
+const defs = new Map(parsed.definitions.map((d) => [d.name, d]));
+
+// Field ids that the hand-written node change reads and drops (the @dropped annotation).
+const dropped = new Map();
+{
+  let pending = null;
+  for (const line of text.split('\n')) {
+    const ann = line.match(/^\s*\/\/\s*@dropped\s+(.*)$/);
+    if (ann) pending = ann[1].trim().split(/\s+/).map(Number);
+    const def = line.match(/^\s*(message|struct|enum)\s+(\w+)/);
+    if (def) {
+      if (pending) dropped.set(def[2], new Set(pending));
+      pending = null;
+    }
+  }
+}
+
+function isExcluded(def, field) {
+  return field.isDeprecated || (dropped.has(def.name) && dropped.get(def.name).has(field.value));
+}
+
+const PIECES = ['a', 'Z', ' ', 'é', 'ß', '€', '中', '😀', '\u{10FFFF}', '~'];
+const f32 = new Float32Array(1);
+const u32 = new Uint32Array(f32.buffer);
+
+function randomScalar(type) {
+  switch (type) {
+    case 'bool': return below(2) === 1;
+    case 'byte': return below(256);
+    case 'int': return (rand() | 0) >> below(32);
+    case 'uint': return rand() >>> below(32);
+    case 'float': {
+      if (below(5) === 0) return 0;
+      let bits = rand();
+      if (((bits >>> 23) & 255) === 255) bits = (bits & ~(1 << 30)) >>> 0;
+      u32[0] = bits;
+      return f32[0];
+    }
+    case 'string': {
+      let s = '';
+      const n = below(6);
+      for (let i = 0; i < n; i++) s += PIECES[below(PIECES.length)];
+      return s;
+    }
+    case 'int64': return BigInt.asIntN(64, (BigInt(rand()) << 32n) | BigInt(rand())) >> BigInt(below(64));
+    case 'uint64': return ((BigInt(rand()) << 32n) | BigInt(rand())) >> BigInt(below(64));
+    default: return undefined;
+  }
+}
+
+function randomValue(type, depth) {
+  const scalar = randomScalar(type);
+  if (scalar !== undefined) return scalar;
+  const def = defs.get(type);
+  if (def.kind === 'ENUM') return def.fields[below(def.fields.length)].name;
+  return randomObject(def, depth + 1);
+}
+
+function randomObject(def, depth) {
+  const out = {};
+  for (const field of def.fields) {
+    const target = defs.get(field.type);
+    const nested = target && target.kind === 'MESSAGE';
+    if (def.kind === 'MESSAGE') {
+      if (isExcluded(def, field) || (nested && depth > 3) || below(2) === 0) continue;
+    }
+    if (field.isArray) {
+      const n = depth > 3 ? 0 : below(4);
+      const list = [];
+      for (let i = 0; i < n; i++) list.push(randomValue(field.type, depth));
+      out[field.name] = list;
+    } else {
+      out[field.name] = randomValue(field.type, depth);
+    }
+  }
+  return out;
+}
+
+const hex = (bytes) => Buffer.from(bytes).toString('hex');
+
+function runTool(commands) {
+  const result = spawnSync(args.tool, [], { input: commands.join('\n') + '\n', maxBuffer: 1 << 30 });
+  if (result.status !== 0) {
+    console.error(result.stderr.toString());
+    throw new Error('the crosscheck tool exited with ' + result.status);
+  }
+  return result.stdout.toString().split('\n');
+}
+
+const failures = [];
+const codecDefs = parsed.definitions.filter((d) => d.kind !== 'ENUM');
+
+// Pass 1: this schema, both directions.
+{
+  const commands = ['peer none', 'self ' + hex(kiwi.encodeBinarySchema(parsed))];
+  for (const def of parsed.definitions)
+    for (const field of def.fields || [])
+      if (def.kind === 'MESSAGE' && isExcluded(def, field)) commands.push(`exclude ${def.name} ${field.name}`);
+  const checks = [];
+  for (const def of codecDefs) {
+    for (let round = 0; round < args.rounds; round++) {
+      const value = randomObject(def, 0);
+      const bytes = compiled['encode' + def.name](value);
+      commands.push(`case ${def.name} ${hex(bytes)}`);
+      checks.push({ kind: 'node->c++', def: def.name, expected: hex(bytes) });
+      commands.push(`random ${def.name} ${rand()}`);
+      checks.push({ kind: 'c++->node', def: def.name });
+    }
+  }
+  const answers = runTool(commands);
+  const offset = commands.length - checks.length;
+  const bytesSeen = answers.reduce((n, a) => n + a.length / 2, 0);
+  console.log(`this schema: ${checks.length} values in both directions, ${Math.round(bytesSeen)} bytes`);
+  for (let i = 0; i < offset; i++)
+    if (!answers[i].startsWith('ok')) failures.push(`set-up: ${commands[i].slice(0, 60)}: ${answers[i]}`);
+  checks.forEach((check, i) => {
+    const answer = answers[offset + i] || 'fail no answer';
+    if (!answer.startsWith('ok ')) {
+      failures.push(`${check.kind} ${check.def}: ${answer}`);
+      return;
+    }
+    const got = answer.slice(3);
+    if (check.kind === 'node->c++') {
+      if (got !== check.expected) failures.push(`${check.kind} ${check.def}: sent ${check.expected} got ${got}`);
+    } else {
+      let again;
+      try {
+        again = hex(compiled['encode' + check.def](compiled['decode' + check.def](Buffer.from(got, 'hex'))));
+      } catch (e) {
+        failures.push(`${check.kind} ${check.def}: kiwi-schema cannot read ${got}: ${e.message}`);
+        return;
+      }
+      if (again !== got) failures.push(`${check.kind} ${check.def}: C++ wrote ${got}, kiwi-schema re-encodes ${again}`);
+    }
+  });
+}
+
+// Pass 2: a newer peer with a definition of its own in front (so every index moves) and extra
+// fields of every kind at the end of every message.
+{
+  const firstOf = (kind) => parsed.definitions.find((d) => d.kind === kind);
+  const anEnum = firstOf('ENUM');
+  const aStruct = firstOf('STRUCT');
+  const aMessage = parsed.definitions.find((d) => d.kind === 'MESSAGE' && d.fields.length === 0) || firstOf('MESSAGE');
+  const extraTypes = ['bool', 'byte', 'int', 'uint', 'float', 'string', 'int64', 'uint64'];
+  if (anEnum) extraTypes.push(anEnum.name);
+  if (aStruct) extraTypes.push(aStruct.name);
+  if (aMessage) extraTypes.push(aMessage.name);
+  const newer = JSON.parse(JSON.stringify(parsed, (k, v) => (typeof v === 'bigint' ? v.toString() : v)));
+  for (const def of newer.definitions) {
+    if (def.kind !== 'MESSAGE') continue;
+    let id = def.fields.reduce((m, f) => Math.max(m, f.value), 0);
+    for (const type of extraTypes) {
+      for (const isArray of [false, true]) {
+        def.fields.push({ name: `peerExtra${++id}`, type, isArray, isDeprecated: false, value: id });
+      }
+    }
+  }
+  newer.definitions.unshift({ name: 'PeerOnlyDefinition', kind: 'MESSAGE',
+    fields: [{ name: 'a', type: 'uint', isArray: false, isDeprecated: false, value: 1 }] });
+  const newerCompiled = kiwi.compileSchema(newer);
+  const newerDefs = new Map(newer.definitions.map((d) => [d.name, d]));
+  const commands = ['peer ' + hex(kiwi.encodeBinarySchema(newer))];
+  const checks = [];
+  const withSchema = [];
+  for (const def of codecDefs) {
+    for (let round = 0; round < Math.max(2, args.rounds / 3); round++) {
+      // Values of the newer definitions, extras included where the generator picks them.
+      const saved = new Map(defs);
+      for (const [name, d] of newerDefs) defs.set(name, d);
+      const value = randomObject(newerDefs.get(def.name), 0);
+      for (const [name] of newerDefs) if (!saved.has(name)) defs.delete(name);
+      for (const [name, d] of saved) defs.set(name, d);
+      const newerBytes = hex(newerCompiled['encode' + def.name](value));
+      const olderBytes = hex(compiled['encode' + def.name](value));
+      commands.push(`case ${def.name} ${newerBytes}`);
+      checks.push({ def: def.name, expected: olderBytes, newerBytes });
+      if (newerBytes !== olderBytes) withSchema.push({ def: def.name, newerBytes });
+    }
+  }
+  commands.push('peer none');
+  for (const item of withSchema) commands.push(`fails ${item.def} ${item.newerBytes}`);
+  const answers = runTool(commands);
+  if (!answers[0].startsWith('ok')) failures.push('newer peer schema: ' + answers[0]);
+  checks.forEach((check, i) => {
+    const answer = answers[1 + i] || 'fail no answer';
+    if (!answer.startsWith('ok ') || answer.slice(3) !== check.expected)
+      failures.push(`newer peer ${check.def}: sent ${check.newerBytes}, expected ${check.expected}, got ${answer}`);
+  });
+  const base = 2 + checks.length;
+  withSchema.forEach((item, i) => {
+    const answer = answers[base + i] || 'fail no answer';
+    if (answer !== 'ok') failures.push(`newer peer without schema ${item.def}: ${answer} for ${item.newerBytes}`);
+  });
+  console.log(`newer peer: ${checks.length} values, ${withSchema.length} with extra fields`);
+}
+
+console.log(`checked ${codecDefs.length} definitions of ${args.files.map((f) => path.basename(f)).join(', ')}`);
+if (failures.length) {
+  for (const f of failures.slice(0, 40)) console.error('FAIL ' + f);
+  console.error(`${failures.length} failures`);
+  process.exit(1);
+}
+console.log('all cross-checks passed');

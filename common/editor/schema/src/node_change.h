@@ -1,0 +1,173 @@
+#pragma once
+
+#include <any>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "kiwi/src/byte_buffer.h"
+#include "schema/src/node_value_pools.h"
+#include "schema_gen/schema_fwd.h"
+
+namespace Schema {
+
+// How the 32-bit value of a node field is to be read: the scalar kinds hold the value itself,
+// Pooled holds an id in the node value pools.
+enum class NodeFieldKind : uint8_t { None, Bool, Byte, Uint, Int, Float, Enum, Pooled };
+
+// One entry per node field number, generated from the schema. The codecs serve pooled fields only:
+// encodeValue writes the id and the value and returns 1, returns 0 (writing nothing) when the value
+// is not of the field's type, and -1 when a nested encoder failed; decodeValue builds the value as
+// the setters hand it to the pools.
+struct NodeFieldInfo {
+  NodeFieldKind kind;
+  const char* type;
+  const char* name;
+  bool isArray;
+  bool dropped;  // read and dropped by decode, never encoded, unknown to skip
+  int (*encodeValue)(kiwi::ByteBuffer& bb, uint32_t id, const std::any& value);
+  bool (*decodeValue)(kiwi::ByteBuffer& bb, const BinarySchema* schema, std::any& out);
+  bool (*skipValue)(kiwi::ByteBuffer& bb, const BinarySchema* schema);
+};
+
+extern const NodeFieldInfo kNodeFields[kNodeFieldCount + 1];
+
+// The changed fields of one document node: a sorted list of (field number, 32-bit value) pairs.
+// Scalars sit in the pair; every other value is interned in the node value pools and the pair
+// holds its id. Getters of scalar fields hand out pointers to write-back cells, which stay valid
+// while the list moves and are copied into the list ("flushed") before anything reads it.
+// No lock: one thread at a time, reads included (reads flush cells and fill caches).
+class NodeChange {
+ public:
+  struct Pair {
+    uint32_t field;
+    uint32_t value;
+  };
+
+  // A heap object per field handed out for writing; its address is stable.
+  class ValueCell {
+   public:
+    virtual ~ValueCell() = default;
+    virtual void flush(NodeChange& change, uint32_t field) const = 0;
+  };
+  class ScalarFieldCell final : public ValueCell {
+   public:
+    explicit ScalarFieldCell(uint32_t bits) { value.u = bits; }
+    void flush(NodeChange& change, uint32_t field) const override { change.storeFieldValue(field, value.u); }
+    union {
+      uint32_t u;
+      int32_t i;
+      float f;
+    } value;
+  };
+  class BoolFieldCell final : public ValueCell {
+   public:
+    explicit BoolFieldCell(bool v) : value(v) {}
+    void flush(NodeChange& change, uint32_t field) const override { change.storeFieldValue(field, value ? 1 : 0); }
+    bool value;
+  };
+  // A pooled value materialised for a getter, valid while the id and the pools generation hold.
+  struct CachedFieldValue {
+    uint32_t id = 0;
+    uint32_t generation = 0;
+    std::any value;
+  };
+  struct FieldCellTable {
+    std::unordered_map<uint32_t, std::unique_ptr<ValueCell>> cells;
+    std::unordered_map<uint32_t, std::unique_ptr<CachedFieldValue>> cached;
+  };
+
+  NodeChange();
+  NodeChange(const NodeChange& other);
+  NodeChange& operator=(const NodeChange& other);
+
+  // Insert or overwrite, then drop the field's cell and cached value.
+  virtual void setField(uint32_t field, uint32_t value);
+  virtual ~NodeChange();
+  virtual void removeField(uint32_t field);
+  virtual void clearFields();
+
+  // Insert or overwrite the pair only; cells and cached values stay.
+  void storeFieldValue(uint32_t field, uint32_t value);
+  void putRaw(uint32_t field, uint32_t value) { storeFieldValue(field, value); }
+  void flushCells();
+  FieldCellTable& cellCache();
+
+  uint32_t* uint32Cell(uint32_t field);
+  int32_t* int32Cell(uint32_t field) { return reinterpret_cast<int32_t*>(uint32Cell(field)); }
+  float* floatCell(uint32_t field);
+  bool* boolCell(uint32_t field);
+
+  // Scalar setters: store the pair and keep the field's cell in step (created when missing).
+  void setUint32(uint32_t field, uint32_t value);
+  void setFloat(uint32_t field, float value);
+  void setBool(uint32_t field, bool value);
+
+  std::any getAny(uint32_t field);
+  void setAny(uint32_t field, const std::any& value);
+  void applyFields(NodeChange& other);
+  void mergeMissingFields(NodeChange& other);
+
+  // The pairs in ascending field order, cells flushed.
+  const std::vector<Pair>& fields();
+  bool hasField(uint32_t field);
+  // The raw 32-bit value of a present field.
+  std::optional<uint32_t> fieldValue(uint32_t field);
+
+  bool encode(kiwi::ByteBuffer& bb) const;
+  // Adds the fields read to this node change (nothing is cleared first).
+  bool decode(kiwi::ByteBuffer& bb, const BinarySchema* schema);
+  static bool skip(kiwi::ByteBuffer& bb, const BinarySchema* schema);
+
+  // Typed getters and setters, one pair per field number.
+#include "schema_gen/node_change_accessors.inc"
+
+ protected:
+  template <class T>
+  const T* cachedValue(uint32_t field);
+  template <class T>
+  std::shared_ptr<const T> pooledObject(uint32_t field) {
+    std::any value = getAny(field);
+    if (auto* c = std::any_cast<std::shared_ptr<const T>>(&value)) return *c;
+    if (auto* m = std::any_cast<std::shared_ptr<T>>(&value)) return *m;
+    return nullptr;
+  }
+  template <class T>
+  std::optional<T> pooledScalar(uint32_t field) {
+    std::any value = getAny(field);
+    if (auto* v = std::any_cast<T>(&value)) return *v;
+    return std::nullopt;
+  }
+
+ private:
+  std::vector<Pair>::iterator find(uint32_t field);
+  void dropCellAndCache(uint32_t field);
+  const std::any* cachedAny(uint32_t field, bool (*accept)(std::any&));
+
+  std::vector<Pair> fields_;
+  NodeChange* self_;  // the node change that holds this list; read operations reach cells through it
+  std::unique_ptr<FieldCellTable> cells_;
+};
+
+template <class T>
+const T* NodeChange::cachedValue(uint32_t field) {
+  // Accepts exactly T; strings also arrive as the shared string the decoder interned.
+  const std::any* value = cachedAny(field, [](std::any& v) -> bool {
+    if (std::any_cast<T>(&v)) return true;
+    if constexpr (std::is_same_v<T, std::string>) {
+      if (auto* s = std::any_cast<std::shared_ptr<const std::string>>(&v)) {
+        if (!*s) return false;
+        std::string copy = **s;
+        v = std::move(copy);
+        return true;
+      }
+    }
+    return false;
+  });
+  return value ? std::any_cast<T>(value) : nullptr;
+}
+
+}  // namespace Schema
