@@ -1,0 +1,20 @@
+#pragma once
+
+#include <vector>
+
+#include "pathgeom/path.h"
+
+namespace pathgeom {
+
+// Triangles covering the path's fill (inverse fills cover clipBounds outside the path), clipped
+// to clipBounds, with curves flattened to within tolerance. Appends x, y per vertex (three per
+// triangle) to vertices and returns the number of vertices written. isLinear, when given,
+// receives whether the path had only straight segments.
+int triangulatePath(const Path& path, const Rect& clipBounds, float tolerance, std::vector<float>* vertices,
+                    bool* isLinear = nullptr);
+
+// As triangulatePath, but every vertex carries a coverage value (x, y, coverage): the interior at
+// coverage 1 and a half-pixel fringe along every boundary edge fading from 1 to 0.
+int triangulatePathAA(const Path& path, const Rect& clipBounds, float tolerance, std::vector<float>* vertices);
+
+}  // namespace pathgeom
