@@ -11,6 +11,11 @@ namespace {
 
 constexpr double kFlatness = 1.4210854715202004e-14;  // 2^-46, a squared distance
 constexpr double kEpsilon = 1.1920928955078125e-7;     // 2^-23
+// Chords of flat pieces stray at most sqrt(kFlatness) from their curves: chords this close
+// may belong to curves that touch.
+constexpr double kTouchDistance = 2 * 1.1920928955078125e-7 + kEpsilon;
+// In chord lengths: touch candidates this close belong to one tangency.
+constexpr double kTouchMerge = 4;
 constexpr double kExtremumGap = 5.9604644775390625e-8;  // 2^-24, in the piece's parameter
 // Curves that run along each other (the same curve given twice, overlapping segments) stay
 // within each other's boxes at every depth, so the pair count grows without bound; the search
@@ -52,8 +57,15 @@ double cross(const Eigen::RowVector2d& q, const Eigen::RowVector2d& r) {
   return q.x() * r.y() - q.y() * r.x();
 }
 
+struct Crossing {
+  CurvePoint point;
+  // Set for chords that run along each other or touch (a tangency): the longer chord's length.
+  double touchRadius = 0;
+  double gap = 0;  // distance between the chords of a touch
+};
+
 // The crossing of the chords of two flat pieces, if any.
-bool chordCrossing(const Eigen::MatrixX2d& a, const Eigen::MatrixX2d& b, CurvePoint& out) {
+bool chordCrossing(const Eigen::MatrixX2d& a, const Eigen::MatrixX2d& b, Crossing& out) {
   const Eigen::RowVector2d aFirst = a.row(0);
   const Eigen::RowVector2d aLast = a.row(a.rows() - 1);
   const Eigen::RowVector2d bFirst = b.row(0);
@@ -61,37 +73,112 @@ bool chordCrossing(const Eigen::MatrixX2d& a, const Eigen::MatrixX2d& b, CurvePo
   const Eigen::RowVector2d i = aLast - aFirst;
   const Eigen::RowVector2d j = bLast - bFirst;
   const Eigen::RowVector2d w = bFirst - aFirst;
+  const double iNorm = i.norm();
+  const double jNorm = j.norm();
+  // Both tests compare sines and distances, not raw cross products: raw products shrink with
+  // the chords, which made short chords near a tangency count as collinear far from it.
   const double t = cross(i, j);
-  if (std::abs(t) > kEpsilon) {
+  if (std::abs(t) > kEpsilon * iNorm * jNorm) {
     const double sA = cross(w, j) / t;
     const double sB = cross(w, i) / t;
     if (sA >= 0 && sA <= 1 && sB >= 0 && sB <= 1) {
       const Eigen::RowVector2d p = aFirst + sA * i;
-      out = {p.x(), p.y()};
+      out = {{p.x(), p.y()}, 0};
       return true;
     }
     return false;
   }
   const double iLength = i.squaredNorm();
-  if (std::abs(cross(w, j)) < kEpsilon && iLength > 0) {
+  if (std::abs(cross(w, j)) < kEpsilon * std::max(jNorm, 1.0) && iLength > 0) {
     const double p0 = w.dot(i) / iLength;
     const double p1 = (bLast - aFirst).dot(i) / iLength;
     const double hi = std::min(std::max(p0, p1), 1.0);
     const double lo = std::max(std::min(p0, p1), 0.0);
     if (hi >= lo) {
       const Eigen::RowVector2d p = aFirst + ((lo + hi) / 2) * i;
-      out = {p.x(), p.y()};
+      out = {{p.x(), p.y()}, std::max(iNorm, jNorm), std::abs(cross(w, j)) / std::max(jNorm, 1.0)};
       return true;
     }
   }
   return false;
 }
 
-void addCrossing(std::vector<CurvePoint>& result, const CurvePoint& p) {
-  for (const CurvePoint& q : result) {
-    if (std::hypot(q.x - p.x, q.y - p.y) < kEpsilon) return;
+double segmentPointDistance(const Eigen::RowVector2d& q, const Eigen::RowVector2d& a,
+                            const Eigen::RowVector2d& b, Eigen::RowVector2d& nearest) {
+  const Eigen::RowVector2d e = b - a;
+  const double length = e.squaredNorm();
+  const double t = length > 0 ? std::clamp((q - a).dot(e) / length, 0.0, 1.0) : 0.0;
+  nearest = a + t * e;
+  return (q - nearest).norm();
+}
+
+// Flat pieces whose chords pass within the flatness tolerance of each other without crossing:
+// the curves touch there (a tangency), which no chord crossing shows, since each chord lies on
+// the inner side of its piece.
+bool chordTouch(const Eigen::MatrixX2d& a, const Eigen::MatrixX2d& b, Crossing& out) {
+  const Eigen::RowVector2d ends[4] = {a.row(0), a.row(a.rows() - 1), b.row(0), b.row(b.rows() - 1)};
+  double best = INFINITY;
+  Eigen::RowVector2d mid;
+  for (int k = 0; k < 4; ++k) {
+    const bool onA = k < 2;
+    Eigen::RowVector2d nearest;
+    const double d = segmentPointDistance(ends[k], onA ? ends[2] : ends[0], onA ? ends[3] : ends[1],
+                                          nearest);
+    if (d < best) {
+      best = d;
+      mid = (ends[k] + nearest) / 2;
+    }
   }
-  result.push_back(p);
+  if (!(best < kTouchDistance)) return false;
+  out = {{mid.x(), mid.y()},
+         std::max((ends[1] - ends[0]).norm(), (ends[3] - ends[2]).norm()),
+         best};
+  return true;
+}
+
+void addCrossing(std::vector<Crossing>& result, const Crossing& c) {
+  for (const Crossing& q : result) {
+    if (std::hypot(q.point.x - c.point.x, q.point.y - c.point.y) < kEpsilon) return;
+  }
+  result.push_back(c);
+}
+
+// Along a tangency the curves stay within the touch distance of each other over a stretch
+// about sqrt(touch distance x radius of curvature) long, so neighbouring flat pairs each report
+// a touch (or a chord crossing, where rounding makes the chords cross). One point stands for
+// the stretch: a chord crossing when there is one, else the touch whose chords come closest.
+std::vector<CurvePoint> resolveTouches(const std::vector<Crossing>& found, double extent) {
+  const double stretch = std::sqrt(kTouchDistance * std::max(extent, 1.0));
+  std::vector<size_t> order(found.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const bool touchA = found[a].touchRadius > 0;
+    const bool touchB = found[b].touchRadius > 0;
+    if (touchA != touchB) return !touchA;
+    return touchA && found[a].gap < found[b].gap;
+  });
+  std::vector<bool> kept(found.size(), false);
+  std::vector<size_t> keptList;
+  for (size_t i : order) {
+    const Crossing& c = found[i];
+    bool absorbed = false;
+    if (c.touchRadius > 0) {
+      const double radius = std::max(stretch, kTouchMerge * c.touchRadius);
+      for (size_t k : keptList) {
+        absorbed = absorbed || std::hypot(found[k].point.x - c.point.x,
+                                          found[k].point.y - c.point.y) < radius;
+      }
+    }
+    if (!absorbed) {
+      kept[i] = true;
+      keptList.push_back(i);
+    }
+  }
+  std::vector<CurvePoint> points;
+  for (size_t i = 0; i < found.size(); ++i) {
+    if (kept[i]) points.push_back(found[i].point);
+  }
+  return points;
 }
 
 using Pair = std::pair<Eigen::MatrixX2d, Eigen::MatrixX2d>;
@@ -123,9 +210,9 @@ std::vector<Eigen::MatrixX2d> monotonePieces(const BezierCurve& curve) {
 }  // namespace
 
 std::vector<CurvePoint> intersectCurves(const BezierCurve& a, const BezierCurve& b) {
-  std::vector<CurvePoint> result;
-  if (a.pointCount() == 0 || b.pointCount() == 0) return result;
-  if (!a.controlMatrix().allFinite() || !b.controlMatrix().allFinite()) return result;
+  std::vector<Crossing> result;
+  if (a.pointCount() == 0 || b.pointCount() == 0) return {};
+  if (!a.controlMatrix().allFinite() || !b.controlMatrix().allFinite()) return {};
   std::vector<Pair> stack;
   if (&a == &b) {
     const std::vector<Eigen::MatrixX2d> pieces = monotonePieces(a);
@@ -154,8 +241,8 @@ std::vector<CurvePoint> intersectCurves(const BezierCurve& a, const BezierCurve&
       continue;
     }
     if (isFlat(pa) && isFlat(pb)) {
-      CurvePoint p;
-      if (chordCrossing(pa, pb, p)) addCrossing(result, p);
+      Crossing c;
+      if (chordCrossing(pa, pb, c) || chordTouch(pa, pb, c)) addCrossing(result, c);
       continue;
     }
     auto tiny = [](const Box& box) {
@@ -164,11 +251,11 @@ std::vector<CurvePoint> intersectCurves(const BezierCurve& a, const BezierCurve&
       return dx * dx + dy * dy < kFlatness;
     };
     if (tiny(ba)) {
-      addCrossing(result, {(ba.minX + ba.maxX) / 2, (ba.minY + ba.maxY) / 2});
+      addCrossing(result, {{(ba.minX + ba.maxX) / 2, (ba.minY + ba.maxY) / 2}, 0});
       continue;
     }
     if (tiny(bb)) {
-      addCrossing(result, {(bb.minX + bb.maxX) / 2, (bb.minY + bb.maxY) / 2});
+      addCrossing(result, {{(bb.minX + bb.maxX) / 2, (bb.minY + bb.maxY) / 2}, 0});
       continue;
     }
     Eigen::MatrixX2d aLeft = leftA * pa;
@@ -180,7 +267,11 @@ std::vector<CurvePoint> intersectCurves(const BezierCurve& a, const BezierCurve&
     stack.emplace_back(std::move(aRight), bLeft);
     stack.emplace_back(std::move(aLeft), std::move(bLeft));
   }
-  return result;
+  const Box ea = boxOf(a.controlMatrix());
+  const Box eb = boxOf(b.controlMatrix());
+  const double extent = std::max({ea.maxX - ea.minX, ea.maxY - ea.minY, eb.maxX - eb.minX,
+                                  eb.maxY - eb.minY});
+  return resolveTouches(result, extent);
 }
 
 }  // namespace geometry
