@@ -57,8 +57,15 @@ const dropped = new Map();
   }
 }
 
+// kiwi-schema can hold no value of an enum without members, so such fields are left out.
+function isEmptyEnum(type) {
+  const d = defs.get(type);
+  return d !== undefined && d.kind === 'ENUM' && d.fields.length === 0;
+}
+
 function isExcluded(def, field) {
-  return field.isDeprecated || (dropped.has(def.name) && dropped.get(def.name).has(field.value));
+  return field.isDeprecated || isEmptyEnum(field.type) ||
+      (dropped.has(def.name) && dropped.get(def.name).has(field.value));
 }
 
 const PIECES = ['a', 'Z', ' ', 'é', 'ß', '€', '中', '😀', '\u{10FFFF}', '~'];
@@ -181,7 +188,7 @@ const codecDefs = parsed.definitions.filter((d) => d.kind !== 'ENUM');
 // fields of every kind at the end of every message.
 {
   const firstOf = (kind) => parsed.definitions.find((d) => d.kind === kind);
-  const anEnum = firstOf('ENUM');
+  const anEnum = parsed.definitions.find((d) => d.kind === 'ENUM' && d.fields.length > 0);
   const aStruct = firstOf('STRUCT');
   const aMessage = parsed.definitions.find((d) => d.kind === 'MESSAGE' && d.fields.length === 0) || firstOf('MESSAGE');
   const extraTypes = ['bool', 'byte', 'int', 'uint', 'float', 'string', 'int64', 'uint64'];
