@@ -17,22 +17,22 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string KeyPemOf(const std::string& base64) {
-  std::string pem = "-----BEGIN RSA PRIVATE KEY-----\n";
-  for (size_t i = 0; i < base64.size(); i += 64) {
-    pem.append(base64, i, 64);
-    pem += "\n";
-  }
-  pem += "-----END RSA PRIVATE KEY-----\n";
-  return pem;
-}
-
 void Cleanse(std::string& secret) {
   if (!secret.empty()) OPENSSL_cleanse(secret.data(), secret.size());
   secret.clear();
 }
 
 }  // namespace
+
+std::string MakeKeyPem(const std::string& keyBase64) {
+  std::string pem = "-----BEGIN RSA PRIVATE KEY-----\n";
+  for (size_t i = 0; i < keyBase64.size(); i += 64) {
+    pem.append(keyBase64, i, 64);
+    pem += "\n";
+  }
+  pem += "-----END RSA PRIVATE KEY-----\n";
+  return pem;
+}
 
 HttpsServer::HttpsServer(ServerConfig config) : config_(std::move(config)) { InitWinsock(); }
 
@@ -63,7 +63,7 @@ bool HttpsServer::Start() {
     WriteLog(LogLevel::Error, "Failed to open certificate file: " + config_.cert_path);
     return false;
   }
-  std::string keyPem = KeyPemOf(config_.key_base64);
+  std::string keyPem = MakeKeyPem(config_.key_base64);
   bool loaded = tlsContext_.LoadCertificate(certPem, keyPem);
   Cleanse(keyPem);
   if (!loaded) {

@@ -45,6 +45,10 @@ struct ServerConfig {
   AllowedOriginTable allowed_origins;
 };
 
+// PEM text of an RSA private key given as one line of Base64 of its PKCS#1 DER: the begin marker,
+// the Base64 in lines of 64 characters (the last may be shorter), the end marker.
+std::string MakeKeyPem(const std::string& keyBase64);
+
 // The local HTTPS endpoint: one accept thread serves one request per connection, in turn.
 // Start/Stop/IsRunning may be called from any thread but the accept thread; handlers run on the
 // accept thread. Only `running_` is shared between threads once started.

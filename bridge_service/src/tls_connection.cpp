@@ -4,6 +4,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <cerrno>
 #include <string>
@@ -77,8 +78,29 @@ void TlsConnection::Close() {
     ERR_clear_error();
     SSL_free(ssl_);
     ssl_ = nullptr;
+    LingerBeforeClose();
   }
   socket_.Close();
+}
+
+void TlsConnection::LingerBeforeClose() {
+  // Closing a socket that still has unread input (the rest of an oversized head, a pipelined
+  // request) makes the kernel send a reset, which can destroy the answer before the client has
+  // read it. Half-close, then discard input until the client closes or a short bound passes.
+  int fd = socket_.Handle();
+  if (fd < 0 || ::shutdown(fd, SHUT_WR) != 0) return;
+  const auto until = Clock::now() + std::chrono::milliseconds(kLingerMs);
+  size_t drained = 0;
+  char buf[4096];
+  while (drained < kLingerMaxBytes) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+    if (left <= 0) return;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left)) <= 0) return;
+    ssize_t n = ::recv(fd, buf, sizeof(buf), 0);
+    if (n <= 0) return;
+    drained += static_cast<size_t>(n);
+  }
 }
 
 }  // namespace bridge_service

@@ -43,6 +43,10 @@ class TlsConnection {
   // call's last result; `sslError` receives SSL_get_error of a failure.
   template <typename Op>
   int Drive(int fd, Op op, int& sslError);
+  void LingerBeforeClose();
+
+  static constexpr int kLingerMs = 1000;
+  static constexpr size_t kLingerMaxBytes = 256 * 1024;
 
   SSL* ssl_ = nullptr;
   TcpSocket socket_;

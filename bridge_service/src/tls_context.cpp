@@ -49,6 +49,13 @@ bool TlsContext::LoadCertificate(const std::string& certPem, const std::string& 
   EVP_PKEY* key = PEM_read_bio_PrivateKey(keyBio, nullptr, NoPassword, nullptr);
   BIO_free(keyBio);
   if (!key) return Fail("TLS: Failed to parse private key");
+  // OpenSSL 3 refuses a key that does not fit the installed certificate already here; tell that
+  // case apart from a key the context cannot use at all.
+  X509* installed = SSL_CTX_get0_certificate(ctx_);
+  if (installed && X509_check_private_key(installed, key) != 1) {
+    EVP_PKEY_free(key);
+    return Fail("TLS: Private key does not match certificate");
+  }
   used = SSL_CTX_use_PrivateKey(ctx_, key);
   EVP_PKEY_free(key);
   if (used < 1) return Fail("TLS: Failed to use private key");
