@@ -1,0 +1,344 @@
+// Compiled once per highway target through foreach_target.h; the code between the
+// HWY_BEFORE_NAMESPACE markers is instantiated for each target.
+#ifndef HWY_COMPILE_ALL_ATTAINABLE
+#define HWY_COMPILE_ALL_ATTAINABLE
+#endif
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "vexa/src/core/matrix_kernels.cpp"
+#include "hwy/foreach_target.h"  // IWYU pragma: keep
+#include <algorithm>
+
+#include "hwy/highway.h"
+#include "vexa/src/core/matrix_kernels.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace vexa {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// One point with the same formulas as the vector body, for the tail.
+HWY_INLINE void PerspOne(const float* m, Point* dst, const Point* src) {
+  float x = src->x;
+  float y = src->y;
+  float X = x * m[0] + y * m[1] + m[2];
+  float Y = x * m[3] + y * m[4] + m[5];
+  float W = x * m[6] + y * m[7] + m[8];
+  float r = W == 0 ? 0.0f : 1.0f / W;
+  dst->x = X * r;
+  dst->y = Y * r;
+}
+
+#if HWY_TARGET == HWY_SCALAR
+void TransPointsImpl(const float* m, Point* dst, const Point* src, int count) {
+  for (int i = 0; i < count; ++i) dst[i] = {src[i].x + m[2], src[i].y + m[5]};
+}
+void ScalePointsImpl(const float* m, Point* dst, const Point* src, int count) {
+  for (int i = 0; i < count; ++i) dst[i] = {src[i].x * m[0] + m[2], src[i].y * m[4] + m[5]};
+}
+void AffinePointsImpl(const float* m, Point* dst, const Point* src, int count) {
+  for (int i = 0; i < count; ++i) {
+    float x = src[i].x, y = src[i].y;
+    dst[i] = {x * m[0] + y * m[1] + m[2], x * m[3] + y * m[4] + m[5]};
+  }
+}
+void PerspPointsImpl(const float* m, Point* dst, const Point* src, int count) {
+  for (int i = 0; i < count; ++i) PerspOne(m, dst + i, src + i);
+}
+#else
+// Points are interleaved (x, y) pairs, so every vector holds N/2 points and per-lane constants
+// alternate between the x and the y coefficient.
+HWY_INLINE hn::Vec<hn::ScalableTag<float>> Pair(float forX, float forY) {
+  const hn::ScalableTag<float> d;
+  alignas(16) const float pair[4] = {forX, forY, forX, forY};
+  return hn::LoadDup128(d, pair);
+}
+
+void TransPointsImpl(const float* m, Point* dst, const Point* src, int count) {
+  const hn::ScalableTag<float> d;
+  const size_t lanes = hn::Lanes(d);
+  const size_t floats = static_cast<size_t>(count) * 2;
+  const auto trans = Pair(m[2], m[5]);
+  const float* in = &src->x;
+  float* out = &dst->x;
+  size_t i = 0;
+  for (; i + lanes <= floats; i += lanes) {
+    hn::StoreU(hn::Add(hn::LoadU(d, in + i), trans), d, out + i);
+  }
+  for (size_t p = i / 2; p < static_cast<size_t>(count); ++p) {
+    dst[p] = {src[p].x + m[2], src[p].y + m[5]};
+  }
+}
+
+void ScalePointsImpl(const float* m, Point* dst, const Point* src, int count) {
+  const hn::ScalableTag<float> d;
+  const size_t lanes = hn::Lanes(d);
+  const size_t floats = static_cast<size_t>(count) * 2;
+  const auto scale = Pair(m[0], m[4]);
+  const auto trans = Pair(m[2], m[5]);
+  const float* in = &src->x;
+  float* out = &dst->x;
+  size_t i = 0;
+  for (; i + lanes <= floats; i += lanes) {
+    hn::StoreU(hn::Add(hn::Mul(hn::LoadU(d, in + i), scale), trans), d, out + i);
+  }
+  for (size_t p = i / 2; p < static_cast<size_t>(count); ++p) {
+    dst[p] = {src[p].x * m[0] + m[2], src[p].y * m[4] + m[5]};
+  }
+}
+
+void AffinePointsImpl(const float* m, Point* dst, const Point* src, int count) {
+  const hn::ScalableTag<float> d;
+  const size_t lanes = hn::Lanes(d);
+  const size_t floats = static_cast<size_t>(count) * 2;
+  const auto direct = Pair(m[0], m[4]);  // x * scaleX, y * scaleY
+  const auto cross = Pair(m[1], m[3]);   // y * skewX, x * skewY (on the swapped pair)
+  const auto trans = Pair(m[2], m[5]);
+  const float* in = &src->x;
+  float* out = &dst->x;
+  size_t i = 0;
+  for (; i + lanes <= floats; i += lanes) {
+    const auto v = hn::LoadU(d, in + i);
+    const auto swapped = hn::Shuffle2301(v);
+    // Summed in the scalar order: x*scaleX + y*skewX + transX.
+    // Even lanes: x*scaleX + y*skewX; odd lanes: y*scaleY + x*skewY. The two products are added
+    // before the translation, as in the scalar formula (addition of two terms commutes exactly).
+    const auto sum = hn::Add(hn::Mul(v, direct), hn::Mul(swapped, cross));
+    hn::StoreU(hn::Add(sum, trans), d, out + i);
+  }
+  for (size_t p = i / 2; p < static_cast<size_t>(count); ++p) {
+    float x = src[p].x;
+    float y = src[p].y;
+    dst[p] = {x * m[0] + y * m[1] + m[2], x * m[3] + y * m[4] + m[5]};
+  }
+}
+
+void PerspPointsImpl(const float* m, Point* dst, const Point* src, int count) {
+  const hn::ScalableTag<float> d;
+  const size_t lanes = hn::Lanes(d);
+  const size_t floats = static_cast<size_t>(count) * 2;
+  const auto direct = Pair(m[0], m[4]);
+  const auto cross = Pair(m[1], m[3]);
+  const auto trans = Pair(m[2], m[5]);
+  const auto persp = Pair(m[6], m[7]);
+  const auto persp2 = hn::Set(d, m[8]);
+  const auto zero = hn::Zero(d);
+  const auto one = hn::Set(d, 1.0f);
+  const float* in = &src->x;
+  float* out = &dst->x;
+  size_t i = 0;
+  for (; i + lanes <= floats; i += lanes) {
+    const auto v = hn::LoadU(d, in + i);
+    const auto swapped = hn::Shuffle2301(v);
+    const auto xy = hn::Add(hn::Add(hn::Mul(v, direct), hn::Mul(swapped, cross)), trans);
+    // W = x*p0 + y*p1 + p2 in both lanes of a point.
+    const auto wParts = hn::Mul(v, persp);            // (x*p0, y*p1)
+    const auto wSwapped = hn::Shuffle2301(wParts);    // (y*p1, x*p0)
+    const auto w = hn::Add(hn::Add(wParts, wSwapped), persp2);
+    const auto r = hn::IfThenElse(hn::Eq(w, zero), zero, hn::Div(one, w));
+    hn::StoreU(hn::Mul(xy, r), d, out + i);
+  }
+  for (size_t p = i / 2; p < static_cast<size_t>(count); ++p) {
+    PerspOne(m, dst + p, src + p);
+  }
+}
+#endif
+
+void ConcatMatrixImpl(const float* a, const float* b, float* result) {
+  float out[9];
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      out[r * 3 + c] = a[r * 3 + 0] * b[0 * 3 + c] + a[r * 3 + 1] * b[1 * 3 + c] + a[r * 3 + 2] * b[2 * 3 + c];
+    }
+  }
+  for (int k = 0; k < 9; ++k) result[k] = out[k];
+}
+
+void MapHomogeneousPointImpl(const float* m, float x, float y, float z, float* result) {
+  float X = m[0] * x + m[1] * y + m[2] * z;
+  float Y = m[3] * x + m[4] * y + m[5] * z;
+  float Z = m[6] * x + m[7] * y + m[8] * z;
+  result[0] = X;
+  result[1] = Y;
+  result[2] = Z;
+}
+
+bool PointBoundsImpl(const Point* points, int count, Rect* bounds) {
+  float minX = points[0].x, minY = points[0].y, maxX = minX, maxY = minY;
+  // Any infinity or NaN turns the product into NaN; finite values keep it 0.
+  float accumulator = 0;
+  int i = 0;
+#if HWY_TARGET != HWY_SCALAR
+  const hn::ScalableTag<float> d;
+  const size_t lanes = hn::Lanes(d);
+  const size_t floats = static_cast<size_t>(count) * 2;
+  if (floats >= lanes) {
+    const float* in = &points->x;
+    auto vmin = hn::LoadU(d, in);
+    auto vmax = vmin;
+    auto acc = hn::Zero(d);
+    size_t f = 0;
+    for (; f + lanes <= floats; f += lanes) {
+      const auto v = hn::LoadU(d, in + f);
+      vmin = hn::Min(vmin, v);
+      vmax = hn::Max(vmax, v);
+      acc = hn::Mul(acc, v);
+    }
+    HWY_ALIGN float mins[HWY_MAX_BYTES / sizeof(float)];
+    HWY_ALIGN float maxs[HWY_MAX_BYTES / sizeof(float)];
+    HWY_ALIGN float accs[HWY_MAX_BYTES / sizeof(float)];
+    hn::Store(vmin, d, mins);
+    hn::Store(vmax, d, maxs);
+    hn::Store(acc, d, accs);
+    for (size_t k = 0; k < lanes; k += 2) {
+      minX = std::min(minX, mins[k]);
+      minY = std::min(minY, mins[k + 1]);
+      maxX = std::max(maxX, maxs[k]);
+      maxY = std::max(maxY, maxs[k + 1]);
+      accumulator *= accs[k];
+      accumulator *= accs[k + 1];
+    }
+    i = static_cast<int>(f / 2);
+  }
+#endif
+  for (; i < count; ++i) {
+    float x = points[i].x;
+    float y = points[i].y;
+    accumulator *= x;
+    accumulator *= y;
+    minX = std::min(minX, x);
+    minY = std::min(minY, y);
+    maxX = std::max(maxX, x);
+    maxY = std::max(maxY, y);
+  }
+  if (accumulator != 0) {
+    *bounds = Rect::MakeEmpty();
+    return false;
+  }
+  *bounds = Rect::MakeLTRB(minX, minY, maxX, maxY);
+  return true;
+}
+
+int64_t TargetImpl() { return HWY_TARGET; }
+
+}  // namespace HWY_NAMESPACE
+}  // namespace vexa
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+#include <algorithm>
+
+namespace vexa {
+
+HWY_EXPORT(TransPointsImpl);
+HWY_EXPORT(ScalePointsImpl);
+HWY_EXPORT(AffinePointsImpl);
+HWY_EXPORT(PerspPointsImpl);
+HWY_EXPORT(ConcatMatrixImpl);
+HWY_EXPORT(MapHomogeneousPointImpl);
+HWY_EXPORT(PointBoundsImpl);
+HWY_EXPORT(TargetImpl);
+
+namespace kernels {
+
+void TransPoints(const float m[9], Point dst[], const Point src[], int count) {
+  if (count > 0) HWY_DYNAMIC_DISPATCH(TransPointsImpl)(m, dst, src, count);
+}
+void ScalePoints(const float m[9], Point dst[], const Point src[], int count) {
+  if (count > 0) HWY_DYNAMIC_DISPATCH(ScalePointsImpl)(m, dst, src, count);
+}
+void AffinePoints(const float m[9], Point dst[], const Point src[], int count) {
+  if (count > 0) HWY_DYNAMIC_DISPATCH(AffinePointsImpl)(m, dst, src, count);
+}
+void PerspPoints(const float m[9], Point dst[], const Point src[], int count) {
+  if (count > 0) HWY_DYNAMIC_DISPATCH(PerspPointsImpl)(m, dst, src, count);
+}
+void ConcatMatrix(const float a[9], const float b[9], float result[9]) {
+  HWY_DYNAMIC_DISPATCH(ConcatMatrixImpl)(a, b, result);
+}
+void MapHomogeneousPoint(const float m[9], float x, float y, float z, float result[3]) {
+  HWY_DYNAMIC_DISPATCH(MapHomogeneousPointImpl)(m, x, y, z, result);
+}
+bool PointBounds(const Point points[], int count, Rect* bounds) {
+  if (count <= 0 || points == nullptr) {
+    *bounds = Rect::MakeEmpty();
+    return false;
+  }
+  return HWY_DYNAMIC_DISPATCH(PointBoundsImpl)(points, count, bounds);
+}
+
+namespace scalar {
+
+void TransPoints(const float m[9], Point dst[], const Point src[], int count) {
+  for (int i = 0; i < count; ++i) dst[i] = {src[i].x + m[2], src[i].y + m[5]};
+}
+void ScalePoints(const float m[9], Point dst[], const Point src[], int count) {
+  for (int i = 0; i < count; ++i) dst[i] = {src[i].x * m[0] + m[2], src[i].y * m[4] + m[5]};
+}
+void AffinePoints(const float m[9], Point dst[], const Point src[], int count) {
+  for (int i = 0; i < count; ++i) {
+    float x = src[i].x;
+    float y = src[i].y;
+    dst[i] = {x * m[0] + y * m[1] + m[2], x * m[3] + y * m[4] + m[5]};
+  }
+}
+void PerspPoints(const float m[9], Point dst[], const Point src[], int count) {
+  for (int i = 0; i < count; ++i) {
+    float x = src[i].x;
+    float y = src[i].y;
+    float X = x * m[0] + y * m[1] + m[2];
+    float Y = x * m[3] + y * m[4] + m[5];
+    float W = x * m[6] + y * m[7] + m[8];
+    float r = W == 0 ? 0.0f : 1.0f / W;
+    dst[i] = {X * r, Y * r};
+  }
+}
+void ConcatMatrix(const float a[9], const float b[9], float result[9]) {
+  float out[9];
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      out[r * 3 + c] = a[r * 3 + 0] * b[c] + a[r * 3 + 1] * b[3 + c] + a[r * 3 + 2] * b[6 + c];
+    }
+  }
+  for (int k = 0; k < 9; ++k) result[k] = out[k];
+}
+bool PointBounds(const Point points[], int count, Rect* bounds) {
+  if (count <= 0 || points == nullptr) {
+    *bounds = Rect::MakeEmpty();
+    return false;
+  }
+  float accumulator = 0;
+  float minX = points[0].x, minY = points[0].y, maxX = minX, maxY = minY;
+  for (int i = 0; i < count; ++i) {
+    accumulator *= points[i].x;
+    accumulator *= points[i].y;
+    minX = std::min(minX, points[i].x);
+    minY = std::min(minY, points[i].y);
+    maxX = std::max(maxX, points[i].x);
+    maxY = std::max(maxY, points[i].y);
+  }
+  if (accumulator != 0) {
+    *bounds = Rect::MakeEmpty();
+    return false;
+  }
+  *bounds = Rect::MakeLTRB(minX, minY, maxX, maxY);
+  return true;
+}
+
+}  // namespace scalar
+
+std::vector<int64_t> AvailableTargets() {
+  hwy::SetSupportedTargetsForTest(0);
+  return hwy::SupportedAndGeneratedTargets();
+}
+
+const char* CurrentTargetName() {
+  return hwy::TargetName(HWY_DYNAMIC_DISPATCH(TargetImpl)());
+}
+
+void ForceTarget(int64_t target) {
+  hwy::SetSupportedTargetsForTest(target);
+}
+
+}  // namespace kernels
+}  // namespace vexa
+#endif  // HWY_ONCE
