@@ -13,8 +13,8 @@ Schema text: the plain Kiwi syntax that npm kiwi-schema 0.5.0 accepts:
     struct S { float x; uint y; }
     message M { uint a = 1; string[] b = 2; S c = 3; uint old = 4 [deprecated]; }
 Types: bool byte int uint float int64 uint64 string, or the name of an enum, struct or message;
-`[]` after the type makes an array. Message field ids must be unique, above 0 and listed in
-ascending order (the order the C++ encoder writes them in). `//` comments run to the end of line.
+`[]` after the type makes an array. Message field ids run from 1 without gaps and are listed in
+ascending order (the order the C++ encoder writes them in; kiwi-schema writes them in list order). `//` comments run to the end of line.
 
 Annotations are comment lines directly above a definition (blank lines and other comments may
 sit between them and the definition):
@@ -275,6 +275,9 @@ def validate(defs):
                 elif f.value < last:
                     errors.append("%s: id %d listed after id %d; list fields in ascending id order"
                                   % (d.where(f), f.value, last))
+                if f.value > len(d.fields):
+                    errors.append("%s: id %d is above the number of fields (%d); ids run from 1 without gaps"
+                                  % (d.where(f), f.value, len(d.fields)))
                 values[f.value] = f.name
                 last = max(last, f.value)
         if "dropped" in ann:

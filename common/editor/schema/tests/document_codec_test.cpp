@@ -1,0 +1,106 @@
+// Byte examples of the document schema's codec.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "schema/tests/support/memory_pools.h"
+#include "schema_gen/schema.h"
+
+namespace Schema {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+template <class T>
+Bytes encoded(const T& value) {
+  kiwi::ByteBuffer bb;
+  EXPECT_TRUE(value.encode(bb));
+  return {bb.data(), bb.data() + bb.size()};
+}
+
+TEST(DocumentCodecTest, VersionExamples) {
+  Version empty;
+  empty.set_nodeChanges({});
+  EXPECT_EQ(encoded(empty), (Bytes{0x02, 0x00, 0x00}));
+
+  auto blob = std::make_shared<Blob>();
+  blob->set_bytes({1, 2, 3});
+  EXPECT_EQ(encoded(*blob), (Bytes{0x03, 0x01, 0x02, 0x03}));
+  Version withBlob;
+  withBlob.set_blobs({blob});
+  EXPECT_EQ(encoded(withBlob), (Bytes{0x05, 0x01, 0x03, 0x01, 0x02, 0x03, 0x00}));
+
+  Version negative;
+  negative.set_field3(-1);
+  EXPECT_EQ(encoded(negative), (Bytes{0x03, 0x01, 0x00}));
+
+  // Two blobs announced, the bytes end inside the second: fails, both blobs are in the array.
+  const Bytes cut{0x05, 0x02, 0x02, 0x0A, 0x0B, 0x03, 0x01};
+  Version v;
+  kiwi::ByteBuffer bb(cut.data(), cut.size());
+  EXPECT_FALSE(v.decode(bb, nullptr));
+  Version copy(v);
+  (void)copy;
+}
+
+TEST(DocumentCodecTest, NodeChangeExamples) {
+  NodeChange locked;
+  locked.set_locked(true);
+  EXPECT_EQ(encoded(locked), (Bytes{0x07, 0x01, 0x00}));
+  NodeChange opacity;
+  opacity.set_opacity(0.0f);
+  EXPECT_EQ(encoded(opacity), (Bytes{0x08, 0x00, 0x00}));
+  NodeChange layout;
+  layout.set_derivedSymbolDataLayoutVersion(-1);
+  EXPECT_EQ(encoded(layout), (Bytes{0x9D, 0x01, 0x01, 0x00}));
+
+  NodeChange odd;
+  odd.setField(56, 0);
+  odd.setField(428, 1);
+  odd.setField(10000, 1);
+  odd.setUint32(4, 3);
+  EXPECT_EQ(encoded(odd), (Bytes{0x04, 0x03, 0x00}));
+
+  // Field 56 is read as a float and dropped.
+  const Bytes dropped{0x38, 0x7F, 0x00, 0x00, 0x00, 0x00};
+  NodeChange d;
+  kiwi::ByteBuffer bb(dropped.data(), dropped.size());
+  EXPECT_TRUE(d.decode(bb, nullptr));
+  EXPECT_TRUE(d.fields().empty());
+  // Id 428 fails without a schema.
+  const Bytes unknown{0xAC, 0x03, 0x00, 0x00};
+  kiwi::ByteBuffer ub(unknown.data(), unknown.size());
+  EXPECT_FALSE(d.decode(ub, nullptr));
+}
+
+TEST(DocumentCodecTest, NodeChangeInsideAMessageRoundTrips) {
+  MemoryPools pools;
+  auto change = std::make_shared<NodeChange>();
+  auto guid = std::make_shared<GUID>();
+  guid->set_sessionNumber(1);
+  guid->set_localNumber(2);
+  change->set_guid(guid);
+  change->set_name("Frame");
+  change->set_opacity(1.0f);
+  auto paint = std::make_shared<Paint>();
+  change->set_fillPaints({paint});
+  Version v;
+  v.set_nodeChanges({change});
+  Bytes bytes = encoded(v);
+  Version back;
+  kiwi::ByteBuffer bb(bytes.data(), bytes.size());
+  ASSERT_TRUE(back.decode(bb, nullptr));
+  EXPECT_EQ(encoded(back), bytes);
+  ASSERT_EQ(back.nodeChanges()->size(), 1u);
+  auto& decoded = (*back.nodeChanges())[0];
+  EXPECT_EQ(*decoded->name(), "Frame");
+  EXPECT_EQ(decoded->guid()->localNumber(), 2u);
+  EXPECT_EQ(decoded->fillPaints()->size(), 1u);
+  Version copy(back);
+  EXPECT_NE((*copy.nodeChanges())[0], decoded);
+  EXPECT_EQ(encoded(copy), bytes);
+}
+
+}  // namespace
+}  // namespace Schema
