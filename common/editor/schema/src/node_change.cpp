@@ -319,10 +319,18 @@ bool NodeChange::decode(kiwi::ByteBuffer& bb, const BinarySchema* schema) {
     uint32_t raw = 0;
     if (!readScalar(bb, info->kind, raw)) return false;
     if (info->dropped) continue;
-    if (info->kind == NodeFieldKind::Bool)
-      setBool(id, raw != 0);
-    else
-      setUint32(id, raw);
+    // What the scalar setters do, except that no cell is created up front: a getter creates it
+    // from the pair on first request, so the result reads the same and decoding stays cheap.
+    storeFieldValue(id, raw);
+    if (cells_) {
+      auto it = cells_->cells.find(id);
+      if (it != cells_->cells.end() && it->second) {
+        if (auto* b = dynamic_cast<BoolFieldCell*>(it->second.get()))
+          b->value = raw != 0;
+        else if (auto* u = dynamic_cast<ScalarFieldCell*>(it->second.get()))
+          u->value.u = raw;
+      }
+    }
   }
 }
 
