@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "pathgeom/curves.h"
 #include "pathgeom/path.h"
 
 namespace pathgeom {
@@ -49,13 +50,21 @@ public:
     std::shared_ptr<ContourMeasure> next();
 
 private:
+    std::shared_ptr<ContourMeasure> buildSegments();
+    float computeLineSeg(Point p0, Point p1, float distance, unsigned ptIndex, ContourMeasure* cm);
+    float computeQuadSegs(const Point pts[3], float distance, int mint, int maxt, unsigned ptIndex, ContourMeasure* cm);
+    float computeConicSegs(const Conic& conic, float distance, int mint, Point minPt, int maxt, Point maxPt,
+                           unsigned ptIndex, ContourMeasure* cm);
+    float computeCubicSegs(const Point pts[4], float distance, int mint, int maxt, unsigned ptIndex, ContourMeasure* cm);
+
+    // A copy of the measured path, walked by index so the iterator can be copied and moved.
     Path path_;
-    PathIter iter_;
+    size_t verbIndex_ = 0;
+    size_t ptIndex_ = 0;
+    size_t weightIndex_ = 0;
+    Point lastPt_;
     bool forceClosed_ = false;
-    bool finite_ = true;
     float tolerance_ = 0.5f;
-    bool pendingMove_ = false;
-    Point pendingMovePt_;
 };
 
 // Current-contour wrapper over ContourMeasureIter, starting on the first contour.
