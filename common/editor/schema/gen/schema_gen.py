@@ -28,6 +28,8 @@ sit between them and the definition):
     // @skipfield        `Schema::BinarySchema` gets a separate `skip<Name>Field(bb, id)`
     // @dropped N [N..]  (with @handwritten) field ids that decoding reads and drops, that
                          encoding never writes and that skipping treats as unknown
+    // @sharedbytes N [N..]  byte[] fields (by id) held by shared pointer to a byte vector, with
+                         a pool-id slot, interned as "Blob"; left out of the encoding when null
 
 Each message gets getters `name()` and setters `set_name()`; a field whose name is a C++ keyword
 or collides with a member of the class gets a trailing underscore. Errors name the file, line,
@@ -70,7 +72,7 @@ NODE_RESERVED = {"encode", "decode", "skip", "setField", "removeField", "clearFi
                  "getAny", "setAny", "applyFields", "mergeMissingFields", "storeFieldValue",
                  "putRaw", "uint32Cell", "int32Cell", "floatCell", "boolCell", "cellCache", "fields",
                  "field", "hasField", "fieldValue", "cachedValue", "writeBackCell", "setScalar"}
-KNOWN_ANNOTATIONS = {"block", "inline", "placeholder", "handwritten", "skipfield", "dropped"}
+KNOWN_ANNOTATIONS = {"block", "inline", "placeholder", "handwritten", "skipfield", "dropped", "sharedbytes"}
 
 
 class SchemaError(Exception):
@@ -87,6 +89,7 @@ class Field:
         self.line = line
         self.cpp = name  # C++ accessor name, adjusted later
         self.store = name + "_"  # C++ storage name
+        self.shared = False  # a byte[] held by shared pointer (@sharedbytes)
 
 
 
@@ -243,7 +246,7 @@ def validate(defs):
     for d in defs:
         ann = d.annotations
         if d.kind != "message":
-            for a in ("block", "inline", "handwritten", "skipfield", "dropped"):
+            for a in ("block", "inline", "handwritten", "skipfield", "dropped", "sharedbytes"):
                 if a in ann:
                     errors.append("%s: @%s applies to messages only" % (d.where(), a))
         if "block" in ann and "inline" in ann:
@@ -284,6 +287,15 @@ def validate(defs):
             for tok in ann["dropped"].split():
                 if not tok.isdigit() or int(tok) not in values:
                     errors.append("%s: @dropped names '%s', which is not a field id of the message" % (d.where(), tok))
+        if "sharedbytes" in ann:
+            if "handwritten" in ann:
+                errors.append("%s: @sharedbytes does not apply to a @handwritten message" % d.where())
+            for tok in ann["sharedbytes"].split():
+                f = next((f for f in d.fields if tok.isdigit() and f.value == int(tok)), None)
+                if f is None or f.type != "byte" or not f.is_array:
+                    errors.append("%s: @sharedbytes names '%s', which is not a byte[] field id" % (d.where(), tok))
+                else:
+                    f.shared = True
     # Structs that contain themselves cannot be encoded.
     def visit(d, path):
         for f in d.fields:
@@ -343,6 +355,8 @@ class Model:
         return self.by_name[f.type].kind
 
     def is_ref(self, f):
+        if f.shared:
+            return True
         return not f.is_array and self.kind_of(f) in ("string", "struct", "message")
 
     def elem_cpp(self, f):
@@ -356,6 +370,8 @@ class Model:
         return "std::shared_ptr<::Schema::%s>" % f.type
 
     def cpp_type(self, f):
+        if f.shared:
+            return "std::shared_ptr<std::vector<uint8_t>>"
         e = self.elem_cpp(f)
         return "std::vector<%s>" % e if f.is_array else e
 
@@ -500,7 +516,10 @@ def accessor_decls(model, d, out):
     for f in d.fields:
         t = model.cpp_type(f)
         k = model.kind_of(f)
-        if f.is_array:
+        if f.shared:
+            out.append("  %s %s() const;" % (t, f.cpp))
+            out.append("  void set_%s(%s value);" % (f.cpp, t))
+        elif f.is_array:
             out.append("  const %s* %s() const;" % (t, f.cpp))
             out.append("  void set_%s(const %s& value);" % (f.cpp, t))
         elif k in ("struct", "message"):
@@ -705,7 +724,10 @@ def gen_message_impl(model, d, out):
         if f in scalars:
             continue
         k = model.kind_of(f)
-        if f.is_array and k in ("struct", "message"):
+        if f.shared:
+            out.append("  %s = other.%s ? std::make_shared<std::vector<uint8_t>>(*other.%s) : nullptr;"
+                       % (f.store, f.store, f.store))
+        elif f.is_array and k in ("struct", "message"):
             copy_pointer_array(f, "other." + f.store, f.store, out, "  ", model)
         elif k in ("struct", "message"):
             out.append("  %s = other.%s ? std::make_shared<::Schema::%s>(*other.%s) : nullptr;"
@@ -719,7 +741,11 @@ def gen_message_impl(model, d, out):
     for f in d.fields:
         t = model.cpp_type(f)
         k = model.kind_of(f)
-        if f.is_array:
+        if f.shared:
+            out.append("%s %s::%s() const { return hasBit(%d) ? %s : nullptr; }" % (t, n, f.cpp, f.value, f.store))
+            out.append("void %s::set_%s(%s value) { %s setBit(%d); %s = std::move(value); }"
+                       % (n, f.cpp, t, detach, f.value, f.store))
+        elif f.is_array:
             out.append("const %s* %s::%s() const { return hasBit(%d) ? &%s : nullptr; }" % (t, n, f.cpp, f.value, f.store))
             out.append("void %s::set_%s(const %s& value) {" % (n, f.cpp, t))
             out.append("  %s setBit(%d);" % (detach, f.value))
@@ -744,7 +770,13 @@ def gen_message_impl(model, d, out):
     for f in d.fields:
         k = model.kind_of(f)
         m = member(f)
-        if f.is_array:
+        if f.shared:
+            out.append("  if (hasBit(%d) && %s) {" % (f.value, m))
+            out.append("    bb.writeVarUint(%du);" % f.value)
+            out.append("    bb.writeVarUint(uint32_t(%s->size()));" % m)
+            out.append("    for (uint8_t e : *%s) bb.writeByte(e);" % m)
+            out.append("  }")
+        elif f.is_array:
             out.append("  if (hasBit(%d)) {" % f.value)
             out.append("    bb.writeVarUint(%du);" % f.value)
             out.append("    bb.writeVarUint(uint32_t(%s.size()));" % m)
@@ -782,7 +814,11 @@ def gen_message_impl(model, d, out):
         k = model.kind_of(f)
         mm = mmember(f)
         out.append("      case %d: {" % f.value)
-        if f.is_array:
+        if f.shared:
+            out.append("        auto value = std::make_shared<std::vector<uint8_t>>();")
+            out.append("        %s = value;" % mm)
+            read_array(model, f, "(*value)", out, "        ")
+        elif f.is_array:
             read_array(model, f, mm, out, "        ")
         elif k in ("struct", "message"):
             out.append("        auto value = std::make_shared<::Schema::%s>();" % f.type)
@@ -808,7 +844,10 @@ def gen_message_impl(model, d, out):
             if not model.is_ref(f):
                 continue
             k = model.kind_of(f)
-            if k == "string":
+            if f.shared:
+                out.append("  if (hasBit(%d) && %s) owned_->ref_%s = intern(\"Blob\", %s.get());"
+                           % (f.value, f.store, f.name, f.store))
+            elif k == "string":
                 out.append('  if (hasBit(%d)) owned_->ref_%s = intern("string", &%s);' % (f.value, f.name, f.store))
             else:
                 out.append("  if (hasBit(%d) && %s) {" % (f.value, f.store))

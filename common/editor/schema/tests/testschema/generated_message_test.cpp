@@ -247,6 +247,29 @@ TEST(GeneratedMessageTest, InternReferencesDepthFirst) {
   EXPECT_EQ(calls, (std::vector<std::string>{"string", "GUID", "string", "string", "GUID", "FontName"}));
 }
 
+TEST(GeneratedMessageTest, SharedByteArrays) {
+  Outline o;
+  o.set_commands(nullptr);
+  EXPECT_EQ(encoded(o), Bytes{0x00});  // a null byte array is left out
+  auto bytes = std::make_shared<std::vector<uint8_t>>(std::vector<uint8_t>{7, 8});
+  o.set_commands(bytes);
+  EXPECT_EQ(o.commands(), bytes);
+  EXPECT_EQ(encoded(o), (Bytes{0x02, 0x02, 0x07, 0x08, 0x00}));
+  Outline copy(o);
+  EXPECT_NE(copy.commands(), bytes);
+  EXPECT_EQ(*copy.commands(), *bytes);
+  std::vector<std::string> calls;
+  o.internReferences([&](std::string_view type, const void* value) {
+    calls.emplace_back(type);
+    EXPECT_EQ(value, bytes.get());
+    return 1u;
+  });
+  EXPECT_EQ(calls, std::vector<std::string>{"Blob"});
+  Outline back;
+  ASSERT_TRUE(decodeInto(back, {0x02, 0x01, 0x09, 0x00}));
+  EXPECT_EQ(*back.commands(), std::vector<uint8_t>{9});
+}
+
 TEST(GeneratedMessageTest, StructsCarryEveryField) {
   Mixed m;
   m.set_flag(true);
