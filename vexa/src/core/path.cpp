@@ -91,6 +91,8 @@ uint32_t PathRef::GetUniqueKey(const Path& path) {
 
 Path::Path() : ref_(std::make_shared<PathRef>()) {}
 
+Path::Path(pathgeom::Path geometry) : ref_(std::make_shared<PathRef>(std::move(geometry))) {}
+
 pathgeom::Path& Path::writable() {
   if (ref_.use_count() == 1) {
     ref_->resetCaches();

@@ -31,7 +31,7 @@ enum class PathOp : int32_t { Append = 0, Extend = 1, Difference = 2, Intersect 
 class PathRef {
  public:
   PathRef() = default;
-  explicit PathRef(const pathgeom::Path& path) : path_(path) {}
+  explicit PathRef(pathgeom::Path path) : path_(std::move(path)) {}
   ~PathRef();
   PathRef(const PathRef&) = delete;
   PathRef& operator=(const PathRef&) = delete;
@@ -60,6 +60,8 @@ class PathIterator;
 class Path {
  public:
   Path();
+  // A handle over a new record holding the given geometry.
+  explicit Path(pathgeom::Path geometry);
   Path(const Path&) = default;
   Path(Path&&) noexcept = default;
   Path& operator=(const Path&) = default;

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+
+#include "vexa/src/core/color.h"
+
+namespace vexa {
+
+class Matrix;
+
+// Colour source of a paint. Shared and immutable; concrete shaders (gradients, images, ...) derive.
+class Shader : public std::enable_shared_from_this<Shader> {
+ public:
+  virtual ~Shader() = default;
+  // Every colour produced has alpha 1.
+  virtual bool isOpaque() const { return false; }
+  virtual bool isImageShader() const { return false; }
+  // True (and the colour) when the shader paints one constant colour.
+  virtual bool asColor(Color* color) const {
+    (void)color;
+    return false;
+  }
+  // This shader working in the coordinates that `matrix` maps from.
+  virtual std::shared_ptr<Shader> makeWithMatrix(const Matrix& matrix) const = 0;
+};
+
+// Coverage modifier of a paint (blur, ...).
+class MaskFilter : public std::enable_shared_from_this<MaskFilter> {
+ public:
+  virtual ~MaskFilter() = default;
+  virtual std::shared_ptr<MaskFilter> makeWithMatrix(const Matrix& matrix) const = 0;
+};
+
+// Colour transform applied to the source colour.
+class ColorFilter : public std::enable_shared_from_this<ColorFilter> {
+ public:
+  virtual ~ColorFilter() = default;
+  virtual bool isAlphaUnchanged() const { return false; }
+  virtual Color filterColor(const Color& color) const { return color; }
+
+  // inner first, then outer; one of them when the other is null; null when both are.
+  static std::shared_ptr<ColorFilter> Compose(std::shared_ptr<ColorFilter> inner, std::shared_ptr<ColorFilter> outer);
+};
+
+}  // namespace vexa

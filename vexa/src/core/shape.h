@@ -1,0 +1,68 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "vexa/src/core/path.h"
+#include "vexa/src/core/rect.h"
+
+namespace vexa {
+
+// Shared, immutable geometry that layers, hit testing and the GPU backend draw and cache. Bounds
+// and path are computed on first request (outside any lock) and published once by
+// compare-and-swap; a thread that loses the race frees its copy. Safe to read from many threads.
+class Shape : public std::enable_shared_from_this<Shape> {
+ public:
+  enum class Type : uint32_t { Path = 6 };
+
+  // A path shape, or null for an empty path that is not inverse-filled (it covers nothing).
+  static std::shared_ptr<Shape> MakeFrom(Path path);
+
+  virtual ~Shape();
+  Shape(const Shape&) = delete;
+  Shape& operator=(const Shape&) = delete;
+
+  Rect getBounds() const;
+  // The shape's path at resolution scale 1, cached.
+  Path getPath() const;
+  bool isInverseFillType() const {
+    auto fill = getFillType();
+    return fill == PathFillType::InverseWinding || fill == PathFillType::InverseEvenOdd;
+  }
+
+  virtual bool isPathShape() const { return false; }
+  virtual PathFillType getFillType() const = 0;
+  virtual Type type() const = 0;
+  // Names the geometry for the GPU caches; equal for shapes of one shared path record.
+  virtual uint32_t getUniqueKey() const = 0;
+  virtual Path getPath(float resolutionScale) const = 0;
+
+ protected:
+  Shape() = default;
+  virtual Rect onGetBounds() const = 0;
+
+ private:
+  mutable std::atomic<Rect*> bounds_{nullptr};
+  mutable std::atomic<Path*> path_{nullptr};
+};
+
+class PathShape final : public Shape {
+ public:
+  explicit PathShape(Path path) : path_(std::move(path)) {}
+
+  bool isPathShape() const override { return true; }
+  PathFillType getFillType() const override { return path_.getFillType(); }
+  Type type() const override { return Type::Path; }
+  uint32_t getUniqueKey() const override { return PathRef::GetUniqueKey(path_); }
+  Path getPath(float) const override { return path_; }
+  using Shape::getPath;
+
+ protected:
+  Rect onGetBounds() const override { return path_.getBounds(); }
+
+ private:
+  const Path path_;
+};
+
+}  // namespace vexa

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include "vexa/src/core/matrix.h"
+#include "vexa/src/core/paint.h"
+#include "vexa/src/core/path.h"
+#include "vexa/src/core/rrect.h"
+#include "vexa/src/core/shape.h"
+#include "vexa/src/core/stroke.h"
+
+namespace vexa {
+namespace {
+
+class TestShader : public Shader {
+ public:
+  explicit TestShader(bool opaque, bool image = false) : opaque_(opaque), image_(image) {}
+  bool isOpaque() const override { return opaque_; }
+  bool isImageShader() const override { return image_; }
+  std::shared_ptr<Shader> makeWithMatrix(const Matrix&) const override {
+    return std::make_shared<TestShader>(opaque_, image_);
+  }
+
+ private:
+  bool opaque_;
+  bool image_;
+};
+
+class ConstantShader : public Shader {
+ public:
+  bool asColor(Color* color) const override {
+    *color = {1, 0, 0, 0.5f};
+    return true;
+  }
+  std::shared_ptr<Shader> makeWithMatrix(const Matrix&) const override { return nullptr; }
+};
+
+class AlphaChangingFilter : public ColorFilter {};
+class AlphaKeepingFilter : public ColorFilter {
+ public:
+  bool isAlphaUnchanged() const override { return true; }
+};
+
+class TestMaskFilter : public MaskFilter {
+ public:
+  std::shared_ptr<MaskFilter> makeWithMatrix(const Matrix&) const override { return nullptr; }
+};
+
+TEST(PaintTest, IsOpaque) {
+  Paint white;
+  white.setColor(Color::White());
+  EXPECT_TRUE(white.isOpaque());
+  Paint half = white;
+  half.setAlpha(0.5f);
+  EXPECT_FALSE(half.isOpaque());
+  Paint src = white;
+  src.setBlendMode(BlendMode::Src);
+  src.setAlpha(0);
+  EXPECT_TRUE(src.isOpaque());
+  Paint clear = white;
+  clear.setBlendMode(BlendMode::Clear);
+  EXPECT_FALSE(clear.isOpaque());
+  Paint masked = white;
+  masked.setMaskFilter(std::make_shared<TestMaskFilter>());
+  EXPECT_FALSE(masked.isOpaque());
+  Paint image = white;
+  image.setShader(std::make_shared<TestShader>(false, true));
+  EXPECT_FALSE(image.isOpaque());
+  Paint opaqueShader = white;
+  opaqueShader.setShader(std::make_shared<TestShader>(true));
+  EXPECT_TRUE(opaqueShader.isOpaque());
+  Paint filtered = white;
+  filtered.setColorFilter(std::make_shared<AlphaChangingFilter>());
+  EXPECT_FALSE(filtered.isOpaque());
+  Paint overlay = white;
+  overlay.setBlendMode(BlendMode::Overlay);
+  EXPECT_FALSE(overlay.isOpaque());
+}
+
+TEST(PaintTest, NothingToDrawAndShaderFolding) {
+  Paint dst;
+  dst.setBlendMode(BlendMode::Dst);
+  EXPECT_TRUE(dst.nothingToDraw());
+  Paint clear;
+  clear.setAlpha(0);
+  EXPECT_TRUE(clear.nothingToDraw());
+  clear.setColorFilter(std::make_shared<AlphaChangingFilter>());
+  EXPECT_FALSE(clear.nothingToDraw());
+  clear.setColorFilter(std::make_shared<AlphaKeepingFilter>());
+  EXPECT_TRUE(clear.nothingToDraw());
+  Paint src;
+  src.setBlendMode(BlendMode::Src);
+  src.setAlpha(0);
+  EXPECT_FALSE(src.nothingToDraw());
+
+  Paint folded;
+  folded.setAlpha(0.5f);
+  folded.setShader(std::make_shared<ConstantShader>());
+  EXPECT_EQ(folded.getShader(), nullptr);
+  EXPECT_EQ(folded.getColor(), (Color{1, 0, 0, 0.25f}));
+
+  Paint withShader;
+  withShader.setShader(std::make_shared<TestShader>(true));
+  auto moved = withShader.makeWithMatrix(Matrix::MakeScale(2, 2));
+  ASSERT_NE(moved.getShader(), nullptr);
+  EXPECT_NE(moved.getShader(), withShader.getShader());
+}
+
+TEST(StrokeTest, BoundsHairlinesAndLines) {
+  struct Case {
+    LineCap cap;
+    LineJoin join;
+    bool applyMiter;
+    float expectedReach;
+  };
+  const Case cases[] = {
+      {LineCap::Butt, LineJoin::Bevel, true, 2},
+      {LineCap::Square, LineJoin::Bevel, true, 3},
+      {LineCap::Butt, LineJoin::Miter, true, 6},
+      {LineCap::Butt, LineJoin::Miter, false, 2},
+  };
+  for (const auto& c : cases) {
+    Stroke stroke(3, c.cap, c.join, 4);
+    Rect r = Rect::MakeLTRB(0, 0, 10, 10);
+    stroke.applyToBounds(&r, &Matrix::I(), c.applyMiter);
+    EXPECT_EQ(r, Rect::MakeLTRB(-c.expectedReach, -c.expectedReach, 10 + c.expectedReach, 10 + c.expectedReach));
+  }
+  Stroke thin(0.5f, LineCap::Butt, LineJoin::Bevel);
+  Rect r = Rect::MakeLTRB(0, 0, 10, 10);
+  thin.applyToBounds(&r, &Matrix::I());
+  EXPECT_EQ(r.left, -1);
+  EXPECT_TRUE(thin.isHairlineUnder(Matrix::I()));
+  EXPECT_FALSE(thin.isHairlineUnder(Matrix::MakeScale(4, 4)));
+  EXPECT_EQ(thin.hairlineCoverage(Matrix::I()), 0.5f);
+  EXPECT_EQ(Stroke(0).hairlineCoverage(Matrix::I()), 1.0f);
+  thin.applyToBounds(nullptr, &Matrix::I());
+
+  const Point horizontal[2] = {{0, 5}, {10, 5}};
+  Rect out;
+  EXPECT_TRUE(Stroke(2, LineCap::Butt).lineToRect(horizontal, &out));
+  EXPECT_EQ(out, Rect::MakeLTRB(0, 4, 10, 6));
+  EXPECT_TRUE(Stroke(2, LineCap::Square).lineToRect(horizontal, &out));
+  EXPECT_EQ(out, Rect::MakeLTRB(-1, 4, 11, 6));
+  EXPECT_FALSE(Stroke(2, LineCap::Round).lineToRect(horizontal, &out));
+  const Point diagonal[2] = {{0, 0}, {10, 10}};
+  EXPECT_FALSE(Stroke(2, LineCap::Butt).lineToRect(diagonal, &out));
+  const Point vertical[2] = {{5, 0}, {5, 10}};
+  RRect rr;
+  EXPECT_TRUE(Stroke(2, LineCap::Round).lineToRRect(vertical, &rr));
+  EXPECT_EQ(rr.rect, Rect::MakeLTRB(4, -1, 6, 11));
+  EXPECT_EQ(rr.radii[0], (Point{1, 1}));
+}
+
+TEST(StrokeTest, DashIntervalsAndOutline) {
+  Stroke square(4, LineCap::Square);
+  EXPECT_TRUE(AdjustDashIntervals({10, 2, 10, 2}, square).empty());
+  EXPECT_EQ(AdjustDashIntervals({10, 10, 5, 2}, square), (std::vector<float>{10, 10}));
+  EXPECT_EQ(AdjustDashIntervals({10, 5}, square), (std::vector<float>{10, 5}));
+  EXPECT_EQ(AdjustDashIntervals({10, 2}, Stroke(4, LineCap::Butt)), (std::vector<float>{10, 2}));
+
+  Path line;
+  line.moveTo(0, 0);
+  line.lineTo(10, 0);
+  Path outline = line;
+  Stroke(2).applyToPath(&outline);
+  EXPECT_EQ(outline.getBounds(), Rect::MakeLTRB(0, -1, 10, 1));
+  EXPECT_TRUE(line.isLine());
+  Path hairline = line;
+  Stroke(0).applyToPath(&hairline);
+  EXPECT_TRUE(hairline.sharesRecordWith(line));
+}
+
+TEST(ShapeTest, MakeFromPath) {
+  EXPECT_EQ(Shape::MakeFrom(Path()), nullptr);
+  Path inverse;
+  inverse.setFillType(PathFillType::InverseWinding);
+  auto everything = Shape::MakeFrom(inverse);
+  ASSERT_NE(everything, nullptr);
+  EXPECT_EQ(everything->getFillType(), PathFillType::InverseWinding);
+  EXPECT_EQ(everything->type(), Shape::Type::Path);
+  EXPECT_TRUE(everything->isInverseFillType());
+  Path moveOnly;
+  moveOnly.moveTo(1, 1);
+  EXPECT_NE(Shape::MakeFrom(moveOnly), nullptr);
+
+  Path rect;
+  rect.addRect(Rect::MakeLTRB(0, 0, 4, 5));
+  auto a = Shape::MakeFrom(rect);
+  auto b = Shape::MakeFrom(rect);
+  EXPECT_EQ(a->getUniqueKey(), b->getUniqueKey());
+  EXPECT_TRUE(a->getPath().sharesRecordWith(rect));
+  EXPECT_TRUE(a->getPath(3.0f).sharesRecordWith(rect));
+  EXPECT_EQ(a->getBounds(), Rect::MakeLTRB(0, 0, 4, 5));
+  rect.lineTo(9, 9);
+  auto c = Shape::MakeFrom(rect);
+  EXPECT_NE(c->getUniqueKey(), a->getUniqueKey());
+}
+
+}  // namespace
+}  // namespace vexa
