@@ -107,6 +107,8 @@ TEST(TreeRwLockTest, ReadInsideWriteDoesNotBlock) {
 }
 
 TEST(TreeRwLockDeathTest, UpgradeIsFatalWhileEnabled) {
+  // Re-run in a fresh process: a forked child would lack the pool's worker threads.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
       {
         TreeLock::setEnabled(true);
