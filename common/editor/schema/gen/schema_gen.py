@@ -613,15 +613,17 @@ def gen_struct_decl(model, d, out):
         out.append("  %s() = default;" % d.name)
         out.append("  %s(const %s& other);" % (d.name, d.name))
         out.append("  %s& operator=(const %s& other);" % (d.name, d.name))
+    # Structs with pool-id slots remember whether they were ever changed, as a block would.
+    mark = " owned_ = true;" if d.has_refs else ""
     for f in d.fields:
         t = model.cpp_type(f)
         k = model.kind_of(f)
         if f.is_array or k == "string":
             out.append("  const %s& %s() const { return %s; }" % (t, f.cpp, f.store))
-            out.append("  void set_%s(const %s& value) { %s = value; }" % (f.cpp, t, f.store))
+            out.append("  void set_%s(const %s& value) {%s %s = value; }" % (f.cpp, t, mark, f.store))
         else:
             out.append("  %s %s() const { return %s; }" % (t, f.cpp, f.store))
-            out.append("  void set_%s(%s value) { %s = value; }" % (f.cpp, t, f.store))
+            out.append("  void set_%s(%s value) {%s %s = value; }" % (f.cpp, t, mark, f.store))
     out.append("  bool encode(kiwi::ByteBuffer& bb) const;")
     out.append("  bool decode(kiwi::ByteBuffer& bb, const ::Schema::BinarySchema* schema);")
     out.append("  static bool skip(kiwi::ByteBuffer& bb, const ::Schema::BinarySchema* schema);")
@@ -634,6 +636,7 @@ def gen_struct_decl(model, d, out):
         out.append("  %s %s%s;" % (model.cpp_type(f), f.store, init))
     if d.has_refs:
         out.append("  uint32_t refs_[%d] = {};" % sum(1 for f in d.fields if model.is_ref(f)))
+        out.append("  bool owned_ = false;")
     out.append("};")
     out.append("")
 
@@ -898,6 +901,7 @@ def gen_struct_impl(model, d, out):
                 out.append("  %s = other.%s;" % (f.store, f.store))
         if d.has_refs:
             out.append("  std::memcpy(refs_, other.refs_, sizeof refs_);")
+            out.append("  owned_ = true;")
         out.append("  return *this;")
         out.append("}")
     out.append("bool %s::encode(kiwi::ByteBuffer& bb) const {" % n)
@@ -922,6 +926,8 @@ def gen_struct_impl(model, d, out):
     out.append("}")
     out.append("bool %s::decode(kiwi::ByteBuffer& bb, const ::Schema::BinarySchema* schema) {" % n)
     out.append("  (void)schema;" if not any(model.kind_of(f) in ("struct", "message") for f in d.fields) else "")
+    if d.has_refs:
+        out.append("  owned_ = true;")
     for f in d.fields:
         k = model.kind_of(f)
         out.append("  {")
@@ -944,6 +950,7 @@ def gen_struct_impl(model, d, out):
     out.append("}")
     if d.has_refs:
         out.append("void %s::internReferences(const ::Schema::InternFn& intern) {" % n)
+        out.append("  if (!owned_) return;")
         slot = 0
         for f in d.fields:
             if not model.is_ref(f):

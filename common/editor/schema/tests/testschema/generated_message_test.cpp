@@ -235,6 +235,8 @@ TEST(GeneratedMessageTest, InternReferencesDepthFirst) {
   };
   Scalars s;
   s.internReferences(intern);
+  FontName unchanged;
+  unchanged.internReferences(intern);
   EXPECT_TRUE(calls.empty());  // never changed: nothing to do
 
   s.set_text("t");
