@@ -49,6 +49,9 @@ HttpsServer::~HttpsServer() {
 }
 
 bool HttpsServer::Start() {
+  // Held throughout, so that a Stop from another thread (a signal) waits for a start in progress
+  // instead of meeting a half-made accept thread.
+  std::lock_guard<std::mutex> lock(lifecycleMutex_);
   if (running_.load()) return true;
   if (!tlsContext_.Init()) {
     WriteLog(LogLevel::Error, "Failed to initialize TLS context");
@@ -120,7 +123,7 @@ bool HttpsServer::BindWithFallback() {
 }
 
 bool HttpsServer::Stop() {
-  std::lock_guard<std::mutex> lock(stopMutex_);
+  std::lock_guard<std::mutex> lock(lifecycleMutex_);
   if (!running_.exchange(false)) return false;
   // Wake the accept thread first and close the socket only after it has let go of it: on Linux a
   // close does not interrupt a blocked accept, and a reused descriptor number could be accepted on.

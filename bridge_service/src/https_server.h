@@ -51,7 +51,8 @@ std::string MakeKeyPem(const std::string& keyBase64);
 
 // The local HTTPS endpoint: one accept thread serves one request per connection, in turn.
 // Start/Stop/IsRunning may be called from any thread but the accept thread; handlers run on the
-// accept thread. Only `running_` is shared between threads once started.
+// accept thread. Once started, only `running_` is read by several threads; Start and Stop exclude
+// each other.
 class HttpsServer {
  public:
   explicit HttpsServer(ServerConfig config);
@@ -87,7 +88,8 @@ class HttpsServer {
   TcpSocket listenSocket_;
   TlsContext tlsContext_;
 
-  std::mutex stopMutex_;  // makes a second Stop wait until the first has joined the thread
+  // Serialises Start and Stop: a second Stop waits until the first has joined the accept thread.
+  std::mutex lifecycleMutex_;
   std::mutex delayedMutex_;
   std::condition_variable delayedDone_;
   int pendingDelayedStops_ = 0;
