@@ -97,9 +97,7 @@ TEST(PathTest, AddPathAppendAndBooleanOps) {
   Path base;
   base.addRect(Rect::MakeLTRB(0, 0, 10, 10));
   Path diff = base;
-  if (!diff.addPath(other, PathOp::Difference)) {
-    GTEST_SKIP() << "path boolean operations are not available in the geometry library";
-  }
+  ASSERT_TRUE(diff.addPath(other, PathOp::Difference));
   EXPECT_TRUE(diff.contains(2, 2));
   EXPECT_FALSE(diff.contains(7, 7));
   EXPECT_EQ(diff.getBounds(), Rect::MakeLTRB(0, 0, 10, 10));

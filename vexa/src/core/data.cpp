@@ -1,6 +1,7 @@
 #include "vexa/src/core/data.h"
 
-#include <cstdio>
+#include "vexa/src/core/stream.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -49,26 +50,17 @@ std::shared_ptr<Data> Data::MakeFromFile(const std::string& path) {
   if (path.empty()) {
     return nullptr;
   }
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
+  auto stream = Stream::MakeFromFile(path);
+  if (stream == nullptr) {
     return nullptr;
   }
-  long length = -1;
-  if (std::fseek(file, 0, SEEK_END) == 0) {
-    length = std::ftell(file);
-  }
-  if (length <= 0 || std::fseek(file, 0, SEEK_SET) != 0) {
-    std::fclose(file);
-    return nullptr;
-  }
-  auto* bytes = new (std::nothrow) uint8_t[static_cast<size_t>(length)];
+  size_t length = stream->size();
+  auto* bytes = new (std::nothrow) uint8_t[length];
   if (bytes == nullptr) {
-    std::fclose(file);
     return nullptr;
   }
-  size_t read = std::fread(bytes, 1, static_cast<size_t>(length), file);
-  std::fclose(file);
-  // A file that shrank between measuring and reading gives only what was there.
+  size_t read = stream->read(bytes, length);
+  // A file that shrank between opening and reading gives only what was there.
   if (read == 0) {
     delete[] bytes;
     return nullptr;

@@ -7,12 +7,6 @@
 #include "pathgeom/path_ops.h"
 #include "vexa/src/core/unique_id.h"
 
-// Boolean operations may not be linked into the path geometry library yet; a weak reference
-// lets addPath report failure instead of breaking the link until they are.
-namespace pathgeom {
-bool Op(const Path& one, const Path& two, PathOp op, Path* result) __attribute__((weak));
-}  // namespace pathgeom
-
 namespace vexa {
 
 static_assert(sizeof(Point) == sizeof(pathgeom::Point), "points are passed between the two by address");
@@ -303,7 +297,7 @@ bool Path::addPath(const Path& other, PathOp op) {
   auto index = static_cast<uint32_t>(op) - 2;
   auto geomOp = index <= 3 ? static_cast<pathgeom::PathOp>(index) : pathgeom::PathOp::Union;
   pathgeom::Path result;
-  if (&pathgeom::Op == nullptr || !pathgeom::Op(ref_->path_, other.ref_->path_, geomOp, &result)) {
+  if (!pathgeom::Op(ref_->path_, other.ref_->path_, geomOp, &result)) {
     return false;
   }
   writable() = std::move(result);
