@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "vexa/src/core/color.h"
 #include "vexa/src/core/image_info.h"
 
 namespace vexa {
@@ -54,6 +55,9 @@ class Pixmap {
   bool readPixels(const ImageInfo& dstInfo, void* dstPixels, int srcX = 0, int srcY = 0) const;
   // The mirror image: srcPixels go into this Pixmap at (dstX, dstY); false without writable pixels.
   bool writePixels(const ImageInfo& srcInfo, const void* srcPixels, int dstX = 0, int dstY = 0);
+  // The unpremultiplied colour of pixel (x, y) in `colorSpace` (null = sRGB); transparent black
+  // outside the pixmap or without pixels.
+  Color getColor(int x, int y, std::shared_ptr<ColorSpace> colorSpace = nullptr) const;
 
  private:
   void resetToBitmap(const Bitmap& bitmap, bool writable);
