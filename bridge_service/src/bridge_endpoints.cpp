@@ -22,11 +22,13 @@ bool IsAllowedOrigin(const AllowedOriginTable& table, const std::string& origin,
   return false;
 }
 
-std::string MakeOpenLink(const std::string& url) { return "velquin://open?url=" + UrlEncode(url); }
+std::string MakeOpenLink(const std::string& url) {
+  return "velquin://open?url=" + UrlEncode(url);
+}
 
 HttpResponse HandleHealth(HttpsServer&, const HttpRequest&) {
-  return MakeJsonResponse(200, "{\"status\":\"ok\",\"version\":\"" + GetBridgeVersion() + "\",\"platform\":\"" +
-                                   GetPlatformName() + "\"}");
+  return MakeJsonResponse(200, "{\"status\":\"ok\",\"version\":\"" + GetBridgeVersion() +
+                                   "\",\"platform\":\"" + GetPlatformName() + "\"}");
 }
 
 HttpResponse HandleCanOpenUrl(HttpsServer&, const HttpRequest& request) {

@@ -34,8 +34,12 @@ std::string ParentOf(const std::string& path) {
 
 }  // namespace
 
-std::string GetBridgeVersion() { return "1.0.6"; }
-std::string GetPlatformName() { return "windows"; }
+std::string GetBridgeVersion() {
+  return "1.0.6";
+}
+std::string GetPlatformName() {
+  return "windows";
+}
 
 std::vector<int32_t> ParseVersion(const std::string& text) {
   std::vector<int32_t> parts;
@@ -64,7 +68,9 @@ long long CompareVersions(const std::string& a, const std::string& b) {
   return 0;
 }
 
-std::string GetFileProductVersion(const std::string& path) { return platform::fileProductVersion(path); }
+std::string GetFileProductVersion(const std::string& path) {
+  return platform::fileProductVersion(path);
+}
 
 std::string GetExecutablePath() {
   {

@@ -101,9 +101,13 @@ bool IsAnotherInstanceRunning() {
   if (g_instanceMutex) return false;
   auto mutex = std::make_unique<platform::NamedMutex>();
   switch (mutex->create(kSingleInstanceMutexName)) {
-    case platform::NamedMutex::CreateResult::kAlreadyExists: return true;
-    case platform::NamedMutex::CreateResult::kFailed: return false;
-    case platform::NamedMutex::CreateResult::kCreated: g_instanceMutex = mutex.release(); return false;
+    case platform::NamedMutex::CreateResult::kAlreadyExists:
+      return true;
+    case platform::NamedMutex::CreateResult::kFailed:
+      return false;
+    case platform::NamedMutex::CreateResult::kCreated:
+      g_instanceMutex = mutex.release();
+      return false;
   }
   return false;
 }

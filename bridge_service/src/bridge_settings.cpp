@@ -48,7 +48,8 @@ bool ParseBridgeSettings(const std::string& text, const std::string& baseDir, Br
         auto entry = origins->find(kOriginNames[i]);
         if (entry == origins->end()) continue;
         if (!entry->is_object()) {
-          WriteLog(LogLevel::Warning, std::string("Settings: origin \"") + kOriginNames[i] + "\" is not an object, ignored");
+          WriteLog(LogLevel::Warning,
+                   std::string("Settings: origin \"") + kOriginNames[i] + "\" is not an object, ignored");
           continue;
         }
         AllowedOrigin value;
@@ -75,7 +76,8 @@ BridgeSettings LoadBridgeSettings() {
   } else {
     struct stat st {};
     if (!settings.key_base64.empty() && ::stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IRWXG | S_IRWXO)))
-      WriteLog(LogLevel::Warning, "Settings file holding the private key is accessible to other users: " + path);
+      WriteLog(LogLevel::Warning,
+               "Settings file holding the private key is accessible to other users: " + path);
   }
 
   if (const char* cert = std::getenv(kCertPathEnv); cert && *cert) settings.cert_path = cert;

@@ -88,8 +88,10 @@ std::map<std::string, std::string> ParseQueryString(const std::string& query) {
   }
   for (const std::string& piece : pieces) {
     size_t eq = piece.find('=');
-    if (eq == std::string::npos) params[piece] = std::string();
-    else params[piece.substr(0, eq)] = UrlDecode(piece.substr(eq + 1));
+    if (eq == std::string::npos)
+      params[piece] = std::string();
+    else
+      params[piece.substr(0, eq)] = UrlDecode(piece.substr(eq + 1));
   }
   return params;
 }
@@ -139,15 +141,24 @@ std::string UrlEncode(const std::string& text) {
 
 const char* ReasonPhrase(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    default: return "Unknown";
+    case 200:
+      return "OK";
+    case 204:
+      return "No Content";
+    case 400:
+      return "Bad Request";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 500:
+      return "Internal Server Error";
+    default:
+      return "Unknown";
   }
 }
 

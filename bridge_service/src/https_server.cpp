@@ -34,7 +34,9 @@ std::string MakeKeyPem(const std::string& keyBase64) {
   return pem;
 }
 
-HttpsServer::HttpsServer(ServerConfig config) : config_(std::move(config)) { InitWinsock(); }
+HttpsServer::HttpsServer(ServerConfig config) : config_(std::move(config)) {
+  InitWinsock();
+}
 
 HttpsServer::~HttpsServer() {
   Stop();
@@ -102,7 +104,8 @@ bool HttpsServer::Start() {
     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
   }
   WriteLog(LogLevel::Info, "Started on https://" + config_.host + ":" + std::to_string(config_.port));
-  WriteLog(LogLevel::Debug, "API endpoints: GET /health, GET /tovra/desktop/can-open-url, GET /tovra/desktop/open-url");
+  WriteLog(LogLevel::Debug,
+           "API endpoints: GET /health, GET /tovra/desktop/can-open-url, GET /tovra/desktop/open-url");
   return true;
 }
 
@@ -110,8 +113,8 @@ bool HttpsServer::BindWithFallback() {
   if (listenSocket_.Bind(config_.host, config_.port)) return true;
   if (!config_.auto_select_port) return false;
   WriteLog(LogLevel::Info, "Port " + std::to_string(config_.port) +
-                               " is occupied, searching for available port in range " + std::to_string(kFirstPort) +
-                               "-" + std::to_string(kLastPort));
+                               " is occupied, searching for available port in range " +
+                               std::to_string(kFirstPort) + "-" + std::to_string(kLastPort));
   for (uint32_t port = kFirstPort; port <= kLastPort; ++port) {
     if (port == config_.port) continue;
     if (listenSocket_.Bind(config_.host, static_cast<uint16_t>(port))) {
@@ -199,8 +202,10 @@ void HttpsServer::HandleConnection(TlsConnection& connection) {
       }
       buffer.resize(headSize);
       HttpRequest request;
-      if (!ParseRequest(buffer, request)) answer(MakeJsonError(400, "Bad Request"));
-      else answer(Route(request));
+      if (!ParseRequest(buffer, request))
+        answer(MakeJsonError(400, "Bad Request"));
+      else
+        answer(Route(request));
       return;
     }
     if (buffer.size() >= kMaxRequestHeadBytes) {

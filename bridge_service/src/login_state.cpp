@@ -94,7 +94,8 @@ bool IsTokenExpired(int64_t tokenExp) {
   if (tokenExp < 1) return true;
   int64_t now = static_cast<int64_t>(std::time(nullptr));
   if (now >= tokenExp) {
-    WriteLog(LogLevel::Debug, "Token expired: exp=" + std::to_string(tokenExp) + ", now=" + std::to_string(now));
+    WriteLog(LogLevel::Debug,
+             "Token expired: exp=" + std::to_string(tokenExp) + ", now=" + std::to_string(now));
     return true;
   }
   return false;

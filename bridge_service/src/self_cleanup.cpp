@@ -38,8 +38,8 @@ bool IsAppVersionCompatible() {
     return false;
   }
   if (CompareVersions(version, kMinimumAppVersion) < 0) {
-    WriteLog(LogLevel::Info, "IsAppVersionCompatible: app=" + version + " < min=" + kMinimumAppVersion +
-                                 ", incompatible");
+    WriteLog(LogLevel::Info,
+             "IsAppVersionCompatible: app=" + version + " < min=" + kMinimumAppVersion + ", incompatible");
     return false;
   }
   return true;

@@ -11,9 +11,13 @@
 
 namespace bridge_service {
 
-TcpSocket::~TcpSocket() { Close(); }
+TcpSocket::~TcpSocket() {
+  Close();
+}
 
-TcpSocket::TcpSocket(TcpSocket&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+TcpSocket::TcpSocket(TcpSocket&& other) noexcept : fd_(other.fd_) {
+  other.fd_ = -1;
+}
 
 TcpSocket& TcpSocket::operator=(TcpSocket&& other) noexcept {
   if (this != &other) {
@@ -41,7 +45,9 @@ bool TcpSocket::Bind(const std::string& host, uint16_t port) {
   return ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
 }
 
-bool TcpSocket::Listen(int backlog) { return fd_ >= 0 && ::listen(fd_, backlog) == 0; }
+bool TcpSocket::Listen(int backlog) {
+  return fd_ >= 0 && ::listen(fd_, backlog) == 0;
+}
 
 TcpSocket TcpSocket::Accept() {
   if (fd_ < 0) {
@@ -69,10 +75,16 @@ bool SetTimeout(int fd, int option, int milliseconds) {
 }
 }  // namespace
 
-bool TcpSocket::SetReceiveTimeout(int milliseconds) { return SetTimeout(fd_, SO_RCVTIMEO, milliseconds); }
-bool TcpSocket::SetSendTimeout(int milliseconds) { return SetTimeout(fd_, SO_SNDTIMEO, milliseconds); }
+bool TcpSocket::SetReceiveTimeout(int milliseconds) {
+  return SetTimeout(fd_, SO_RCVTIMEO, milliseconds);
+}
+bool TcpSocket::SetSendTimeout(int milliseconds) {
+  return SetTimeout(fd_, SO_SNDTIMEO, milliseconds);
+}
 
-bool TcpSocket::Shutdown() { return fd_ >= 0 && ::shutdown(fd_, SHUT_RDWR) == 0; }
+bool TcpSocket::Shutdown() {
+  return fd_ >= 0 && ::shutdown(fd_, SHUT_RDWR) == 0;
+}
 
 uint16_t TcpSocket::LocalPort() const {
   if (fd_ < 0) return 0;
@@ -89,8 +101,12 @@ int TcpSocket::Close() {
   return result;
 }
 
-void InitWinsock() { std::signal(SIGPIPE, SIG_IGN); }
+void InitWinsock() {
+  std::signal(SIGPIPE, SIG_IGN);
+}
 void CleanupWinsock() {}
-int LastSocketError() { return errno; }
+int LastSocketError() {
+  return errno;
+}
 
 }  // namespace bridge_service

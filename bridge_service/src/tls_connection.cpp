@@ -23,9 +23,12 @@ int TlsConnection::Drive(int fd, Op op, int& sslError) {
     if (result > 0) return result;
     sslError = SSL_get_error(ssl_, result);
     short events = 0;
-    if (sslError == SSL_ERROR_WANT_READ) events = POLLIN;
-    else if (sslError == SSL_ERROR_WANT_WRITE) events = POLLOUT;
-    else return result;
+    if (sslError == SSL_ERROR_WANT_READ)
+      events = POLLIN;
+    else if (sslError == SSL_ERROR_WANT_WRITE)
+      events = POLLOUT;
+    else
+      return result;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
     if (left <= 0) return -1;
     pollfd p{fd, events, 0};
@@ -48,7 +51,8 @@ bool TlsConnection::Accept(TcpSocket& client, const TlsContext& context) {
   SSL_set_fd(ssl, fd);
   ssl_ = ssl;
   int sslError = SSL_ERROR_NONE;
-  int result = Drive(fd, [ssl] { return SSL_accept(ssl); }, sslError);
+  int result = Drive(
+      fd, [ssl] { return SSL_accept(ssl); }, sslError);
   if (result > 0) {
     socket_ = std::move(client);
     return true;
@@ -63,13 +67,15 @@ bool TlsConnection::Accept(TcpSocket& client, const TlsContext& context) {
 int TlsConnection::Read(char* buffer, int maxBytes) {
   if (!ssl_) return -1;
   int sslError = SSL_ERROR_NONE;
-  return Drive(socket_.Handle(), [&] { return SSL_read(ssl_, buffer, maxBytes); }, sslError);
+  return Drive(
+      socket_.Handle(), [&] { return SSL_read(ssl_, buffer, maxBytes); }, sslError);
 }
 
 int TlsConnection::Write(const char* buffer, int bytes) {
   if (!ssl_) return -1;
   int sslError = SSL_ERROR_NONE;
-  return Drive(socket_.Handle(), [&] { return SSL_write(ssl_, buffer, bytes); }, sslError);
+  return Drive(
+      socket_.Handle(), [&] { return SSL_write(ssl_, buffer, bytes); }, sslError);
 }
 
 void TlsConnection::Close() {

@@ -10,7 +10,9 @@ namespace bridge_service {
 
 namespace {
 // Refuses to ask for a pass phrase: the key is configuration data, never read from a terminal.
-int NoPassword(char*, int, int, void*) { return 0; }
+int NoPassword(char*, int, int, void*) {
+  return 0;
+}
 
 bool Fail(const char* message) {
   WriteLog(LogLevel::Error, message);

@@ -1,8 +1,9 @@
+#include "bridge_service/src/bridge_log.h"
+
 #include <gtest/gtest.h>
 
 #include <regex>
 
-#include "bridge_service/src/bridge_log.h"
 #include "bridge_service/tests/bridge_test_support.h"
 #include "platform/win/src/local_app_data.h"
 
@@ -37,7 +38,8 @@ TEST_F(BridgeLogTest, ControlCharactersCannotForgeLines) {
   WriteLog(LogLevel::Info, "open-url: url=x\r\n[2025-01-01 00:00:00] [ERROR] forged\ttab\x7f");
   std::string text = ReadFile(logPath());
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
-  EXPECT_NE(text.find("url=x\\x0D\\x0A[2025-01-01 00:00:00] [ERROR] forged\ttab\\x7F\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("url=x\\x0D\\x0A[2025-01-01 00:00:00] [ERROR] forged\ttab\\x7F\n"), std::string::npos)
+      << text;
 }
 
 TEST_F(BridgeLogTest, RotatesOnlyPastTwoMebibytes) {
@@ -69,7 +71,8 @@ TEST_F(BridgeLogTest, ConcurrentLinesStayWhole) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
     threads.emplace_back([t] {
-      for (int i = 0; i < 200; ++i) WriteLog(LogLevel::Debug, "thread " + std::to_string(t) + std::string(100, 'a' + t));
+      for (int i = 0; i < 200; ++i)
+        WriteLog(LogLevel::Debug, "thread " + std::to_string(t) + std::string(100, 'a' + t));
     });
   for (auto& th : threads) th.join();
   std::istringstream lines(ReadFile(logPath()));

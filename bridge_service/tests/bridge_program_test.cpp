@@ -40,7 +40,8 @@ TEST(BridgeCommandLine, PortAndHelpOptions) {
   for (const auto& c : cases) {
     std::vector<char*> argv{const_cast<char*>("TovraBridge")};
     for (const auto& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
-    bridge_service::CommandLine line = bridge_service::ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    bridge_service::CommandLine line =
+        bridge_service::ParseCommandLine(static_cast<int>(argv.size()), argv.data());
     EXPECT_EQ(line.help, c.help) << c.args.size();
     if (!c.help || c.port != 51551) EXPECT_EQ(line.port, c.port);
   }
@@ -83,8 +84,9 @@ class BridgeProgramTest : public ::testing::Test {
   }
   void writeState(const std::string& domain, const std::string& user, int64_t exp) {
     WriteFile(localData_ + "/Tovra/bridge_state.json",
-              "{\r\n  \"domain\": \"" + domain + "\",\r\n  \"userID\": \"" + user + "\",\r\n  \"tokenExp\": " +
-                  std::to_string(exp) + ",\r\n  \"lastUpdated\": \"2026-01-01T00:00:00Z\"\r\n}");
+              "{\r\n  \"domain\": \"" + domain + "\",\r\n  \"userID\": \"" + user +
+                  "\",\r\n  \"tokenExp\": " + std::to_string(exp) +
+                  ",\r\n  \"lastUpdated\": \"2026-01-01T00:00:00Z\"\r\n}");
   }
 
   // A port of the range that nothing listens on right now.
@@ -180,7 +182,8 @@ TEST_F(BridgeProgramTest, EveryEndpointOverHttps) {
   EXPECT_EQ(health.headers["cache-control"], "no-cache, no-store, must-revalidate");
   EXPECT_EQ(health.headers["connection"], "close");
 
-  HttpReply preflight = Curl(cert(), port, "/tovra/desktop/open-url", "-X OPTIONS -H 'Origin: https://evil.example'");
+  HttpReply preflight =
+      Curl(cert(), port, "/tovra/desktop/open-url", "-X OPTIONS -H 'Origin: https://evil.example'");
   EXPECT_EQ(preflight.status, 204);
   EXPECT_EQ(preflight.headers["content-length"], "0");
   EXPECT_EQ(preflight.headers["access-control-allow-origin"], "*");
@@ -190,7 +193,8 @@ TEST_F(BridgeProgramTest, EveryEndpointOverHttps) {
   EXPECT_EQ(Curl(cert(), port, "/tovra/desktop/can-open-url?userID=42&domain=web.example").body, "true");
   EXPECT_EQ(Curl(cert(), port, "/tovra/desktop/can-open-url?userID=7").body, "false");
 
-  const std::string query = "/tovra/desktop/open-url?userID=42&domain=web.example&url=https%3A%2F%2Fweb.example%2Ffile%2F9";
+  const std::string query =
+      "/tovra/desktop/open-url?userID=42&domain=web.example&url=https%3A%2F%2Fweb.example%2Ffile%2F9";
   HttpReply opened = Curl(cert(), port, query, "-H 'Origin: https://web.example'");
   EXPECT_EQ(opened.status, 200);
   EXPECT_EQ(opened.body, R"({"success":true})");
@@ -210,14 +214,16 @@ TEST_F(BridgeProgramTest, EveryEndpointOverHttps) {
   EXPECT_EQ(Curl(cert(), port, "/health", "-X POST").status, 405);
 
   // Only TLS 1.2 and later.
-  EXPECT_EQ(RunCommand("echo | timeout 20 openssl s_client -tls1_1 -cipher DEFAULT@SECLEVEL=0 -connect 127.0.0.1:" +
-                       std::to_string(port) + " >/dev/null 2>&1; echo $?")
-                .output,
-            "1\n");
-  EXPECT_EQ(RunCommand("echo | timeout 20 openssl s_client -tls1_2 -verify_return_error -CAfile " + Quote(cert()) +
-                       " -connect 127.0.0.1:" + std::to_string(port) + " >/dev/null 2>&1; echo $?")
-                .output,
-            "0\n");
+  EXPECT_EQ(
+      RunCommand("echo | timeout 20 openssl s_client -tls1_1 -cipher DEFAULT@SECLEVEL=0 -connect 127.0.0.1:" +
+                 std::to_string(port) + " >/dev/null 2>&1; echo $?")
+          .output,
+      "1\n");
+  EXPECT_EQ(
+      RunCommand("echo | timeout 20 openssl s_client -tls1_2 -verify_return_error -CAfile " + Quote(cert()) +
+                 " -connect 127.0.0.1:" + std::to_string(port) + " >/dev/null 2>&1; echo $?")
+          .output,
+      "0\n");
 
   HttpReply bye = Curl(cert(), port, "/shutdown");
   EXPECT_EQ(bye.status, 200);
@@ -346,11 +352,14 @@ TEST_F(BridgeProgramTest, MissingKeyRefusesToStart) {
   fs::remove(app_ + "/bridge/bridge_config.json");
   pid_t pid = start({});
   EXPECT_EQ(waitExit(pid), 1);
-  EXPECT_NE(log().find("[ERROR] TLS certificate not configured (need cert_path and key_base64)"), std::string::npos);
+  EXPECT_NE(log().find("[ERROR] TLS certificate not configured (need cert_path and key_base64)"),
+            std::string::npos);
 
   // The same deployment values from the environment and a settings file elsewhere.
   std::string settings = tmp_.path() + "/etc/bridge.json";
-  WriteFile(settings, "{\"allowed_origins\": {\"test\": {\"origin\": \"https://t.example\", \"host\": \"t.example\"}}}");
+  WriteFile(
+      settings,
+      "{\"allowed_origins\": {\"test\": {\"origin\": \"https://t.example\", \"host\": \"t.example\"}}}");
   fs::rename(app_ + "/bridge/tls/cert.pem", tmp_.path() + "/etc/cert.pem");
   uint16_t wanted = FreePortInRange();
   pid = start({"-p", std::to_string(wanted)},
@@ -359,8 +368,9 @@ TEST_F(BridgeProgramTest, MissingKeyRefusesToStart) {
   uint16_t port = waitRunning(pid);
   ASSERT_NE(port, 0) << log();
   writeState("t.example", "1", std::time(nullptr) + 600);
-  HttpReply r = Curl(tmp_.path() + "/etc/cert.pem", port, "/tovra/desktop/open-url?userID=1&domain=t.example&url=u",
-                     "-H 'Origin: https://t.example'");
+  HttpReply r =
+      Curl(tmp_.path() + "/etc/cert.pem", port, "/tovra/desktop/open-url?userID=1&domain=t.example&url=u",
+           "-H 'Origin: https://t.example'");
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.headers["access-control-allow-origin"], "https://t.example");
   ::kill(pid, SIGTERM);

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "bridge_service/src/http_message.h"
+
+#include <gtest/gtest.h>
 
 using namespace bridge_service;
 
@@ -26,9 +26,10 @@ TEST(HttpMessage, ParsesRequestLineAndQuery) {
 
 TEST(HttpMessage, ParsesHeaders) {
   HttpRequest r;
-  ASSERT_TRUE(ParseRequest("GET / HTTP/1.1\r\nORIGIN: \t https://a.example \r\nAccept: 1\r\nAccept: 2\r\n"
-                           "X-Empty:\r\nX-Colon: a:b\r\n\r\nIgnored: after blank\r\n",
-                           r));
+  ASSERT_TRUE(
+      ParseRequest("GET / HTTP/1.1\r\nORIGIN: \t https://a.example \r\nAccept: 1\r\nAccept: 2\r\n"
+                   "X-Empty:\r\nX-Colon: a:b\r\n\r\nIgnored: after blank\r\n",
+                   r));
   EXPECT_EQ(r.headers.at("origin"), "https://a.example");
   EXPECT_EQ(r.headers.at("accept"), "2");
   EXPECT_EQ(r.headers.at("x-empty"), "");
@@ -39,12 +40,12 @@ TEST(HttpMessage, ParsesHeaders) {
 TEST(HttpMessage, RejectsMalformedHeads) {
   const char* bad[] = {
       "",
-      "GET /\r\n\r\n",                                      // two tokens
-      "\r\n",                                               // empty request line
-      "GET / HTTP/1.1\r\n: no name\r\n\r\n",                // starts with a colon
-      "GET / HTTP/1.1\r\nNo colon here\r\n\r\n",            // no colon
+      "GET /\r\n\r\n",                                       // two tokens
+      "\r\n",                                                // empty request line
+      "GET / HTTP/1.1\r\n: no name\r\n\r\n",                 // starts with a colon
+      "GET / HTTP/1.1\r\nNo colon here\r\n\r\n",             // no colon
       "GET / HTTP/1.1\r\n folded: x\r\n continued\r\n\r\n",  // continuation line
-      "GET / HTTP/1.1\r\nOrigin: a\r\norigin: b\r\n\r\n",   // second Origin in any case
+      "GET / HTTP/1.1\r\nOrigin: a\r\norigin: b\r\n\r\n",    // second Origin in any case
   };
   for (const char* head : bad) {
     HttpRequest r;
@@ -74,9 +75,8 @@ TEST(HttpMessage, UrlDecodeAndEncode) {
   struct Case {
     std::string in, out;
   } decode[] = {
-      {"a%20b+c", "a b c"}, {"%41", "A"},     {"%zz", "%zz"},       {"ab%4", "ab%4"},
-      {"%", "%"},           {"%4x", "\x04"},  {"% f", "\x0f"},      {"%-1", "\xff"},
-      {"%2F%2f", "//"},     {"%00", std::string(1, '\0')},
+      {"a%20b+c", "a b c"}, {"%41", "A"},    {"%zz", "%zz"},  {"ab%4", "ab%4"}, {"%", "%"},
+      {"%4x", "\x04"},      {"% f", "\x0f"}, {"%-1", "\xff"}, {"%2F%2f", "//"}, {"%00", std::string(1, '\0')},
   };
   for (const auto& c : decode) EXPECT_EQ(UrlDecode(c.in), c.out) << c.in;
 
@@ -88,15 +88,17 @@ TEST(HttpMessage, UrlDecodeAndEncode) {
 TEST(HttpMessage, SerializesResponses) {
   HttpResponse r;
   r.body = "{}";
-  EXPECT_EQ(SerializeResponse(r),
-            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n"
-            "Access-Control-Allow-Origin: *\r\nAccess-Control-Allow-Methods: GET, OPTIONS\r\n"
-            "Access-Control-Allow-Headers: Content-Type\r\nCache-Control: no-cache, no-store, must-revalidate\r\n"
-            "Connection: close\r\n\r\n{}");
+  EXPECT_EQ(
+      SerializeResponse(r),
+      "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n"
+      "Access-Control-Allow-Origin: *\r\nAccess-Control-Allow-Methods: GET, OPTIONS\r\n"
+      "Access-Control-Allow-Headers: Content-Type\r\nCache-Control: no-cache, no-store, must-revalidate\r\n"
+      "Connection: close\r\n\r\n{}");
 
   r.allow_origin = "https://a.example";
   std::string withOrigin = SerializeResponse(r);
-  EXPECT_NE(withOrigin.find("Access-Control-Allow-Origin: https://a.example\r\nVary: Origin\r\n"), std::string::npos);
+  EXPECT_NE(withOrigin.find("Access-Control-Allow-Origin: https://a.example\r\nVary: Origin\r\n"),
+            std::string::npos);
 
   r.allow_origin.clear();
   r.status = 302;
@@ -108,8 +110,12 @@ TEST(HttpMessage, SerializesResponses) {
   struct Reason {
     int status;
     const char* phrase;
-  } reasons[] = {{204, "No Content"}, {400, "Bad Request"},        {403, "Forbidden"},
-                 {404, "Not Found"},  {405, "Method Not Allowed"}, {431, "Request Header Fields Too Large"},
+  } reasons[] = {{204, "No Content"},
+                 {400, "Bad Request"},
+                 {403, "Forbidden"},
+                 {404, "Not Found"},
+                 {405, "Method Not Allowed"},
+                 {431, "Request Header Fields Too Large"},
                  {500, "Internal Server Error"}};
   for (const auto& c : reasons) EXPECT_STREQ(ReasonPhrase(c.status), c.phrase);
 }

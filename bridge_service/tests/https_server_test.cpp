@@ -1,9 +1,10 @@
+#include "bridge_service/src/https_server.h"
+
 #include <gtest/gtest.h>
 #include <poll.h>
 
 #include "bridge_service/src/bridge_endpoints.h"
 #include "bridge_service/src/bridge_helpers.h"
-#include "bridge_service/src/https_server.h"
 #include "bridge_service/tests/bridge_test_support.h"
 #include "platform/win/src/local_app_data.h"
 #include "platform/win/src/shell_open.h"
@@ -43,8 +44,9 @@ class HttpsServerTest : public ::testing::Test {
   std::string log() const { return ReadFile(tmp_.path() + "/localdata/Tovra/bridge.log"); }
   void writeState(const std::string& domain, const std::string& user, int64_t exp) {
     WriteFile(tmp_.path() + "/localdata/Tovra/bridge_state.json",
-              "{\r\n  \"domain\": \"" + domain + "\",\r\n  \"userID\": \"" + user + "\",\r\n  \"tokenExp\": " +
-                  std::to_string(exp) + ",\r\n  \"lastUpdated\": \"2026-01-01T00:00:00Z\"\r\n}");
+              "{\r\n  \"domain\": \"" + domain + "\",\r\n  \"userID\": \"" + user +
+                  "\",\r\n  \"tokenExp\": " + std::to_string(exp) +
+                  ",\r\n  \"lastUpdated\": \"2026-01-01T00:00:00Z\"\r\n}");
   }
   static HttpRequest Get(const std::string& head) {
     HttpRequest r;
@@ -56,8 +58,9 @@ class HttpsServerTest : public ::testing::Test {
 };
 
 TEST_F(HttpsServerTest, KeyPemWrapping) {
-  EXPECT_EQ(MakeKeyPem(std::string(128, 'A')), "-----BEGIN RSA PRIVATE KEY-----\n" + std::string(64, 'A') + "\n" +
-                                                   std::string(64, 'A') + "\n-----END RSA PRIVATE KEY-----\n");
+  EXPECT_EQ(MakeKeyPem(std::string(128, 'A')), "-----BEGIN RSA PRIVATE KEY-----\n" + std::string(64, 'A') +
+                                                   "\n" + std::string(64, 'A') +
+                                                   "\n-----END RSA PRIVATE KEY-----\n");
   std::string pem = MakeKeyPem(std::string(1592, 'B'));
   EXPECT_EQ(std::count(pem.begin(), pem.end(), '\n'), 27);
   EXPECT_NE(pem.find("\n" + std::string(56, 'B') + "\n-----END"), std::string::npos);
@@ -77,12 +80,13 @@ TEST_F(HttpsServerTest, StartStopLifecycle) {
   EXPECT_FALSE(server.IsRunning());
   EXPECT_FALSE(server.Stop());
   std::string text = log();
-  EXPECT_NE(text.find("[INFO] Started on https://127.0.0.1:" + std::to_string(port) + "\n"), std::string::npos);
+  EXPECT_NE(text.find("[INFO] Started on https://127.0.0.1:" + std::to_string(port) + "\n"),
+            std::string::npos);
   EXPECT_NE(text.find("[DEBUG] API endpoints: GET /health, GET /tovra/desktop/can-open-url, GET "
                       "/tovra/desktop/open-url\n"),
             std::string::npos);
   EXPECT_EQ(text.find("Stopped"), text.rfind("Stopped"));  // the second Stop logged nothing
-  ASSERT_TRUE(server.Start());  // a stopped server starts again on a new socket
+  ASSERT_TRUE(server.Start());                             // a stopped server starts again on a new socket
   EXPECT_EQ(Curl(id_.certPath(), server.port(), "/health").status, 200);
 }
 
@@ -96,10 +100,18 @@ TEST_F(HttpsServerTest, StartFailuresAreLogged) {
   } cases[] = {
       {"", id_.keyBase64(), {"[ERROR] TLS certificate not configured (need cert_path and key_base64)"}},
       {certA, "", {"[ERROR] TLS certificate not configured (need cert_path and key_base64)"}},
-      {tmp_.path() + "/missing.pem", id_.keyBase64(), {"[ERROR] Failed to open certificate file: " + tmp_.path() + "/missing.pem"}},
-      {tmp_.path() + "/garbage.pem", id_.keyBase64(), {"[ERROR] TLS: Failed to parse certificate", "[ERROR] Failed to load TLS certificate"}},
-      {certA, "bm90IGEga2V5", {"[ERROR] TLS: Failed to parse private key", "[ERROR] Failed to load TLS certificate"}},
-      {certA, b.keyBase64(), {"[ERROR] TLS: Private key does not match certificate", "[ERROR] Failed to load TLS certificate"}},
+      {tmp_.path() + "/missing.pem",
+       id_.keyBase64(),
+       {"[ERROR] Failed to open certificate file: " + tmp_.path() + "/missing.pem"}},
+      {tmp_.path() + "/garbage.pem",
+       id_.keyBase64(),
+       {"[ERROR] TLS: Failed to parse certificate", "[ERROR] Failed to load TLS certificate"}},
+      {certA,
+       "bm90IGEga2V5",
+       {"[ERROR] TLS: Failed to parse private key", "[ERROR] Failed to load TLS certificate"}},
+      {certA,
+       b.keyBase64(),
+       {"[ERROR] TLS: Private key does not match certificate", "[ERROR] Failed to load TLS certificate"}},
   };
   for (const auto& c : cases) {
     fs::remove(tmp_.path() + "/localdata/Tovra/bridge.log");
@@ -132,22 +144,26 @@ TEST_F(HttpsServerTest, RoutingTable) {
     std::string allowOrigin;
     std::string body;
   } cases[] = {
-      {"GET /health?x=1 HTTP/1.1\r\n\r\n", 200, "*", R"({"status":"ok","version":"1.0.6","platform":"windows"})"},
+      {"GET /health?x=1 HTTP/1.1\r\n\r\n", 200, "*",
+       R"({"status":"ok","version":"1.0.6","platform":"windows"})"},
       {"get /health HTTP/1.1\r\n\r\n", 405, "*", R"({"error":"Method Not Allowed"})"},
       {"POST /nowhere HTTP/1.1\r\n\r\n", 405, "*", R"({"error":"Method Not Allowed"})"},
       {"OPTIONS /nowhere HTTP/1.1\r\n\r\n", 204, "*", ""},
       {"GET /health/ HTTP/1.1\r\n\r\n", 404, "*", R"({"error":"Not Found"})"},
       {"GET /Health HTTP/1.1\r\n\r\n", 404, "*", R"({"error":"Not Found"})"},
-      {"GET /tovra/desktop/open-url?url=x&domain=web.example HTTP/1.1\r\n\r\n", 403, "", R"({"error":"Forbidden"})"},
-      {"GET /tovra/desktop/open-url?url=x HTTP/1.1\r\nOrigin: https://web.example\r\n\r\n", 403, "", R"({"error":"Forbidden"})"},
-      {"GET /tovra/desktop/open-url?url=x&domain=prod.example HTTP/1.1\r\nOrigin: https://web.example\r\n\r\n", 403, "",
+      {"GET /tovra/desktop/open-url?url=x&domain=web.example HTTP/1.1\r\n\r\n", 403, "",
        R"({"error":"Forbidden"})"},
-      {"GET /tovra/desktop/open-url?url=x&domain=WEB.example HTTP/1.1\r\nOrigin: https://web.example\r\n\r\n", 403, "",
+      {"GET /tovra/desktop/open-url?url=x HTTP/1.1\r\nOrigin: https://web.example\r\n\r\n", 403, "",
        R"({"error":"Forbidden"})"},
+      {"GET /tovra/desktop/open-url?url=x&domain=prod.example HTTP/1.1\r\nOrigin: "
+       "https://web.example\r\n\r\n",
+       403, "", R"({"error":"Forbidden"})"},
+      {"GET /tovra/desktop/open-url?url=x&domain=WEB.example HTTP/1.1\r\nOrigin: https://web.example\r\n\r\n",
+       403, "", R"({"error":"Forbidden"})"},
       {"GET /tovra/desktop/open-url?domain=web.example HTTP/1.1\r\nOrigin: https://web.example\r\n\r\n", 200,
        "https://web.example", R"({"success":false,"error":"Missing url parameter"})"},
-      {"GET /tovra/desktop/open-url?url=x&domain=web.example HTTP/1.1\r\nOrigin: https://web.example\r\n\r\n", 403,
-       "https://web.example", R"({"success":false,"error":"Forbidden"})"},
+      {"GET /tovra/desktop/open-url?url=x&domain=web.example HTTP/1.1\r\nOrigin: https://web.example\r\n\r\n",
+       403, "https://web.example", R"({"success":false,"error":"Forbidden"})"},
   };
   for (const auto& c : cases) {
     HttpResponse r = server.Route(Get(c.head));
@@ -209,7 +225,8 @@ TEST_F(HttpsServerTest, OpenUrlDecisions) {
   HttpsServer withCallback(cfg);
   HttpsServer withShell(config());
   auto open = [&](HttpsServer& server, const std::string& query) {
-    return server.Route(Get("GET /tovra/desktop/open-url?" + query + " HTTP/1.1\r\nOrigin: https://web.example\r\n\r\n"));
+    return server.Route(
+        Get("GET /tovra/desktop/open-url?" + query + " HTTP/1.1\r\nOrigin: https://web.example\r\n\r\n"));
   };
   const std::string ok = "domain=web.example&userID=42&url=a+b%2Fc";
 
@@ -307,7 +324,8 @@ TEST_F(ConnectionTest, HeadLimits) {
 }
 
 TEST_F(ConnectionTest, HeadSplitOverRecordsAndTrailingBytesIgnored) {
-  HttpReply r = ParseReply(exchange({"GET /hea", "lth HTTP/1.1\r\nHost: x\r", "\n\r\nGET /nowhere HTTP/1.1\r\n\r\n"}));
+  HttpReply r =
+      ParseReply(exchange({"GET /hea", "lth HTTP/1.1\r\nHost: x\r", "\n\r\nGET /nowhere HTTP/1.1\r\n\r\n"}));
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.body, R"({"status":"ok","version":"1.0.6","platform":"windows"})");
   EXPECT_EQ(r.raw.find("HTTP/1.1", 5), std::string::npos);  // one answer only

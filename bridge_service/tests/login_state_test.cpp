@@ -1,9 +1,10 @@
+#include "bridge_service/src/login_state.h"
+
 #include <gtest/gtest.h>
 
 #include <ctime>
 
 #include "bridge_service/src/bridge_log.h"
-#include "bridge_service/src/login_state.h"
 #include "bridge_service/tests/bridge_test_support.h"
 #include "platform/win/src/local_app_data.h"
 
@@ -59,7 +60,8 @@ class LoginStateTest : public ::testing::Test {
   // The desktop program's format: six CRLF lines, no line break at the end.
   void writeState(const std::string& domain, const std::string& user, const std::string& exp) {
     WriteFile(statePath(), "{\r\n  \"domain\": \"" + domain + "\",\r\n  \"userID\": \"" + user +
-                               "\",\r\n  \"tokenExp\": " + exp + ",\r\n  \"lastUpdated\": \"2026-01-01T00:00:00Z\"\r\n}");
+                               "\",\r\n  \"tokenExp\": " + exp +
+                               ",\r\n  \"lastUpdated\": \"2026-01-01T00:00:00Z\"\r\n}");
   }
   TempDir tmp_;
 };
@@ -88,14 +90,18 @@ TEST_F(LoginStateTest, ReadsUsableStateAndRejectsTheRest) {
     const char* domain;
     const char* user;
     const char* exp;
-  } unusable[] = {{"", "1", "4102444800"}, {"d", "", "4102444800"}, {"d", "1", "0"},
-                  {"d", "1", "-4"},        {"d", "1", "\"4102444800\""}};
+  } unusable[] = {{"", "1", "4102444800"},
+                  {"d", "", "4102444800"},
+                  {"d", "1", "0"},
+                  {"d", "1", "-4"},
+                  {"d", "1", "\"4102444800\""}};
   for (const auto& c : unusable) {
     writeState(c.domain, c.user, c.exp);
     EXPECT_FALSE(ReadState(s)) << c.domain << "/" << c.user << "/" << c.exp;
   }
 
-  for (const char* garbage : {"not json at all", "{\"domain\": 5, \"userID\": [], \"tokenExp\": {}}", "\x00\xff"}) {
+  for (const char* garbage :
+       {"not json at all", "{\"domain\": 5, \"userID\": [], \"tokenExp\": {}}", "\x00\xff"}) {
     WriteFile(statePath(), garbage);
     EXPECT_FALSE(ReadState(s));
   }

@@ -1,7 +1,8 @@
+#include "bridge_service/src/self_cleanup.h"
+
 #include <gtest/gtest.h>
 
 #include "bridge_service/src/bridge_helpers.h"
-#include "bridge_service/src/self_cleanup.h"
 #include "bridge_service/tests/bridge_test_support.h"
 #include "platform/win/src/local_app_data.h"
 #include "platform/win/src/run_key.h"
@@ -24,9 +25,9 @@ TEST(BridgeVersions, ParseAndCompare) {
   struct Case {
     const char* version;
     int sign;  // of CompareVersions(version, minimum)
-  } cases[] = {{"2.32.10", 0},  {"2.32.10.0", 0}, {"2.32.9", -1},         {"2.32", -1},
-               {"2.31.99", -1}, {"2.32.10.1", 1}, {"2.33", 1},           {"2, 32, 10, 0", -1},
-               {"2.32.10-beta", 0}, {"10", 1},    {"2147483647.0", 1}};
+  } cases[] = {{"2.32.10", 0},      {"2.32.10.0", 0}, {"2.32.9", -1},     {"2.32", -1},
+               {"2.31.99", -1},     {"2.32.10.1", 1}, {"2.33", 1},        {"2, 32, 10, 0", -1},
+               {"2.32.10-beta", 0}, {"10", 1},        {"2147483647.0", 1}};
   for (const auto& c : cases) {
     long long r = CompareVersions(c.version, kMinimumAppVersion);
     EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.version;
@@ -72,14 +73,16 @@ TEST_F(SelfCleanupTest, DecisionReasons) {
 
   installApp("2.32.9");
   EXPECT_TRUE(ShouldPerformSelfCleanup());
-  EXPECT_NE(log().find("[INFO] IsAppVersionCompatible: app=2.32.9 < min=2.32.10, incompatible"), std::string::npos);
+  EXPECT_NE(log().find("[INFO] IsAppVersionCompatible: app=2.32.9 < min=2.32.10, incompatible"),
+            std::string::npos);
 
   installApp("2.32.10");
   EXPECT_FALSE(ShouldPerformSelfCleanup());
 
   fs::remove(exe_);
   EXPECT_TRUE(ShouldPerformSelfCleanup());
-  EXPECT_NE(log().find("[INFO] ShouldPerformSelfCleanup: self executable no longer exists"), std::string::npos);
+  EXPECT_NE(log().find("[INFO] ShouldPerformSelfCleanup: self executable no longer exists"),
+            std::string::npos);
 }
 
 TEST_F(SelfCleanupTest, CleanupRemovesOnlyTheRunValue) {
@@ -108,8 +111,8 @@ TEST_F(SelfCleanupTest, FilesAndShellOpen) {
 
   EXPECT_TRUE(DeleteFileUtf8(tmp_.path() + "/bin"));
   EXPECT_FALSE(fs::exists(tmp_.path() + "/bin"));
-  EXPECT_TRUE(DeleteFileUtf8(tmp_.path() + "/bin"));             // missing file
-  EXPECT_FALSE(DeleteFileUtf8(tmp_.path() + "/nodir/file"));     // missing folder
+  EXPECT_TRUE(DeleteFileUtf8(tmp_.path() + "/bin"));          // missing file
+  EXPECT_FALSE(DeleteFileUtf8(tmp_.path() + "/nodir/file"));  // missing folder
   EXPECT_FALSE(DeleteFileUtf8(""));
 
   EXPECT_TRUE(OpenUrl("velquin://open?url=a%20b%2Fc"));

@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
+#include "bridge_service/src/tcp_socket.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 
 #include <thread>
-
-#include "bridge_service/src/tcp_socket.h"
 
 using namespace bridge_service;
 

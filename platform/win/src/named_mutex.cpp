@@ -38,7 +38,9 @@ std::string NamedMutex::lockFilePath(const std::string& name) {
   return dir + "/" + fileNameOf(name) + ".lock";
 }
 
-NamedMutex::~NamedMutex() { release(); }
+NamedMutex::~NamedMutex() {
+  release();
+}
 
 void NamedMutex::release() {
   if (fd_ >= 0) {

@@ -12,7 +12,9 @@ namespace platform {
 
 namespace {
 
-bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isAlpha(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 bool hasScheme(const std::string& url) {
   if (url.empty() || !isAlpha(url[0])) return false;

@@ -26,6 +26,8 @@ std::string versionResourceValue(const std::string& path, const std::string& nam
   return {};
 }
 
-std::string fileProductVersion(const std::string& path) { return versionResourceValue(path, "ProductVersion"); }
+std::string fileProductVersion(const std::string& path) {
+  return versionResourceValue(path, "ProductVersion");
+}
 
 }  // namespace platform

@@ -59,7 +59,8 @@ TEST_F(PlatformWinTest, NamedMutexIsExclusiveAcrossHoldersAndProcesses) {
   pid_t pid = ::fork();
   if (pid == 0) {
     NamedMutex other;
-    ::_exit(other.create(name) == NamedMutex::CreateResult::kAlreadyExists && NamedMutex::exists(name) ? 0 : 1);
+    ::_exit(other.create(name) == NamedMutex::CreateResult::kAlreadyExists && NamedMutex::exists(name) ? 0
+                                                                                                       : 1);
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -89,15 +90,22 @@ TEST_F(PlatformWinTest, ShellOpenRecordsAcceptedUrlsOnly) {
     const char* url;
     bool accepted;
   } cases[] = {
-      {"velquin://open?url=a%20b%2Fc", true}, {"https://example.com/x", true}, {"", false},
-      {"no-scheme", false},  {"1abc:x", false}, {"velquin://a b", false},       {"velquin://a\nb", false},
+      {"velquin://open?url=a%20b%2Fc", true},
+      {"https://example.com/x", true},
+      {"", false},
+      {"no-scheme", false},
+      {"1abc:x", false},
+      {"velquin://a b", false},
+      {"velquin://a\nb", false},
   };
   std::vector<std::string> expected;
   for (const auto& c : cases) {
     ShellOpenResult r = shellOpen(c.url);
     EXPECT_EQ(r.accepted, c.accepted) << c.url;
-    if (c.accepted) expected.push_back(c.url);
-    else EXPECT_EQ(r.error, EINVAL) << c.url;
+    if (c.accepted)
+      expected.push_back(c.url);
+    else
+      EXPECT_EQ(r.error, EINVAL) << c.url;
   }
   EXPECT_EQ(recordedShellOpens(), expected);
   // A record that cannot be written is a refusal with the file error.
