@@ -348,6 +348,23 @@ TEST_F(BridgeProgramTest, SelfCleanupAtStartWhenDesktopProgramIsGoneOrOld) {
   }
 }
 
+TEST_F(BridgeProgramTest, RefusesRequestsOnceItsOwnExecutableIsRemoved) {
+  uint16_t wanted = FreePortInRange();
+  pid_t pid = start({"--port", std::to_string(wanted)});
+  uint16_t port = waitRunning(pid);
+  ASSERT_NE(port, 0) << log();
+  writeState("web.example", "42", std::time(nullptr) + 3600);
+  EXPECT_EQ(Curl(cert(), port, "/tovra/desktop/can-open-url").body, "true");
+  fs::remove(exe());  // an uninstaller removed the bridge while it runs
+  EXPECT_EQ(Curl(cert(), port, "/tovra/desktop/can-open-url").body, "false");
+  std::string text = log();
+  EXPECT_NE(text.find("[INFO] ShouldPerformSelfCleanup: self executable no longer exists"),
+            std::string::npos);
+  EXPECT_NE(text.find("[DEBUG] can-open-url: deployment state invalid"), std::string::npos);
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(waitExit(pid), 0);
+}
+
 TEST_F(BridgeProgramTest, MissingKeyRefusesToStart) {
   fs::remove(app_ + "/bridge/bridge_config.json");
   pid_t pid = start({});
