@@ -164,7 +164,8 @@ TEST(PathOpsTest, MatchesClipperByAreaAndRaster) {
             ASSERT_TRUE(clip.Execute(clipType(op), solution, clipperFill((rev ? c.b : c.a).getFillType()),
                                      clipperFill((rev ? c.a : c.b).getFillType())));
             double expected = clipperArea(solution);
-            double ours = std::fabs(signedArea(flatten(result)));
+            // Contours run with the covered side on their right (y down): the signed area is the area.
+            double ours = signedArea(flatten(result));
             EXPECT_NEAR(ours, expected, 0.5 + expected * 0.002) << c.name << " op " << int(op);
             int diff = testing::countDiff(testing::fillMask(result), testing::fillMask(fromClipper(solution)));
             EXPECT_LE(diff, 4) << c.name << " op " << int(op);
