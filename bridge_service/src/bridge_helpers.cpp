@@ -46,8 +46,8 @@ std::vector<int32_t> ParseVersion(const std::string& text) {
   size_t start = 0;
   while (start < text.size()) {
     size_t dot = text.find('.', start);
-    std::string piece = text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-    std::istringstream in(piece);
+    std::string item = text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    std::istringstream in(item);
     int32_t value = 0;
     in >> value;  // no digits leave 0; overflow saturates
     parts.push_back(value);

@@ -75,23 +75,23 @@ bool ParseRequest(const std::string& head, HttpRequest& request) {
 
 std::map<std::string, std::string> ParseQueryString(const std::string& query) {
   std::map<std::string, std::string> params;
-  std::vector<std::string> pieces;
+  std::vector<std::string> items;
   size_t start = 0;
   while (true) {
     size_t amp = query.find('&', start);
     if (amp == std::string::npos) {
-      if (start < query.size()) pieces.push_back(query.substr(start));
+      if (start < query.size()) items.push_back(query.substr(start));
       break;
     }
-    pieces.push_back(query.substr(start, amp - start));
+    items.push_back(query.substr(start, amp - start));
     start = amp + 1;
   }
-  for (const std::string& piece : pieces) {
-    size_t eq = piece.find('=');
+  for (const std::string& item : items) {
+    size_t eq = item.find('=');
     if (eq == std::string::npos)
-      params[piece] = std::string();
+      params[item] = std::string();
     else
-      params[piece.substr(0, eq)] = UrlDecode(piece.substr(eq + 1));
+      params[item.substr(0, eq)] = UrlDecode(item.substr(eq + 1));
   }
   return params;
 }
