@@ -4,12 +4,42 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <system_error>
+
+#include <pthread.h>
 #include <utility>
 
 #include "absl/log/log.h"
 #include "foundation/src/bound_task_p.h"
 
 namespace foundation {
+namespace {
+
+// glibc's adaptive mutex spins briefly before sleeping; under the pool's short critical sections
+// this avoids a futex round trip for most contended acquisitions.
+class AdaptiveMutex {
+ public:
+  AdaptiveMutex() {
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+    pthread_mutex_init(&mutex_, &attr);
+    pthread_mutexattr_destroy(&attr);
+  }
+  ~AdaptiveMutex() { pthread_mutex_destroy(&mutex_); }
+  AdaptiveMutex(const AdaptiveMutex&) = delete;
+  AdaptiveMutex& operator=(const AdaptiveMutex&) = delete;
+  void lock() {
+    int rc = pthread_mutex_lock(&mutex_);
+    if (rc != 0) throw std::system_error(rc, std::system_category(), "WorkerPool mutex");
+  }
+  void unlock() { pthread_mutex_unlock(&mutex_); }
+
+ private:
+  pthread_mutex_t mutex_;
+};
+
+}  // namespace
 
 struct WorkerPool::State {
   struct Entry {
@@ -18,13 +48,18 @@ struct WorkerPool::State {
   };
   static bool lowerPriority(const Entry& a, const Entry& b) { return a.priority < b.priority; }
 
-  std::mutex mutex;
-  std::condition_variable workCondition;
-  std::condition_variable idleCondition;
+  AdaptiveMutex mutex;
+  std::condition_variable_any workCondition;
+  std::condition_variable_any idleCondition;
   std::vector<Entry> heap;  // max-heap on priority
   // Workers not waiting for work; every worker counts as busy until it first reaches the queue.
   int64_t busy = 0;
   int idleWaiters = 0;
+  // Workers blocked on workCondition, and workers running a task. The others are on their way
+  // to the queue and will each take an entry before they sleep, so a push only wakes a sleeper
+  // when the queue outgrows them: this keeps trivial tasks from paying a wake-up each.
+  int64_t sleeping = 0;
+  int64_t inTask = 0;
   bool running = true;
   // Per worker: set, under the mutex, when its thread is about to end.
   std::vector<bool> exited;
@@ -93,12 +128,17 @@ void WorkerPool::workerMain(std::shared_ptr<State> state, const WorkerPool* pool
   for (;;) {
     --s.busy;
     if (s.heap.empty() && s.busy == 0 && s.idleWaiters > 0) s.idleCondition.notify_all();
-    s.workCondition.wait(lock, [&] { return !s.heap.empty() || !s.running; });
+    while (s.heap.empty() && s.running) {
+      ++s.sleeping;
+      s.workCondition.wait(lock);
+      --s.sleeping;
+    }
     if (!s.running) break;
     std::pop_heap(s.heap.begin(), s.heap.end(), State::lowerPriority);
     std::unique_ptr<BoundTask> task = std::move(s.heap.back().task);
     s.heap.pop_back();
     ++s.busy;
+    ++s.inTask;
     lock.unlock();
     try {
       task->run();
@@ -111,6 +151,7 @@ void WorkerPool::workerMain(std::shared_ptr<State> state, const WorkerPool* pool
     }
     task.reset();
     lock.lock();
+    --s.inTask;
   }
   s.exited[index] = true;
   ++s.exitedCount;
@@ -122,12 +163,15 @@ void WorkerPool::workerMain(std::shared_ptr<State> state, const WorkerPool* pool
 
 void WorkerPool::push(std::unique_ptr<BoundTask> task, int8_t priority) {
   if (!task) return;
+  bool wake;
   {
     std::lock_guard lock(state_->mutex);
     state_->heap.push_back({std::move(task), priority});
     std::push_heap(state_->heap.begin(), state_->heap.end(), State::lowerPriority);
+    int64_t onTheirWay = workerCount_ - state_->sleeping - state_->inTask;
+    wake = state_->sleeping > 0 && static_cast<int64_t>(state_->heap.size()) > onTheirWay;
   }
-  state_->workCondition.notify_one();
+  if (wake) state_->workCondition.notify_one();
 }
 
 bool WorkerPool::waitIdle(int64_t timeoutMs) {
