@@ -1,7 +1,7 @@
 #pragma once
 
 #include "absl/log/log_entry.h"
-#include "absl/strings/string_view.h"
+#include <string_view>
 
 // Process-wide logging state shared by the statement, registry and configuration code.
 namespace absl {
@@ -9,14 +9,14 @@ ABSL_NAMESPACE_BEGIN
 namespace log_internal::state {
 
 bool Initialized();
-bool BacktraceRequested(absl::string_view path, absl::string_view basename, int line);
+bool BacktraceRequested(std::string_view path, std::string_view basename, int line);
 
 // Sends the entry to every registered sink. Returns false, sending nothing, when the calling
 // thread is already inside a sink's Send (the caller then writes to standard error instead).
 bool DispatchToSinks(const absl::LogEntry& entry);
 
 unsigned VLogGeneration();
-int VLogLevelFor(absl::string_view file);
+int VLogLevelFor(std::string_view file);
 
 }  // namespace log_internal::state
 ABSL_NAMESPACE_END

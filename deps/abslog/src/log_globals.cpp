@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "absl/strings/match.h"
+
 
 #include "abslog_state.h"
 #include "absl/log/check.h"
@@ -57,8 +57,8 @@ SinkRegistry& sinkRegistry() {
 thread_local bool tInsideSink = false;
 
 // Glob match with '*' (any run) and '?' (one character).
-bool globMatch(absl::string_view pattern, absl::string_view text) {
-  size_t p = 0, t = 0, starP = absl::string_view::npos, starT = 0;
+bool globMatch(std::string_view pattern, std::string_view text) {
+  size_t p = 0, t = 0, starP = std::string_view::npos, starT = 0;
   while (t < text.size()) {
     if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
       ++p;
@@ -66,7 +66,7 @@ bool globMatch(absl::string_view pattern, absl::string_view text) {
     } else if (p < pattern.size() && pattern[p] == '*') {
       starP = p++;
       starT = t;
-    } else if (starP != absl::string_view::npos) {
+    } else if (starP != std::string_view::npos) {
       p = starP + 1;
       t = ++starT;
     } else {
@@ -78,20 +78,20 @@ bool globMatch(absl::string_view pattern, absl::string_view text) {
 }
 
 // The module name of a source file: its base name without extension ("-inl" suffix too).
-absl::string_view moduleOf(absl::string_view file) {
+std::string_view moduleOf(std::string_view file) {
   size_t slash = file.find_last_of('/');
-  if (slash != absl::string_view::npos) file.remove_prefix(slash + 1);
+  if (slash != std::string_view::npos) file.remove_prefix(slash + 1);
   size_t dot = file.find('.');
-  if (dot != absl::string_view::npos) file = file.substr(0, dot);
-  if (absl::EndsWith(file, "-inl")) file.remove_suffix(4);
+  if (dot != std::string_view::npos) file = file.substr(0, dot);
+  if (file.size() >= 4 && file.substr(file.size() - 4) == "-inl") file.remove_suffix(4);
   return file;
 }
 
-bool patternMatches(absl::string_view pattern, absl::string_view file) {
-  if (pattern.find('/') != absl::string_view::npos) {
-    absl::string_view path = file;
+bool patternMatches(std::string_view pattern, std::string_view file) {
+  if (pattern.find('/') != std::string_view::npos) {
+    std::string_view path = file;
     size_t dot = path.find_last_of('.');
-    if (dot != absl::string_view::npos && path.find('/', dot) == absl::string_view::npos) {
+    if (dot != std::string_view::npos && path.find('/', dot) == std::string_view::npos) {
       path = path.substr(0, dot);
     }
     return globMatch(pattern, path) || globMatch(pattern, file);
@@ -127,7 +127,7 @@ ScopedStderrThreshold::~ScopedStderrThreshold() { SetStderrThreshold(saved_); }
 bool ShouldPrependLogPrefix() { return gPrefix.load(std::memory_order_relaxed); }
 void EnableLogPrefix(bool on_off) { gPrefix.store(on_off, std::memory_order_relaxed); }
 
-void SetLogBacktraceLocation(absl::string_view file, int line) {
+void SetLogBacktraceLocation(std::string_view file, int line) {
   BacktraceLocation& location = backtraceLocation();
   std::lock_guard lock(location.mutex);
   location.file = std::string(file);
@@ -151,7 +151,7 @@ int SetGlobalVLogLevel(int log_level) {
   return previous;
 }
 
-int SetVLogLevel(absl::string_view module_pattern, int log_level) {
+int SetVLogLevel(std::string_view module_pattern, int log_level) {
   VLogConfig& config = vlogConfig();
   std::lock_guard lock(config.mutex);
   int previous = config.global;
@@ -208,7 +208,7 @@ namespace log_internal::state {
 
 bool Initialized() { return gInitialized.load(std::memory_order_acquire); }
 
-bool BacktraceRequested(absl::string_view path, absl::string_view basename, int line) {
+bool BacktraceRequested(std::string_view path, std::string_view basename, int line) {
   BacktraceLocation& location = backtraceLocation();
   if (!location.set.load(std::memory_order_acquire)) return false;
   std::lock_guard lock(location.mutex);
@@ -229,7 +229,7 @@ bool DispatchToSinks(const absl::LogEntry& entry) {
 
 unsigned VLogGeneration() { return vlogConfig().generation.load(std::memory_order_acquire); }
 
-int VLogLevelFor(absl::string_view file) {
+int VLogLevelFor(std::string_view file) {
   VLogConfig& config = vlogConfig();
   std::lock_guard lock(config.mutex);
   for (const auto& [pattern, level] : config.patterns) {

@@ -24,9 +24,9 @@ void LogSink::KeyFunction() const {}
 namespace log_internal {
 namespace {
 
-absl::string_view Basename(absl::string_view path) {
+std::string_view Basename(std::string_view path) {
   size_t slash = path.find_last_of('/');
-  return slash == absl::string_view::npos ? path : path.substr(slash + 1);
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 char SeverityChar(absl::LogSeverity severity) {
@@ -53,7 +53,7 @@ std::string CaptureStackTrace() {
   return out;
 }
 
-void WriteToStderr(absl::string_view text) {
+void WriteToStderr(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
 }
@@ -69,7 +69,7 @@ LogMessage::LogMessage(const char* file, int line, absl::LogSeverity severity)
 
 LogMessage::~LogMessage() { Flush(); }
 
-LogMessage& LogMessage::AtLocation(absl::string_view file, int line) {
+LogMessage& LogMessage::AtLocation(std::string_view file, int line) {
   file_ = std::string(file);
   line_ = line;
   return *this;
@@ -161,7 +161,7 @@ void LogMessage::FailQuietly() {
 LogMessageFatal::LogMessageFatal(const char* file, int line)
     : LogMessage(file, line, absl::LogSeverity::kFatal) {}
 
-LogMessageFatal::LogMessageFatal(const char* file, int line, absl::string_view failure_msg)
+LogMessageFatal::LogMessageFatal(const char* file, int line, std::string_view failure_msg)
     : LogMessage(file, line, absl::LogSeverity::kFatal) {
   stream() << failure_msg;
 }
@@ -177,7 +177,7 @@ LogMessageQuietlyFatal::LogMessageQuietlyFatal(const char* file, int line)
 }
 
 LogMessageQuietlyFatal::LogMessageQuietlyFatal(const char* file, int line,
-                                               absl::string_view failure_msg)
+                                               std::string_view failure_msg)
     : LogMessage(file, line, absl::LogSeverity::kFatal) {
   quiet_ = true;
   stream() << failure_msg;

@@ -2,7 +2,7 @@
 
 #include "absl/base/config.h"
 #include "absl/base/log_severity.h"
-#include "absl/strings/string_view.h"
+#include <string_view>
 
 namespace absl {
 ABSL_NAMESPACE_BEGIN
@@ -48,7 +48,7 @@ void EnableLogPrefix(bool on_off);
 
 // A log statement at this file (matched by base name or full path) and line also carries a stack
 // trace in its entry.
-void SetLogBacktraceLocation(absl::string_view file, int line);
+void SetLogBacktraceLocation(std::string_view file, int line);
 void ClearLogBacktraceLocation();
 
 // Verbose logging: VLOG(n) is on when n is at most the level of the statement's file. A module
@@ -56,7 +56,7 @@ void ClearLogBacktraceLocation();
 // pattern holds a '/'), with '*' and '?' wildcards; the most recently added matching pattern
 // wins, otherwise the global level applies. Both setters return the level that applied before.
 int SetGlobalVLogLevel(int log_level);
-int SetVLogLevel(absl::string_view module_pattern, int log_level);
+int SetVLogLevel(std::string_view module_pattern, int log_level);
 
 ABSL_NAMESPACE_END
 }  // namespace absl

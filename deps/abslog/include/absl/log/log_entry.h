@@ -6,7 +6,7 @@
 
 #include "absl/base/config.h"
 #include "absl/base/log_severity.h"
-#include "absl/strings/string_view.h"
+#include <string_view>
 #include "absl/time/time.h"
 
 namespace absl {
@@ -27,8 +27,8 @@ class LogEntry final {
   LogEntry(const LogEntry&) = delete;
   LogEntry& operator=(const LogEntry&) = delete;
 
-  absl::string_view source_filename() const { return file_; }
-  absl::string_view source_basename() const { return basename_; }
+  std::string_view source_filename() const { return file_; }
+  std::string_view source_basename() const { return basename_; }
   int source_line() const { return line_; }
   bool prefix() const { return prefix_; }
   absl::LogSeverity log_severity() const { return severity_; }
@@ -36,27 +36,27 @@ class LogEntry final {
   absl::Time timestamp() const { return timestamp_; }
   tid_t tid() const { return tid_; }
 
-  absl::string_view text_message_with_prefix_and_newline() const { return buffer_; }
-  absl::string_view text_message_with_prefix() const {
-    return absl::string_view(buffer_).substr(0, buffer_.size() - 1);
+  std::string_view text_message_with_prefix_and_newline() const { return buffer_; }
+  std::string_view text_message_with_prefix() const {
+    return std::string_view(buffer_).substr(0, buffer_.size() - 1);
   }
-  absl::string_view text_message_with_newline() const {
-    return absl::string_view(buffer_).substr(prefixLen_);
+  std::string_view text_message_with_newline() const {
+    return std::string_view(buffer_).substr(prefixLen_);
   }
-  absl::string_view text_message() const {
-    return absl::string_view(buffer_).substr(prefixLen_, buffer_.size() - prefixLen_ - 1);
+  std::string_view text_message() const {
+    return std::string_view(buffer_).substr(prefixLen_, buffer_.size() - prefixLen_ - 1);
   }
   const char* text_message_with_prefix_and_newline_c_str() const { return buffer_.c_str(); }
 
   // Empty unless a backtrace was requested for this statement's location.
-  absl::string_view stacktrace() const { return stacktrace_; }
+  std::string_view stacktrace() const { return stacktrace_; }
 
  private:
   friend class log_internal::LogMessage;
   LogEntry() = default;
 
   std::string file_;
-  absl::string_view basename_;
+  std::string_view basename_;
   int line_ = 0;
   bool prefix_ = true;
   absl::LogSeverity severity_ = absl::LogSeverity::kInfo;

@@ -10,7 +10,7 @@
 #include "absl/base/log_severity.h"
 #include "absl/log/log_entry.h"
 #include "absl/log/log_sink.h"
-#include "absl/strings/string_view.h"
+#include <string_view>
 
 namespace absl {
 ABSL_NAMESPACE_BEGIN
@@ -25,7 +25,7 @@ class LogMessage {
   LogMessage& operator=(const LogMessage&) = delete;
   ~LogMessage();
 
-  LogMessage& AtLocation(absl::string_view file, int line);
+  LogMessage& AtLocation(std::string_view file, int line);
   LogMessage& NoPrefix();
   LogMessage& WithVerbosity(int verbose_level);
   LogMessage& WithPerror();
@@ -76,14 +76,14 @@ class LogMessage {
 class LogMessageFatal final : public LogMessage {
  public:
   LogMessageFatal(const char* file, int line);
-  LogMessageFatal(const char* file, int line, absl::string_view failure_msg);
+  LogMessageFatal(const char* file, int line, std::string_view failure_msg);
   [[noreturn]] ~LogMessageFatal();
 };
 
 class LogMessageQuietlyFatal final : public LogMessage {
  public:
   LogMessageQuietlyFatal(const char* file, int line);
-  LogMessageQuietlyFatal(const char* file, int line, absl::string_view failure_msg);
+  LogMessageQuietlyFatal(const char* file, int line, std::string_view failure_msg);
   [[noreturn]] ~LogMessageQuietlyFatal();
 };
 

@@ -1,0 +1,69 @@
+#include "logging/src/editor_log_sink.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "absl/log/log_sink_registry.h"
+
+namespace logging {
+namespace {
+
+std::atomic<int (*)()> gHostMinLevel{nullptr};
+std::atomic<void (*)(int, std::string_view)> gHostWrite{nullptr};
+
+std::mutex gRegistrationMutex;
+bool gRegistered = false;
+
+EditorLogSink& editorSink() {
+  static auto* sink = new EditorLogSink;  // never destroyed: may stay registered through exit
+  return *sink;
+}
+
+}  // namespace
+
+void SetEditorLogHost(EditorLogHost host) {
+  gHostMinLevel.store(host.minLevel, std::memory_order_release);
+  gHostWrite.store(host.write, std::memory_order_release);
+}
+
+void EditorLogSink::Send(const absl::LogEntry& entry) {
+  auto write = gHostWrite.load(std::memory_order_acquire);
+  if (!write) return;
+  auto minLevelFn = gHostMinLevel.load(std::memory_order_acquire);
+  int minLevel = minLevelFn ? minLevelFn() : 0;
+  int severity = static_cast<int>(entry.log_severity());
+  bool fatal = severity >= 3;
+  int hostSeverity = fatal ? 2 : severity;
+  if (hostSeverity < minLevel) return;
+
+  std::string_view basename = entry.source_basename();
+  std::string lineNumber = std::to_string(entry.source_line());
+  std::string_view text = entry.text_message();
+  std::string line;
+  line.reserve((fatal ? 8 : 0) + 9 + basename.size() + 1 + lineNumber.size() + 2 + text.size());
+  if (fatal) line += "[FATAL] ";
+  line += "[editor] ";
+  line += basename;
+  line += ':';
+  line += lineNumber;
+  line += "] ";
+  line += text;
+  write(hostSeverity, line);
+}
+
+void AddEditorSink() {
+  std::lock_guard lock(gRegistrationMutex);
+  if (gRegistered) return;
+  gRegistered = true;
+  absl::AddLogSink(&editorSink());
+}
+
+void RemoveEditorSink() {
+  std::lock_guard lock(gRegistrationMutex);
+  if (!gRegistered) return;
+  gRegistered = false;
+  absl::RemoveLogSink(&editorSink());
+}
+
+}  // namespace logging
