@@ -196,3 +196,44 @@ TEST(ShapeTest, MakeFromPath) {
 
 }  // namespace
 }  // namespace vexa
+
+namespace vexa {
+namespace {
+
+std::shared_ptr<Shape> rectShape(float l, float t, float r, float b, bool inverse = false) {
+  Path p;
+  p.addRect(Rect::MakeLTRB(l, t, r, b));
+  if (inverse) p.setFillType(PathFillType::InverseWinding);
+  return Shape::MakeFrom(p);
+}
+
+TEST(MergeShapeTest, FillTypesBoundsAndPath) {
+  auto a = rectShape(0, 0, 10, 10);
+  auto b = rectShape(20, 20, 30, 30);
+  EXPECT_EQ(Shape::Merge(a, nullptr, PathOp::Union), a);
+  EXPECT_EQ(Shape::Merge(nullptr, b, PathOp::Union), b);
+  EXPECT_EQ(Shape::Merge(nullptr, nullptr, PathOp::Union), nullptr);
+
+  auto disjoint = Shape::Merge(a, b, PathOp::Intersect);
+  EXPECT_TRUE(disjoint->getBounds().isEmpty());
+  EXPECT_EQ(disjoint->getFillType(), PathFillType::EvenOdd);
+  EXPECT_EQ(disjoint->type(), Shape::Type::Merge);
+
+  auto inverseB = rectShape(5, 5, 15, 15, true);
+  EXPECT_EQ(Shape::Merge(a, inverseB, PathOp::XOR)->getFillType(), PathFillType::InverseEvenOdd);
+  EXPECT_EQ(Shape::Merge(inverseB, a, PathOp::Append)->getFillType(), PathFillType::EvenOdd);
+  EXPECT_EQ(Shape::Merge(a, inverseB, PathOp::Intersect)->getBounds(), Rect::MakeLTRB(0, 0, 10, 10));
+
+  auto overlap = rectShape(5, 5, 15, 15);
+  auto both = Shape::Merge(a, overlap, PathOp::Intersect);
+  EXPECT_EQ(both->getBounds(), Rect::MakeLTRB(5, 5, 10, 10));
+  Path path = both->getPath();
+  EXPECT_TRUE(path.contains(7, 7));
+  EXPECT_FALSE(path.contains(2, 2));
+  EXPECT_EQ(Shape::Merge(a, overlap, PathOp::Union)->getBounds(), Rect::MakeLTRB(0, 0, 15, 15));
+  EXPECT_NE(both->getUniqueKey(), 0u);
+  EXPECT_EQ(both->getUniqueKey(), both->getUniqueKey());
+}
+
+}  // namespace
+}  // namespace vexa

@@ -14,10 +14,12 @@ namespace vexa {
 // compare-and-swap; a thread that loses the race frees its copy. Safe to read from many threads.
 class Shape : public std::enable_shared_from_this<Shape> {
  public:
-  enum class Type : uint32_t { Path = 6 };
+  enum class Type : uint32_t { Merge = 5, Path = 6 };
 
   // A path shape, or null for an empty path that is not inverse-filled (it covers nothing).
   static std::shared_ptr<Shape> MakeFrom(Path path);
+  // first combined with second by op; the other one when either is null (null when both are).
+  static std::shared_ptr<Shape> Merge(std::shared_ptr<Shape> first, std::shared_ptr<Shape> second, PathOp op);
 
   virtual ~Shape();
   Shape(const Shape&) = delete;
@@ -34,15 +36,19 @@ class Shape : public std::enable_shared_from_this<Shape> {
   virtual bool isPathShape() const { return false; }
   virtual PathFillType getFillType() const = 0;
   virtual Type type() const = 0;
-  // Names the geometry for the GPU caches; equal for shapes of one shared path record.
-  virtual uint32_t getUniqueKey() const = 0;
+  // Names the geometry for the GPU caches. The default is a key of the shape's own, assigned on
+  // first use; path shapes share the key of their path's record.
+  virtual uint32_t getUniqueKey() const;
   virtual Path getPath(float resolutionScale) const = 0;
 
  protected:
   Shape() = default;
   virtual Rect onGetBounds() const = 0;
+  // Bounds of another shape without going through (or filling) its cache.
+  static Rect BoundsOf(const Shape& shape) { return shape.onGetBounds(); }
 
  private:
+  mutable std::atomic<uint32_t> uniqueKey_{0};
   mutable std::atomic<Rect*> bounds_{nullptr};
   mutable std::atomic<Path*> path_{nullptr};
 };
@@ -63,6 +69,27 @@ class PathShape final : public Shape {
 
  private:
   const Path path_;
+};
+
+// Two shapes combined by a path operation. Immutable; the path is made on demand.
+class MergeShape final : public Shape {
+ public:
+  MergeShape(std::shared_ptr<Shape> first, std::shared_ptr<Shape> second, PathOp op)
+      : first_(std::move(first)), second_(std::move(second)), pathOp_(op) {}
+
+  // Even-odd, inverse when the operation leaves the outside covered.
+  PathFillType getFillType() const override;
+  Type type() const override { return Type::Merge; }
+  Path getPath(float resolutionScale) const override;
+  using Shape::getPath;
+
+ protected:
+  Rect onGetBounds() const override;
+
+ private:
+  std::shared_ptr<Shape> first_;
+  std::shared_ptr<Shape> second_;
+  PathOp pathOp_;
 };
 
 }  // namespace vexa
