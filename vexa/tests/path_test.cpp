@@ -203,6 +203,21 @@ TEST(PathTest, ConicToQuadsAndIteration) {
   EXPECT_TRUE(reversed);
 }
 
+TEST(PathTest, Transform3DDropsZ) {
+  Path p;
+  p.addRect(Rect::MakeLTRB(0, 0, 1, 1));
+  Path same = p;
+  same.transform3D(Matrix3D::I());
+  EXPECT_TRUE(same.sharesRecordWith(p));
+  Matrix3D m;
+  m.setRowColumn(0, 0, 2);   // x scale
+  m.setRowColumn(1, 3, 5);   // y translation
+  m.setRowColumn(2, 2, 7);   // z scale: ignored
+  m.setRowColumn(0, 2, 9);   // x from z: ignored (z is 0 on the plane)
+  p.transform3D(m);
+  EXPECT_EQ(p.getBounds(), Rect::MakeLTRB(0, 5, 2, 6));
+}
+
 TEST(RRectTest, NormalisesAndClassifies) {
   RRect rr;
   rr.setRectXY(Rect::MakeLTRB(0, 0, 10, 10), 8, 8);

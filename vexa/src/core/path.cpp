@@ -315,6 +315,20 @@ void Path::transform(const Matrix& matrix) {
   writable().transform(toGeom(matrix));
 }
 
+void Path::transform3D(const Matrix3D& matrix) {
+  if (matrix == Matrix3D::I()) {
+    return;
+  }
+  const int keep[3] = {0, 1, 3};
+  float v[9];
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      v[r * 3 + c] = matrix.getRowColumn(keep[r], keep[c]);
+    }
+  }
+  transform(Matrix::MakeAll(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]));
+}
+
 void Path::reverse() {
   pathgeom::Path reversed;
   reversed.setFillType(ref_->path_.getFillType());

@@ -7,6 +7,7 @@
 
 #include "pathgeom/path.h"
 #include "vexa/src/core/matrix.h"
+#include "vexa/src/core/matrix3d.h"
 #include "vexa/src/core/point.h"
 #include "vexa/src/core/rect.h"
 #include "vexa/src/core/rrect.h"
@@ -94,6 +95,8 @@ class Path {
   // Points the handle at a new empty record (fill type Winding).
   void reset();
   void transform(const Matrix& matrix);
+  // The x, y and w rows and columns of the 4x4 as a projective 2D transform (z is dropped).
+  void transform3D(const Matrix3D& matrix);
   void reverse();
 
   PathFillType getFillType() const { return static_cast<PathFillType>(ref_->path_.getFillType()); }
