@@ -9,6 +9,7 @@
 #include <new>
 
 #include "vexa/src/core/box_row_kernels.h"
+#include "vexa/src/core/print_error.h"
 
 namespace vexa {
 namespace {
@@ -27,8 +28,7 @@ constexpr int kLineTrailing = 122;
 constexpr int kLineChannels = 192;
 
 [[noreturn]] void fatal(int line, const char* condition) {
-  std::fprintf(stderr, "%s:%d: fatal error: \"%s\"\n", kSourcePath, line, condition);
-  std::fprintf(stderr, "\n");
+  PrintError("%s:%d: fatal error: \"%s\"\n", kSourcePath, line, condition);
   std::fflush(stderr);
   std::abort();
 }
