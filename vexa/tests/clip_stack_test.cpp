@@ -134,6 +134,20 @@ TEST(ClipStackTest, RoundedRectsAndPaths) {
   EXPECT_EQ(paths.state(), ClipState::Empty);
 }
 
+TEST(ClipStackTest, AsPathIntersectsTheValidElements) {
+  ClipStack stack;
+  Matrix rot;
+  rot.setRotate(45, 50, 50);
+  stack.clipRect(Rect::MakeLTRB(0, 0, 100, 100), Matrix::I(), true);
+  stack.clipRect(Rect::MakeLTRB(20, 20, 80, 80), rot, true);
+  ASSERT_EQ(stack.state(), ClipState::Complex);
+  Path path = stack.asPath();
+  EXPECT_FALSE(path.isInverseFillType());
+  EXPECT_TRUE(path.contains(50, 50));
+  EXPECT_FALSE(path.contains(22, 22));  // a corner of the unrotated square, outside the diamond
+  EXPECT_FALSE(path.contains(150, 50));
+}
+
 TEST(ClipStackTest, TransformMapsTheClip) {
   ClipStack stack;
   stack.clipRect(Rect::MakeLTRB(0, 0, 10, 10), Matrix::I(), false);

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "vexa/src/core/color_space.h"
 #include "vexa/src/core/data.h"
@@ -215,6 +217,68 @@ TEST(ICCProfileTest, LittleCMSReadsWrittenProfiles) {
   auto srgbIcc = ColorSpace::MakeSRGB()->toICCProfile();
   EXPECT_EQ(ColorSpace::MakeFromICC(srgbIcc->data(), srgbIcc->size()), ColorSpace::MakeSRGB());
   EXPECT_EQ(ColorSpace::MakeFromICC("nonsense", 8), nullptr);
+}
+
+std::vector<uint8_t> saveProfile(cmsHPROFILE profile) {
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  std::vector<uint8_t> bytes(size);
+  cmsSaveProfileToMem(profile, bytes.data(), &size);
+  return bytes;
+}
+
+// Profiles made by Little CMS itself: its built-in sRGB, and a table-curve profile whose curves
+// follow sRGB over the Display P3 primaries.
+TEST(ICCProfileTest, ParsesProfilesWrittenByLittleCMS) {
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  auto srgbBytes = saveProfile(srgb);
+  cmsCloseProfile(srgb);
+  EXPECT_EQ(ColorSpace::MakeFromICC(srgbBytes.data(), srgbBytes.size()), ColorSpace::MakeSRGB());
+
+  std::vector<cmsUInt16Number> table(1024);
+  for (size_t i = 0; i < table.size(); ++i) {
+    float x = static_cast<float>(i) / static_cast<float>(table.size() - 1);
+    table[i] = static_cast<cmsUInt16Number>(colorprofile::eval(NamedTransferFn::kSRGB, x) * 65535.0f + 0.5f);
+  }
+  cmsToneCurve* curve = cmsBuildTabulatedToneCurve16(nullptr, static_cast<cmsUInt32Number>(table.size()), table.data());
+  cmsHPROFILE p3 = cmsCreateProfilePlaceholder(nullptr);
+  cmsSetProfileVersion(p3, 4.3);
+  cmsSetDeviceClass(p3, cmsSigDisplayClass);
+  cmsSetColorSpace(p3, cmsSigRgbData);
+  cmsSetPCS(p3, cmsSigXYZData);
+  const ColorMatrix33& m = NamedGamut::kDisplayP3;
+  cmsCIEXYZ columns[3];
+  for (int c = 0; c < 3; ++c) {
+    columns[c] = {m.vals[0][c], m.vals[1][c], m.vals[2][c]};
+  }
+  cmsWriteTag(p3, cmsSigRedColorantTag, &columns[0]);
+  cmsWriteTag(p3, cmsSigGreenColorantTag, &columns[1]);
+  cmsWriteTag(p3, cmsSigBlueColorantTag, &columns[2]);
+  cmsWriteTag(p3, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+  cmsWriteTag(p3, cmsSigRedTRCTag, curve);
+  cmsWriteTag(p3, cmsSigGreenTRCTag, curve);
+  cmsWriteTag(p3, cmsSigBlueTRCTag, curve);
+  auto p3Bytes = saveProfile(p3);
+  cmsCloseProfile(p3);
+  cmsFreeToneCurve(curve);
+  auto parsed = ColorSpace::MakeFromICC(p3Bytes.data(), p3Bytes.size());
+  ASSERT_NE(parsed, nullptr);
+  TransferFunction fn = parsed->transferFunction();
+  EXPECT_EQ(std::memcmp(&fn, &NamedTransferFn::kSRGB, sizeof(fn)), 0);
+  EXPECT_TRUE(GamutAlmostEqual(parsed->toXYZD50Matrix(), NamedGamut::kDisplayP3));
+}
+
+TEST(ColorSpaceTest, LazyInverseIsComputedOnceAcrossThreads) {
+  auto space = std::make_shared<ColorSpace>(NamedTransferFn::k2Dot2, NamedGamut::kRec2020);
+  std::vector<std::thread> threads;
+  std::vector<ColorMatrix33> results(8);
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&, i] { results[i] = ColorSpace::MakeSRGB()->gamutTransformTo(space.get()); });
+  }
+  for (auto& t : threads) t.join();
+  for (const auto& r : results) {
+    EXPECT_EQ(std::memcmp(&r, &results[0], sizeof(r)), 0);
+  }
 }
 
 // The command-line tool of Little CMS accepts the profile file we write.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "vexa/src/core/path.h"
@@ -47,6 +48,19 @@ TEST(PathTest, CopyOnWriteKeepsOtherHandlesUnchanged) {
   EXPECT_EQ(PathRef::GetUniqueKey(d), key);
   d.lineTo(1, 2);
   EXPECT_NE(PathRef::GetUniqueKey(d), key);
+}
+
+TEST(PathTest, SharedRecordBoundsFromManyThreads) {
+  Path path;
+  for (int i = 0; i < 1000; ++i) path.lineTo(static_cast<float>(i), static_cast<float>(-i));
+  std::vector<Path> copies(8, path);
+  std::vector<Rect> bounds(8);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&, i] { bounds[i] = copies[i].getBounds(); });
+  }
+  for (auto& t : threads) t.join();
+  for (const auto& b : bounds) EXPECT_EQ(b, Rect::MakeLTRB(0, -999, 999, 0));
 }
 
 TEST(PathTest, FillTypes) {
