@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
+#include "vexa/src/codec/pixel_buffer_codec.h"
 #include "vexa/src/codec/png_codec.h"
+#include "vexa/src/core/pixel_buffer.h"
 #include "vexa/src/core/bitmap.h"
 #include "vexa/src/core/color_space.h"
 #include "vexa/src/core/data.h"
@@ -140,10 +144,32 @@ TEST(ImageCodecTest, PathCacheStaysBounded) {
 }
 
 TEST(ImageCodecTest, ScaledDimensionsRoundToNearest) {
-  auto codec = ImageCodec::MakeFrom(codecFixture("rgb24.bmp"));
+  auto codec = PixelBufferCodec::Make(PixelBuffer::Make(101, 33));
   ASSERT_NE(codec, nullptr);
-  EXPECT_EQ(codec->getScaledDimensions(0.5f), ISize::Make(16, 12));
-  EXPECT_EQ(codec->getScaledDimensions(1.0f / 3), ISize::Make(11, 8));
+  EXPECT_EQ(codec->getScaledDimensions(0.5f), ISize::Make(51, 17));
+  EXPECT_EQ(codec->getScaledDimensions(1.0f / 3), ISize::Make(34, 11));
+}
+
+// Codecs keep no decoder state: one codec decodes on several threads at once.
+TEST(ImageCodecTest, ConcurrentDecodesOfOneCodec) {
+  for (const char* file : {"rgba.png", "baseline.jpg", "lossy.webp", "frame.gif"}) {
+    auto codec = ImageCodec::MakeFrom(fixtureData(file));
+    ASSERT_NE(codec, nullptr);
+    const auto info = ImageInfo::Make(32, 24, ColorType::RGBA_8888, AlphaType::Premultiplied);
+    std::vector<std::vector<uint8_t>> results(4, std::vector<uint8_t>(info.rowBytes() * 24));
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (auto& result : results) {
+      threads.emplace_back([&] {
+        for (int i = 0; i < 20; ++i) {
+          if (!codec->readPixels(info, result.data())) ++failures;
+        }
+      });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failures.load(), 0) << file;
+    for (const auto& result : results) EXPECT_EQ(result, results[0]) << file;
+  }
 }
 
 // Smaller destinations are box-filtered from a full decode; 565 goes through a 16-byte aligned

@@ -1,6 +1,7 @@
 #include "vexa/src/codec/png_codec.h"
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -91,6 +92,36 @@ TEST(PngCodecTest, CicpBeforeIccp) {
   const std::string limitedRange = chunk("cICP", std::string("\x0C\x0D\x00\x00", 4));
   codec = PngCodec::MakeFrom(withChunks(limitedRange));
   EXPECT_TRUE(ColorSpace::Equals(codec->colorSpace(), ColorSpace::MakeSRGB()));
+}
+
+// An RGB profile made only of a lookup table (no curves and matrix) cannot be used: the PNG is
+// sRGB even though it also carries gAMA and cHRM.
+TEST(PngCodecTest, UnusableIccpMeansSrgb) {
+  cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+  cmsSetProfileVersion(profile, 2.1);
+  cmsSetDeviceClass(profile, cmsSigDisplayClass);
+  cmsSetColorSpace(profile, cmsSigRgbData);
+  cmsSetPCS(profile, cmsSigXYZData);
+  cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+  cmsPipeline* lut = cmsPipelineAlloc(nullptr, 3, 3);
+  cmsPipelineInsertStage(lut, cmsAT_BEGIN, cmsStageAllocCLut16bit(nullptr, 2, 3, 3, nullptr));
+  cmsWriteTag(profile, cmsSigAToB0Tag, lut);
+  cmsUInt32Number size = 0;
+  ASSERT_TRUE(cmsSaveProfileToMem(profile, nullptr, &size));
+  std::vector<uint8_t> bytes(size);
+  ASSERT_TRUE(cmsSaveProfileToMem(profile, bytes.data(), &size));
+  cmsPipelineFree(lut);
+  cmsCloseProfile(profile);
+  ASSERT_EQ(ColorSpace::MakeFromICC(bytes.data(), bytes.size()), nullptr);
+  const auto chrm = testing::readFileBytes(codecFixture("gama_chrm.png"));
+  // gAMA and cHRM of gama_chrm.png sit right after its IHDR.
+  const std::string gamaChrm(chrm.begin() + 33, chrm.begin() + 33 + 16 + 44);
+  auto codec = PngCodec::MakeFrom(withChunks(gamaChrm + iccpChunk(bytes)));
+  ASSERT_NE(codec, nullptr);
+  EXPECT_TRUE(ColorSpace::Equals(codec->colorSpace(), ColorSpace::MakeSRGB()));
+  // Without the profile the same chunks give their own colour space.
+  auto without = PngCodec::MakeFrom(withChunks(gamaChrm));
+  EXPECT_FALSE(ColorSpace::Equals(without->colorSpace(), ColorSpace::MakeSRGB()));
 }
 
 TEST(PngCodecTest, AlphaOnlyRoundTrip) {
