@@ -1,6 +1,10 @@
 #include "vexa/src/codec/native_codec.h"
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <filesystem>
+#include <string>
 
 #include <vector>
 
@@ -53,6 +57,39 @@ TEST(NativeCodecTest, DestinationLayouts) {
   std::vector<uint16_t> rgb565(32 * 24);
   ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::RGB_565, AlphaType::Opaque), rgb565.data()));
   for (size_t i = 0; i < rgb565.size(); ++i) ASSERT_NEAR(rgb565[i] >> 11, expected[i * 4] >> 3, 1);
+}
+
+// A TIFF without an orientation tag takes tiff:Orientation from its XMP packet; values outside
+// 1..8 mean 1.
+TEST(NativeCodecTest, XmpOrientationOfTiff) {
+  struct Case {
+    std::string xmp;
+    int expected;
+  };
+  const Case cases[] = {
+      {"<x:xmpmeta><rdf:Description tiff:Orientation=\"3\"/></x:xmpmeta>", 3},
+      {"<x:xmpmeta><tiff:Orientation>8</tiff:Orientation></x:xmpmeta>", 8},
+      {"<x:xmpmeta><tiff:Orientation>9</tiff:Orientation></x:xmpmeta>", 1},
+  };
+  for (const Case& c : cases) {
+    const auto path = testing::tempPath("xmp.tiff");
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 2);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_XMLPACKET, static_cast<uint32_t>(c.xmp.size()), c.xmp.data());
+    uint8_t row[6] = {1, 2, 3, 4, 5, 6};
+    TIFFWriteScanline(tiff, row, 0, 0);
+    TIFFClose(tiff);
+    auto codec = NativeCodec::MakeFrom(path);
+    ASSERT_NE(codec, nullptr);
+    EXPECT_EQ(static_cast<int>(codec->orientation()), c.expected) << c.xmp;
+    std::filesystem::remove(path);
+  }
 }
 
 // A codec made from bytes keeps working after the caller drops its reference to them.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "vexa/src/core/color_space.h"
@@ -230,15 +231,39 @@ bool tiffSize(TIFF* tiff, uint32_t* width, uint32_t* height) {
          withinBudget(*width, *height);
 }
 
+// tiff:Orientation of the XMP packet, as an attribute or an element; 1 when absent or not 1..8.
+int xmpOrientation(TIFF* tiff) {
+  uint32_t length = 0;
+  const char* packet = nullptr;
+  if (TIFFGetField(tiff, TIFFTAG_XMLPACKET, &length, &packet) != 1 || packet == nullptr) return 1;
+  const std::string xmp(packet, length);
+  const size_t at = xmp.find("tiff:Orientation");
+  if (at == std::string::npos) return 1;
+  size_t pos = at + 16;
+  while (pos < xmp.size() && (xmp[pos] == '=' || xmp[pos] == '"' || xmp[pos] == '\'' || xmp[pos] == '>' ||
+                              xmp[pos] == ' ')) {
+    ++pos;
+  }
+  int value = 0;
+  size_t digits = 0;
+  while (pos < xmp.size() && digits < 3 && xmp[pos] >= '0' && xmp[pos] <= '9') {
+    value = value * 10 + (xmp[pos++] - '0');
+    ++digits;
+  }
+  return digits > 0 && value >= 1 && value <= 8 ? value : 1;
+}
+
 bool tiffHeader(const Data& data, FrameHeader* header) {
   TiffHandle tiff(data);
   uint32_t width = 0, height = 0;
   if (tiff.get() == nullptr || !tiffSize(tiff.get(), &width, &height)) return false;
   header->width = static_cast<int>(width);
   header->height = static_cast<int>(height);
-  uint16_t orientation = ORIENTATION_TOPLEFT;
-  if (TIFFGetField(tiff.get(), TIFFTAG_ORIENTATION, &orientation) == 1 && orientation >= 1 && orientation <= 8) {
-    header->orientation = orientation;
+  uint16_t orientation = 0;
+  if (TIFFGetField(tiff.get(), TIFFTAG_ORIENTATION, &orientation) == 1) {
+    header->orientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
+  } else {
+    header->orientation = xmpOrientation(tiff.get());
   }
   uint32_t profileLength = 0;
   void* profile = nullptr;
