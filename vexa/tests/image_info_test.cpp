@@ -143,5 +143,27 @@ TEST(CopyPixelsTest, ConvertsLayoutAlphaAndColourSpace) {
   EXPECT_EQ(std::memcmp(rows, expected, 8), 0);
 }
 
+TEST(CopyPixelsTest, ConvertColorSpaceInPlace) {
+  uint8_t pixels[8] = {255, 0, 0, 255, 0, 0, 255, 255};
+  uint8_t original[8];
+  std::memcpy(original, pixels, 8);
+  // Nothing for a null destination or an equal space (null source = sRGB).
+  ConvertColorSpaceInPlace(2, 1, ColorType::RGBA_8888, AlphaType::Unpremultiplied, 0, nullptr, nullptr, pixels);
+  ConvertColorSpaceInPlace(2, 1, ColorType::RGBA_8888, AlphaType::Unpremultiplied, 0, nullptr,
+                           ColorSpace::MakeSRGB(), pixels);
+  EXPECT_EQ(std::memcmp(pixels, original, 8), 0);
+  ConvertColorSpaceInPlace(2, 1, ColorType::RGBA_8888, AlphaType::Unpremultiplied, 0, nullptr,
+                           ColorSpace::MakeDisplayP3(), pixels);
+  EXPECT_LT(pixels[0], 240);
+  EXPECT_EQ(pixels[3], 255);
+  ConvertColorSpaceInPlace(2, 1, ColorType::RGBA_8888, AlphaType::Unpremultiplied, 0, ColorSpace::MakeDisplayP3(),
+                           nullptr, pixels);
+  ConvertColorSpaceInPlace(2, 1, ColorType::RGBA_8888, AlphaType::Unpremultiplied, 0, ColorSpace::MakeDisplayP3(),
+                           ColorSpace::MakeSRGB(), pixels);
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_NEAR(pixels[i], original[i], 1) << i;
+  }
+}
+
 }  // namespace
 }  // namespace vexa
