@@ -145,6 +145,18 @@ TEST(JpegCodecTest, EncodeRoundTripAndRealTools) {
   std::filesystem::remove(path);
 }
 
+TEST(JpegCodecTest, HugeHeaderIsRefused) {
+  auto jpeg = testing::readFileBytes(codecFixture("baseline.jpg"));
+  for (size_t i = 0; i + 8 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {  // SOF0: length, precision, height, width
+      jpeg[i + 5] = jpeg[i + 7] = 0xFD;
+      jpeg[i + 6] = jpeg[i + 8] = 0xE8;  // 65000 x 65000
+      break;
+    }
+  }
+  EXPECT_EQ(JpegCodec::MakeFrom(Data::MakeWithCopy(jpeg.data(), jpeg.size())), nullptr);
+}
+
 // libjpeg errors end the operation, not the process.
 TEST(JpegCodecTest, CorruptJpegFailsCleanly) {
   auto jpeg = testing::readFileBytes(codecFixture("baseline.jpg"));

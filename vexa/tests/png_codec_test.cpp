@@ -124,6 +124,16 @@ TEST(PngCodecTest, UnusableIccpMeansSrgb) {
   EXPECT_FALSE(ColorSpace::Equals(without->colorSpace(), ColorSpace::MakeSRGB()));
 }
 
+// A header claiming more pixels than the decode budget makes no codec (nothing is allocated).
+TEST(PngCodecTest, HugeHeaderIsRefused) {
+  const std::string ihdr = std::string("\x00\x01\x86\xA0\x00\x01\x86\xA0\x08\x06\x00\x00\x00", 13);  // 100000^2
+  const std::string png = std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", "") + chunk("IEND", "");
+  EXPECT_EQ(PngCodec::MakeFrom(Data::MakeWithCopy(png.data(), png.size())), nullptr);
+  const std::string small = std::string("\x00\x00\x00\x10\x00\x00\x00\x10\x08\x06\x00\x00\x00", 13);
+  const std::string ok = std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", small) + chunk("IDAT", "") + chunk("IEND", "");
+  EXPECT_NE(PngCodec::MakeFrom(Data::MakeWithCopy(ok.data(), ok.size())), nullptr);
+}
+
 TEST(PngCodecTest, AlphaOnlyRoundTrip) {
   const uint8_t alpha[6] = {0, 40, 80, 120, 200, 255};
   Pixmap pixmap(ImageInfo::Make(3, 2, ColorType::ALPHA_8, AlphaType::Premultiplied), static_cast<const void*>(alpha));

@@ -180,7 +180,10 @@ std::shared_ptr<ImageCodec> makeCodec(const std::string& path, std::shared_ptr<D
   if (colorSpace == nullptr) colorSpace = ColorSpace::MakeSRGB();
   const auto width = decoder.cinfo.image_width;
   const auto height = decoder.cinfo.image_height;
-  if (width == 0 || height == 0) return nullptr;
+  if (width > INT32_MAX || height > INT32_MAX ||
+      !ImageCodec::IsValidCodecSize(static_cast<int>(width), static_cast<int>(height))) {
+    return nullptr;
+  }
   return std::make_shared<JpegCodec>(static_cast<int>(width), static_cast<int>(height),
                                      static_cast<Orientation>(orientation), std::move(colorSpace),
                                      path.empty() ? std::move(data) : nullptr, path);

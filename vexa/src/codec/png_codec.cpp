@@ -239,7 +239,10 @@ std::shared_ptr<ImageCodec> makeCodec(const std::string& path, std::shared_ptr<D
     return nullptr;
   }
   auto colorSpace = readColorSpace(read->png(), read->info());
-  if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX) return nullptr;
+  if (width > INT32_MAX || height > INT32_MAX ||
+      !ImageCodec::IsValidCodecSize(static_cast<int>(width), static_cast<int>(height))) {
+    return nullptr;
+  }
   bool alphaOnly = false;
   png_color_8p sigBit = nullptr;
   if (colorType == PNG_COLOR_TYPE_GRAY_ALPHA && png_get_sBIT(read->png(), read->info(), &sigBit) != 0) {

@@ -67,14 +67,14 @@ std::shared_ptr<ImageCodec> WebpCodec::MakeFrom(const std::string& filePath) {
     if (data == nullptr) return nullptr;
     info = ReadImageInfoFromData(data->data(), data->size());
   }
-  if (info.width <= 0 || info.height <= 0) return nullptr;
+  if (!IsValidCodecSize(info.width, info.height)) return nullptr;
   return std::make_shared<WebpCodec>(info, nullptr, filePath);
 }
 
 std::shared_ptr<ImageCodec> WebpCodec::MakeFrom(std::shared_ptr<Data> imageBytes) {
   if (imageBytes == nullptr) return nullptr;
   const WebpImageInfo info = ReadImageInfoFromData(imageBytes->data(), imageBytes->size());
-  if (info.width <= 0 || info.height <= 0) return nullptr;
+  if (!IsValidCodecSize(info.width, info.height)) return nullptr;
   return std::make_shared<WebpCodec>(info, std::move(imageBytes), std::string());
 }
 
