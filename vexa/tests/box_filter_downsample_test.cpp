@@ -73,6 +73,37 @@ TEST(BoxFilterDownsampleTest, ChannelsStayApartAndPaddingIsKept) {
   }
 }
 
+// Integer ratios other than equal powers of two: lrintf of the exact box sum times the
+// single-precision reciprocal of the box area, byte for byte.
+TEST(BoxFilterDownsampleTest, IntegerRatiosRoundTheSinglePrecisionProduct) {
+  std::mt19937 rng(21);
+  struct Size {
+    int32_t sw, sh, dw, dh;
+  };
+  for (const Size& s : {Size{45, 45, 15, 9}, Size{12, 8, 4, 4}, Size{9, 27, 3, 3}, Size{64, 32, 16, 32}}) {
+    for (bool single : {true, false}) {
+      const int32_t channels = single ? 1 : 4;
+      const PixelLayout in{s.sw, s.sh, s.sw * channels + 3};
+      const PixelLayout out{s.dw, s.dh, s.dw * channels};
+      std::vector<uint8_t> src(static_cast<size_t>(in.rowBytes) * s.sh);
+      for (auto& b : src) b = static_cast<uint8_t>(rng());
+      const auto dst = downsample(src, in, out, single);
+      const int32_t bx = s.sw / s.dw, by = s.sh / s.dh;
+      const float reciprocal = 1.0f / static_cast<float>(bx * by);
+      for (int32_t y = 0; y < s.dh; ++y) {
+        for (int32_t i = 0; i < s.dw * channels; ++i) {
+          int sum = 0;
+          for (int32_t r = 0; r < by; ++r)
+            for (int32_t c = 0; c < bx; ++c)
+              sum += src[(y * by + r) * in.rowBytes + ((i / channels) * bx + c) * channels + i % channels];
+          ASSERT_EQ(dst[y * out.rowBytes + i], std::clamp<long>(lrintf(sum * reciprocal), 0, 255))
+              << s.sw << "x" << s.sh << " at " << i << "," << y;
+        }
+      }
+    }
+  }
+}
+
 // Against an exact area-weighted mean in double precision: the float paths may be off by one
 // through rounding, never more.
 TEST(BoxFilterDownsampleTest, MatchesExactReference) {

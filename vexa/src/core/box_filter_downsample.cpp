@@ -122,9 +122,30 @@ void integerDownsample(const uint8_t* src, const PixelLayout& in, uint8_t* dst,
   }
   const float reciprocal = 1.0f / static_cast<float>(area);
   const int32_t count = out.width * channelNum;
+  // Without the sampler every byte is a box sum: sum the band's rows column by column first, so
+  // the source is read once in order.
+  std::unique_ptr<uint64_t[]> columnSums;
+  const int64_t columns = static_cast<int64_t>(out.width) * sx * channelNum;
+  if (!sampler.enabled) columnSums = allocateArray<uint64_t>(static_cast<uint64_t>(columns));
   for (int32_t y = 0; y < out.height; ++y) {
     const uint8_t* srcRow = src + static_cast<int64_t>(y) * sy * in.rowBytes;
     uint8_t* dstRow = dst + static_cast<int64_t>(y) * out.rowBytes;
+    if (columnSums != nullptr) {
+      uint64_t* sums = columnSums.get();
+      std::fill(sums, sums + columns, uint64_t{0});
+      for (int32_t r = 0; r < sy; ++r) {
+        const uint8_t* row = srcRow + static_cast<int64_t>(r) * in.rowBytes;
+        for (int64_t k = 0; k < columns; ++k) sums[k] += row[k];
+      }
+      for (int32_t i = 0; i < count; ++i) {
+        const int64_t first = static_cast<int64_t>(i / channelNum) * sx * channelNum + i % channelNum;
+        uint64_t sum = 0;
+        for (int32_t c = 0; c < sx; ++c) sum += sums[first + static_cast<int64_t>(c) * channelNum];
+        const long value = lrintf(static_cast<float>(sum) * reciprocal);
+        dstRow[i] = static_cast<uint8_t>(std::clamp<long>(value, 0, 255));
+      }
+      continue;
+    }
     const int32_t done = sampler(srcRow, dstRow, count);
     for (int32_t i = done; i < count; ++i) {
       const int64_t pixel = i / channelNum;
