@@ -130,8 +130,6 @@ struct Encoder {
     if (parametric) {
       return eval(inverse, x);
     }
-    Curve c;
-    c.parametric = false;
     float pos = clamp01(x) * static_cast<float>(table.size() - 1);
     auto lo = static_cast<size_t>(pos);
     if (lo >= table.size() - 1) {
@@ -177,15 +175,51 @@ size_t bytesPerPixel(PixelFormat format) {
   return 0;
 }
 
-bool transform(const void* src, PixelFormat srcFormat, AlphaFormat srcAlpha, const Profile* srcProfile,
-               void* dst, PixelFormat dstFormat, AlphaFormat dstAlpha, const Profile* dstProfile,
-               size_t count) {
-  const Profile& from = srcProfile != nullptr ? *srcProfile : sRGBProfile();
-  const Profile& to = dstProfile != nullptr ? *dstProfile : sRGBProfile();
-  bool convert = !sameColour(from, to);
+namespace {
+
+bool isByteChannels(PixelFormat format) {
+  return format == PixelFormat::RGBA_8888 || format == PixelFormat::BGRA_8888 || format == PixelFormat::G_8;
+}
+
+}  // namespace
+
+struct PixelTransform::State {
+  PixelFormat srcFormat = PixelFormat::RGBA_8888;
+  PixelFormat dstFormat = PixelFormat::RGBA_8888;
+  AlphaFormat srcAlpha = AlphaFormat::Unpremul;
+  AlphaFormat dstAlpha = AlphaFormat::Unpremul;
+  Profile from;
+  Profile to;
+  bool convert = false;
+  bool alphaOnly = false;
   Matrix3x3 gamut;
   Encoder encoders[3];
-  if (convert) {
+  // Linear values of the 256 codes of 8-bit sources, per channel (only with convert).
+  bool useDecodeTable = false;
+  float decodeTable[3][256] = {};
+  // For 8-bit destinations: the linear value at which each channel's code k+1 begins, so that
+  // encoding and quantising is a search instead of a power per channel.
+  bool useEncodeThresholds = false;
+  float encodeThresholds[3][255] = {};
+};
+
+PixelTransform::PixelTransform() = default;
+PixelTransform::~PixelTransform() = default;
+
+bool PixelTransform::init(PixelFormat srcFormat, AlphaFormat srcAlpha, const Profile* srcProfile,
+                          PixelFormat dstFormat, AlphaFormat dstAlpha, const Profile* dstProfile) {
+  auto state = std::make_unique<State>();
+  state->srcFormat = srcFormat;
+  state->dstFormat = dstFormat;
+  state->srcAlpha = srcAlpha;
+  state->dstAlpha = dstAlpha;
+  state->from = srcProfile != nullptr ? *srcProfile : sRGBProfile();
+  state->to = dstProfile != nullptr ? *dstProfile : sRGBProfile();
+  state->convert = !sameColour(state->from, state->to);
+  state->alphaOnly = srcFormat == PixelFormat::A_8 || dstFormat == PixelFormat::A_8;
+  if (state->convert) {
+    const Profile& from = state->from;
+    const Profile& to = state->to;
     if (!from.hasTrc || !from.hasToXYZD50 || !to.hasTrc || !to.hasToXYZD50) {
       return false;
     }
@@ -193,24 +227,53 @@ bool transform(const void* src, PixelFormat srcFormat, AlphaFormat srcAlpha, con
     if (!invert(to.toXYZD50, &fromXYZ)) {
       return false;
     }
-    gamut = concat(fromXYZ, from.toXYZD50);
-    for (int i = 0; i < 3; ++i) {
-      encoders[i].init(to.trc[i]);
+    state->gamut = concat(fromXYZ, from.toXYZD50);
+    for (int c = 0; c < 3; ++c) {
+      state->encoders[c].init(to.trc[c]);
+    }
+    if (isByteChannels(srcFormat) && srcAlpha != AlphaFormat::PremulAsEncoded) {
+      state->useDecodeTable = true;
+      for (int c = 0; c < 3; ++c) {
+        for (int i = 0; i < 256; ++i) {
+          state->decodeTable[c][i] = eval(from.trc[c], static_cast<float>(i) / 255.0f);
+        }
+      }
+    }
+    if ((dstFormat == PixelFormat::RGBA_8888 || dstFormat == PixelFormat::BGRA_8888) &&
+        dstAlpha != AlphaFormat::PremulAsEncoded) {
+      bool sorted = true;
+      for (int c = 0; c < 3; ++c) {
+        for (int k = 0; k < 255; ++k) {
+          float t = eval(to.trc[c], (static_cast<float>(k) + 0.5f) / 255.0f);
+          state->encodeThresholds[c][k] = t;
+          if (!std::isfinite(t) || (k > 0 && !(t > state->encodeThresholds[c][k - 1]))) {
+            sorted = false;
+          }
+        }
+      }
+      state->useEncodeThresholds = sorted;
     }
   }
-  // Alpha-only pixels carry no colour, so there is nothing to convert through the profiles.
-  bool alphaOnly = srcFormat == PixelFormat::A_8 || dstFormat == PixelFormat::A_8;
+  state_ = std::move(state);
+  return true;
+}
+
+void PixelTransform::apply(const void* src, void* dst, size_t count) const {
+  if (state_ == nullptr) {
+    return;
+  }
+  const State& s = *state_;
   const auto* in = static_cast<const uint8_t*>(src);
   auto* out = static_cast<uint8_t*>(dst);
-  size_t inStride = bytesPerPixel(srcFormat);
-  size_t outStride = bytesPerPixel(dstFormat);
+  size_t inStride = bytesPerPixel(s.srcFormat);
+  size_t outStride = bytesPerPixel(s.dstFormat);
   for (size_t i = 0; i < count; ++i) {
-    Pixel px = load(in + i * inStride, srcFormat);
-    if (srcAlpha == AlphaFormat::Opaque) {
+    Pixel px = load(in + i * inStride, s.srcFormat);
+    if (s.srcAlpha == AlphaFormat::Opaque) {
       px.a = 1;
     }
-    if (!alphaOnly) {
-      if (srcAlpha == AlphaFormat::PremulAsEncoded) {
+    if (!s.alphaOnly) {
+      if (s.srcAlpha == AlphaFormat::PremulAsEncoded) {
         float inv = 1.0f / px.a;
         if (!std::isfinite(inv)) {
           inv = 0;
@@ -219,28 +282,56 @@ bool transform(const void* src, PixelFormat srcFormat, AlphaFormat srcAlpha, con
         px.g *= inv;
         px.b *= inv;
       }
-      if (convert) {
-        float lr = eval(from.trc[0], px.r);
-        float lg = eval(from.trc[1], px.g);
-        float lb = eval(from.trc[2], px.b);
-        float r = gamut.vals[0][0] * lr + gamut.vals[0][1] * lg + gamut.vals[0][2] * lb;
-        float g = gamut.vals[1][0] * lr + gamut.vals[1][1] * lg + gamut.vals[1][2] * lb;
-        float b = gamut.vals[2][0] * lr + gamut.vals[2][1] * lg + gamut.vals[2][2] * lb;
-        px.r = encoders[0](r);
-        px.g = encoders[1](g);
-        px.b = encoders[2](b);
+      if (s.convert) {
+        float lr, lg, lb;
+        if (s.useDecodeTable) {
+          lr = s.decodeTable[0][static_cast<int>(px.r * 255.0f + 0.5f)];
+          lg = s.decodeTable[1][static_cast<int>(px.g * 255.0f + 0.5f)];
+          lb = s.decodeTable[2][static_cast<int>(px.b * 255.0f + 0.5f)];
+        } else {
+          lr = eval(s.from.trc[0], px.r);
+          lg = eval(s.from.trc[1], px.g);
+          lb = eval(s.from.trc[2], px.b);
+        }
+        const auto& m = s.gamut.vals;
+        float linear[3] = {m[0][0] * lr + m[0][1] * lg + m[0][2] * lb, m[1][0] * lr + m[1][1] * lg + m[1][2] * lb,
+                           m[2][0] * lr + m[2][1] * lg + m[2][2] * lb};
+        float encoded[3];
+        for (int c = 0; c < 3; ++c) {
+          if (s.useEncodeThresholds) {
+            float x = linear[c] == linear[c] ? linear[c] : 0.0f;  // NaN encodes as 0
+            const float* t = s.encodeThresholds[c];
+            int code = static_cast<int>(std::upper_bound(t, t + 255, x) - t);
+            encoded[c] = static_cast<float>(code) / 255.0f;
+          } else {
+            encoded[c] = s.encoders[c](linear[c]);
+          }
+        }
+        px.r = encoded[0];
+        px.g = encoded[1];
+        px.b = encoded[2];
       }
-      if (dstAlpha == AlphaFormat::PremulAsEncoded) {
+      if (s.dstAlpha == AlphaFormat::PremulAsEncoded) {
         px.r *= px.a;
         px.g *= px.a;
         px.b *= px.a;
       }
     }
-    if (dstAlpha == AlphaFormat::Opaque) {
+    if (s.dstAlpha == AlphaFormat::Opaque) {
       px.a = 1;
     }
-    store(out + i * outStride, dstFormat, px);
+    store(out + i * outStride, s.dstFormat, px);
   }
+}
+
+bool transform(const void* src, PixelFormat srcFormat, AlphaFormat srcAlpha, const Profile* srcProfile,
+               void* dst, PixelFormat dstFormat, AlphaFormat dstAlpha, const Profile* dstProfile,
+               size_t count) {
+  PixelTransform xf;
+  if (!xf.init(srcFormat, srcAlpha, srcProfile, dstFormat, dstAlpha, dstProfile)) {
+    return false;
+  }
+  xf.apply(src, dst, count);
   return true;
 }
 

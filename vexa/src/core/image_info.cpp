@@ -228,9 +228,12 @@ void CopyPixels(const ImageInfo& srcInfo, const void* srcPixels, const ImageInfo
     std::memcpy(copy.get(), srcPixels, bytes);
     srcRow = copy.get() + srcInfo.rowBytes() * static_cast<size_t>(rows - 1);
   }
+  colorprofile::PixelTransform transform;
+  if (!transform.init(srcFormat, srcAlpha, &srcProfile, dstFormat, dstAlpha, &dstProfile)) {
+    return;
+  }
   for (int y = 0; y < rows; ++y) {
-    colorprofile::transform(srcRow, srcFormat, srcAlpha, &srcProfile, dstRow, dstFormat, dstAlpha, &dstProfile,
-                            static_cast<size_t>(dstInfo.width()));
+    transform.apply(srcRow, dstRow, static_cast<size_t>(dstInfo.width()));
     dstRow += dstInfo.rowBytes();
     srcRow += srcStep;
   }

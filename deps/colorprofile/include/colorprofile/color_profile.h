@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace colorprofile {
@@ -92,9 +93,29 @@ enum class AlphaFormat {
 
 size_t bytesPerPixel(PixelFormat format);
 
-// Converts `count` pixels. Profiles must carry curves and a matrix (null means sRGB). Source and
-// destination may be the same memory when both formats have the same pixel size. False when a
-// profile cannot be used.
+// A pixel conversion prepared once (curve inverses, lookup tables) and applied to any number of
+// pixel runs, such as the rows of an image. Immutable after init, so apply may run on several
+// threads at once.
+class PixelTransform {
+ public:
+  PixelTransform();
+  ~PixelTransform();
+  PixelTransform(const PixelTransform&) = delete;
+  PixelTransform& operator=(const PixelTransform&) = delete;
+
+  // Profiles must carry curves and a matrix (null means sRGB). False when one cannot be used.
+  bool init(PixelFormat srcFormat, AlphaFormat srcAlpha, const Profile* srcProfile, PixelFormat dstFormat,
+            AlphaFormat dstAlpha, const Profile* dstProfile);
+  // Converts `count` pixels; src and dst may be the same memory when both formats have the same
+  // pixel size.
+  void apply(const void* src, void* dst, size_t count) const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// Converts `count` pixels in one call (see PixelTransform). False when a profile cannot be used.
 bool transform(const void* src, PixelFormat srcFormat, AlphaFormat srcAlpha, const Profile* srcProfile,
                void* dst, PixelFormat dstFormat, AlphaFormat dstAlpha, const Profile* dstProfile,
                size_t count);
