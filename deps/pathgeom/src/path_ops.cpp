@@ -72,13 +72,6 @@ DPoint evalCurve(const SourceCurve& c, double t) {
     }
 }
 
-// Conic flattening count: from the quadratic count of its hull, grown with the weight.
-int segmentsForConic(const Point p[3], float w, double tol) {
-    int n = segmentsForQuad(p, tol);
-    if (w > 1) n = static_cast<int>(std::min<double>(kMaxSegmentsPerCurve, n * std::sqrt(double(w)) + 1));
-    return std::max(n, 2);
-}
-
 class Flattener {
 public:
     Flattener(double tol, std::vector<SourceCurve>* curves, std::vector<Edge>* edges)
@@ -94,12 +87,9 @@ public:
                     addEdge(DPoint(pts[0]), DPoint(pts[1]), operand, -1, 0, 1);
                     break;
                 case Verb::Quad:
-                case Verb::Conic:
                 case Verb::Cubic: {
-                    SourceCurve c{v, {pts[0], pts[1], pts[2], pts[3]}, v == Verb::Conic ? iter.conicWeight() : 1};
-                    int n = v == Verb::Quad    ? segmentsForQuad(pts, tol_)
-                            : v == Verb::Conic ? segmentsForConic(pts, c.weight, tol_)
-                                               : segmentsForCubic(pts, tol_);
+                    SourceCurve c{v, {pts[0], pts[1], pts[2], pts[3]}, 1};
+                    int n = v == Verb::Quad ? segmentsForQuad(pts, tol_) : segmentsForCubic(pts, tol_);
                     int id = static_cast<int>(curves_->size());
                     curves_->push_back(c);
                     DPoint prev = DPoint(pts[0]);
@@ -110,6 +100,30 @@ public:
                         addEdge(prev, p, operand, id, prevT, t);
                         prev = p;
                         prevT = t;
+                    }
+                    break;
+                }
+                case Verb::Conic: {
+                    // The conic's own power-of-two split decides the pieces (it copes with extreme
+                    // weights); each piece is sampled on the conic at its exact parameters.
+                    SourceCurve c{v, {pts[0], pts[1], pts[2], pts[3]}, iter.conicWeight()};
+                    Conic conic(pts, c.weight);
+                    int pow2 = conic.computeQuadPOW2(static_cast<float>(tol_));
+                    std::vector<Point> quads(1 + 2 * (1 << pow2));
+                    int quadCount = conic.chopIntoQuadsPOW2(quads.data(), pow2);
+                    int id = static_cast<int>(curves_->size());
+                    curves_->push_back(c);
+                    DPoint prev = DPoint(pts[0]);
+                    double prevT = 0;
+                    for (int q = 0; q < quadCount; ++q) {
+                        int n = segmentsForQuad(&quads[2 * q], tol_);
+                        for (int i = 1; i <= n; ++i) {
+                            double t = (q + double(i) / n) / quadCount;
+                            DPoint p = evalCurve(c, t);
+                            addEdge(prev, p, operand, id, prevT, t);
+                            prev = p;
+                            prevT = t;
+                        }
                     }
                     break;
                 }
@@ -143,16 +157,67 @@ struct SplitPoint {
     DPoint p;
 };
 
+template <typename AddSplit>
+void intersectPair(const Edge& A, const Edge& B, uint32_t i, uint32_t j, const Grid& grid, AddSplit& addSplit) {
+    DPoint r = A.b - A.a, s = B.b - B.a;
+    DPoint qp = B.a - A.a;
+    double denom = cross(r, s);
+    double rr = dot(r, r), ss = dot(s, s);
+    if (rr == 0 || ss == 0) return;
+    // Collinearity measured against the lengths, so the test scales with the input.
+    double scale = std::sqrt(rr * ss);
+    if (std::fabs(denom) <= 1e-12 * scale) {
+        // Parallel: only collinear overlaps matter. Split each at the other's ends.
+        double dist = std::fabs(cross(qp, r)) / std::sqrt(rr);
+        if (dist > grid.step) return;
+        addSplit(i, B.a);
+        addSplit(i, B.b);
+        addSplit(j, A.a);
+        addSplit(j, A.b);
+        return;
+    }
+    double t = cross(qp, s) / denom;
+    double u = cross(qp, r) / denom;
+    const double eps = 1e-12;
+    if (t < -eps || t > 1 + eps || u < -eps || u > 1 + eps) return;
+    DPoint p = grid.snap(A.a + r * std::clamp(t, 0.0, 1.0));
+    // Ends that touch the other edge split it at the end point itself.
+    if (t <= eps) p = A.a;
+    else if (t >= 1 - eps) p = A.b;
+    else if (u <= eps) p = B.a;
+    else if (u >= 1 - eps) p = B.b;
+    addSplit(i, p);
+    addSplit(j, p);
+}
+
 // Intersects every pair of edges whose boxes overlap; collects the points where each must be split.
-// Returns whether any split inside an edge was found.
-bool findSplits(const std::vector<Edge>& edges, const Grid& grid, std::vector<std::vector<SplitPoint>>* splits) {
+// Returns 1 when a split inside an edge was found, 0 when none, -1 when the work budget ran out
+// (pathological input: thousands of edges piled on one another).
+int findSplits(const std::vector<Edge>& edges, const Grid& grid, std::vector<std::vector<SplitPoint>>* splits) {
     const size_t n = edges.size();
     splits->assign(n, {});
-    std::vector<uint32_t> order(n);
-    for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
-    auto minX = [&](uint32_t i) { return std::min(edges[i].a.x, edges[i].b.x); };
-    auto maxX = [&](uint32_t i) { return std::max(edges[i].a.x, edges[i].b.x); };
-    std::sort(order.begin(), order.end(), [&](uint32_t l, uint32_t r) { return minX(l) < minX(r); });
+    if (n == 0) return 0;
+    // Uniform grid over the edges' bounds; a pair is tested in the cell holding the top-left corner
+    // of the overlap of their boxes, so it is tested once.
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (const Edge& e : edges) {
+        minX = std::min({minX, e.a.x, e.b.x});
+        minY = std::min({minY, e.a.y, e.b.y});
+        maxX = std::max({maxX, e.a.x, e.b.x});
+        maxY = std::max({maxY, e.a.y, e.b.y});
+    }
+    const int cells = static_cast<int>(std::clamp(std::sqrt(double(n)) * 0.5, 1.0, 512.0));
+    const double cw = std::max((maxX - minX) / cells, 1e-300), ch = std::max((maxY - minY) / cells, 1e-300);
+    auto cellX = [&](double x) { return std::clamp(static_cast<int>((x - minX) / cw), 0, cells - 1); };
+    auto cellY = [&](double y) { return std::clamp(static_cast<int>((y - minY) / ch), 0, cells - 1); };
+    std::vector<std::vector<uint32_t>> bins(size_t(cells) * cells);
+    for (size_t i = 0; i < n; ++i) {
+        const Edge& e = edges[i];
+        int x0 = cellX(std::min(e.a.x, e.b.x)), x1 = cellX(std::max(e.a.x, e.b.x));
+        int y0 = cellY(std::min(e.a.y, e.b.y)), y1 = cellY(std::max(e.a.y, e.b.y));
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) bins[size_t(y) * cells + x].push_back(static_cast<uint32_t>(i));
+    }
     bool any = false;
     auto addSplit = [&](uint32_t e, DPoint p) {
         const Edge& E = edges[e];
@@ -164,51 +229,30 @@ bool findSplits(const std::vector<Edge>& edges, const Grid& grid, std::vector<st
         (*splits)[e].push_back({s, p});
         any = true;
     };
-    for (size_t oi = 0; oi < n; ++oi) {
-        const uint32_t i = order[oi];
-        const Edge& A = edges[i];
-        const double aMaxX = maxX(i);
-        const double aMinY = std::min(A.a.y, A.b.y), aMaxY = std::max(A.a.y, A.b.y);
-        for (size_t oj = oi + 1; oj < n; ++oj) {
-            const uint32_t j = order[oj];
-            if (minX(j) > aMaxX) break;
-            const Edge& B = edges[j];
-            if (std::max(B.a.y, B.b.y) < aMinY || std::min(B.a.y, B.b.y) > aMaxY) continue;
-            DPoint r = A.b - A.a, s = B.b - B.a;
-            DPoint qp = B.a - A.a;
-            double denom = cross(r, s);
-            double rr = dot(r, r), ss = dot(s, s);
-            if (rr == 0 || ss == 0) continue;
-            // Collinearity measured against the lengths, so the test scales with the input.
-            double scale = std::sqrt(rr * ss);
-            if (std::fabs(denom) <= 1e-12 * scale) {
-                // Parallel: only collinear overlaps matter. Split each at the other's ends.
-                double dist = std::fabs(cross(qp, r)) / std::sqrt(rr);
-                if (dist > grid.step) continue;
-                addSplit(i, B.a);
-                addSplit(i, B.b);
-                addSplit(j, A.a);
-                addSplit(j, A.b);
-                continue;
+    constexpr uint64_t kMaxPairTests = 60'000'000;
+    uint64_t tests = 0;
+    for (int cy = 0; cy < cells; ++cy) {
+        for (int cx = 0; cx < cells; ++cx) {
+            const auto& bin = bins[size_t(cy) * cells + cx];
+            for (size_t bi = 0; bi < bin.size(); ++bi) {
+                const uint32_t i = bin[bi];
+                const Edge& A = edges[i];
+                const double aMinX = std::min(A.a.x, A.b.x), aMaxX = std::max(A.a.x, A.b.x);
+                const double aMinY = std::min(A.a.y, A.b.y), aMaxY = std::max(A.a.y, A.b.y);
+                for (size_t bj = bi + 1; bj < bin.size(); ++bj) {
+                    if (++tests > kMaxPairTests) return -1;
+                    const uint32_t j = bin[bj];
+                    const Edge& B = edges[j];
+                    const double bMinX = std::min(B.a.x, B.b.x), bMaxX = std::max(B.a.x, B.b.x);
+                    const double bMinY = std::min(B.a.y, B.b.y), bMaxY = std::max(B.a.y, B.b.y);
+                    if (bMaxX < aMinX || bMinX > aMaxX || bMaxY < aMinY || bMinY > aMaxY) continue;
+                    if (cellX(std::max(aMinX, bMinX)) != cx || cellY(std::max(aMinY, bMinY)) != cy) continue;
+                    intersectPair(A, B, i, j, grid, addSplit);
+                }
             }
-            double t = cross(qp, s) / denom;
-            double u = cross(qp, r) / denom;
-            const double eps = 1e-12;
-            if (t < -eps || t > 1 + eps || u < -eps || u > 1 + eps) {
-                // An end lying on the other edge within the grid still splits it.
-                continue;
-            }
-            DPoint p = grid.snap(A.a + r * std::clamp(t, 0.0, 1.0));
-            // Ends that touch the other edge split it at the end point itself.
-            if (t <= eps) p = A.a;
-            else if (t >= 1 - eps) p = A.b;
-            else if (u <= eps) p = B.a;
-            else if (u >= 1 - eps) p = B.b;
-            addSplit(i, p);
-            addSplit(j, p);
         }
     }
-    return any;
+    return any ? 1 : 0;
 }
 
 std::vector<Edge> applySplits(const std::vector<Edge>& edges, std::vector<std::vector<SplitPoint>>& splits) {
@@ -273,76 +317,80 @@ bool combine(bool a, bool b, PathOp op) {
     return false;
 }
 
-// Spatial bands of edges for the ray casts.
-class BandIndex {
+// Edges prepared for ray casts along one axis: "along" is the axis the ray runs on (x for a
+// horizontal ray), "across" the other. Bands split the across axis; within a band the edges are
+// sorted by their smallest along coordinate so a ray toward -along can stop early.
+class RayIndex {
 public:
-    BandIndex(const std::vector<UEdge>& edges, const std::vector<DPoint>& pts, bool alongY)
-        : edges_(edges), pts_(pts), alongY_(alongY) {
+    struct RayEdge {
+        double acrossLo, acrossHi;  // half-open span on the across axis: [lo, hi)
+        double alongMin;
+        double a0, c0, slope;       // along = a0 + (across - c0) * slope
+        int sign;                   // direction contribution of the canonical orientation
+        uint32_t id;
+    };
+
+    RayIndex(const std::vector<UEdge>& edges, const std::vector<DPoint>& pts, bool horizontalRay) {
         double lo = INFINITY, hi = -INFINITY;
-        for (const auto& p : pts) {
-            lo = std::min(lo, coord(p));
-            hi = std::max(hi, coord(p));
-        }
-        lo_ = lo;
-        size_t n = std::max<size_t>(1, std::min<size_t>(4096, edges.size() / 4 + 1));
-        bands_.assign(n, {});
-        width_ = (hi - lo) / n;
-        if (!(width_ > 0)) width_ = 1;
+        std::vector<RayEdge> all;
         for (size_t i = 0; i < edges.size(); ++i) {
-            double c0 = coord(pts[edges[i].u]), c1 = coord(pts[edges[i].v]);
-            size_t b0 = band(std::min(c0, c1)), b1 = band(std::max(c0, c1));
-            for (size_t b = b0; b <= b1; ++b) bands_[b].push_back(static_cast<uint32_t>(i));
+            const UEdge& e = edges[i];
+            if (e.wind[0] == 0 && e.wind[1] == 0) continue;
+            DPoint a = pts[e.u], b = pts[e.v];
+            double ac = horizontalRay ? a.y : a.x, bc = horizontalRay ? b.y : b.x;
+            double aa = horizontalRay ? a.x : a.y, ba = horizontalRay ? b.x : b.y;
+            if (ac == bc) continue;  // parallel to the ray: never crossed
+            RayEdge r;
+            r.acrossLo = std::min(ac, bc);
+            r.acrossHi = std::max(ac, bc);
+            r.alongMin = std::min(aa, ba);
+            r.a0 = aa;
+            r.c0 = ac;
+            r.slope = (ba - aa) / (bc - ac);
+            // Horizontal ray toward -x: an edge running toward +y counts +1. Vertical ray toward
+            // -y: an edge running toward +x counts -1 (the same winding number either way).
+            r.sign = horizontalRay ? (bc > ac ? 1 : -1) : (bc > ac ? -1 : 1);
+            r.id = static_cast<uint32_t>(i);
+            all.push_back(r);
+            lo = std::min(lo, r.acrossLo);
+            hi = std::max(hi, r.acrossHi);
+        }
+        size_t n = static_cast<size_t>(std::clamp(std::sqrt(double(all.size())) * 2, 1.0, 4096.0));
+        lo_ = std::isfinite(lo) ? lo : 0;
+        width_ = std::isfinite(hi) && hi > lo ? (hi - lo) / n : 1;
+        bands_.assign(n, {});
+        for (const RayEdge& r : all) {
+            size_t b0 = band(r.acrossLo), b1 = band(r.acrossHi);
+            for (size_t k = b0; k <= b1; ++k) bands_[k].push_back(r);
+        }
+        for (auto& band : bands_)
+            std::sort(band.begin(), band.end(), [](const RayEdge& l, const RayEdge& r) { return l.alongMin < r.alongMin; });
+    }
+
+    // Winding numbers of both operands at (along, across) by a ray toward -along, skipping edge skip.
+    void winding(const std::vector<UEdge>& edges, double along, double across, size_t skip, int w[2]) const {
+        w[0] = w[1] = 0;
+        for (const RayEdge& r : bands_[band(across)]) {
+            if (r.alongMin >= along) break;
+            if (r.id == skip || across < r.acrossLo || across >= r.acrossHi) continue;
+            double x = r.a0 + (across - r.c0) * r.slope;
+            if (!(x < along)) continue;
+            const UEdge& e = edges[r.id];
+            w[0] += r.sign * e.wind[0];
+            w[1] += r.sign * e.wind[1];
         }
     }
-    const std::vector<uint32_t>& at(double c) const { return bands_[band(c)]; }
 
 private:
-    double coord(const DPoint& p) const { return alongY_ ? p.y : p.x; }
     size_t band(double c) const {
         double f = (c - lo_) / width_;
         if (!(f > 0)) return 0;
         return std::min(bands_.size() - 1, static_cast<size_t>(f));
     }
 
-    const std::vector<UEdge>& edges_;
-    const std::vector<DPoint>& pts_;
-    bool alongY_;
     double lo_ = 0, width_ = 1;
-    std::vector<std::vector<uint32_t>> bands_;
+    std::vector<std::vector<RayEdge>> bands_;
 };
-
-// Winding numbers of both operands at m, by a ray toward -x (horizontal) or -y (vertical), not
-// counting edge `skip`.
-void windingAt(const std::vector<UEdge>& edges, const std::vector<DPoint>& pts, const BandIndex& index, DPoint m,
-               bool horizontal, size_t skip, int w[2]) {
-    w[0] = w[1] = 0;
-    const auto& cands = index.at(horizontal ? m.y : m.x);
-    for (uint32_t i : cands) {
-        if (i == skip) continue;
-        const UEdge& e = edges[i];
-        DPoint a = pts[e.u], b = pts[e.v];
-        if (horizontal) {
-            // Half-open in y so a ray through a vertex counts it once.
-            bool up = a.y <= m.y && b.y > m.y;
-            bool down = b.y <= m.y && a.y > m.y;
-            if (!up && !down) continue;
-            double x = a.x + (m.y - a.y) * (b.x - a.x) / (b.y - a.y);
-            if (!(x < m.x)) continue;
-            int s = b.y > a.y ? 1 : -1;
-            w[0] += s * e.wind[0];
-            w[1] += s * e.wind[1];
-        } else {
-            bool right = a.x <= m.x && b.x > m.x;
-            bool left = b.x <= m.x && a.x > m.x;
-            if (!right && !left) continue;
-            double y = a.y + (m.x - a.x) * (b.y - a.y) / (b.x - a.x);
-            if (!(y < m.y)) continue;
-            int s = b.x > a.x ? -1 : 1;
-            w[0] += s * e.wind[0];
-            w[1] += s * e.wind[1];
-        }
-    }
-}
 
 // ---- rebuilding output
 
@@ -509,7 +557,9 @@ bool runOp(const Path& one, const Path& two, PathOp op, Path* result) {
 
     std::vector<std::vector<SplitPoint>> splits;
     for (int round = 0; round < 6; ++round) {
-        if (!findSplits(edges, grid, &splits)) break;
+        int found = findSplits(edges, grid, &splits);
+        if (found < 0) return false;
+        if (found == 0) break;
         edges = applySplits(edges, splits);
         if (edges.size() > kMaxEdges * 4) return false;
     }
@@ -539,7 +589,7 @@ bool runOp(const Path& one, const Path& two, PathOp op, Path* result) {
         // Overlapping pieces of two sources keep the first source's curve: both follow it.
     }
 
-    BandIndex byY(uedges, pts, true), byX(uedges, pts, false);
+    RayIndex horizontalRays(uedges, pts, true), verticalRays(uedges, pts, false);
     const FillType f1 = one.getFillType(), f2 = two.getFillType();
     size_t kept = 0;
     for (size_t i = 0; i < uedges.size(); ++i) {
@@ -549,7 +599,11 @@ bool runOp(const Path& one, const Path& two, PathOp op, Path* result) {
         DPoint m = (a + b) * 0.5;
         bool horizontal = a.y != b.y;  // the ray direction: along x unless the edge is horizontal
         int w[2];
-        windingAt(uedges, pts, horizontal ? byY : byX, m, horizontal, i, w);
+        if (horizontal) {
+            horizontalRays.winding(uedges, m.x, m.y, i, w);
+        } else {
+            verticalRays.winding(uedges, m.y, m.x, i, w);
+        }
         // Side 0: toward -x (or -y); side 1: the other side, across this edge.
         int s = horizontal ? (b.y > a.y ? 1 : -1) : (b.x > a.x ? -1 : 1);
         int w1[2] = {w[0] + s * e.wind[0], w[1] + s * e.wind[1]};
