@@ -1,6 +1,7 @@
 #include "foundation/src/worker_pool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -39,6 +40,16 @@ class AdaptiveMutex {
   pthread_mutex_t mutex_;
 };
 
+constexpr int kSpinsBeforeSleep = 2000;
+
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
 }  // namespace
 
 struct WorkerPool::State {
@@ -52,6 +63,8 @@ struct WorkerPool::State {
   std::condition_variable_any workCondition;
   std::condition_variable_any idleCondition;
   std::vector<Entry> heap;  // max-heap on priority
+  // heap.size(), readable without the mutex; written under it.
+  std::atomic<size_t> queued{0};
   // Workers not waiting for work; every worker counts as busy until it first reaches the queue.
   int64_t busy = 0;
   int idleWaiters = 0;
@@ -60,6 +73,8 @@ struct WorkerPool::State {
   // when the queue outgrows them: this keeps trivial tasks from paying a wake-up each.
   int64_t sleeping = 0;
   int64_t inTask = 0;
+  // Sleepers already signalled by a push but not yet back at the queue: counted as on their way.
+  int64_t signalled = 0;
   bool running = true;
   // Per worker: set, under the mutex, when its thread is about to end.
   std::vector<bool> exited;
@@ -95,6 +110,7 @@ WorkerPool::~WorkerPool() {
     --s.idleWaiters;
     s.running = false;
     dropped.swap(s.heap);
+    s.queued.store(0, std::memory_order_relaxed);
   }
   s.workCondition.notify_all();
   if (!drained) {
@@ -128,15 +144,27 @@ void WorkerPool::workerMain(std::shared_ptr<State> state, const WorkerPool* pool
   for (;;) {
     --s.busy;
     if (s.heap.empty() && s.busy == 0 && s.idleWaiters > 0) s.idleCondition.notify_all();
+    if (s.heap.empty() && s.running) {
+      // Bursts of short tasks arrive microseconds apart: look for one briefly before paying for a
+      // sleep and a wake-up.
+      lock.unlock();
+      for (int spin = 0; spin < kSpinsBeforeSleep; ++spin) {
+        if (s.queued.load(std::memory_order_relaxed) != 0) break;
+        cpuRelax();
+      }
+      lock.lock();
+    }
     while (s.heap.empty() && s.running) {
       ++s.sleeping;
       s.workCondition.wait(lock);
       --s.sleeping;
+      if (s.signalled > 0) --s.signalled;
     }
     if (!s.running) break;
     std::pop_heap(s.heap.begin(), s.heap.end(), State::lowerPriority);
     std::unique_ptr<BoundTask> task = std::move(s.heap.back().task);
     s.heap.pop_back();
+    s.queued.store(s.heap.size(), std::memory_order_relaxed);
     ++s.busy;
     ++s.inTask;
     lock.unlock();
@@ -168,8 +196,12 @@ void WorkerPool::push(std::unique_ptr<BoundTask> task, int8_t priority) {
     std::lock_guard lock(state_->mutex);
     state_->heap.push_back({std::move(task), priority});
     std::push_heap(state_->heap.begin(), state_->heap.end(), State::lowerPriority);
-    int64_t onTheirWay = workerCount_ - state_->sleeping - state_->inTask;
-    wake = state_->sleeping > 0 && static_cast<int64_t>(state_->heap.size()) > onTheirWay;
+    state_->queued.store(state_->heap.size(), std::memory_order_relaxed);
+    State& s = *state_;
+    int64_t unsignalled = s.sleeping - s.signalled;
+    int64_t onTheirWay = workerCount_ - unsignalled - s.inTask;
+    wake = unsignalled > 0 && static_cast<int64_t>(s.heap.size()) > onTheirWay;
+    if (wake) ++s.signalled;
   }
   if (wake) state_->workCondition.notify_one();
 }
