@@ -8,7 +8,7 @@
 #include "absl/log/globals.h"
 #include "absl/log/initialize.h"
 #include "absl/log/log_sink_registry.h"
-#include "absl/time/time.h"
+#include "logging/src/entry_time.h"
 
 namespace logging {
 namespace {
@@ -25,8 +25,7 @@ void Logger::ForwardingSink::Send(const absl::LogEntry& entry) {
   fields.reserve(3);
   fields.emplace_back(1, std::string(entry.source_basename()));
   fields.emplace_back(2, std::to_string(entry.source_line()));
-  fields.emplace_back(
-      3, absl::FormatTime("%m-%d %H:%M:%S.%E3f", entry.timestamp(), absl::LocalTimeZone()));
+  fields.emplace_back(3, formatEntryTime(entry.timestamp()));
   receiver->receive(static_cast<int>(entry.log_severity()), &text, &fields);
 }
 
