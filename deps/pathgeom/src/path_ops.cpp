@@ -408,11 +408,19 @@ public:
     void addLoop(std::vector<LoopEdge>& loop) {
         if (loop.size() < 2) return;
         // Start at a boundary between runs so no curve run wraps around the start.
+        // Prefer a real corner, not a point inside a straight run.
         size_t start = 0;
-        for (size_t i = 0; i < loop.size(); ++i) {
-            const LoopEdge& prev = loop[(i + loop.size() - 1) % loop.size()];
-            if (!continues(prev, loop[i])) {
+        bool found = false;
+        for (int pass = 0; pass < 2 && !found; ++pass) {
+            for (size_t i = 0; i < loop.size(); ++i) {
+                const LoopEdge& prev = loop[(i + loop.size() - 1) % loop.size()];
+                if (continues(prev, loop[i])) continue;
+                if (pass == 0 && prev.curve < 0 && loop[i].curve < 0 && cross(prev.b - prev.a, loop[i].b - loop[i].a) == 0 &&
+                    dot(prev.b - prev.a, loop[i].b - loop[i].a) > 0) {
+                    continue;
+                }
                 start = i;
+                found = true;
                 break;
             }
         }
@@ -424,10 +432,17 @@ public:
             if (loop[i].curve >= 0) {
                 while (j < loop.size() && continues(loop[j - 1], loop[j])) ++j;
             }
-            if (loop[i].curve >= 0 && (j - i > 1 || curveSpanWorthKeeping(loop[i]))) {
+            if (loop[i].curve >= 0) {
                 emitCurve(loop[i].curve, loop[i].ta, loop[j - 1].tb, loop[i].a, loop[j - 1].b);
             } else {
-                for (size_t k = i; k < j; ++k) lineTo(loop[k].b);
+                // A straight edge continued by a collinear straight edge needs no vertex between.
+                const LoopEdge& e = loop[i];
+                const LoopEdge& next = loop[(i + 1) % loop.size()];
+                bool collinear = next.curve < 0 && i + 1 < loop.size() && cross(e.b - e.a, next.b - next.a) == 0 &&
+                                 dot(e.b - e.a, next.b - next.a) > 0;
+                // The close draws the last straight edge back to the start.
+                bool closing = i + 1 == loop.size() && e.b == loop[0].a;
+                if (!collinear && !closing) lineTo(e.b);
             }
             i = j;
         }
@@ -440,7 +455,6 @@ private:
         // The parameter must keep running the same way.
         return (a.tb - a.ta) * (b.tb - b.ta) > 0;
     }
-    static bool curveSpanWorthKeeping(const LoopEdge&) { return true; }
 
     void lineTo(DPoint p) { out_->lineTo(p.toPoint()); }
 

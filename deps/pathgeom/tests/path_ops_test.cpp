@@ -245,6 +245,8 @@ TEST(PathOpsTest, SimplifyRemovesOverlaps) {
     Path s;
     ASSERT_TRUE(Simplify(p, &s));
     EXPECT_NEAR(std::fabs(signedArea(flatten(s))), 700, 1e-3);
+    // One outline of eight corners: no vertices left where the edges were split.
+    EXPECT_EQ(s.countPoints(), 8);
     p.setFillType(FillType::EvenOdd);
     ASSERT_TRUE(Simplify(p, &s));
     EXPECT_NEAR(std::fabs(signedArea(flatten(s))), 600, 1e-3);
