@@ -221,7 +221,8 @@ void downsample(benchmark::State& state, int dstWidth, int dstHeight) {
 
 void BM_BoxFilter_Halve4096(benchmark::State& state) { downsample(state, 2048, 2048); }
 void BM_BoxFilter_Eighth4096(benchmark::State& state) { downsample(state, 512, 512); }
-void BM_BoxFilter_Ratio3x4096(benchmark::State& state) { downsample(state, 1365, 1365); }
+void BM_BoxFilter_Unequal4096(benchmark::State& state) { downsample(state, 2048, 1024); }
+void BM_BoxFilter_Third4096(benchmark::State& state) { downsample(state, 1365, 1365); }
 void BM_BoxFilter_General4096(benchmark::State& state) { downsample(state, 1500, 1100); }
 
 BENCHMARK(BM_PngDecode_Codec)->Unit(benchmark::kMillisecond);
@@ -238,7 +239,8 @@ BENCHMARK(BM_WebpEncode_Codec)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WebpEncode_Libwebp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoxFilter_Halve4096)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoxFilter_Eighth4096)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BoxFilter_Ratio3x4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoxFilter_Unequal4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoxFilter_Third4096)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoxFilter_General4096)->Unit(benchmark::kMillisecond);
 
 }  // namespace

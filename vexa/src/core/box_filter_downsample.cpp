@@ -8,6 +8,10 @@
 #include <memory>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "vexa/src/core/box_row_kernels.h"
 #include "vexa/src/core/print_error.h"
 
@@ -37,6 +41,17 @@ constexpr int kLineChannels = 192;
   do {                             \
     if (!(cond)) fatal(line, #cond); \
   } while (false)
+
+// lrintf under the default rounding mode (nearest, ties to even) without the libm call, clamped to
+// a byte.
+inline uint8_t roundToByte(float value) {
+#if defined(__SSE2__)
+  const int32_t rounded = _mm_cvtss_si32(_mm_set_ss(value));
+#else
+  const long rounded = lrintf(value);
+#endif
+  return static_cast<uint8_t>(rounded < 0 ? 0 : rounded > 255 ? 255 : rounded);
+}
 
 // Allocates `count` elements, throwing std::bad_alloc (never wrapping) when the byte size
 // cannot be represented.
@@ -104,6 +119,50 @@ int32_t log2Of(uint64_t powerOfTwo) {
   return bits;
 }
 
+template <typename Sum>
+void addRow(const uint8_t* __restrict row, Sum* __restrict sums, int64_t columns) {
+  int64_t k = 0;
+  // Fixed blocks of 16 let the compiler use vector adds without a cost model for the tail.
+  for (; k + 16 <= columns; k += 16) {
+    for (int j = 0; j < 16; ++j) sums[k + j] += row[k + j];
+  }
+  for (; k < columns; ++k) sums[k] += row[k];
+}
+
+template <int kChannels, typename Sum>
+void boxesFromColumns(const Sum* __restrict sums, uint8_t* __restrict dstRow, int32_t count, int32_t sx,
+                      float reciprocal) {
+  const Sum* box = sums;
+  for (int32_t i = 0; i < count; i += kChannels, box += static_cast<int64_t>(sx) * kChannels) {
+    uint64_t sum[kChannels] = {};
+    for (int32_t c = 0; c < sx; ++c) {
+      for (int ch = 0; ch < kChannels; ++ch) sum[ch] += box[static_cast<int64_t>(c) * kChannels + ch];
+    }
+    for (int ch = 0; ch < kChannels; ++ch) dstRow[i + ch] = roundToByte(static_cast<float>(sum[ch]) * reciprocal);
+  }
+}
+
+template <typename Sum>
+void unequalBoxRows(const uint8_t* src, const PixelLayout& in, uint8_t* dst, const PixelLayout& out,
+                    int32_t channelNum, int32_t sx, int32_t sy, int64_t columns, float reciprocal) {
+  auto columnSums = allocateArray<Sum>(static_cast<uint64_t>(columns));
+  Sum* sums = columnSums.get();
+  const int32_t count = out.width * channelNum;
+  for (int32_t y = 0; y < out.height; ++y) {
+    const uint8_t* srcRow = src + static_cast<int64_t>(y) * sy * in.rowBytes;
+    uint8_t* dstRow = dst + static_cast<int64_t>(y) * out.rowBytes;
+    std::fill(sums, sums + columns, Sum{0});
+    for (int32_t r = 0; r < sy; ++r) {
+      addRow(srcRow + static_cast<int64_t>(r) * in.rowBytes, sums, columns);
+    }
+    if (channelNum == 4) {
+      boxesFromColumns<4>(sums, dstRow, count, sx, reciprocal);
+    } else {
+      boxesFromColumns<1>(sums, dstRow, count, sx, reciprocal);
+    }
+  }
+}
+
 void integerDownsample(const uint8_t* src, const PixelLayout& in, uint8_t* dst,
                        const PixelLayout& out, int32_t channelNum, int32_t sx, int32_t sy) {
   IntegerBoxSampler sampler;
@@ -122,30 +181,20 @@ void integerDownsample(const uint8_t* src, const PixelLayout& in, uint8_t* dst,
   }
   const float reciprocal = 1.0f / static_cast<float>(area);
   const int32_t count = out.width * channelNum;
-  // Without the sampler every byte is a box sum: sum the band's rows column by column first, so
-  // the source is read once in order.
-  std::unique_ptr<uint64_t[]> columnSums;
+  // Without the sampler every byte is a box sum: the band's rows are first summed column by column
+  // (32-bit while sy x 255 fits), so the source is read once and in order.
   const int64_t columns = static_cast<int64_t>(out.width) * sx * channelNum;
-  if (!sampler.enabled) columnSums = allocateArray<uint64_t>(static_cast<uint64_t>(columns));
+  if (!sampler.enabled) {
+    if (static_cast<uint64_t>(sy) * 255 <= UINT32_MAX) {
+      unequalBoxRows<uint32_t>(src, in, dst, out, channelNum, sx, sy, columns, reciprocal);
+    } else {
+      unequalBoxRows<uint64_t>(src, in, dst, out, channelNum, sx, sy, columns, reciprocal);
+    }
+    return;
+  }
   for (int32_t y = 0; y < out.height; ++y) {
     const uint8_t* srcRow = src + static_cast<int64_t>(y) * sy * in.rowBytes;
     uint8_t* dstRow = dst + static_cast<int64_t>(y) * out.rowBytes;
-    if (columnSums != nullptr) {
-      uint64_t* sums = columnSums.get();
-      std::fill(sums, sums + columns, uint64_t{0});
-      for (int32_t r = 0; r < sy; ++r) {
-        const uint8_t* row = srcRow + static_cast<int64_t>(r) * in.rowBytes;
-        for (int64_t k = 0; k < columns; ++k) sums[k] += row[k];
-      }
-      for (int32_t i = 0; i < count; ++i) {
-        const int64_t first = static_cast<int64_t>(i / channelNum) * sx * channelNum + i % channelNum;
-        uint64_t sum = 0;
-        for (int32_t c = 0; c < sx; ++c) sum += sums[first + static_cast<int64_t>(c) * channelNum];
-        const long value = lrintf(static_cast<float>(sum) * reciprocal);
-        dstRow[i] = static_cast<uint8_t>(std::clamp<long>(value, 0, 255));
-      }
-      continue;
-    }
     const int32_t done = sampler(srcRow, dstRow, count);
     for (int32_t i = done; i < count; ++i) {
       const int64_t pixel = i / channelNum;
@@ -155,18 +204,27 @@ void integerDownsample(const uint8_t* src, const PixelLayout& in, uint8_t* dst,
         const uint8_t* row = srcRow + static_cast<int64_t>(r) * in.rowBytes;
         for (int32_t c = 0; c < sx; ++c) sum += row[(pixel * sx + c) * channelNum + ch];
       }
-      const float scaled = static_cast<float>(sum) * reciprocal;
-      const long value = lrintf(scaled);
-      dstRow[i] = static_cast<uint8_t>(std::clamp<long>(value, 0, 255));
+      dstRow[i] = roundToByte(static_cast<float>(sum) * reciprocal);
+    }
+  }
+}
+
+// rowBuffer[e.dstIndex + ch] += source byte * e.weight over the table, multiply then add.
+template <int kChannels>
+void horizontalPass(const uint8_t* srcRow, const BoxFilterEntry* xtab, int32_t nx, float* rowBuffer) {
+  for (int32_t e = 0; e < nx; ++e) {
+    const BoxFilterEntry& entry = xtab[e];
+    const uint8_t* in = srcRow + entry.srcIndex;
+    float* out = rowBuffer + entry.dstIndex;
+    for (int ch = 0; ch < kChannels; ++ch) {
+      const float product = static_cast<float>(in[ch]) * entry.weight;
+      out[ch] = out[ch] + product;
     }
   }
 }
 
 void flushRow(const float* accumulator, int32_t count, uint8_t* dstRow) {
-  for (int32_t i = 0; i < count; ++i) {
-    const long value = lrintf(accumulator[i]);
-    dstRow[i] = static_cast<uint8_t>(std::clamp<long>(value, 0, 255));
-  }
+  for (int32_t i = 0; i < count; ++i) dstRow[i] = roundToByte(accumulator[i]);
 }
 
 void generalDownsample(const uint8_t* src, const PixelLayout& in, uint8_t* dst,
@@ -198,15 +256,19 @@ void generalDownsample(const uint8_t* src, const PixelLayout& in, uint8_t* dst,
   float* accumulator = rowBuffer + rowFloats;
   std::fill(accumulator, accumulator + rowFloats, 0.0f);
   int64_t currentRow = ytab[0].dstIndex;
+  int64_t filteredRow = -1;
   for (int32_t k = rowStarts[0]; k < rowStarts[out.height]; ++k) {
-    std::fill(rowBuffer, rowBuffer + rowFloats, 0.0f);
-    const uint8_t* srcRow = src + ytab[k].srcIndex * in.rowBytes;
-    for (int32_t e = 0; e < nx; ++e) {
-      const BoxFilterEntry& entry = xtab[e];
-      for (int32_t ch = 0; ch < channelNum; ++ch) {
-        const float product = static_cast<float>(srcRow[entry.srcIndex + ch]) * entry.weight;
-        rowBuffer[entry.dstIndex + ch] = rowBuffer[entry.dstIndex + ch] + product;
+    // A source row shared by two destination rows has consecutive entries: its horizontal pass
+    // is the same both times, so it is kept rather than computed again.
+    if (ytab[k].srcIndex != filteredRow) {
+      std::fill(rowBuffer, rowBuffer + rowFloats, 0.0f);
+      const uint8_t* srcRow = src + ytab[k].srcIndex * in.rowBytes;
+      if (channelNum == 4) {
+        horizontalPass<4>(srcRow, xtab, nx, rowBuffer);
+      } else {
+        horizontalPass<1>(srcRow, xtab, nx, rowBuffer);
       }
+      filteredRow = ytab[k].srcIndex;
     }
     if (ytab[k].dstIndex == currentRow) {
       AccumulateRow(rowBuffer, rowFloats, ytab[k].weight, accumulator);
