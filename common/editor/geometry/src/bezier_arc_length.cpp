@@ -7,6 +7,7 @@
 
 #include <unsupported/Eigen/FFT>
 
+#include "geometry/src/bezier_coefficients.h"
 #include "geometry/src/bezier_curve.h"
 
 namespace geometry {
@@ -22,16 +23,38 @@ constexpr int kFirstIntervals = 1024;
 constexpr int kMaxIntervals = 1 << 16;
 constexpr int kMaxNewtonSteps = 200;
 
-double speedAt(const BezierCurve& derivative, double theta) {
-  const CurvePoint d = derivative.valueAt((std::cos(theta) + 1) / 2);
-  return std::hypot(d.x, d.y);
-}
+// The speed |B'(t)|, from the derivative's power-basis coefficients (the same polynomial that
+// valueAt of the derivative evaluates, without a table lookup per sample).
+class Speed {
+ public:
+  explicit Speed(const BezierCurve& derivative)
+      : power_(derivative.pointCount() > 0
+                   ? Eigen::MatrixX2d(bernsteinCoefficients(derivative.pointCount()) *
+                                      derivative.controlMatrix())
+                   : Eigen::MatrixX2d::Zero(1, 2)) {}
+
+  double atAngle(double theta) const {
+    const double t = (std::cos(theta) + 1) / 2;
+    double x = 0;
+    double y = 0;
+    for (Eigen::Index i = power_.rows() - 1; i >= 0; --i) {
+      x = x * t + power_(i, 0);
+      y = y * t + power_(i, 1);
+    }
+    // Plain sqrt: hypot's overflow care costs a third of the build and speeds stay far below
+    // the range where x * x overflows.
+    return std::sqrt(x * x + y * y);
+  }
+
+ private:
+  Eigen::MatrixX2d power_;
+};
 
 // Appends the c/2 samples at the odd multiples of pi / c.
-void appendLevel(const BezierCurve& derivative, int c, std::vector<double>& samples) {
+void appendLevel(const Speed& speed, int c, std::vector<double>& samples) {
   samples.reserve(static_cast<size_t>(c) + 1);
   for (int j = 0; j < c / 2; ++j) {
-    samples.push_back(speedAt(derivative, (2.0 * j + 1) * std::numbers::pi / c));
+    samples.push_back(speed.atAngle((2.0 * j + 1) * std::numbers::pi / c));
   }
 }
 
@@ -50,13 +73,14 @@ int angleIndex(size_t storeIndex, int n) {
 
 const Eigen::VectorXd& BezierCurve::arcLengthSeries() const {
   if (arcLength_) return *arcLength_;
-  const BezierCurve& d = derivative();
+  const Speed d(derivative());
   std::vector<double> samples;
-  samples.push_back(speedAt(d, 0));
-  samples.push_back(speedAt(d, std::numbers::pi));
+  samples.push_back(d.atAngle(0));
+  samples.push_back(d.atAngle(std::numbers::pi));
   for (int c = 2; c < kFirstIntervals; c *= 2) appendLevel(d, c, samples);
 
-  Eigen::FFT<double> fft;
+  // Kept per thread: building the plan (twiddle factors) costs as much as the transform.
+  thread_local Eigen::FFT<double> fft;
   std::vector<double> integral;
   for (int n = kFirstIntervals;; n *= 2) {
     appendLevel(d, n, samples);

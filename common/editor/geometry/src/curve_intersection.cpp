@@ -26,8 +26,16 @@ struct Box {
   double minX, minY, maxX, maxY;
 };
 
-Box boxOf(const Eigen::MatrixX2d& p) {
-  return {p.col(0).minCoeff(), p.col(1).minCoeff(), p.col(0).maxCoeff(), p.col(1).maxCoeff()};
+template <typename M>
+Box boxOf(const M& p) {
+  Box box{p(0, 0), p(0, 1), p(0, 0), p(0, 1)};
+  for (Eigen::Index i = 1; i < p.rows(); ++i) {
+    box.minX = std::min(box.minX, p(i, 0));
+    box.maxX = std::max(box.maxX, p(i, 0));
+    box.minY = std::min(box.minY, p(i, 1));
+    box.maxY = std::max(box.maxY, p(i, 1));
+  }
+  return box;
 }
 
 double squaredDistanceToChord(const Eigen::RowVector2d& q, const Eigen::RowVector2d& a,
@@ -39,7 +47,8 @@ double squaredDistanceToChord(const Eigen::RowVector2d& q, const Eigen::RowVecto
   return (q - (a + t * e)).squaredNorm();
 }
 
-bool isFlat(const Eigen::MatrixX2d& p) {
+template <typename M>
+bool isFlat(const M& p) {
   const Eigen::Index n = p.rows();
   if (n <= 2) return true;
   const Eigen::RowVector2d first = p.row(0);
@@ -65,7 +74,8 @@ struct Crossing {
 };
 
 // The crossing of the chords of two flat pieces, if any.
-bool chordCrossing(const Eigen::MatrixX2d& a, const Eigen::MatrixX2d& b, Crossing& out) {
+template <typename M>
+bool chordCrossing(const M& a, const M& b, Crossing& out) {
   const Eigen::RowVector2d aFirst = a.row(0);
   const Eigen::RowVector2d aLast = a.row(a.rows() - 1);
   const Eigen::RowVector2d bFirst = b.row(0);
@@ -115,7 +125,8 @@ double segmentPointDistance(const Eigen::RowVector2d& q, const Eigen::RowVector2
 // Flat pieces whose chords pass within the flatness tolerance of each other without crossing:
 // the curves touch there (a tangency), which no chord crossing shows, since each chord lies on
 // the inner side of its piece.
-bool chordTouch(const Eigen::MatrixX2d& a, const Eigen::MatrixX2d& b, Crossing& out) {
+template <typename M>
+bool chordTouch(const M& a, const M& b, Crossing& out) {
   const Eigen::RowVector2d ends[4] = {a.row(0), a.row(a.rows() - 1), b.row(0), b.row(b.rows() - 1)};
   double best = INFINITY;
   Eigen::RowVector2d mid;
@@ -181,8 +192,6 @@ std::vector<CurvePoint> resolveTouches(const std::vector<Crossing>& found, doubl
   return points;
 }
 
-using Pair = std::pair<Eigen::MatrixX2d, Eigen::MatrixX2d>;
-
 // Cuts the curve at every interior extremum of x or y, leaving a gap of 2^-24 (in the
 // parameter of the piece being cut) on either side, so that no piece turns back on itself and
 // only non-neighbouring pieces can cross.
@@ -207,34 +216,31 @@ std::vector<Eigen::MatrixX2d> monotonePieces(const BezierCurve& curve) {
   return pieces;
 }
 
-}  // namespace
+// Pieces of curves of up to kInlinePoints control points live in fixed storage, so the
+// subdivision allocates nothing per split; larger curves use heap matrices.
+constexpr int kInlinePoints = 8;
+using InlinePiece = Eigen::Matrix<double, Eigen::Dynamic, 2, Eigen::ColMajor, kInlinePoints, 2>;
+using InlineSplit =
+    Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::ColMajor, kInlinePoints, kInlinePoints>;
 
-std::vector<CurvePoint> intersectCurves(const BezierCurve& a, const BezierCurve& b) {
-  std::vector<Crossing> result;
-  if (a.pointCount() == 0 || b.pointCount() == 0) return {};
-  if (!a.controlMatrix().allFinite() || !b.controlMatrix().allFinite()) return {};
-  std::vector<Pair> stack;
-  if (&a == &b) {
-    const std::vector<Eigen::MatrixX2d> pieces = monotonePieces(a);
-    for (size_t i = 0; i < pieces.size(); ++i) {
-      for (size_t j = i + 1; j < pieces.size(); ++j) stack.emplace_back(pieces[i], pieces[j]);
-    }
-  } else {
-    stack.emplace_back(a.controlMatrix(), b.controlMatrix());
-  }
+bool tiny(const Box& box) {
+  const double dx = box.maxX - box.minX;
+  const double dy = box.maxY - box.minY;
+  return dx * dx + dy * dy < kFlatness;
+}
 
-  const uint32_t na = a.pointCount();
-  const uint32_t nb = b.pointCount();
-  const Eigen::MatrixXd& leftA = detail::leftHalfTable(na);
-  const Eigen::MatrixXd& rightA = detail::rightHalfTable(na);
-  const Eigen::MatrixXd& leftB = detail::leftHalfTable(nb);
-  const Eigen::MatrixXd& rightB = detail::rightHalfTable(nb);
-
+template <typename Piece, typename Split>
+void subdivide(std::vector<std::pair<Piece, Piece>>& stack, uint32_t na, uint32_t nb,
+               std::vector<Crossing>& result) {
+  const Split leftA = detail::leftHalfTable(na);
+  const Split rightA = detail::rightHalfTable(na);
+  const Split leftB = detail::leftHalfTable(nb);
+  const Split rightB = detail::rightHalfTable(nb);
   for (size_t examined = 0; !stack.empty() && examined < kMaxPairs; ++examined) {
-    Pair pair = std::move(stack.back());
+    const std::pair<Piece, Piece> pair = std::move(stack.back());
     stack.pop_back();
-    const Eigen::MatrixX2d& pa = pair.first;
-    const Eigen::MatrixX2d& pb = pair.second;
+    const Piece& pa = pair.first;
+    const Piece& pb = pair.second;
     const Box ba = boxOf(pa);
     const Box bb = boxOf(pb);
     if (ba.minX > bb.maxX || ba.minY > bb.maxY || ba.maxX < bb.minX || ba.maxY < bb.minY) {
@@ -245,11 +251,6 @@ std::vector<CurvePoint> intersectCurves(const BezierCurve& a, const BezierCurve&
       if (chordCrossing(pa, pb, c) || chordTouch(pa, pb, c)) addCrossing(result, c);
       continue;
     }
-    auto tiny = [](const Box& box) {
-      const double dx = box.maxX - box.minX;
-      const double dy = box.maxY - box.minY;
-      return dx * dx + dy * dy < kFlatness;
-    };
     if (tiny(ba)) {
       addCrossing(result, {{(ba.minX + ba.maxX) / 2, (ba.minY + ba.maxY) / 2}, 0});
       continue;
@@ -258,15 +259,42 @@ std::vector<CurvePoint> intersectCurves(const BezierCurve& a, const BezierCurve&
       addCrossing(result, {{(bb.minX + bb.maxX) / 2, (bb.minY + bb.maxY) / 2}, 0});
       continue;
     }
-    Eigen::MatrixX2d aLeft = leftA * pa;
-    Eigen::MatrixX2d aRight = rightA * pa;
-    Eigen::MatrixX2d bLeft = leftB * pb;
-    Eigen::MatrixX2d bRight = rightB * pb;
+    const Piece aLeft = leftA.lazyProduct(pa);
+    const Piece aRight = rightA.lazyProduct(pa);
+    const Piece bLeft = leftB.lazyProduct(pb);
+    const Piece bRight = rightB.lazyProduct(pb);
     stack.emplace_back(aRight, bRight);
     stack.emplace_back(aLeft, bRight);
-    stack.emplace_back(std::move(aRight), bLeft);
-    stack.emplace_back(std::move(aLeft), std::move(bLeft));
+    stack.emplace_back(aRight, bLeft);
+    stack.emplace_back(aLeft, bLeft);
   }
+}
+
+template <typename Piece, typename Split>
+std::vector<Crossing> crossings(const BezierCurve& a, const BezierCurve& b) {
+  std::vector<std::pair<Piece, Piece>> stack;
+  if (&a == &b) {
+    const std::vector<Eigen::MatrixX2d> pieces = monotonePieces(a);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      for (size_t j = i + 1; j < pieces.size(); ++j) stack.emplace_back(pieces[i], pieces[j]);
+    }
+  } else {
+    stack.emplace_back(a.controlMatrix(), b.controlMatrix());
+  }
+  std::vector<Crossing> result;
+  subdivide<Piece, Split>(stack, a.pointCount(), b.pointCount(), result);
+  return result;
+}
+
+}  // namespace
+
+std::vector<CurvePoint> intersectCurves(const BezierCurve& a, const BezierCurve& b) {
+  if (a.pointCount() == 0 || b.pointCount() == 0) return {};
+  if (!a.controlMatrix().allFinite() || !b.controlMatrix().allFinite()) return {};
+  const std::vector<Crossing> result =
+      a.pointCount() <= kInlinePoints && b.pointCount() <= kInlinePoints
+          ? crossings<InlinePiece, InlineSplit>(a, b)
+          : crossings<Eigen::MatrixX2d, Eigen::MatrixXd>(a, b);
   const Box ea = boxOf(a.controlMatrix());
   const Box eb = boxOf(b.controlMatrix());
   const double extent = std::max({ea.maxX - ea.minX, ea.maxY - ea.minY, eb.maxX - eb.minX,
