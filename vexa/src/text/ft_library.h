@@ -1,0 +1,19 @@
+#pragma once
+
+#include <mutex>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+namespace vexa {
+
+// The process-wide FreeType library, created on first use and never released.
+class FTLibrary {
+ public:
+  static FT_Library Get();
+  // Held while a face is opened or closed on the shared library. Never taken while a typeface's
+  // face lock is held.
+  static std::mutex& FaceLock();
+};
+
+}  // namespace vexa

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "vexa/src/core/font.h"
+#include "vexa/src/core/rect.h"
+
+namespace vexa {
+
+class Data;
+class ScalerContext;
+class Stream;
+
+enum class FontType : int32_t { Type1 = 0, Type1CID = 1, CFF = 2, TrueType = 3, Other = 4 };
+
+// What font embedding needs to know about a typeface.
+struct TypefaceExportInfo {
+  static constexpr uint32_t kVariationsFlag = 1;
+  static constexpr uint32_t kNotEmbeddableFlag = 2;
+  static constexpr uint32_t kNotSubsettableFlag = 4;
+  static constexpr uint32_t kNonStandardContainerFlag = 8;
+  static constexpr uint32_t kFixedPitchStyle = 0x1;
+  static constexpr uint32_t kItalicStyle = 0x40;
+
+  std::string postScriptName;
+  FontType fontType = FontType::Other;
+  uint32_t styleFlags = 0;
+  uint32_t flags = 0;
+};
+
+// Weight class in bits 0-15, width class in bits 16-23, slant class (0 upright, 1 italic,
+// 2 oblique) in bits 24-31.
+class FontStyle {
+ public:
+  constexpr FontStyle() = default;
+  constexpr FontStyle(int weight, int width, int slant)
+      : value_((static_cast<uint32_t>(weight) & 0xFFFF) | ((static_cast<uint32_t>(width) & 0xFF) << 16) |
+               ((static_cast<uint32_t>(slant) & 0xFF) << 24)) {}
+  constexpr int weight() const { return static_cast<int>(value_ & 0xFFFF); }
+  constexpr int width() const { return static_cast<int>((value_ >> 16) & 0xFF); }
+  constexpr int slant() const { return static_cast<int>(value_ >> 24); }
+  constexpr uint32_t value() const { return value_; }
+
+ private:
+  uint32_t value_ = 4 | (4u << 16);  // normal weight, normal width, upright
+};
+
+// The shared part of every concrete typeface (FreeType faces, path and image typefaces): a cache
+// of scaler contexts by text size and the once-computed em-box bounds. It also answers the
+// text-layout queries of Typeface through its scaler contexts. Always owned by shared_ptr; the
+// factories hand it out by shared_ptr so that its scaler contexts can share ownership.
+class TypefaceBase : public Typeface {
+ public:
+  // A FreeType face from a file, or null.
+  static std::shared_ptr<TypefaceBase> MakeFromPath(const std::string& path, int ttcIndex = 0);
+  // A FreeType face over a private copy of the bytes, or null (also for length 0).
+  static std::shared_ptr<TypefaceBase> MakeFromBytes(const void* bytes, size_t length, int ttcIndex = 0);
+  // An installed font by family and style words ("Bold Italic", "SemiCondensed Light"), or null
+  // when no installed family has that name.
+  static std::shared_ptr<TypefaceBase> MakeFromName(const std::string& family, const std::string& styleName);
+  static std::shared_ptr<TypefaceBase> MakeFromName(const std::string& family, FontStyle style);
+
+  ~TypefaceBase() override;
+
+  virtual uint32_t uniqueID() const = 0;
+  virtual std::string fontFamily() const = 0;
+  virtual std::string fontStyle() const = 0;
+  virtual int glyphsCount() const = 0;
+  virtual int unitsPerEm() const = 0;
+  virtual bool hasColor() const = 0;
+  virtual bool hasOutlines() const = 0;
+  // The font file as a stream, or null when the typeface has none.
+  virtual std::unique_ptr<Stream> openStream() const = 0;
+  // A copy of one sfnt table, or null.
+  virtual std::shared_ptr<Data> copyTableData(uint32_t tag) const = 0;
+  virtual TypefaceExportInfo getExportInfo() const { return {}; }
+  virtual bool isCustom() const { return false; }
+  // One code point per glyph (0 for unmapped glyphs).
+  virtual std::vector<uint32_t> getGlyphToUnicodeMap() const { return {}; }
+
+  // The shared context for the size; see ScalerContext::Make.
+  std::shared_ptr<ScalerContext> getScalerContext(float size) const;
+  // Bounding box of all glyphs in em units (at size 1), computed once; empty when unknown.
+  Rect getBounds() const;
+  using Typeface::getBounds;
+
+  // Typeface (text layout) queries, answered by the scaler context of the size.
+  float getAdvance(uint16_t glyphID, float size, bool vertical) const override;
+  Rect getBounds(uint16_t glyphID, float size) const override;
+
+  // Serialises every use of the typeface's font state (FreeType face and glyph slot).
+  std::mutex& faceLock() const { return faceLock_; }
+
+ protected:
+  TypefaceBase() = default;
+  virtual std::shared_ptr<ScalerContext> onCreateScalerContext(float size) const = 0;
+  // Default: false for colour typefaces, else the metrics box of the size-2048 context / 2048.
+  virtual bool onComputeBounds(Rect* bounds) const;
+  // Gives the typeface the shared ownership its scaler contexts take; called by factories.
+  // (Typeface's enable_shared_from_this holds the weak self reference.)
+  template <typename T>
+  static std::shared_ptr<T> Adopt(T* typeface) {
+    return std::shared_ptr<T>(typeface);
+  }
+  std::shared_ptr<TypefaceBase> sharedThis() const {
+    return std::static_pointer_cast<TypefaceBase>(std::const_pointer_cast<Typeface>(weak_from_this().lock()));
+  }
+
+ private:
+  mutable std::mutex faceLock_;
+  mutable std::mutex cacheMutex_;
+  // Keyed by the size's bit pattern, so that a NaN size finds its own entry again.
+  mutable std::unordered_map<uint32_t, std::weak_ptr<ScalerContext>> scalerContexts_;
+  mutable std::once_flag boundsOnce_;
+  mutable Rect bounds_;
+};
+
+}  // namespace vexa
