@@ -35,6 +35,7 @@ struct Edge {
     int operand;  // 0 or 1
     int curve;    // index into the source curves, -1 for a straight source segment
     double t0, t1;  // curve parameters at a and b
+    bool fresh = true;  // made by the last round of splitting (pairs of settled edges are not retested)
 };
 
 constexpr int kMaxSegmentsPerCurve = 256;
@@ -135,7 +136,7 @@ public:
 
 private:
     void addEdge(DPoint a, DPoint b, int operand, int curve, double t0, double t1) {
-        edges_->push_back({a, b, operand, curve, t0, t1});
+        edges_->push_back({a, b, operand, curve, t0, t1, true});
     }
 
     double tol_;
@@ -243,6 +244,7 @@ int findSplits(const std::vector<Edge>& edges, const Grid& grid, std::vector<std
                     if (++tests > kMaxPairTests) return -1;
                     const uint32_t j = bin[bj];
                     const Edge& B = edges[j];
+                    if (!A.fresh && !B.fresh) continue;
                     const double bMinX = std::min(B.a.x, B.b.x), bMaxX = std::max(B.a.x, B.b.x);
                     const double bMinY = std::min(B.a.y, B.b.y), bMaxY = std::max(B.a.y, B.b.y);
                     if (bMaxX < aMinX || bMinX > aMaxX || bMaxY < aMinY || bMinY > aMaxY) continue;
@@ -263,6 +265,7 @@ std::vector<Edge> applySplits(const std::vector<Edge>& edges, std::vector<std::v
         auto& sp = splits[i];
         if (sp.empty()) {
             out.push_back(E);
+            out.back().fresh = false;
             continue;
         }
         std::sort(sp.begin(), sp.end(), [](const SplitPoint& l, const SplitPoint& r) { return l.s < r.s; });
@@ -271,11 +274,11 @@ std::vector<Edge> applySplits(const std::vector<Edge>& edges, std::vector<std::v
         for (const auto& s : sp) {
             if (s.p == prev) continue;
             double t = E.t0 + (E.t1 - E.t0) * s.s;
-            out.push_back({prev, s.p, E.operand, E.curve, prevT, t});
+            out.push_back({prev, s.p, E.operand, E.curve, prevT, t, true});
             prev = s.p;
             prevT = t;
         }
-        if (prev != E.b) out.push_back({prev, E.b, E.operand, E.curve, prevT, E.t1});
+        if (prev != E.b) out.push_back({prev, E.b, E.operand, E.curve, prevT, E.t1, true});
     }
     return out;
 }
