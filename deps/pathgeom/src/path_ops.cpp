@@ -116,8 +116,10 @@ public:
                     curves_->push_back(c);
                     DPoint prev = DPoint(pts[0]);
                     double prevT = 0;
+                    // The whole conic gets no more segments than any other curve.
+                    const int perQuadLimit = std::max(1, kMaxSegmentsPerCurve / quadCount);
                     for (int q = 0; q < quadCount; ++q) {
-                        int n = segmentsForQuad(&quads[2 * q], tol_);
+                        int n = std::min(segmentsForQuad(&quads[2 * q], tol_), perQuadLimit);
                         for (int i = 1; i <= n; ++i) {
                             double t = (q + double(i) / n) / quadCount;
                             DPoint p = evalCurve(c, t);
@@ -230,7 +232,7 @@ int findSplits(const std::vector<Edge>& edges, const Grid& grid, std::vector<std
         (*splits)[e].push_back({s, p});
         any = true;
     };
-    constexpr uint64_t kMaxPairTests = 60'000'000;
+    constexpr uint64_t kMaxPairTests = 20'000'000;
     uint64_t tests = 0;
     for (int cy = 0; cy < cells; ++cy) {
         for (int cx = 0; cx < cells; ++cx) {
