@@ -129,6 +129,16 @@ TEST(BridgeEnvelopeTest, UnknownFieldStopsTheDecodeWithoutAPeerSchema) {
   // The peer does not describe NodeServiceRequest, so an unknown id inside it still fails.
   BridgeRequest nested;
   EXPECT_FALSE(decodeInto(nested, {0x02, 0x63, 0x01, 0x00, 0x00}, peer.get()));
+
+  // The named skip operations of decoded bridge messages.
+  const Bytes value{0x05};
+  kiwi::ByteBuffer known(value.data(), value.size());
+  EXPECT_TRUE(peer->skipBridgeRequestField(known, 88));
+  EXPECT_EQ(known.readIndex(), 1u);
+  kiwi::ByteBuffer unknownId(value.data(), value.size());
+  EXPECT_FALSE(peer->skipBridgeRequestField(unknownId, 87));
+  kiwi::ByteBuffer noDefinition(value.data(), value.size());
+  EXPECT_FALSE(peer->skipBridgeHeaderField(noDefinition, 1));
 }
 
 TEST(BridgeEnvelopeTest, SameSlotTwiceKeepsTheSecondMessage) {
