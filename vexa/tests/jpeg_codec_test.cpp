@@ -99,6 +99,16 @@ TEST(JpegCodecTest, AlphaAndCmykDestinations) {
   ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::ALPHA_8, AlphaType::Premultiplied), alpha.data()));
   for (uint8_t a : alpha) ASSERT_EQ(a, 0xFF);
 
+  // 565 straight from libjpeg agrees with the RGBA decode (within its dithering).
+  std::vector<uint8_t> baseline(32 * 24 * 4);
+  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::RGBA_8888, AlphaType::Opaque), baseline.data()));
+  std::vector<uint16_t> direct565(32 * 24);
+  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::RGB_565, AlphaType::Opaque), direct565.data()));
+  for (size_t i = 0; i < direct565.size(); ++i) {
+    ASSERT_NEAR(direct565[i] >> 11, baseline[i * 4] >> 3, 2) << i;
+    ASSERT_NEAR((direct565[i] >> 5) & 63, baseline[i * 4 + 1] >> 2, 2) << i;
+  }
+
   // CMYK into 565 goes through the intermediate bitmap and agrees with the RGBA decode.
   auto cmyk = JpegCodec::MakeFrom(fixtureData("cmyk.jpg"));
   std::vector<uint8_t> rgba(32 * 24 * 4);

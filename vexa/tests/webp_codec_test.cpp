@@ -69,6 +69,9 @@ TEST(WebpCodecTest, DecodeModes) {
     ASSERT_NEAR(premul[i + 2], unpremul[i] * a / 255.0, 1.0) << i;
     ASSERT_NEAR(premul[i], unpremul[i + 2] * a / 255.0, 1.0) << i;
   }
+  std::vector<uint8_t> alpha(32 * 24);
+  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::ALPHA_8, AlphaType::Premultiplied), alpha.data()));
+  for (size_t i = 0; i < alpha.size(); ++i) ASSERT_EQ(alpha[i], unpremul[i * 4 + 3]);
   std::vector<uint16_t> rgb565(32 * 24);
   ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::RGB_565, AlphaType::Opaque, 0, ColorSpace::MakeDisplayP3()),
                                 rgb565.data()));
