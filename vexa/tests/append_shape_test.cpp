@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "vexa/src/gpu/append_shape.h"
+
+namespace vexa {
+namespace {
+
+std::shared_ptr<Shape> RectShape(const Rect& rect, PathFillType fill = PathFillType::Winding) {
+  Path path;
+  path.addRect(rect);
+  path.setFillType(fill);
+  return Shape::MakeFrom(path);
+}
+
+TEST(AppendShapeTest, FlattensAndUnwrapsSingles) {
+  auto s1 = RectShape(Rect::MakeLTRB(0, 0, 10, 10));
+  auto s2 = RectShape(Rect::MakeLTRB(20, 5, 30, 15), PathFillType::EvenOdd);
+  auto s3 = RectShape(Rect::MakeLTRB(40, 0, 50, 10));
+  EXPECT_EQ(AppendShape::MakeFrom({s1}), s1);
+  EXPECT_EQ(AppendShape::MakeFrom(std::vector<std::shared_ptr<Shape>>{}), nullptr);
+  EXPECT_EQ(AppendShape::MakeFrom({nullptr, nullptr}), nullptr);
+
+  auto pair = AppendShape::MakeFrom({s1, nullptr, s2});
+  ASSERT_EQ(pair->type(), AppendShape::kType);
+  EXPECT_EQ(static_cast<AppendShape*>(pair.get())->shapes(), (std::vector<std::shared_ptr<Shape>>{s1, s2}));
+  EXPECT_EQ(pair->getFillType(), PathFillType::Winding);
+  EXPECT_EQ(pair->getBounds(), Rect::MakeLTRB(0, 0, 30, 15));
+
+  auto three = MergeShapes(pair, s3, PathOp::Append);
+  ASSERT_EQ(three->type(), AppendShape::kType);
+  EXPECT_EQ(static_cast<AppendShape*>(three.get())->shapes().size(), 3u);
+  EXPECT_EQ(three->getPath().countVerbs(), pair->getPath().countVerbs() + s3->getPath().countVerbs());
+
+  auto front = MergeShapes(s3, pair, PathOp::Append);
+  EXPECT_EQ(static_cast<AppendShape*>(front.get())->shapes(), (std::vector<std::shared_ptr<Shape>>{s3, s1, s2}));
+}
+
+TEST(AppendShapeTest, MergeKeepsNullRulesAndOtherOperations) {
+  auto s1 = RectShape(Rect::MakeLTRB(0, 0, 10, 10));
+  EXPECT_EQ(MergeShapes(nullptr, nullptr, PathOp::Append), nullptr);
+  EXPECT_EQ(MergeShapes(s1, nullptr, PathOp::Append), s1);
+  EXPECT_EQ(MergeShapes(nullptr, s1, PathOp::Union), s1);
+  auto merged = MergeShapes(s1, RectShape(Rect::MakeLTRB(5, 5, 20, 20)), PathOp::Union);
+  EXPECT_NE(merged->type(), AppendShape::kType);
+  EXPECT_EQ(merged->getBounds(), Rect::MakeLTRB(0, 0, 20, 20));
+}
+
+}  // namespace
+}  // namespace vexa
