@@ -315,5 +315,69 @@ TEST(PathTest, EqualityComparesFillTypeAndGeometry) {
     EXPECT_NE(a, b);
 }
 
+
+TEST(PathTest, ArcsAndOvals) {
+    const Rect oval = Rect::MakeLTRB(0, 0, 40, 20);
+    Path arc, o;
+    arc.addArc(oval, 90, 360);
+    o.addOval(oval, Direction::CW, 2);
+    EXPECT_EQ(arc, o);
+    EXPECT_TRUE(arc.isOval(nullptr));
+    Path ccw;
+    ccw.addArc(oval, 0, -720);
+    unsigned start;
+    Direction dir;
+    ASSERT_TRUE(ccw.isOval(nullptr, &dir, &start));
+    EXPECT_EQ(dir, Direction::CCW);
+    EXPECT_EQ(start, 1u);
+    // A quarter arc is one conic from the start angle's point.
+    Path q;
+    q.addArc(oval, 0, 90);
+    ASSERT_EQ(q.verbs(), (std::vector<Verb>{Verb::Move, Verb::Conic}));
+    EXPECT_EQ(q.getPoint(0), Point(40, 10));
+    EXPECT_NEAR(q.getPoint(2).x, 20, 1e-5);
+    EXPECT_NEAR(q.getPoint(2).y, 20, 1e-5);
+    Path none;
+    none.addArc(Rect::MakeLTRB(0, 0, 0, 10), 0, 90);
+    none.addArc(oval, 30, 0);
+    EXPECT_TRUE(none.isEmpty());
+    // arcTo continues the contour with a line to the arc's start.
+    Path cont;
+    cont.moveTo(0, 0).arcTo(oval, 0, 45, false);
+    EXPECT_EQ(cont.verbs()[1], Verb::Line);
+    EXPECT_EQ(cont.verbs()[2], Verb::Conic);
+}
+
+TEST(PathTest, ExtendAfterClosedContourAndRRectTransform) {
+    Path a;
+    a.moveTo(0, 0).lineTo(10, 0).close();
+    Path b;
+    b.moveTo(5, 5).lineTo(8, 8);
+    a.addPath(b, AddPathMode::Extend);
+    EXPECT_EQ(a.verbs(), (std::vector<Verb>{Verb::Move, Verb::Line, Verb::Close, Verb::Move, Verb::Line, Verb::Line}));
+    EXPECT_EQ(a.getPoint(2), Point(0, 0));
+
+    Path rr;
+    rr.addRRect(RRect::MakeRectXY(Rect::MakeLTRB(0, 0, 40, 20), 5, 5), Direction::CW, 0);
+    Path moved;
+    rr.transform(Matrix::Translate(3, 4), &moved);
+    RRect back;
+    unsigned start;
+    ASSERT_TRUE(moved.isRRect(&back, nullptr, &start));
+    EXPECT_EQ(back.rect(), Rect::MakeLTRB(3, 4, 43, 24));
+    EXPECT_EQ(start, 0u);
+    Path skewed;
+    rr.transform(Matrix::MakeAll(1, 0.5f, 0, 0, 1, 0, 0, 0, 1), &skewed);
+    EXPECT_FALSE(skewed.isRRect(nullptr));
+
+    Path conic;
+    conic.moveTo(0, 0).conicTo(10, 0, 10, 10, 0.3f).lineTo(0, 10);
+    Path rev;
+    rev.reverseAddPath(conic);
+    EXPECT_EQ(rev.verbs(), (std::vector<Verb>{Verb::Move, Verb::Line, Verb::Conic}));
+    EXPECT_EQ(rev.conicWeights(), std::vector<float>{0.3f});
+    EXPECT_EQ(rev.getPoint(3), Point(0, 0));
+}
+
 }  // namespace
 }  // namespace pathgeom
