@@ -221,7 +221,10 @@ TEST(MergeShapeTest, FillTypesBoundsAndPath) {
 
   auto inverseB = rectShape(5, 5, 15, 15, true);
   EXPECT_EQ(Shape::Merge(a, inverseB, PathOp::XOR)->getFillType(), PathFillType::InverseEvenOdd);
-  EXPECT_EQ(Shape::Merge(inverseB, a, PathOp::Append)->getFillType(), PathFillType::EvenOdd);
+  EXPECT_EQ(Shape::Merge(inverseB, a, PathOp::Extend)->getFillType(), PathFillType::EvenOdd);
+  auto appended = Shape::Merge(a, b, PathOp::Append);
+  EXPECT_NE(appended->type(), Shape::Type::Merge);
+  EXPECT_EQ(appended->getBounds(), Rect::MakeLTRB(0, 0, 30, 30));
   EXPECT_EQ(Shape::Merge(a, inverseB, PathOp::Intersect)->getBounds(), Rect::MakeLTRB(0, 0, 10, 10));
 
   auto overlap = rectShape(5, 5, 15, 15);

@@ -1,6 +1,7 @@
 #include "vexa/src/core/shape.h"
 
 #include "vexa/src/core/unique_id.h"
+#include "vexa/src/gpu/append_shape.h"
 
 namespace vexa {
 
@@ -17,6 +18,9 @@ std::shared_ptr<Shape> Shape::Merge(std::shared_ptr<Shape> first, std::shared_pt
   }
   if (second == nullptr) {
     return first;
+  }
+  if (op == PathOp::Append) {
+    return AppendShape::MakeFrom(std::move(first), std::move(second));
   }
   return std::make_shared<MergeShape>(std::move(first), std::move(second), op);
 }

@@ -19,6 +19,7 @@ class Shape : public std::enable_shared_from_this<Shape> {
   // A path shape, or null for an empty path that is not inverse-filled (it covers nothing).
   static std::shared_ptr<Shape> MakeFrom(Path path);
   // first combined with second by op; the other one when either is null (null when both are).
+  // Append makes an appending shape (a flat list); every other operation a MergeShape.
   static std::shared_ptr<Shape> Merge(std::shared_ptr<Shape> first, std::shared_ptr<Shape> second, PathOp op);
 
   virtual ~Shape();
