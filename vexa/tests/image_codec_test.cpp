@@ -44,6 +44,7 @@ const FixtureCase kFixtures[] = {
     {"icc.webp", 3, 1, nullptr},          {"frame.gif", 0, 1, nullptr},
     {"rgb24.bmp", 0, 1, nullptr},         {"pal8.bmp", 0, 1, nullptr},
     {"rgba32.bmp", 0, 1, nullptr},        {"rgb.tiff", 0, 1, nullptr},
+    {"rle8.bmp", 0, 1, nullptr},
     {"orient6.tiff", 0, 6, nullptr},      {"icc.tiff", 0, 1, nullptr},
     {"exif6.webp", 3, 6, nullptr},
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -100,6 +101,43 @@ TEST(NativeCodecTest, KeepsItsBytes) {
   std::vector<uint8_t> pixels(32 * 24 * 4);
   ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::RGBA_8888, AlphaType::Unpremultiplied), pixels.data()));
   EXPECT_EQ(pixels, testing::readFileBytes(codecFixture("frame.gif.expected.rgba")));
+}
+
+// A 4 x 2 BI_RLE4 bitmap: an encoded run on the bottom row, an absolute run on the top one.
+TEST(NativeCodecTest, RunLengthFourBit) {
+  const uint8_t rle[] = {0x04, 0x01, 0x00, 0x00,        // run of 4: indices 0 1 0 1, end of line
+                         0x00, 0x04, 0x10, 0x01,        // absolute 4: indices 1 0 0 1
+                         0x00, 0x01};                   // end of bitmap
+  std::vector<uint8_t> bmp(14 + 40 + 8);
+  auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<uint8_t>(v >> (8 * i)); };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put32(10, static_cast<uint32_t>(bmp.size()));
+  put32(14, 40);
+  put32(18, 4);
+  put32(22, 2);
+  bmp[26] = 1;
+  bmp[28] = 4;
+  put32(30, 2);  // BI_RLE4
+  put32(46, 2);  // two palette entries
+  const uint8_t palette[8] = {0, 0, 0, 0, 255, 128, 64, 0};  // black, then B 255 G 128 R 64
+  std::memcpy(&bmp[54], palette, 8);
+  bmp.insert(bmp.end(), rle, rle + sizeof(rle));
+  put32(2, static_cast<uint32_t>(bmp.size()));
+  auto codec = NativeCodec::MakeFrom(Data::MakeWithCopy(bmp.data(), bmp.size()));
+  ASSERT_NE(codec, nullptr);
+  std::vector<uint8_t> pixels(4 * 2 * 4);
+  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(4, 2, ColorType::RGBA_8888, AlphaType::Unpremultiplied), pixels.data()));
+  const int top[4] = {1, 0, 0, 1};
+  const int bottom[4] = {0, 1, 0, 1};
+  for (int x = 0; x < 4; ++x) {
+    EXPECT_EQ(pixels[x * 4], top[x] ? 64 : 0) << x;
+    EXPECT_EQ(pixels[(4 + x) * 4 + 2], bottom[x] ? 255 : 0) << x;
+  }
+  // Without its end-of-bitmap code the data is incomplete.
+  auto truncated = NativeCodec::MakeFrom(Data::MakeWithCopy(bmp.data(), bmp.size() - 4));
+  ASSERT_NE(truncated, nullptr);
+  EXPECT_FALSE(truncated->readPixels(ImageInfo::Make(4, 2, ColorType::RGBA_8888, AlphaType::Unpremultiplied), pixels.data()));
 }
 
 TEST(NativeCodecTest, TruncatedFilesAreRefused) {

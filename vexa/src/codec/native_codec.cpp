@@ -319,16 +319,20 @@ struct BmpLayout {
   int paletteEntrySize = 4;
   const uint8_t* pixels = nullptr;
   size_t stride = 0;
+  uint32_t compression = 0;   // BI_RGB, BI_RLE8, BI_RLE4 or bit fields
+  size_t encodedSize = 0;     // bytes from `pixels` to the end of the block (run-length forms)
   std::shared_ptr<ColorSpace> colorSpace;
 };
 
 constexpr uint32_t kBiRgb = 0;
+constexpr uint32_t kBiRle8 = 1;
+constexpr uint32_t kBiRle4 = 2;
 constexpr uint32_t kBiBitfields = 3;
 constexpr uint32_t kBiAlphaBitfields = 6;
 constexpr uint32_t kProfileEmbedded = 0x4D424544;  // 'MBED'
 
-// Uncompressed BMPs of 1, 4, 8, 16, 24 and 32 bits (bit fields included); RLE and embedded
-// JPEG/PNG are refused. Every offset is checked against the block.
+// BMPs of 1, 4, 8, 16, 24 and 32 bits (bit fields included) and the 4- and 8-bit run-length
+// forms; embedded JPEG/PNG are refused. Every offset is checked against the block.
 bool parseBmp(const Data& data, BmpLayout* bmp, bool withColorSpace) {
   const uint8_t* b = data.bytes();
   const uint64_t n = data.size();
@@ -384,9 +388,12 @@ bool parseBmp(const Data& data, BmpLayout* bmp, bool withColorSpace) {
       bmp->masks[1] = 0x0000FF00;
       bmp->masks[2] = 0x000000FF;
     }
+  } else if ((compression == kBiRle8 && bpp == 8) || (compression == kBiRle4 && bpp == 4)) {
+    if (bmp->topDown) return false;  // run-length bitmaps are stored bottom-up
   } else {
     return false;
   }
+  bmp->compression = compression;
   if (bpp <= 8) {
     const uint64_t maxEntries = uint64_t{1} << bpp;
     const uint64_t entries = colorsUsed == 0 || colorsUsed > maxEntries ? maxEntries : colorsUsed;
@@ -395,8 +402,11 @@ bool parseBmp(const Data& data, BmpLayout* bmp, bool withColorSpace) {
     bmp->palette = b + afterHeader;
   }
   bmp->stride = (static_cast<size_t>(width) * static_cast<size_t>(bpp) + 31) / 32 * 4;
-  if (pixelOffset > n || (n - pixelOffset) / bmp->stride < static_cast<uint64_t>(height)) return false;
+  if (pixelOffset > n) return false;
+  const bool runLength = compression == kBiRle8 || compression == kBiRle4;
+  if (!runLength && (n - pixelOffset) / bmp->stride < static_cast<uint64_t>(height)) return false;
   bmp->pixels = b + pixelOffset;
+  bmp->encodedSize = static_cast<size_t>(n - pixelOffset);
   if (withColorSpace && headerSize >= 124 && le32(h + 56) == kProfileEmbedded) {
     const uint64_t profileOffset = 14 + static_cast<uint64_t>(le32(h + 112));
     const uint64_t profileSize = le32(h + 116);
@@ -416,6 +426,51 @@ uint8_t maskedChannel(uint32_t value, uint32_t mask) {
   return static_cast<uint8_t>((static_cast<uint64_t>(v) * 255 + bits / 2) / bits);
 }
 
+// Expands BI_RLE8 / BI_RLE4 data into one palette index a pixel (rows top-down); pixels the runs
+// skip keep index 0. False for data that ends before its end-of-bitmap code.
+bool expandRunLength(const BmpLayout& bmp, std::vector<uint8_t>* indices) {
+  const bool four = bmp.compression == kBiRle4;
+  const uint8_t* p = bmp.pixels;
+  const uint8_t* end = bmp.pixels + bmp.encodedSize;
+  int64_t x = 0;
+  int64_t y = 0;  // counted from the bottom row
+  auto put = [&](int index) {
+    if (x < bmp.width && y < bmp.height) {
+      (*indices)[static_cast<size_t>(bmp.height - 1 - y) * bmp.width + static_cast<size_t>(x)] =
+          static_cast<uint8_t>(index);
+    }
+    ++x;
+  };
+  while (end - p >= 2) {
+    const int count = p[0];
+    const int value = p[1];
+    p += 2;
+    if (count > 0) {
+      for (int i = 0; i < count; ++i) put(four ? ((i & 1) ? value & 0x0F : value >> 4) : value);
+      continue;
+    }
+    if (value == 0) {  // end of line
+      x = 0;
+      ++y;
+    } else if (value == 1) {  // end of bitmap
+      return true;
+    } else if (value == 2) {  // delta
+      if (end - p < 2) return false;
+      x += p[0];
+      y += p[1];
+      p += 2;
+    } else {  // absolute run of `value` pixels, padded to a 16-bit boundary
+      const size_t bytes = four ? (static_cast<size_t>(value) + 1) / 2 : static_cast<size_t>(value);
+      const size_t padded = (bytes + 1) & ~size_t{1};
+      if (static_cast<size_t>(end - p) < padded) return false;
+      for (int i = 0; i < value; ++i) put(four ? ((i & 1) ? p[i / 2] & 0x0F : p[i / 2] >> 4) : p[i]);
+      p += padded;
+    }
+    if (y >= bmp.height) return true;
+  }
+  return false;
+}
+
 bool bmpHeader(const Data& data, FrameHeader* header) {
   BmpLayout bmp;
   if (!parseBmp(data, &bmp, true)) return false;
@@ -429,6 +484,26 @@ bool bmpDecode(const Data& data, DecodedFrame* frame) {
   BmpLayout bmp;
   if (!parseBmp(data, &bmp, false) || !allocFrame(frame, bmp.width, bmp.height)) return false;
   const int bpp = bmp.bitsPerPixel;
+  if (bmp.compression == kBiRle8 || bmp.compression == kBiRle4) {
+    std::vector<uint8_t> indices;
+    try {
+      indices.assign(static_cast<size_t>(bmp.width) * static_cast<size_t>(bmp.height), 0);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    if (!expandRunLength(bmp, &indices)) return false;
+    for (size_t i = 0; i < indices.size(); ++i) {
+      uint8_t* out = &frame->rgba[i * 4];
+      if (indices[i] < bmp.paletteEntries) {
+        const uint8_t* entry = bmp.palette + static_cast<size_t>(indices[i]) * bmp.paletteEntrySize;
+        out[0] = entry[2];
+        out[1] = entry[1];
+        out[2] = entry[0];
+      }
+      out[3] = 255;
+    }
+    return true;
+  }
   for (int y = 0; y < bmp.height; ++y) {
     const uint8_t* row = bmp.pixels + static_cast<size_t>(bmp.topDown ? y : bmp.height - 1 - y) * bmp.stride;
     uint8_t* out = &frame->rgba[static_cast<size_t>(y) * bmp.width * 4];

@@ -9,8 +9,8 @@ namespace vexa {
 
 // The system decoder for every format the dedicated codecs do not take: GIF (first frame, over
 // giflib), TIFF (first directory, over libtiff, with its orientation tag and ICC profile) and BMP
-// (uncompressed and bit-field forms, with an embedded V5 profile). Like the other codecs it keeps
-// no decoder between calls: each decode reads the file or the bytes again.
+// (uncompressed, bit-field and run-length forms, with an embedded V5 profile). Like the other
+// codecs it keeps no decoder between calls: each decode reads the file or the bytes again.
 class NativeCodec : public ImageCodec {
  public:
   enum class Format { GIF, TIFF, BMP };

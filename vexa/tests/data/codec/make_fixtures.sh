@@ -54,13 +54,14 @@ convert rgba.png -channel A -threshold 50% +channel -colors 32 frame.gif
 convert "$tmp/src.png" BMP3:rgb24.bmp
 convert "$tmp/src.png" -type palette -colors 16 BMP3:pal8.bmp
 convert rgba.png BMP:rgba32.bmp
+convert "$tmp/src.png" -type palette -colors 16 -compress RLE BMP3:rle8.bmp
 convert "$tmp/src.png" -compress lzw rgb.tiff
 convert "$tmp/src.png" -orient right-top orient6.tiff
 convert "$tmp/src.png" -profile p3.icc icc.tiff
 
 # What ImageMagick decodes (no colour management unless named).
 for f in rgba.png gray16.png palette_trns.png gama.png gama_chrm.png iccp.png interlaced.png \
-         baseline.jpg exif6.jpg lossy.webp icc.webp frame.gif rgb24.bmp pal8.bmp rgba32.bmp \
+         baseline.jpg exif6.jpg lossy.webp icc.webp frame.gif rgb24.bmp pal8.bmp rgba32.bmp rle8.bmp \
          rgb.tiff orient6.tiff icc.tiff exif6.webp; do
   convert "$f" -depth 8 -alpha on rgba:"$f.expected.rgba"
 done
