@@ -41,6 +41,17 @@ std::shared_ptr<GUID> guid(uint32_t session, uint32_t local) {
   return g;
 }
 
+TEST(BridgeMessageTest, BridgeMessagesFollowTheDocumentMessagesInTheIndexList) {
+  EXPECT_EQ(BinarySchema::kMessageCount, 584u);
+  EXPECT_EQ(BridgeHeader::kMessageIndex, 264u);
+  EXPECT_EQ(BridgeRequest::kMessageIndex, 266u);
+  EXPECT_EQ(BridgeJsUtilRegister::kMessageIndex, 270u);
+  EXPECT_EQ(LayerUpdateSnapshot::kMessageIndex, 472u);
+  EXPECT_EQ(GuidelinesChangedEvent::kMessageIndex, 583u);
+  EXPECT_STREQ(BinarySchema::kMessageNames[263], "SlideThemeData");
+  EXPECT_STREQ(BinarySchema::kMessageNames[583], "GuidelinesChangedEvent");
+}
+
 TEST(BridgeMessageTest, ResponseExamples) {
   struct Case {
     const char* what;
