@@ -181,6 +181,42 @@ TEST_F(FTScalerContextTest, OutlinePixelsCoverTheGlyphAndClip) {
   EXPECT_FALSE(context->readPixels(2, false, nullptr, rgba, colour.data()));
 }
 
+int CountContours(const Path& path) {
+  int count = 0;
+  for (PathIterator it(path); !it.done(); it.next()) {
+    count += it.verb() == PathVerb::Move ? 1 : 0;
+  }
+  return count;
+}
+
+TEST(FTScalerContextColourTest, LayersAndPaintGraphsGiveTheirOutlines) {
+  // "layered": COLR version 0 layers A (square) then B (triangle); "painted": version 1 paints
+  // of A under a scale of 1.5 and B under a rotation.
+  auto typeface = TypefaceBase::MakeFromPath(std::string(TOVRA_TEST_DIR) + "/data/fonts/colr.ttf");
+  ASSERT_NE(typeface, nullptr);
+  EXPECT_TRUE(typeface->hasColor());
+  EXPECT_TRUE(typeface->hasOutlines());
+  auto context = typeface->getScalerContext(1000);
+  Path path;
+  ASSERT_TRUE(context->generatePath(typeface->getGlyphID('L'), false, false, &path));
+  EXPECT_EQ(CountContours(path), 2);
+  EXPECT_EQ(path.getBounds(), Rect::MakeLTRB(100, -700, 500, 0));
+  Path first;
+  ASSERT_TRUE(context->generatePath(typeface->getGlyphID('A'), false, false, &first));
+  EXPECT_EQ(PathIterator(path).points()[0], PathIterator(first).points()[0]) << "layer order";
+  // FreeType 2.12.1 finds no version 1 paint in this table (FT_Get_Color_Glyph_Paint answers 0),
+  // so the painted glyph falls back to its own (empty) outline here. When a FreeType that reads it
+  // is installed, the paint graph's outlines are collected without their transforms.
+  Path painted;
+  if (context->generatePath(typeface->getGlyphID('P'), false, false, &painted) && !painted.isEmpty()) {
+    EXPECT_EQ(CountContours(painted), 2);
+    EXPECT_EQ(painted.getBounds(), Rect::MakeLTRB(100, -700, 500, 0));
+  }
+  Path plain;
+  EXPECT_TRUE(context->generatePath(typeface->getGlyphID('B'), false, false, &plain));
+  EXPECT_EQ(CountContours(plain), 1);
+}
+
 TEST(FTScalerContextEmojiTest, ColourBitmapStrike) {
   auto emoji = TypefaceBase::MakeFromPath(kEmoji);
   ASSERT_NE(emoji, nullptr);

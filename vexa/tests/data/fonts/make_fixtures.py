@@ -47,3 +47,40 @@ def build(path, cmapping, symbol=False):
 
 build("fixture.ttf", {0x20: "space", 0x41: "A", 0x42: "B", 0x43: "B"})
 build("symbol.ttf", {0x41: "A", 0x42: "B"}, symbol=True)
+
+
+def build_colr(path):
+    """Colour glyphs: "layered" (COLR version 0 layers A then B) and "painted" (version 1 paints
+    of A under a scale and B under a rotation)."""
+    from fontTools.ttLib.tables import otTables as ot
+    fb = FontBuilder(1000, isTTF=True)
+    order = [".notdef", "A", "B", "layered", "painted"]
+    fb.setupGlyphOrder(order)
+    fb.setupCharacterMap({0x41: "A", 0x42: "B", 0x4C: "layered", 0x50: "painted"})
+    empty = TTGlyphPen(None).glyph()
+    fb.setupGlyf({".notdef": empty, "A": square(100, 0, 500, 700), "B": triangle(), "layered": empty,
+                  "painted": empty})
+    fb.setupHorizontalMetrics({".notdef": (600, 0), "A": (600, 100), "B": (600, 100), "layered": (600, 0),
+                               "painted": (600, 0)})
+    fb.setupHorizontalHeader(ascent=800, descent=-200)
+    fb.setupNameTable({"familyName": "Tovra Colour Fixture", "styleName": "Regular"})
+    fb.setupOS2(sTypoAscender=800, sTypoDescender=-200, usWinAscent=800, usWinDescent=200)
+    fb.setupPost()
+    fb.setupCPAL([[(1, 0, 0, 1), (0, 0, 1, 1)]])
+    solid = lambda index: {"Format": ot.PaintFormat.PaintSolid, "PaletteIndex": index, "Alpha": 1.0}
+    fb.setupCOLR({
+        "layered": [("A", 0), ("B", 1)],
+        "painted": {
+            "Format": ot.PaintFormat.PaintColrLayers,
+            "Layers": [
+                {"Format": ot.PaintFormat.PaintScale, "scaleX": 1.5, "scaleY": 1.5,
+                 "Paint": {"Format": ot.PaintFormat.PaintGlyph, "Glyph": "A", "Paint": solid(0)}},
+                {"Format": ot.PaintFormat.PaintRotate, "angle": 0.25,
+                 "Paint": {"Format": ot.PaintFormat.PaintGlyph, "Glyph": "B", "Paint": solid(1)}},
+            ],
+        },
+    }, version=None)
+    fb.save(path)
+
+
+build_colr("colr.ttf")
