@@ -61,7 +61,6 @@ class PngReadInfo {
 
   png_structp png() const { return png_; }
   png_infop info() const { return info_; }
-  png_bytep* rowPointers = nullptr;
 
   png_bytep* allocRows(int height) {
     rowPointers_ = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * static_cast<size_t>(height)));
