@@ -39,6 +39,7 @@ bool structsAreAcyclic(const std::vector<BinarySchema::Definition>& defs) {
 
 bool BinarySchema::parse(ByteBuffer& bb) {
   definitions_.clear();
+  zeroWidth_.clear();
   uint32_t count = 0;
   if (!bb.readVarUint(count)) return false;
   // Each definition takes at least three bytes; a count beyond what remains cannot be honest and
@@ -61,7 +62,21 @@ bool BinarySchema::parse(ByteBuffer& bb) {
       if (field.type < kTypeUint64 || (field.type >= 0 && uint32_t(field.type) >= count)) return false;
     }
   }
-  return structsAreAcyclic(definitions_);
+  if (!structsAreAcyclic(definitions_)) return false;
+  // Structs are acyclic now, so a fixed point over the list settles.
+  zeroWidth_.assign(definitions_.size(), false);
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (size_t i = 0; i < definitions_.size(); ++i) {
+      const Definition& def = definitions_[i];
+      if (zeroWidth_[i] || def.kind != uint8_t(Kind::Struct)) continue;
+      bool zero = true;
+      for (const Field& f : def.fields)
+        zero = zero && !f.isArray && f.type >= 0 && zeroWidth_[f.type];
+      if (zero) zeroWidth_[i] = changed = true;
+    }
+  }
+  return true;
 }
 
 bool BinarySchema::findDefinition(const char* name, uint32_t& index) const {
@@ -135,10 +150,8 @@ bool BinarySchema::skipField(ByteBuffer& bb, const Field& field) const {
   if (!field.isArray) return skipValue(bb, field.type);
   uint32_t count = 0;
   if (!bb.readVarUint(count)) return false;
-  // Elements of a field-less struct take no bytes; there is nothing to walk.
-  if (field.type >= 0 && uint32_t(field.type) < definitions_.size() &&
-      definitions_[field.type].kind == uint8_t(Kind::Struct) && definitions_[field.type].fields.empty())
-    return true;
+  // Elements that take no bytes leave nothing to walk.
+  if (field.type >= 0 && uint32_t(field.type) < zeroWidth_.size() && zeroWidth_[field.type]) return true;
   for (uint32_t i = 0; i < count; ++i)
     if (!skipValue(bb, field.type)) return false;
   return true;

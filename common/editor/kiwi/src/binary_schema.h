@@ -56,6 +56,9 @@ class BinarySchema {
   bool skipValue(ByteBuffer& bb, int32_t type) const;
 
   std::vector<Definition> definitions_;
+  // Per definition: a struct whose values take no bytes (only such structs inside). Arrays of them
+  // are not walked element by element, so a huge count costs nothing.
+  std::vector<bool> zeroWidth_;
 };
 
 }  // namespace kiwi

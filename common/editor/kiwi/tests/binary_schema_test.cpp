@@ -132,6 +132,15 @@ TEST(BinarySchemaTest, SkipField) {
   EXPECT_FALSE(schema.skipFieldById(bb, 7, 1));
 }
 
+TEST(BinarySchemaTest, ArraysOfZeroWidthStructsAreNotWalked) {
+  BinarySchema schema;
+  ASSERT_TRUE(parse(schema, schemaBytes({{"E", 1, {}}, {"S", 1, {{"e", 0, false, 0}}}, {"M", 2, {{"s", 1, true, 1}}}})));
+  const uint8_t count[] = {0xFF, 0xFF, 0xFF, 0xFF, 0x0F};
+  ByteBuffer bb(count, sizeof count);
+  EXPECT_TRUE(schema.skipField(bb, schema.definitions()[2].fields[0]));
+  EXPECT_EQ(bb.readIndex(), sizeof count);
+}
+
 TEST(BinarySchemaTest, DeepNestingFails) {
   BinarySchema schema;
   ASSERT_TRUE(parse(schema, schemaBytes({{"M", 2, {{"m", 0, false, 1}}}})));

@@ -375,6 +375,13 @@ class Model:
         e = self.elem_cpp(f)
         return "std::vector<%s>" % e if f.is_array else e
 
+    def zero_width(self, name):
+        """A struct whose values take no bytes on the wire."""
+        d = self.by_name.get(name)
+        if d is None or d.kind != "struct":
+            return False
+        return all(not f.is_array and self.zero_width(f.type) for f in d.fields)
+
     def type_has_refs(self, name):
         d = self.by_name.get(name)
         return d is not None and d is not self.node and d.has_refs
@@ -444,7 +451,7 @@ def skip_field(model, f, out, ind):
         out.append(ind + "{")
         out.append(ind + "  uint32_t count = 0;")
         out.append(ind + "  if (!bb.readVarUint(count)) return false;")
-        if model.kind_of(f) == "struct" and not model.by_name[f.type].fields:
+        if model.zero_width(f.type):
             out.append(ind + "  (void)count;")
         else:
             out.append(ind + "  for (uint32_t i = 0; i < count; ++i) {")
@@ -462,7 +469,7 @@ def read_array(model, f, member, out, ind):
     out.append(ind + "uint32_t count = 0;")
     out.append(ind + "if (!bb.readVarUint(count)) return false;")
     out.append(ind + "%s.clear();" % member)
-    if k == "struct" and not model.by_name[f.type].fields:
+    if model.zero_width(f.type):
         out.append(ind + "if (count > kMaxEmptyElements) return false;")
     out.append(ind + "%s.reserve(count < 1024 ? count : 1024);" % member)
     out.append(ind + "for (uint32_t i = 0; i < count; ++i) {")
