@@ -1,6 +1,7 @@
 #include "pathgeom/path_ops.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -322,80 +323,95 @@ bool combine(bool a, bool b, PathOp op) {
     return false;
 }
 
-// Edges prepared for ray casts along one axis: "along" is the axis the ray runs on (x for a
-// horizontal ray), "across" the other. Bands split the across axis; within a band the edges are
-// sorted by their smallest along coordinate so a ray toward -along can stop early.
-class RayIndex {
-public:
-    struct RayEdge {
-        double acrossLo, acrossHi;  // half-open span on the across axis: [lo, hi)
-        double alongMin;
-        double a0, c0, slope;       // along = a0 + (across - c0) * slope
-        int sign;                   // direction contribution of the canonical orientation
+// Winding numbers of both operands on the "before" side of every edge: the smaller-x side of a
+// sloped edge, the smaller-y side of a horizontal one. A sweep from top to bottom keeps the sloped
+// edges ordered by x (no two cross inside a slab, and no vertex lies inside an edge once every
+// crossing is split), so the winding left of an edge is the sum over the edges before it.
+// A horizontal ray toward -x counts an edge running toward +y as +1.
+void sideWindings(const std::vector<UEdge>& edges, const std::vector<DPoint>& pts, std::vector<std::array<int, 2>>* out) {
+    out->assign(edges.size(), {0, 0});
+    struct SweepEdge {
+        double topY, bottomY, topX, slope;  // x = topX + (y - topY) * slope
+        int w[2];                           // signed contributions
         uint32_t id;
+        double xAt(double y) const { return topX + (y - topY) * slope; }
     };
-
-    RayIndex(const std::vector<UEdge>& edges, const std::vector<DPoint>& pts, bool horizontalRay) {
-        double lo = INFINITY, hi = -INFINITY;
-        std::vector<RayEdge> all;
-        for (size_t i = 0; i < edges.size(); ++i) {
-            const UEdge& e = edges[i];
-            if (e.wind[0] == 0 && e.wind[1] == 0) continue;
-            DPoint a = pts[e.u], b = pts[e.v];
-            double ac = horizontalRay ? a.y : a.x, bc = horizontalRay ? b.y : b.x;
-            double aa = horizontalRay ? a.x : a.y, ba = horizontalRay ? b.x : b.y;
-            if (ac == bc) continue;  // parallel to the ray: never crossed
-            RayEdge r;
-            r.acrossLo = std::min(ac, bc);
-            r.acrossHi = std::max(ac, bc);
-            r.alongMin = std::min(aa, ba);
-            r.a0 = aa;
-            r.c0 = ac;
-            r.slope = (ba - aa) / (bc - ac);
-            // Horizontal ray toward -x: an edge running toward +y counts +1. Vertical ray toward
-            // -y: an edge running toward +x counts -1 (the same winding number either way).
-            r.sign = horizontalRay ? (bc > ac ? 1 : -1) : (bc > ac ? -1 : 1);
-            r.id = static_cast<uint32_t>(i);
-            all.push_back(r);
-            lo = std::min(lo, r.acrossLo);
-            hi = std::max(hi, r.acrossHi);
+    std::vector<SweepEdge> sloped;
+    std::vector<uint32_t> horizontals;
+    std::vector<double> ys;
+    for (size_t i = 0; i < edges.size(); ++i) {
+        const UEdge& e = edges[i];
+        if (e.wind[0] == 0 && e.wind[1] == 0) continue;
+        DPoint a = pts[e.u], b = pts[e.v];
+        ys.push_back(a.y);
+        ys.push_back(b.y);
+        if (a.y == b.y) {
+            horizontals.push_back(static_cast<uint32_t>(i));
+            continue;
         }
-        size_t n = static_cast<size_t>(std::clamp(std::sqrt(double(all.size())) * 2, 1.0, 4096.0));
-        lo_ = std::isfinite(lo) ? lo : 0;
-        width_ = std::isfinite(hi) && hi > lo ? (hi - lo) / n : 1;
-        bands_.assign(n, {});
-        for (const RayEdge& r : all) {
-            size_t b0 = band(r.acrossLo), b1 = band(r.acrossHi);
-            for (size_t k = b0; k <= b1; ++k) bands_[k].push_back(r);
+        int sign = b.y > a.y ? 1 : -1;
+        DPoint top = a.y < b.y ? a : b, bottom = a.y < b.y ? b : a;
+        sloped.push_back({top.y, bottom.y, top.x, (bottom.x - top.x) / (bottom.y - top.y),
+                          {sign * e.wind[0], sign * e.wind[1]}, static_cast<uint32_t>(i)});
+    }
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    std::sort(sloped.begin(), sloped.end(), [](const SweepEdge& l, const SweepEdge& r) { return l.topY < r.topY; });
+    std::sort(horizontals.begin(), horizontals.end(),
+              [&](uint32_t l, uint32_t r) { return pts[edges[l].u].y < pts[edges[r].u].y; });
+
+    std::vector<const SweepEdge*> active;
+    size_t nextSloped = 0, nextHorizontal = 0;
+    std::vector<int> prefix0, prefix1;
+    for (size_t level = 0; level < ys.size(); ++level) {
+        const double y = ys[level];
+        // Horizontal edges at this level look at the slab above, whose edges all reach y.
+        if (nextHorizontal < horizontals.size() && pts[edges[horizontals[nextHorizontal]].u].y == y) {
+            prefix0.assign(active.size() + 1, 0);
+            prefix1.assign(active.size() + 1, 0);
+            for (size_t k = 0; k < active.size(); ++k) {
+                prefix0[k + 1] = prefix0[k] + active[k]->w[0];
+                prefix1[k + 1] = prefix1[k] + active[k]->w[1];
+            }
+            while (nextHorizontal < horizontals.size() && pts[edges[horizontals[nextHorizontal]].u].y == y) {
+                const UEdge& h = edges[horizontals[nextHorizontal]];
+                double xm = (pts[h.u].x + pts[h.v].x) * 0.5;
+                // Edges of the slab above ordered by x at y (ties only at shared end points).
+                size_t lo = 0, hi = active.size();
+                while (lo < hi) {
+                    size_t mid = (lo + hi) / 2;
+                    if (active[mid]->xAt(y) < xm) lo = mid + 1;
+                    else hi = mid;
+                }
+                (*out)[horizontals[nextHorizontal]] = {prefix0[lo], prefix1[lo]};
+                ++nextHorizontal;
+            }
         }
-        for (auto& band : bands_)
-            std::sort(band.begin(), band.end(), [](const RayEdge& l, const RayEdge& r) { return l.alongMin < r.alongMin; });
-    }
-
-    // Winding numbers of both operands at (along, across) by a ray toward -along, skipping edge skip.
-    void winding(const std::vector<UEdge>& edges, double along, double across, size_t skip, int w[2]) const {
-        w[0] = w[1] = 0;
-        for (const RayEdge& r : bands_[band(across)]) {
-            if (r.alongMin >= along) break;
-            if (r.id == skip || across < r.acrossLo || across >= r.acrossHi) continue;
-            double x = r.a0 + (across - r.c0) * r.slope;
-            if (!(x < along)) continue;
-            const UEdge& e = edges[r.id];
-            w[0] += r.sign * e.wind[0];
-            w[1] += r.sign * e.wind[1];
+        if (level + 1 == ys.size()) break;
+        const double ym = (y + ys[level + 1]) * 0.5;
+        active.erase(std::remove_if(active.begin(), active.end(), [&](const SweepEdge* e) { return e->bottomY <= y; }),
+                     active.end());
+        size_t firstNew = SIZE_MAX;
+        while (nextSloped < sloped.size() && sloped[nextSloped].topY == y) {
+            const SweepEdge* e = &sloped[nextSloped++];
+            double x = e->xAt(ym);
+            auto pos = std::lower_bound(active.begin(), active.end(), x,
+                                        [&](const SweepEdge* a, double v) { return a->xAt(ym) < v; });
+            size_t idx = static_cast<size_t>(pos - active.begin());
+            active.insert(pos, e);
+            firstNew = std::min(firstNew, idx);
+        }
+        if (firstNew == SIZE_MAX) continue;
+        // Winding left of each newly started edge: the sum of the edges before it.
+        int w0 = 0, w1 = 0;
+        for (size_t k = 0; k < active.size(); ++k) {
+            const SweepEdge* e = active[k];
+            if (k >= firstNew && e->topY == y) (*out)[e->id] = {w0, w1};
+            w0 += e->w[0];
+            w1 += e->w[1];
         }
     }
-
-private:
-    size_t band(double c) const {
-        double f = (c - lo_) / width_;
-        if (!(f > 0)) return 0;
-        return std::min(bands_.size() - 1, static_cast<size_t>(f));
-    }
-
-    double lo_ = 0, width_ = 1;
-    std::vector<std::vector<RayEdge>> bands_;
-};
+}
 
 // ---- rebuilding output
 
@@ -608,23 +624,18 @@ bool runOp(const Path& one, const Path& two, PathOp op, Path* result) {
         // Overlapping pieces of two sources keep the first source's curve: both follow it.
     }
 
-    RayIndex horizontalRays(uedges, pts, true), verticalRays(uedges, pts, false);
+    std::vector<std::array<int, 2>> before;
+    sideWindings(uedges, pts, &before);
     const FillType f1 = one.getFillType(), f2 = two.getFillType();
     size_t kept = 0;
     for (size_t i = 0; i < uedges.size(); ++i) {
         UEdge& e = uedges[i];
         if (e.wind[0] == 0 && e.wind[1] == 0) continue;
         DPoint a = pts[e.u], b = pts[e.v];
-        DPoint m = (a + b) * 0.5;
-        bool horizontal = a.y != b.y;  // the ray direction: along x unless the edge is horizontal
-        int w[2];
-        if (horizontal) {
-            horizontalRays.winding(uedges, m.x, m.y, i, w);
-        } else {
-            verticalRays.winding(uedges, m.y, m.x, i, w);
-        }
-        // Side 0: toward -x (or -y); side 1: the other side, across this edge.
-        int s = horizontal ? (b.y > a.y ? 1 : -1) : (b.x > a.x ? -1 : 1);
+        const bool sloped = a.y != b.y;  // a sloped edge has sides left and right, a horizontal one above and below
+        int w[2] = {before[i][0], before[i][1]};
+        // Side 0: toward -x (or -y for a horizontal edge); side 1: across this edge.
+        int s = sloped ? (b.y > a.y ? 1 : -1) : (b.x > a.x ? -1 : 1);
         int w1[2] = {w[0] + s * e.wind[0], w[1] + s * e.wind[1]};
         bool in0 = combine(fillOf(w[0], f1), fillOf(w[1], f2), op) != outInverse;
         bool in1 = combine(fillOf(w1[0], f1), fillOf(w1[1], f2), op) != outInverse;
@@ -632,7 +643,7 @@ bool runOp(const Path& one, const Path& two, PathOp op, Path* result) {
         e.keep = true;
         ++kept;
         // Orient with the bounded region on the right-hand side (y down).
-        if (horizontal) {
+        if (sloped) {
             // in0 is the smaller-x side: walk downward (dy > 0) to have it on the right.
             bool wantDown = in0;
             e.reversed = (b.y > a.y) != wantDown;
