@@ -567,6 +567,9 @@ private:
     void init(int strokeType, QuadConstruct* qp, float tStart, float tEnd) {
         strokeType_ = strokeType;
         foundTangents_ = false;
+        callBudget_ = kMaxCallsPerSide;
+        // A side that gave up part way leaves the depth raised; each side starts afresh.
+        recursionDepth_ = 0;
         qp->init(tStart, tEnd);
     }
 
@@ -829,6 +832,9 @@ private:
     }
 
     bool cubicStroke(const Point cubic[4], QuadConstruct* qp) {
+        // A tolerance far below the curve's size (a huge resolution scale) would subdivide down to
+        // the float resolution of the parameter: stop like the depth limit does.
+        if (--callBudget_ < 0) return false;
         if (!foundTangents_) {
             cubicQuadEnds(cubic, qp);
             ResultType rt = intersectRay(qp, RayType::ResultType);
@@ -873,6 +879,9 @@ private:
     }
 
     bool conicStroke(const Conic& conic, QuadConstruct* qp) {
+        // A tolerance far below the curve's size (a huge resolution scale) would subdivide down to
+        // the float resolution of the parameter: stop like the depth limit does.
+        if (--callBudget_ < 0) return false;
         ResultType rt = compareQuadConic(conic, qp);
         if (rt == ResultType::Quad) {
             side()->quadTo(qp->quad[1], qp->quad[2]);
@@ -893,6 +902,9 @@ private:
     }
 
     bool quadStroke(const Point quad[3], QuadConstruct* qp) {
+        // A tolerance far below the curve's size (a huge resolution scale) would subdivide down to
+        // the float resolution of the parameter: stop like the depth limit does.
+        if (--callBudget_ < 0) return false;
         ResultType rt = compareQuadQuad(quad, qp);
         if (rt == ResultType::Quad) {
             side()->quadTo(qp->quad[1], qp->quad[2]);
@@ -929,6 +941,8 @@ private:
     bool foundTangents_ = false;
     int strokeType_ = 1;
     int recursionDepth_ = 0;
+    static constexpr int kMaxCallsPerSide = 1 << 16;
+    int callBudget_ = kMaxCallsPerSide;
     CapProc capper_;
     JoinProc joiner_;
     Path inner_, outer_, cusper_;
