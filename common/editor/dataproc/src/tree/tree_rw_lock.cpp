@@ -21,9 +21,10 @@ struct SharedState {
   bool writerActive = false;
 };
 
+// Never destroyed: guards may still open and close on worker threads while the process exits.
 SharedState& shared() {
-  static SharedState state;
-  return state;
+  static auto* state = new SharedState;
+  return *state;
 }
 
 std::atomic<bool> gEnabled{false};
@@ -35,9 +36,18 @@ struct HookSlot {
   PostToMainHook hook;
 };
 
+// The slot itself is never destroyed (tasks may still be posted from worker threads during
+// exit); the installed hook is released at exit, after which posted tasks run inline.
 HookSlot& hookSlot() {
-  static HookSlot slot;  // destroyed at exit, releasing the installed hook
-  return slot;
+  static auto* slot = new HookSlot;
+  static struct ReleaseAtExit {
+    ~ReleaseAtExit() {
+      PostToMainHook released;
+      std::lock_guard lock(slot->mutex);
+      released.swap(slot->hook);
+    }
+  } releaseAtExit;
+  return *slot;
 }
 
 }  // namespace
