@@ -256,7 +256,17 @@ TEST(TriangulatorTest, CoversFillClippedAndMatchesRaster) {
     int naa = triangulatePathAA(p, Rect::MakeWH(128, 128), 0.25f, &aa);
     EXPECT_EQ(static_cast<size_t>(naa) * 3, aa.size());
     EXPECT_GT(naa, n);
-    for (size_t i = 2; i < aa.size(); i += 3) EXPECT_TRUE(aa[i] == 0 || aa[i] == 1);
+    int outside = 0, zeroCoverage = 0;
+    for (size_t i = 2; i < aa.size(); i += 3) {
+        EXPECT_TRUE(aa[i] == 0 || aa[i] == 1);
+        if (aa[i] == 0) {
+            // Fringe vertices lie outside the fill, half a pixel away.
+            ++zeroCoverage;
+            outside += !p.contains(aa[i - 2], aa[i - 1]);
+        }
+    }
+    EXPECT_GT(zeroCoverage, 0);
+    EXPECT_EQ(outside, zeroCoverage);
 }
 
 }  // namespace
