@@ -77,7 +77,9 @@ TEST(RobustnessTest, BadInputNeverCrashesAndFailsWhereItMust) {
         // Boolean operations either succeed with finite output or report failure.
         Path r;
         for (PathOp op : {PathOp::Union, PathOp::Intersect, PathOp::XOR}) {
-            if (Op(p, good, op, &r)) EXPECT_TRUE(r.isFinite());
+            if (Op(p, good, op, &r)) {
+                EXPECT_TRUE(r.isFinite());
+            }
         }
         std::vector<float> tris;
         triangulatePath(p, Rect::MakeWH(100, 100), 0.25f, &tris);
