@@ -155,6 +155,7 @@ int triangulatePathAA(const Path& path, const Rect& clipBounds, float tolerance,
     // The boolean result runs with its interior on the right-hand side (y down), so the outward
     // normal of an edge a->b is (dy, -dx).
     constexpr double kFringe = 0.5;
+    constexpr float kEdgeCoverage = 0.5f;
     for (const auto& poly : polys) {
         const auto& v = poly.pts;
         const size_t n = v.size();
@@ -167,16 +168,19 @@ int triangulatePathAA(const Path& path, const Rect& clipBounds, float tolerance,
         for (size_t i = 0; i < n; ++i) {
             DPoint a = v[i], b = v[(i + 1) % n];
             DPoint o = normals[i];
-            emit(a, 1);
-            emit(b, 1);
+            // Coverage falls from one half on the edge to zero half a pixel out, as the area of a
+            // pixel centred there would; inside, the interior triangles give full coverage.
+            emit(a, kEdgeCoverage);
+            emit(b, kEdgeCoverage);
             emit(b + o, 0);
-            emit(a, 1);
+            emit(a, kEdgeCoverage);
             emit(b + o, 0);
             emit(a + o, 0);
-            // Close the gap to the previous edge's fringe at convex corners.
+            // Close the gap to the previous edge's fringe at convex corners (a right turn with the
+            // interior on the right); at reflex corners the fringes overlap instead.
             DPoint prev = normals[(i + n - 1) % n];
-            if (cross(prev, o) != 0) {
-                emit(a, 1);
+            if (cross(prev, o) > 0) {
+                emit(a, kEdgeCoverage);
                 emit(a + prev, 0);
                 emit(a + o, 0);
             }

@@ -258,7 +258,7 @@ TEST(TriangulatorTest, CoversFillClippedAndMatchesRaster) {
     EXPECT_GT(naa, n);
     int outside = 0, zeroCoverage = 0;
     for (size_t i = 2; i < aa.size(); i += 3) {
-        EXPECT_TRUE(aa[i] == 0 || aa[i] == 1);
+        EXPECT_TRUE(aa[i] == 0 || aa[i] == 0.5f || aa[i] == 1);
         if (aa[i] == 0) {
             // Fringe vertices lie outside the fill, half a pixel away.
             ++zeroCoverage;
