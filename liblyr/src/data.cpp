@@ -11,6 +11,8 @@ std::shared_ptr<Data> Data::MakeAdopted(uint8_t* bytes, uint64_t size) {
   return std::shared_ptr<Data>(data);
 }
 
-Data::~Data() { delete[] bytes_; }
+Data::~Data() {
+  delete[] bytes_;
+}
 
 }  // namespace lyrx

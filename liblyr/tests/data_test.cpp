@@ -1,9 +1,9 @@
 #include "liblyr/src/data.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <new>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -17,7 +17,9 @@ void operator delete[](void* p) noexcept {
   if (p && p == gWatched) ++gWatchedFrees;
   std::free(p);
 }
-void operator delete[](void* p, std::size_t) noexcept { operator delete[](p); }
+void operator delete[](void* p, std::size_t) noexcept {
+  operator delete[](p);
+}
 void* operator new[](std::size_t size) {
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();

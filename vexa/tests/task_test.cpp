@@ -1,12 +1,12 @@
 #include "vexa/src/gpu/task.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 namespace vexa {
 namespace {

@@ -1,12 +1,12 @@
 #include "vexa/src/layers/tile_grid.h"
 
+#include <gtest/gtest.h>
+
 #include <limits>
 #include <memory>
 #include <set>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "hwy/targets.h"
 
@@ -66,8 +66,8 @@ TEST(TileGridTest, CellRangeOfARectangle) {
       }
     }
     for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << "dense=" << dense << " rect=" << c.rect.left << ","
-                                      << c.rect.top << "," << c.rect.right << "," << c.rect.bottom);
+      SCOPED_TRACE(testing::Message() << "dense=" << dense << " rect=" << c.rect.left << "," << c.rect.top
+                                      << "," << c.rect.right << "," << c.rect.bottom);
       auto found = grid.getTilesInRect(c.rect, 0);
       if (c.rect.right == std::numeric_limits<float>::infinity()) {
         // Every stored tile of row 0 from column 0 on.
@@ -138,8 +138,10 @@ TEST(TileGridTest, DistanceKernelVariantsAgreeWithScalar) {
     float px, py, s;
     int ax, ay, bx, by;
   };
-  const Case cases[] = {{0, 0, 256, 0, 0, 3, 4},   {1000, -50, 256, -2, 0, 7, 1},
-                        {5.5f, 5.5f, 10, 0, 0, 1, 1}, {-300, 800, 128, -3, 6, -2, 6},
+  const Case cases[] = {{0, 0, 256, 0, 0, 3, 4},
+                        {1000, -50, 256, -2, 0, 7, 1},
+                        {5.5f, 5.5f, 10, 0, 0, 1, 1},
+                        {-300, 800, 128, -3, 6, -2, 6},
                         {0, 0, 1, 1000, 0, 0, 999}};
   std::vector<int64_t> targets = hwy::SupportedAndGeneratedTargets();
   ASSERT_FALSE(targets.empty());

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "absl/log/log_entry.h"
 #include <string_view>
+
+#include "absl/log/log_entry.h"
 
 // Process-wide logging state shared by the statement, registry and configuration code.
 namespace absl {

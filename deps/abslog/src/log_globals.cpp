@@ -5,13 +5,11 @@
 #include <string>
 #include <vector>
 
-
-
-#include "abslog_state.h"
 #include "absl/log/check.h"
 #include "absl/log/globals.h"
 #include "absl/log/initialize.h"
 #include "absl/log/log_sink_registry.h"
+#include "abslog_state.h"
 
 namespace absl {
 ABSL_NAMESPACE_BEGIN
@@ -110,7 +108,9 @@ void SetMinLogLevel(absl::LogSeverityAtLeast severity) {
 ScopedMinLogLevel::ScopedMinLogLevel(absl::LogSeverityAtLeast severity) : saved_(MinLogLevel()) {
   SetMinLogLevel(severity);
 }
-ScopedMinLogLevel::~ScopedMinLogLevel() { SetMinLogLevel(saved_); }
+ScopedMinLogLevel::~ScopedMinLogLevel() {
+  SetMinLogLevel(saved_);
+}
 
 absl::LogSeverityAtLeast StderrThreshold() {
   return static_cast<absl::LogSeverityAtLeast>(gStderrThreshold.load(std::memory_order_relaxed));
@@ -118,14 +118,19 @@ absl::LogSeverityAtLeast StderrThreshold() {
 void SetStderrThreshold(absl::LogSeverityAtLeast severity) {
   gStderrThreshold.store(static_cast<int>(severity), std::memory_order_relaxed);
 }
-ScopedStderrThreshold::ScopedStderrThreshold(absl::LogSeverityAtLeast severity)
-    : saved_(StderrThreshold()) {
+ScopedStderrThreshold::ScopedStderrThreshold(absl::LogSeverityAtLeast severity) : saved_(StderrThreshold()) {
   SetStderrThreshold(severity);
 }
-ScopedStderrThreshold::~ScopedStderrThreshold() { SetStderrThreshold(saved_); }
+ScopedStderrThreshold::~ScopedStderrThreshold() {
+  SetStderrThreshold(saved_);
+}
 
-bool ShouldPrependLogPrefix() { return gPrefix.load(std::memory_order_relaxed); }
-void EnableLogPrefix(bool on_off) { gPrefix.store(on_off, std::memory_order_relaxed); }
+bool ShouldPrependLogPrefix() {
+  return gPrefix.load(std::memory_order_relaxed);
+}
+void EnableLogPrefix(bool on_off) {
+  gPrefix.store(on_off, std::memory_order_relaxed);
+}
 
 void SetLogBacktraceLocation(std::string_view file, int line) {
   BacktraceLocation& location = backtraceLocation();
@@ -167,7 +172,9 @@ int SetVLogLevel(std::string_view module_pattern, int log_level) {
   return previous;
 }
 
-void InitializeLog() { gInitialized.store(true, std::memory_order_release); }
+void InitializeLog() {
+  gInitialized.store(true, std::memory_order_release);
+}
 
 void AddLogSink(absl::LogSink* sink) {
   CHECK(sink != nullptr) << "AddLogSink: null sink";
@@ -206,7 +213,9 @@ void FlushLogSinks() {
 
 namespace log_internal::state {
 
-bool Initialized() { return gInitialized.load(std::memory_order_acquire); }
+bool Initialized() {
+  return gInitialized.load(std::memory_order_acquire);
+}
 
 bool BacktraceRequested(std::string_view path, std::string_view basename, int line) {
   BacktraceLocation& location = backtraceLocation();
@@ -227,7 +236,9 @@ bool DispatchToSinks(const absl::LogEntry& entry) {
   return true;
 }
 
-unsigned VLogGeneration() { return vlogConfig().generation.load(std::memory_order_acquire); }
+unsigned VLogGeneration() {
+  return vlogConfig().generation.load(std::memory_order_acquire);
+}
 
 int VLogLevelFor(std::string_view file) {
   VLogConfig& config = vlogConfig();

@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "absl/strings/str_format.h"
-#include "abslog_state.h"
 #include "absl/log/globals.h"
-#include "absl/time/clock.h"
 #include "absl/log/log_sink.h"
 #include "absl/log/log_sink_registry.h"
+#include "absl/strings/str_format.h"
+#include "absl/time/clock.h"
+#include "abslog_state.h"
 
 namespace absl {
 ABSL_NAMESPACE_BEGIN
@@ -31,10 +31,14 @@ std::string_view Basename(std::string_view path) {
 
 char SeverityChar(absl::LogSeverity severity) {
   switch (severity) {
-    case absl::LogSeverity::kInfo: return 'I';
-    case absl::LogSeverity::kWarning: return 'W';
-    case absl::LogSeverity::kError: return 'E';
-    case absl::LogSeverity::kFatal: return 'F';
+    case absl::LogSeverity::kInfo:
+      return 'I';
+    case absl::LogSeverity::kWarning:
+      return 'W';
+    case absl::LogSeverity::kError:
+      return 'E';
+    case absl::LogSeverity::kFatal:
+      return 'F';
   }
   return 'U';
 }
@@ -67,7 +71,9 @@ LogMessage::LogMessage(const char* file, int line, absl::LogSeverity severity)
       prefix_(ShouldPrependLogPrefix()),
       savedErrno_(errno) {}
 
-LogMessage::~LogMessage() { Flush(); }
+LogMessage::~LogMessage() {
+  Flush();
+}
 
 LogMessage& LogMessage::AtLocation(std::string_view file, int line) {
   file_ = std::string(file);
@@ -120,10 +126,9 @@ void LogMessage::Flush() {
 
   if (prefix_) {
     absl::TimeZone zone = state::Initialized() ? absl::LocalTimeZone() : absl::UTCTimeZone();
-    entry.buffer_ = absl::StrFormat(
-        "%c%s %7d %s:%d] ", SeverityChar(severity_),
-        absl::FormatTime("%m%d %H:%M:%E6S", entry.timestamp_, zone), entry.tid_,
-        std::string(entry.basename_), line_);
+    entry.buffer_ = absl::StrFormat("%c%s %7d %s:%d] ", SeverityChar(severity_),
+                                    absl::FormatTime("%m%d %H:%M:%E6S", entry.timestamp_, zone), entry.tid_,
+                                    std::string(entry.basename_), line_);
   }
   entry.prefixLen_ = entry.buffer_.size();
   entry.buffer_ += stream_.str();
@@ -176,8 +181,7 @@ LogMessageQuietlyFatal::LogMessageQuietlyFatal(const char* file, int line)
   quiet_ = true;
 }
 
-LogMessageQuietlyFatal::LogMessageQuietlyFatal(const char* file, int line,
-                                               std::string_view failure_msg)
+LogMessageQuietlyFatal::LogMessageQuietlyFatal(const char* file, int line, std::string_view failure_msg)
     : LogMessage(file, line, absl::LogSeverity::kFatal) {
   quiet_ = true;
   stream() << failure_msg;
@@ -188,7 +192,9 @@ LogMessageQuietlyFatal::~LogMessageQuietlyFatal() {
   FailQuietly();
 }
 
-unsigned VLogSite::CurrentGeneration() { return state::VLogGeneration(); }
+unsigned VLogSite::CurrentGeneration() {
+  return state::VLogGeneration();
+}
 
 int VLogSite::Refresh() {
   unsigned generation = state::VLogGeneration();

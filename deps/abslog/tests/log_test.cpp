@@ -1,13 +1,14 @@
-#include <cerrno>
-#include <string>
-#include <vector>
+#include "absl/log/log.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <string>
+#include <vector>
+
 #include "absl/log/check.h"
 #include "absl/log/globals.h"
-#include "absl/log/log.h"
 #include "absl/log/log_sink.h"
 #include "absl/log/log_sink_registry.h"
 
@@ -28,8 +29,8 @@ class RecordingSink : public absl::LogSink {
   void Send(const absl::LogEntry& entry) override {
     entries.push_back({std::string(entry.text_message()),
                        std::string(entry.text_message_with_prefix_and_newline()),
-                       std::string(entry.source_basename()), entry.source_line(),
-                       entry.log_severity(), entry.verbosity(), !entry.stacktrace().empty()});
+                       std::string(entry.source_basename()), entry.source_line(), entry.log_severity(),
+                       entry.verbosity(), !entry.stacktrace().empty()});
   }
   void Flush() override { ++flushes; }
   std::vector<Captured> entries;
@@ -55,9 +56,8 @@ TEST_F(LogTest, SinkReceivesTextLocationAndSeverity) {
   EXPECT_EQ(e.severity, absl::LogSeverity::kWarning);
   EXPECT_EQ(e.verbosity, absl::LogEntry::kNoVerbosityLevel);
   // "W1217 10:40:47.123456   12345 log_test.cpp:NN] value 42\n"
-  EXPECT_THAT(e.withPrefix,
-              ::testing::MatchesRegex("W[0-9]{4} [0-9:]{8}\\.[0-9]{6} +[0-9]+ log_test\\.cpp:" +
-                                      std::to_string(line) + "\\] value 42\n"));
+  EXPECT_THAT(e.withPrefix, ::testing::MatchesRegex("W[0-9]{4} [0-9:]{8}\\.[0-9]{6} +[0-9]+ log_test\\.cpp:" +
+                                                    std::to_string(line) + "\\] value 42\n"));
 }
 
 TEST_F(LogTest, AtLocationAndNoPrefix) {
@@ -98,8 +98,7 @@ TEST_F(LogTest, ConditionalAndCountedStatements) {
   }
   std::vector<std::string> texts;
   for (const auto& e : sink_.entries) texts.push_back(e.text);
-  EXPECT_THAT(texts, ::testing::ElementsAre("first 0", "every 0", "first 1", "if 3", "every 4",
-                                            "every 8"));
+  EXPECT_THAT(texts, ::testing::ElementsAre("first 0", "every 0", "first 1", "if 3", "every 4", "every 8"));
 }
 
 TEST_F(LogTest, VerboseLevels) {

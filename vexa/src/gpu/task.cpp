@@ -37,9 +37,8 @@ bool Task::wait(int64_t timeoutMs) {
   int64_t deadlineNs = std::numeric_limits<int64_t>::max();
   if (timeoutMs < (deadlineNs - nowNs) / 1000000) deadlineNs = nowNs + timeoutMs * 1000000;
   const auto deadline = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadlineNs));
-  return condition_.wait_until(lock, deadline, [&] {
-    return status_.load(std::memory_order_acquire) != kExecuting;
-  });
+  return condition_.wait_until(lock, deadline,
+                               [&] { return status_.load(std::memory_order_acquire) != kExecuting; });
 }
 
 }  // namespace vexa

@@ -22,7 +22,9 @@ std::shared_ptr<Tile> TileGrid::getTile(int32_t x, int32_t y) const {
   return it == tiles_.end() ? nullptr : it->second;
 }
 
-bool TileGrid::hasTile(int32_t x, int32_t y) const { return tiles_.count(CellKey(x, y)) != 0; }
+bool TileGrid::hasTile(int32_t x, int32_t y) const {
+  return tiles_.count(CellKey(x, y)) != 0;
+}
 
 void TileGrid::setTile(std::shared_ptr<Tile> tile) {
   if (!tile) return;

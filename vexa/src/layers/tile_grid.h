@@ -47,7 +47,7 @@ class TileGrid {
 // returns db < da when farthestFirst, db > da otherwise. Dispatched to the best CPU target on the
 // first call; targets that fuse multiply and add may differ in the last place, which can only
 // swap cells at practically equal distances.
-bool compareTileDistance(float px, float py, float tileSize, int32_t ax, int32_t ay, int32_t bx,
-                         int32_t by, bool farthestFirst);
+bool compareTileDistance(float px, float py, float tileSize, int32_t ax, int32_t ay, int32_t bx, int32_t by,
+                         bool farthestFirst);
 
 }  // namespace vexa

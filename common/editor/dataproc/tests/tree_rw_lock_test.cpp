@@ -1,12 +1,12 @@
 #include "dataproc/src/tree/tree_rw_lock.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace dataproc {
 namespace {

@@ -1,6 +1,6 @@
-#include <atomic>
-
 #include <benchmark/benchmark.h>
+
+#include <atomic>
 
 #include "foundation/src/thread_pool.h"
 

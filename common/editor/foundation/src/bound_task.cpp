@@ -1,8 +1,7 @@
-#include "foundation/src/bound_task_p.h"
-
 #include <utility>
 
 #include "dataproc/src/tree/tree_rw_lock.h"
+#include "foundation/src/bound_task_p.h"
 
 namespace foundation {
 namespace detail {

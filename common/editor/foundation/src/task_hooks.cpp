@@ -15,6 +15,8 @@ void InstallTaskHooks(TaskCaptureHook capture, TaskEnterHook enter, TaskLeaveHoo
   }
 }
 
-const TaskHooks* CurrentTaskHooks() { return gHooks.load(std::memory_order_acquire); }
+const TaskHooks* CurrentTaskHooks() {
+  return gHooks.load(std::memory_order_acquire);
+}
 
 }  // namespace foundation

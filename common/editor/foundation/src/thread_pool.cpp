@@ -33,7 +33,9 @@ std::atomic<bool (*)()> gViewStructureQuery{nullptr};
 // Unguarded copy of the compute pool reference for CurrentThreadChannel.
 std::atomic<WorkerPool*> gComputePool{nullptr};
 
-constexpr uint8_t raw(TaskChannel channel) { return static_cast<uint8_t>(channel); }
+constexpr uint8_t raw(TaskChannel channel) {
+  return static_cast<uint8_t>(channel);
+}
 
 void runHere(uint8_t channel, TaskFunction task) {
   BoundTask bound(channel, std::move(task));
@@ -100,8 +102,9 @@ void TaskManager::submit(TaskChannel channel, TaskFunction task, int8_t priority
       pool = manager.impl_->computePool.get();
     }
     if (created) {
-      LOG(INFO).AtLocation(__FILE__, kPoolCreatedLogLine)
-          << "TaskManager: created " << "compute" << " pool workers=" << workers;
+      LOG(INFO).AtLocation(__FILE__, kPoolCreatedLogLine) << "TaskManager: created "
+                                                          << "compute"
+                                                          << " pool workers=" << workers;
     }
     // A pool never waits on itself: work submitted from one of its workers runs right here.
     if (pool->isCurrentThreadWorker()) {
@@ -125,18 +128,20 @@ void SetEnterRouting(bool on) {
     });
     dataproc::set_post_to_main_hook([](dataproc::MainTask task) { PostToMain(std::move(task)); });
   }
-  LOG(INFO).AtLocation(__FILE__, kEnterRoutingLogLine)
-      << "TaskManager: EnterRouting " << (on ? "on" : "off");
+  LOG(INFO).AtLocation(__FILE__, kEnterRoutingLogLine) << "TaskManager: EnterRouting " << (on ? "on" : "off");
 }
 
-bool IsEnterRoutingOn() { return gEnterRouting.load(std::memory_order_acquire); }
+bool IsEnterRoutingOn() {
+  return gEnterRouting.load(std::memory_order_acquire);
+}
 
 bool OnMainThread() {
-  return gMainThreadRecorded.load(std::memory_order_acquire) &&
-         gMainThreadId == std::this_thread::get_id();
+  return gMainThreadRecorded.load(std::memory_order_acquire) && gMainThreadId == std::this_thread::get_id();
 }
 
-bool IsMultiThreaded() { return false; }
+bool IsMultiThreaded() {
+  return false;
+}
 
 ThreadChannel CurrentThreadChannel() {
   const WorkerPool* compute = gComputePool.load(std::memory_order_acquire);
@@ -144,7 +149,9 @@ ThreadChannel CurrentThreadChannel() {
   return ThreadChannel::None;
 }
 
-TaskChannel CurrentTaskChannel() { return static_cast<TaskChannel>(detail::currentTaskChannel()); }
+TaskChannel CurrentTaskChannel() {
+  return static_cast<TaskChannel>(detail::currentTaskChannel());
+}
 
 void Enter(TaskChannel channel, TaskFunction task, int8_t priority) {
   if (!task) return;
@@ -196,11 +203,21 @@ void RunOnChannel(ThreadChannel channel, TaskFunction task) {
   if (!task) throw std::bad_function_call();
   TaskChannel mapped = TaskChannel::Caller;
   switch (channel) {
-    case ThreadChannel::MainQueue: mapped = TaskChannel::MainQueue; break;
-    case ThreadChannel::ComputeWorker: mapped = TaskChannel::Compute; break;
-    case ThreadChannel::UIQueue: mapped = TaskChannel::UI; break;
-    case ThreadChannel::AuxQueue: mapped = TaskChannel::AuxQueue; break;
-    default: mapped = TaskChannel::Caller; break;
+    case ThreadChannel::MainQueue:
+      mapped = TaskChannel::MainQueue;
+      break;
+    case ThreadChannel::ComputeWorker:
+      mapped = TaskChannel::Compute;
+      break;
+    case ThreadChannel::UIQueue:
+      mapped = TaskChannel::UI;
+      break;
+    case ThreadChannel::AuxQueue:
+      mapped = TaskChannel::AuxQueue;
+      break;
+    default:
+      mapped = TaskChannel::Caller;
+      break;
   }
   runHere(raw(mapped), std::move(task));
 }
@@ -210,7 +227,9 @@ void PostToMain(TaskFunction task) {
   runHere(raw(TaskChannel::MainThread), std::move(task));
 }
 
-bool TryPostToParkedMain(TaskFunction) { return false; }
+bool TryPostToParkedMain(TaskFunction) {
+  return false;
+}
 
 void DrainMainThreadTasks() {}
 

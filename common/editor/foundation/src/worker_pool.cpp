@@ -1,13 +1,13 @@
 #include "foundation/src/worker_pool.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <system_error>
-
-#include <pthread.h>
 #include <utility>
 
 #include "absl/log/log.h"
@@ -114,9 +114,9 @@ WorkerPool::~WorkerPool() {
   }
   s.workCondition.notify_all();
   if (!drained) {
-    LOG(ERROR) << "WorkerPool: shutdown timed out after " << shutdownTimeout_.count()
-                 << " ms; " << dropped.size() << " queued task(s) dropped, workers still busy are "
-                 << "left running";
+    LOG(ERROR) << "WorkerPool: shutdown timed out after " << shutdownTimeout_.count() << " ms; "
+               << dropped.size() << " queued task(s) dropped, workers still busy are "
+               << "left running";
   }
   dropped.clear();
 
@@ -171,8 +171,7 @@ void WorkerPool::workerMain(std::shared_ptr<State> state, const WorkerPool* pool
     try {
       task->run();
     } catch (const std::exception& e) {
-      LOG(ERROR) << "WorkerPool: task on channel " << int(task->channel())
-                 << " threw: " << e.what();
+      LOG(ERROR) << "WorkerPool: task on channel " << int(task->channel()) << " threw: " << e.what();
     } catch (...) {
       LOG(ERROR) << "WorkerPool: task on channel " << int(task->channel())
                  << " threw a non-standard exception";
@@ -227,6 +226,8 @@ bool WorkerPool::waitIdle(int64_t timeoutMs) {
   return s.idle();
 }
 
-bool WorkerPool::isCurrentThreadWorker() const { return detail::owningPool() == this; }
+bool WorkerPool::isCurrentThreadWorker() const {
+  return detail::owningPool() == this;
+}
 
 }  // namespace foundation

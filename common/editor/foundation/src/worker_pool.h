@@ -18,8 +18,7 @@ class WorkerPool {
   static constexpr std::chrono::milliseconds kDefaultShutdownTimeout{3000};
 
   // Starts `workers` (at least 1) threads.
-  explicit WorkerPool(int64_t workers,
-                      std::chrono::milliseconds shutdownTimeout = kDefaultShutdownTimeout);
+  explicit WorkerPool(int64_t workers, std::chrono::milliseconds shutdownTimeout = kDefaultShutdownTimeout);
   // Waits until the queued work has run, then stops and joins the workers. A worker still stuck
   // in a task when the shutdown timeout passes is left behind (detached) with an error log, so that
   // process exit never hangs on a blocked task; tasks still queued then are dropped unrun.

@@ -1,18 +1,17 @@
 #include "foundation/src/activity/activity_collection.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace foundation {
 namespace {
 
 class RecordingListener : public ActivityListener {
  public:
-  RecordingListener(std::string name, std::vector<std::string>* log)
-      : name_(std::move(name)), log_(log) {}
+  RecordingListener(std::string name, std::vector<std::string>* log) : name_(std::move(name)), log_(log) {}
   std::string name() const override { return name_; }
   void activated() override { log_->push_back(name_ + ":activated"); }
   void deactivated() override { log_->push_back(name_ + ":deactivated"); }
@@ -37,8 +36,7 @@ TEST(ActivityModuleTest, OneNotificationPerTransition) {
   module.activate();
   module.activate();  // absorbed
   EXPECT_FALSE(module.collection()->deactivating());
-  EXPECT_EQ(log, (std::vector<std::string>{"a:deactivated", "b:deactivated", "a:activated",
-                                           "b:activated"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"a:deactivated", "b:deactivated", "a:activated", "b:activated"}));
 }
 
 TEST(ActivityModuleTest, SameNameReplacesAtTheEnd) {

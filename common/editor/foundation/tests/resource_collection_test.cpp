@@ -1,10 +1,10 @@
 #include "foundation/src/resource/resource_collection.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "log_capture.h"
 
@@ -14,8 +14,7 @@ namespace {
 class RecordingSubManager : public ResourceSubManager {
  public:
   explicit RecordingSubManager(bool accept) : accept_(accept) {}
-  bool onLoadSuccess(const std::string& name, uint32_t flags, const uint8_t* bytes,
-                     uint64_t size) override {
+  bool onLoadSuccess(const std::string& name, uint32_t flags, const uint8_t* bytes, uint64_t size) override {
     calls.push_back("success " + name + " " + std::to_string(flags) + " " +
                     std::string(reinterpret_cast<const char*>(bytes), size));
     return accept_;
@@ -72,8 +71,7 @@ TEST(ResourceCollectionTest, RoutesReportsToTheKindsSubManager) {
   EXPECT_EQ(called, 2);
   EXPECT_EQ(fonts->calls,
             (std::vector<std::string>{"success font.ttf 7 ab", "failure font.ttf", "loader x"}));
-  EXPECT_EQ(images->calls,
-            (std::vector<std::string>{"success pic.png 0 a", "missing pic.png", "buffer y"}));
+  EXPECT_EQ(images->calls, (std::vector<std::string>{"success pic.png 0 a", "missing pic.png", "buffer y"}));
 }
 
 TEST(ResourceCollectionTest, PendingCount) {
@@ -114,9 +112,7 @@ class ReentrantSubManager : public RecordingSubManager {
  public:
   explicit ReentrantSubManager(ResourceCollection* collection)
       : RecordingSubManager(true), collection_(collection) {}
-  void onLoadFailure(const std::string& name) override {
-    collection_->setFlag(name + "-retry", 1);
-  }
+  void onLoadFailure(const std::string& name) override { collection_->setFlag(name + "-retry", 1); }
 
  private:
   ResourceCollection* collection_;

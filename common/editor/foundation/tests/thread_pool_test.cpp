@@ -1,13 +1,13 @@
 #include "foundation/src/thread_pool.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <functional>
 #include <future>
 #include <stdexcept>
 #include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "dataproc/src/tree/tree_rw_lock.h"
 #include "foundation/src/task_hooks.h"
@@ -70,8 +70,7 @@ TEST(ThreadPoolTest, ChannelsRunWhereTheyBelong) {
   EXPECT_FALSE(IsMultiThreaded());
   checkRouting([](TaskChannel c, TaskFunction t) { Enter(c, std::move(t), 0); }, "Enter");
   checkRouting([](TaskChannel c, TaskFunction t) { Post(c, std::move(t)); }, "Post");
-  checkRouting([](TaskChannel c, TaskFunction t) { TaskManager::submit(c, std::move(t), 0); },
-               "submit");
+  checkRouting([](TaskChannel c, TaskFunction t) { TaskManager::submit(c, std::move(t), 0); }, "submit");
   std::async(std::launch::async, [] { EXPECT_FALSE(OnMainThread()); }).get();
 }
 
@@ -79,19 +78,22 @@ TEST(ThreadPoolTest, RoutingOffRunsEverythingHere) {
   SetEnterRouting(false);
   std::thread::id ran;
   TaskChannel channel = TaskChannel::Caller;
-  Enter(TaskChannel::Compute, [&] {
-    ran = std::this_thread::get_id();
-    channel = CurrentTaskChannel();
-  }, 0);
+  Enter(
+      TaskChannel::Compute,
+      [&] {
+        ran = std::this_thread::get_id();
+        channel = CurrentTaskChannel();
+      },
+      0);
   EXPECT_EQ(ran, std::this_thread::get_id());
   EXPECT_EQ(channel, TaskChannel::Compute);
 }
 
 TEST(ThreadPoolTest, RunOnChannelMapsThreadChannels) {
   const std::pair<uint8_t, TaskChannel> table[] = {
-      {0, TaskChannel::Caller},   {1, TaskChannel::MainQueue}, {2, TaskChannel::Caller},
-      {3, TaskChannel::Compute},  {4, TaskChannel::UI},        {5, TaskChannel::AuxQueue},
-      {6, TaskChannel::Caller},   {9, TaskChannel::Caller},
+      {0, TaskChannel::Caller},  {1, TaskChannel::MainQueue}, {2, TaskChannel::Caller},
+      {3, TaskChannel::Compute}, {4, TaskChannel::UI},        {5, TaskChannel::AuxQueue},
+      {6, TaskChannel::Caller},  {9, TaskChannel::Caller},
   };
   for (auto [in, out] : table) {
     Observed o{};
@@ -100,16 +102,16 @@ TEST(ThreadPoolTest, RunOnChannelMapsThreadChannels) {
     EXPECT_EQ(o.channel, out) << int(in);
   }
   EXPECT_THROW(RunOnChannel(ThreadChannel::None, nullptr), std::bad_function_call);
-  EXPECT_THROW(RunOnChannel(ThreadChannel::None, [] { throw std::runtime_error("x"); }),
-               std::runtime_error);
+  EXPECT_THROW(RunOnChannel(ThreadChannel::None, [] { throw std::runtime_error("x"); }), std::runtime_error);
 }
 
 TEST(ThreadPoolTest, ChannelIsRestoredWhenATaskThrows) {
   Post(TaskChannel::MainQueue, [] {
-    EXPECT_THROW(Post(TaskChannel::MainQueueAsync, [] {
-                   EXPECT_EQ(CurrentTaskChannel(), TaskChannel::MainQueueAsync);
-                   throw std::runtime_error("boom");
-                 }),
+    EXPECT_THROW(Post(TaskChannel::MainQueueAsync,
+                      [] {
+                        EXPECT_EQ(CurrentTaskChannel(), TaskChannel::MainQueueAsync);
+                        throw std::runtime_error("boom");
+                      }),
                  std::runtime_error);
     EXPECT_EQ(CurrentTaskChannel(), TaskChannel::MainQueue);
     EXPECT_EQ(dataproc::TreeLock::readDepth(), 0);
@@ -131,12 +133,16 @@ TEST(ThreadPoolTest, EmptyTasksAreIgnored) {
 TEST(ThreadPoolTest, ComputeTaskSubmittedFromAWorkerRunsOnThatWorker) {
   SetEnterRouting(true);
   std::promise<bool> result;
-  Enter(TaskChannel::Compute, [&] {
-    std::thread::id outer = std::this_thread::get_id();
-    bool inner = false;
-    Enter(TaskChannel::Compute, [&] { inner = std::this_thread::get_id() == outer; }, 0);
-    result.set_value(inner);
-  }, 0);
+  Enter(
+      TaskChannel::Compute,
+      [&] {
+        std::thread::id outer = std::this_thread::get_id();
+        bool inner = false;
+        Enter(
+            TaskChannel::Compute, [&] { inner = std::this_thread::get_id() == outer; }, 0);
+        result.set_value(inner);
+      },
+      0);
   EXPECT_TRUE(result.get_future().get());
 }
 
@@ -180,9 +186,8 @@ TEST(ThreadPoolTest, ComputePoolCreationIsLoggedOnce) {
         Post(TaskChannel::Compute, [] {});
         Post(TaskChannel::Compute, [] {});
         WaitIdle(TaskChannel::Compute, 60000);
-        std::string expected =
-            "TaskManager: created compute pool workers=" +
-            std::to_string(std::max<unsigned>(std::thread::hardware_concurrency(), 2) - 1);
+        std::string expected = "TaskManager: created compute pool workers=" +
+                               std::to_string(std::max<unsigned>(std::thread::hardware_concurrency(), 2) - 1);
         bool ok = capture.count(expected) == 1 && capture.lineOf(expected) == 1261 &&
                   !capture.containsSubstring("created read");
         std::exit(ok ? 0 : 1);
@@ -198,8 +203,12 @@ void captureHook(TaskHookContext* out) {
 void enterHook(const TaskHookContext* context) {
   if (context && *context && *static_cast<int*>(context->get()) == 7) ++gEnters;
 }
-void leaveHook() { ++gLeaves; }
-void otherHook() { ADD_FAILURE() << "second installation must be ignored"; }
+void leaveHook() {
+  ++gLeaves;
+}
+void otherHook() {
+  ADD_FAILURE() << "second installation must be ignored";
+}
 
 TEST(ThreadPoolTest, TaskHooksWrapEveryTask) {
   InstallTaskHooks(captureHook, enterHook, leaveHook);
@@ -217,19 +226,22 @@ TEST(ThreadPoolDeathTest, EnterUiRefusesWhileTreeOrViewLockHeld) {
   EXPECT_DEATH(
       {
         dataproc::TreeReadLock lock;
-        Enter(TaskChannel::UI, [] {}, 0);
+        Enter(
+            TaskChannel::UI, [] {}, 0);
       },
       "thread_pool.cpp:910\\] Enter\\(UI\\) started while this thread holds the tree lock");
   EXPECT_DEATH(
       {
         dataproc::TreeWriteLock lock;
-        Enter(TaskChannel::UI, [] {}, 0);
+        Enter(
+            TaskChannel::UI, [] {}, 0);
       },
       "holds the tree lock");
   EXPECT_DEATH(
       {
         SetViewStructureLockQuery([] { return true; });
-        Enter(TaskChannel::UI, [] {}, 0);
+        Enter(
+            TaskChannel::UI, [] {}, 0);
       },
       "thread_pool.cpp:913\\] Enter\\(UI\\) started while this thread holds the view structure "
       "lock");

@@ -1,5 +1,7 @@
 #include "foundation/src/worker_pool.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -7,8 +9,6 @@
 #include <mutex>
 #include <stdexcept>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "foundation/src/bound_task_p.h"
 #include "log_capture.h"
@@ -110,7 +110,7 @@ TEST(WorkerPoolTest, DestructionGivesUpOnAStuckTask) {
               0);
     pool.push(task([ranAfter] { *ranAfter = true; }), 0);
     started.get_future().wait();
-  }  // returns after the timeout instead of hanging
+  }                         // returns after the timeout instead of hanging
   EXPECT_FALSE(*ranAfter);  // queued behind the stuck task: dropped
   EXPECT_TRUE(capture.containsSubstring("WorkerPool: shutdown timed out after 50 ms; 1 queued"));
   gate->open.set_value();  // lets the left-behind worker end

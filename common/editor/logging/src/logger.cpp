@@ -43,7 +43,9 @@ void Logger::StdoutLogSink::Send(const absl::LogEntry& entry) {
   }
 }
 
-void Logger::StdoutLogSink::Flush() { std::fflush(stdout); }
+void Logger::StdoutLogSink::Flush() {
+  std::fflush(stdout);
+}
 
 Logger::Logger() : forwardingSink_(this) {}
 
@@ -103,12 +105,20 @@ std::shared_ptr<LogReceiver> Logger::receiver() const {
 void SetMinLogLevel(int level) {
   absl::SetMinLogLevel(static_cast<absl::LogSeverityAtLeast>(level));
 }
-int MinLogLevel() { return static_cast<int>(absl::MinLogLevel()); }
-int SetGlobalVLogLevel(int level) { return absl::SetGlobalVLogLevel(level); }
+int MinLogLevel() {
+  return static_cast<int>(absl::MinLogLevel());
+}
+int SetGlobalVLogLevel(int level) {
+  return absl::SetGlobalVLogLevel(level);
+}
 int SetVLogLevel(std::string_view modulePattern, int level) {
   return absl::SetVLogLevel(modulePattern, level);
 }
-void SetLogBacktraceAt(std::string_view file, int line) { absl::SetLogBacktraceLocation(file, line); }
-void ClearLogBacktraceAt() { absl::ClearLogBacktraceLocation(); }
+void SetLogBacktraceAt(std::string_view file, int line) {
+  absl::SetLogBacktraceLocation(file, line);
+}
+void ClearLogBacktraceAt() {
+  absl::ClearLogBacktraceLocation();
+}
 
 }  // namespace logging

@@ -1,13 +1,13 @@
 #include "logging/src/logger.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "absl/log/globals.h"
 #include "absl/log/log.h"
@@ -189,8 +189,7 @@ TEST(EditorLogSinkDeathTest, FatalGoesOutAsErrorWithPrefix) {
         gHostMinLevel = 2;
         SetEditorLogHost({[] { return gHostMinLevel; },
                           [](int severity, std::string_view line) {
-                            fprintf(stderr, "HOST %d %.*s\n", severity, int(line.size()),
-                                    line.data());
+                            fprintf(stderr, "HOST %d %.*s\n", severity, int(line.size()), line.data());
                           }});
         AddEditorSink();
         LOG(FATAL).AtLocation("dir/unit.cpp", 12) << "gone";

@@ -1,8 +1,8 @@
 #include "ui/src/tasks/callback_task.h"
 
-#include <memory>
-
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace ui {
 namespace {

@@ -1,9 +1,9 @@
 #include "ui/src/cursor/cursor_request.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace ui {
 namespace {

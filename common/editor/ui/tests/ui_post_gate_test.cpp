@@ -1,8 +1,8 @@
 #include "ui/src/utils/ui_post_gate.h"
 
-#include <thread>
-
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include "dataproc/src/tree/tree_rw_lock.h"
 #include "foundation/src/thread_pool.h"

@@ -52,10 +52,18 @@ HookSlot& hookSlot() {
 
 }  // namespace
 
-bool TreeLock::isEnabled() { return gEnabled.load(std::memory_order_acquire); }
-void TreeLock::setEnabled(bool enabled) { gEnabled.store(enabled, std::memory_order_release); }
-int TreeLock::readDepth() { return tReadDepth; }
-int TreeLock::writeDepth() { return tWriteDepth; }
+bool TreeLock::isEnabled() {
+  return gEnabled.load(std::memory_order_acquire);
+}
+void TreeLock::setEnabled(bool enabled) {
+  gEnabled.store(enabled, std::memory_order_release);
+}
+int TreeLock::readDepth() {
+  return tReadDepth;
+}
+int TreeLock::writeDepth() {
+  return tWriteDepth;
+}
 
 TreeReadLock::TreeReadLock() {
   if (tReadDepth >= 1 || tWriteDepth >= 1 || !TreeLock::isEnabled()) {

@@ -7,7 +7,9 @@ void ActivityCollection::deactivate() {
   deactivating_ = true;
 }
 
-void ActivityCollection::activate() { deactivating_ = false; }
+void ActivityCollection::activate() {
+  deactivating_ = false;
+}
 
 void ActivityTrigger::notifyActivated() const {
   notify([](ActivityListener& listener) { listener.activated(); });
@@ -18,8 +20,7 @@ void ActivityTrigger::notifyDeactivated() const {
 }
 
 ActivityModule::ActivityModule()
-    : collection_(std::make_shared<ActivityCollection>()),
-      trigger_(std::make_shared<ActivityTrigger>()) {}
+    : collection_(std::make_shared<ActivityCollection>()), trigger_(std::make_shared<ActivityTrigger>()) {}
 
 void ActivityModule::deactivate() {
   bool wasDeactivating = collection_->deactivating();

@@ -48,8 +48,7 @@ void ResourceCollection::registerResourceBufferCallback(const std::string& name,
   }
 }
 
-std::shared_ptr<ResourceSubManager> ResourceCollection::findSubManager(
-    const std::string& name) const {
+std::shared_ptr<ResourceSubManager> ResourceCollection::findSubManager(const std::string& name) const {
   std::lock_guard lock(mutex_);
   auto kind = kinds_.find(name);
   if (kind == kinds_.end()) return nullptr;
@@ -57,8 +56,8 @@ std::shared_ptr<ResourceSubManager> ResourceCollection::findSubManager(
   return it == subManagers_.end() ? nullptr : it->second;
 }
 
-bool ResourceCollection::notifyLoadSuccess(const std::string& name, uint32_t flags,
-                                           const uint8_t* bytes, uint64_t size) {
+bool ResourceCollection::notifyLoadSuccess(const std::string& name, uint32_t flags, const uint8_t* bytes,
+                                           uint64_t size) {
   clearPending(name);
   if (auto subManager = findSubManager(name)) {
     return subManager->onLoadSuccess(name, flags, bytes, size);
@@ -95,8 +94,7 @@ size_t ResourceCollection::pendingCount() const {
   return pending_.size();
 }
 
-void ResourceCollection::setSubManager(uint8_t kind,
-                                       std::shared_ptr<ResourceSubManager> subManager) {
+void ResourceCollection::setSubManager(uint8_t kind, std::shared_ptr<ResourceSubManager> subManager) {
   std::shared_ptr<ResourceSubManager> previous;
   std::lock_guard lock(mutex_);
   auto it = subManagers_.find(kind);

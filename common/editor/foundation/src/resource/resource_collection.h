@@ -44,12 +44,9 @@ class ResourceCollection {
  public:
   // Kind 0 means no kind.
   void setFlag(const std::string& name, uint8_t kind);
-  void registerResourceLoaderCallback(const std::string& name, uint8_t kind,
-                                      ResourceCallback callback);
-  void registerResourceBufferCallback(const std::string& name, uint8_t kind,
-                                      ResourceCallback callback);
-  bool notifyLoadSuccess(const std::string& name, uint32_t flags, const uint8_t* bytes,
-                         uint64_t size);
+  void registerResourceLoaderCallback(const std::string& name, uint8_t kind, ResourceCallback callback);
+  void registerResourceBufferCallback(const std::string& name, uint8_t kind, ResourceCallback callback);
+  bool notifyLoadSuccess(const std::string& name, uint32_t flags, const uint8_t* bytes, uint64_t size);
   void notifyLoadFailure(const std::string& name);
   void notifyResourceMissing(const std::string& name);
   void clearPending(const std::string& name);

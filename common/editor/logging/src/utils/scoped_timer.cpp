@@ -23,9 +23,13 @@ int64_t nowNs() {
 ScopedTimer::ScopedTimer(std::string name, float thresholdMs, std::string tag)
     : name_(std::move(name)), thresholdMs_(thresholdMs), tag_(std::move(tag)), startNs_(nowNs()) {}
 
-ScopedTimer::~ScopedTimer() { report(elapsed()); }
+ScopedTimer::~ScopedTimer() {
+  report(elapsed());
+}
 
-float ScopedTimer::elapsed() const { return static_cast<float>(nowNs() - startNs_) / 1000000.0f; }
+float ScopedTimer::elapsed() const {
+  return static_cast<float>(nowNs() - startNs_) / 1000000.0f;
+}
 
 void ScopedTimer::report(float elapsedMs) {
   if (reported_) return;

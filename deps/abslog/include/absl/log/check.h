@@ -8,26 +8,23 @@
 #include "absl/log/internal/log_message.h"
 #include "absl/log/log.h"
 
-#define ABSL_LOG_INTERNAL_CHECK_IMPL(condition, text, fatal_type)                      \
-  switch (0)                                                                           \
-  case 0:                                                                              \
-  default:                                                                             \
-    ABSL_PREDICT_TRUE(condition) ? (void)0                                             \
-                                 : ::absl::log_internal::Voidify() &&                  \
-                                       ::absl::log_internal::fatal_type(               \
-                                           __FILE__, __LINE__, "Check failed: " text)  \
-                                           .self()
+#define ABSL_LOG_INTERNAL_CHECK_IMPL(condition, text, fatal_type) \
+  switch (0)                                                      \
+  case 0:                                                         \
+  default:                                                        \
+    ABSL_PREDICT_TRUE(condition)                                  \
+        ? (void)0                                                 \
+        : ::absl::log_internal::Voidify() &&                      \
+              ::absl::log_internal::fatal_type(__FILE__, __LINE__, "Check failed: " text).self()
 
 #define CHECK(condition) ABSL_LOG_INTERNAL_CHECK_IMPL((condition), #condition " ", LogMessageFatal)
-#define QCHECK(condition) \
-  ABSL_LOG_INTERNAL_CHECK_IMPL((condition), #condition " ", LogMessageQuietlyFatal)
+#define QCHECK(condition) ABSL_LOG_INTERNAL_CHECK_IMPL((condition), #condition " ", LogMessageQuietlyFatal)
 
-#define ABSL_LOG_INTERNAL_CHECK_OP(name, op, val1, val2, fatal_type)                           \
-  while (const char* absl_log_internal_check_op_result =                                       \
-             ::absl::log_internal::name##Impl((val1), (val2), #val1 " " #op " " #val2))        \
-  ::absl::log_internal::fatal_type(__FILE__, __LINE__,                                         \
-                                   std::string("Check failed: ") +                             \
-                                       absl_log_internal_check_op_result + " ")                \
+#define ABSL_LOG_INTERNAL_CHECK_OP(name, op, val1, val2, fatal_type)                                        \
+  while (const char* absl_log_internal_check_op_result =                                                    \
+             ::absl::log_internal::name##Impl((val1), (val2), #val1 " " #op " " #val2))                     \
+  ::absl::log_internal::fatal_type(__FILE__, __LINE__,                                                      \
+                                   std::string("Check failed: ") + absl_log_internal_check_op_result + " ") \
       .self()
 
 #define CHECK_EQ(val1, val2) ABSL_LOG_INTERNAL_CHECK_OP(Check_EQ, ==, val1, val2, LogMessageFatal)
@@ -36,10 +33,8 @@
 #define CHECK_LT(val1, val2) ABSL_LOG_INTERNAL_CHECK_OP(Check_LT, <, val1, val2, LogMessageFatal)
 #define CHECK_GE(val1, val2) ABSL_LOG_INTERNAL_CHECK_OP(Check_GE, >=, val1, val2, LogMessageFatal)
 #define CHECK_GT(val1, val2) ABSL_LOG_INTERNAL_CHECK_OP(Check_GT, >, val1, val2, LogMessageFatal)
-#define QCHECK_EQ(val1, val2) \
-  ABSL_LOG_INTERNAL_CHECK_OP(Check_EQ, ==, val1, val2, LogMessageQuietlyFatal)
-#define QCHECK_NE(val1, val2) \
-  ABSL_LOG_INTERNAL_CHECK_OP(Check_NE, !=, val1, val2, LogMessageQuietlyFatal)
+#define QCHECK_EQ(val1, val2) ABSL_LOG_INTERNAL_CHECK_OP(Check_EQ, ==, val1, val2, LogMessageQuietlyFatal)
+#define QCHECK_NE(val1, val2) ABSL_LOG_INTERNAL_CHECK_OP(Check_NE, !=, val1, val2, LogMessageQuietlyFatal)
 
 #ifdef NDEBUG
 #define ABSL_LOG_INTERNAL_DCHECK_NOP(...) \

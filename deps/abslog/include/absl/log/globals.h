@@ -1,8 +1,9 @@
 #pragma once
 
+#include <string_view>
+
 #include "absl/base/config.h"
 #include "absl/base/log_severity.h"
-#include <string_view>
 
 namespace absl {
 ABSL_NAMESPACE_BEGIN

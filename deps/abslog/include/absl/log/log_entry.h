@@ -3,10 +3,10 @@
 #include <sys/types.h>
 
 #include <string>
+#include <string_view>
 
 #include "absl/base/config.h"
 #include "absl/base/log_severity.h"
-#include <string_view>
 #include "absl/time/time.h"
 
 namespace absl {
@@ -40,9 +40,7 @@ class LogEntry final {
   std::string_view text_message_with_prefix() const {
     return std::string_view(buffer_).substr(0, buffer_.size() - 1);
   }
-  std::string_view text_message_with_newline() const {
-    return std::string_view(buffer_).substr(prefixLen_);
-  }
+  std::string_view text_message_with_newline() const { return std::string_view(buffer_).substr(prefixLen_); }
   std::string_view text_message() const {
     return std::string_view(buffer_).substr(prefixLen_, buffer_.size() - prefixLen_ - 1);
   }

@@ -5,12 +5,12 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "absl/base/config.h"
 #include "absl/base/log_severity.h"
 #include "absl/log/log_entry.h"
 #include "absl/log/log_sink.h"
-#include <string_view>
 
 namespace absl {
 ABSL_NAMESPACE_BEGIN
@@ -142,11 +142,11 @@ const char* MakeCheckOpString(const T1& v1, const T2& v2, const char* exprtext) 
   return (new std::string(os.str()))->c_str();
 }
 
-#define ABSL_LOG_INTERNAL_CHECK_OP_IMPL(name, op)                                              \
-  template <typename T1, typename T2>                                                          \
-  inline const char* name##Impl(const T1& v1, const T2& v2, const char* exprtext) {            \
-    if (v1 op v2) return nullptr;                                                              \
-    return ::absl::log_internal::MakeCheckOpString(v1, v2, exprtext);                         \
+#define ABSL_LOG_INTERNAL_CHECK_OP_IMPL(name, op)                                   \
+  template <typename T1, typename T2>                                               \
+  inline const char* name##Impl(const T1& v1, const T2& v2, const char* exprtext) { \
+    if (v1 op v2) return nullptr;                                                   \
+    return ::absl::log_internal::MakeCheckOpString(v1, v2, exprtext);               \
   }
 ABSL_LOG_INTERNAL_CHECK_OP_IMPL(Check_EQ, ==)
 ABSL_LOG_INTERNAL_CHECK_OP_IMPL(Check_NE, !=)
