@@ -214,7 +214,9 @@ void ContourMeasureIter::reset(const Path& path, bool forceClosed, float resScal
     verbIndex_ = ptIndex_ = weightIndex_ = 0;
     forceClosed_ = forceClosed;
     if (!(resScale > 0) || !std::isfinite(resScale)) resScale = 1;
-    tolerance_ = kCheapDistLimit / resScale;
+    // Beyond this scale the pieces would only multiply memory, not accuracy in float.
+    constexpr float kMaxResScale = 1e5f;
+    tolerance_ = kCheapDistLimit / std::min(resScale, kMaxResScale);
 }
 
 float ContourMeasureIter::computeLineSeg(Point p0, Point p1, float distance, unsigned ptIndex, ContourMeasure* cm) {
