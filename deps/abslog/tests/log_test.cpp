@@ -90,6 +90,16 @@ TEST_F(LogTest, StderrThresholdAndMinLevel) {
   EXPECT_EQ(sink_.entries[2].text, "kept");
 }
 
+TEST_F(LogTest, RuntimeSeverityAndPrefixedSpellings) {
+  absl::LogSeverity severity = absl::LogSeverity::kWarning;
+  LOG(LEVEL(severity)) << "runtime";
+  ABSL_LOG(INFO) << "prefixed";
+  ABSL_LOG_IF(INFO, false) << "skipped";
+  ASSERT_EQ(sink_.entries.size(), 2u);
+  EXPECT_EQ(sink_.entries[0].severity, absl::LogSeverity::kWarning);
+  EXPECT_EQ(sink_.entries[1].text, "prefixed");
+}
+
 TEST_F(LogTest, ConditionalAndCountedStatements) {
   for (int i = 0; i < 10; ++i) {
     LOG_IF(INFO, i == 3) << "if " << i;
@@ -174,6 +184,12 @@ TEST(LogDeathTest, FatalStatementsAndChecks) {
   EXPECT_DEATH(CHECK_EQ(a, b), "Check failed: a == b \\(1 vs. 2\\)");
   EXPECT_DEATH(CHECK_LT(b, a) << "more", "Check failed: b < a \\(2 vs. 1\\) more");
   EXPECT_EXIT(QCHECK(a > b), ::testing::ExitedWithCode(1), "Check failed: a > b");
+  const char* hello = "hello";
+  std::string copy = "hello";
+  CHECK_STREQ(hello, copy.c_str());
+  CHECK_STRNE(hello, nullptr);
+  EXPECT_DEATH(CHECK_STREQ(hello, "world"), "Check failed: hello == \"world\" \\(hello vs. world\\)");
+  EXPECT_DEATH(ABSL_CHECK_EQ(a, b), "Check failed: a == b");
   CHECK(a < b);
   CHECK_NE(a, b);
   CHECK_LE(a, a);

@@ -69,3 +69,15 @@
 #define DLOG(severity) LOG(severity)
 #define DLOG_IF(severity, condition) LOG_IF(severity, condition)
 #endif
+
+// The ABSL_-prefixed spellings of the same macros.
+#define ABSL_LOG(severity) LOG(severity)
+#define ABSL_LOG_IF(severity, condition) LOG_IF(severity, condition)
+#define ABSL_PLOG(severity) PLOG(severity)
+#define ABSL_PLOG_IF(severity, condition) PLOG_IF(severity, condition)
+#define ABSL_VLOG(verbose_level) VLOG(verbose_level)
+#define ABSL_VLOG_IS_ON(verbose_level) VLOG_IS_ON(verbose_level)
+#define ABSL_LOG_EVERY_N(severity, n) LOG_EVERY_N(severity, n)
+#define ABSL_LOG_FIRST_N(severity, n) LOG_FIRST_N(severity, n)
+#define ABSL_DLOG(severity) DLOG(severity)
+#define ABSL_DLOG_IF(severity, condition) DLOG_IF(severity, condition)

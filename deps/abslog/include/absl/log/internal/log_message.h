@@ -122,6 +122,14 @@ struct LogOccurrences {
   unsigned next() { return count.fetch_add(1, std::memory_order_relaxed); }
 };
 
+inline bool StringsEqual(const char* a, const char* b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  return std::string_view(a) == std::string_view(b);
+}
+inline const char* PrintableCString(const char* s) {
+  return s ? s : "(null)";
+}
+
 // Builds "Check failed: a == b (1 vs. 2)"; the string is leaked since the program is ending.
 template <typename T1, typename T2>
 const char* MakeCheckOpString(const T1& v1, const T2& v2, const char* exprtext) {
