@@ -74,6 +74,47 @@ TEST(DocumentCodecTest, NodeChangeExamples) {
   EXPECT_FALSE(d.decode(ub, nullptr));
 }
 
+TEST(DocumentCodecTest, NodeChangeSkip) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool ok;
+  } cases[] = {
+      {"guid", {0x01, 0x05, 0x06, 0x00}, true},
+      {"parentIndex", {0x03, 0x01, 0x02, 'a', 0x00, 0x00}, true},
+      {"transform", {0x0C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, true},
+      {"letterSpacing", {0x2E, 0x7F, 0x00, 0x00, 0x00, 0x02, 0x00}, true},
+      {"field 427", {0xAB, 0x03, 0x00, 0x00, 0x00}, true},
+      {"field 428", {0xAC, 0x03, 0x00, 0x00}, false},
+      {"field 56", {0x38, 0x00, 0x00}, false},
+      {"nested node change", {0x7E, 0x01, 0x01, 0x01, 0x02, 0x00, 0x00}, true},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bytes = c.bytes;
+    bytes.push_back(0x99);
+    kiwi::ByteBuffer bb(bytes.data(), bytes.size());
+    EXPECT_EQ(NodeChange::skip(bb, nullptr), c.ok) << c.what;
+    if (c.ok) EXPECT_EQ(bb.readIndex(), c.bytes.size()) << c.what;
+  }
+  // With a peer schema that defines field 56 as a float, the skip reads past it.
+  kiwi::ByteBuffer sb;
+  sb.writeVarUint(1);
+  sb.writeString("NodeChange");
+  sb.writeByte(2);
+  sb.writeVarUint(1);
+  sb.writeString("innerRadius");
+  sb.writeVarInt(kiwi::BinarySchema::kTypeFloat);
+  sb.writeByte(0);
+  sb.writeVarUint(56);
+  BinarySchema peer;
+  kiwi::ByteBuffer in(sb.data(), sb.size());
+  ASSERT_TRUE(peer.parse(in));
+  const std::vector<uint8_t> inner{0x38, 0x7F, 0x00, 0x00, 0x00, 0x00};
+  kiwi::ByteBuffer bb(inner.data(), inner.size());
+  EXPECT_TRUE(NodeChange::skip(bb, &peer));
+  EXPECT_EQ(bb.readIndex(), inner.size());
+}
+
 TEST(DocumentCodecTest, NodeChangeInsideAMessageRoundTrips) {
   MemoryPools pools;
   auto change = std::make_shared<NodeChange>();
