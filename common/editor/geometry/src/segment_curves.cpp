@@ -6,6 +6,7 @@
 #include <Eigen/QR>
 
 #include "layout/src/widen_line.h"
+#include "pathgeom/intersections.h"
 
 namespace geometry {
 namespace {
@@ -180,49 +181,14 @@ std::vector<vexa::Point> intersectStraightSegments(const std::array<vexa::Point,
                                                    const std::array<vexa::Point, 2>& b) {
   const WideLine la = widenLine(a[0], a[1]);
   const WideLine lb = widenLine(b[0], b[1]);
-  const Eigen::Vector2d a0(la.start.x, la.start.y), a1(la.end.x, la.end.y);
-  const Eigen::Vector2d b0(lb.start.x, lb.start.y), b1(lb.end.x, lb.end.y);
-  const Eigen::Vector2d i = a1 - a0;
-  const Eigen::Vector2d j = b1 - b0;
-  const Eigen::Vector2d w = b0 - a0;
-  auto cross = [](const Eigen::Vector2d& p, const Eigen::Vector2d& q) { return p.x() * q.y() - p.y() * q.x(); };
-  auto out = [](const Eigen::Vector2d& p) {
-    return vexa::Point{static_cast<float>(p.x()), static_cast<float>(p.y())};
-  };
-  const double iLength = i.squaredNorm();
-  const double jLength = j.squaredNorm();
+  const pathgeom::DPoint lineA[2] = {{la.start.x, la.start.y}, {la.end.x, la.end.y}};
+  const pathgeom::DPoint lineB[2] = {{lb.start.x, lb.start.y}, {lb.end.x, lb.end.y}};
+  pathgeom::Intersections found;
+  const int count = pathgeom::intersectLines(lineA, lineB, &found);
   std::vector<vexa::Point> result;
-  if (iLength == 0 || jLength == 0) {
-    // A line of zero length is a point: it crosses where it lies on the other line.
-    const Eigen::Vector2d p = iLength == 0 ? a0 : b0;
-    const Eigen::Vector2d o0 = iLength == 0 ? b0 : a0;
-    const Eigen::Vector2d od = iLength == 0 ? j : i;
-    const double odLength = od.squaredNorm();
-    if (odLength == 0) {
-      if ((p - o0).squaredNorm() == 0) result.push_back(out(p));
-      return result;
-    }
-    const double t = (p - o0).dot(od) / odLength;
-    if (t >= 0 && t <= 1 && std::abs(cross(p - o0, od)) <= kEpsilon * odLength) result.push_back(out(p));
-    return result;
+  for (int i = 0; i < count; ++i) {
+    result.push_back({static_cast<float>(found.pt[i].x), static_cast<float>(found.pt[i].y)});
   }
-  const double denominator = cross(i, j);
-  const double scale = std::sqrt(iLength * jLength);
-  if (std::abs(denominator) > kEpsilon * kEpsilon * scale) {
-    const double sA = cross(w, j) / denominator;
-    const double sB = cross(w, i) / denominator;
-    if (sA >= 0 && sA <= 1 && sB >= 0 && sB <= 1) result.push_back(out(a0 + sA * i));
-    return result;
-  }
-  // Parallel: they meet only when collinear, along the overlap of their projections on a.
-  if (std::abs(cross(w, i)) > kEpsilon * std::sqrt(iLength)) return result;
-  const double p0 = w.dot(i) / iLength;
-  const double p1 = (b1 - a0).dot(i) / iLength;
-  const double lo = std::max(std::min(p0, p1), 0.0);
-  const double hi = std::min(std::max(p0, p1), 1.0);
-  if (hi < lo) return result;
-  result.push_back(out(a0 + lo * i));
-  if (hi > lo) result.push_back(out(a0 + hi * i));
   return result;
 }
 

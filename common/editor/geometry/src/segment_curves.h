@@ -41,7 +41,8 @@ vector::SegmentGeometry mergeSegments(const vector::SegmentGeometry& first,
 // that projects onto an end of the segment leaves the segment unchanged.
 vector::SegmentGeometry bendSegment(const vector::SegmentGeometry& segment, const vexa::Point& grab,
                                     const vexa::Point& target);
-// Crossing of two lines (start, end); collinear overlaps give the two ends of the overlap.
+// Crossings of two lines (start, end) in double precision, in the order of the first line;
+// collinear overlaps give the two ends of the overlap.
 std::vector<vexa::Point> intersectStraightSegments(const std::array<vexa::Point, 2>& a,
                                                    const std::array<vexa::Point, 2>& b);
 // Crossings of two segments, or the self-crossings of a segment given twice.
