@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -10,6 +11,28 @@
 #include "pathgeom/rrect.h"
 
 namespace pathgeom {
+
+// A cache slot that const queries on a shared path may fill from several threads at once: every
+// thread computes the same value, so relaxed stores suffice. Copies take the current value.
+template <typename T>
+class CacheSlot {
+public:
+    CacheSlot(T v) : v_(v) {}
+    CacheSlot(const CacheSlot& o) : v_(o.load()) {}
+    CacheSlot& operator=(const CacheSlot& o) {
+        v_.store(o.load(), std::memory_order_relaxed);
+        return *this;
+    }
+    CacheSlot& operator=(T v) {
+        v_.store(v, std::memory_order_relaxed);
+        return *this;
+    }
+    T load() const { return v_.load(std::memory_order_relaxed); }
+    operator T() const { return load(); }
+
+private:
+    std::atomic<T> v_;
+};
 
 // A path: contours of lines, quadratics, conics and cubics stored as a verb list, a point list
 // and a conic-weight list, with a fill type. A plain value: copies are deep and independent
@@ -158,8 +181,8 @@ private:
     bool isRRect_ = false;
     bool rrectOrOvalIsCCW_ = false;
     uint8_t rrectOrOvalStart_ = 0;
-    mutable Convexity convexity_ = Convexity::Unknown;
-    mutable FirstDirection firstDirection_ = FirstDirection::Unknown;
+    mutable CacheSlot<Convexity> convexity_ = Convexity::Unknown;
+    mutable CacheSlot<FirstDirection> firstDirection_ = FirstDirection::Unknown;
 };
 
 // Walks a path's verbs. Each segment comes with its start point: pts[0] is the previous end
