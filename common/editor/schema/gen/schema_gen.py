@@ -1133,34 +1133,34 @@ def gen_node_accessors(model):
         k = model.kind_of(f)
         i = f.value
         if kind == "Bool":
-            out.append("bool* %s() { return boolCell(%d); }" % (f.cpp, i))
+            out.append("bool* %s() const { return boolCell(%d); }" % (f.cpp, i))
             out.append("void set_%s(bool value) { setBool(%d, value); }" % (f.cpp, i))
         elif kind == "Float":
-            out.append("float* %s() { return floatCell(%d); }" % (f.cpp, i))
+            out.append("float* %s() const { return floatCell(%d); }" % (f.cpp, i))
             out.append("void set_%s(float value) { setFloat(%d, value); }" % (f.cpp, i))
         elif kind == "Int":
-            out.append("int32_t* %s() { return int32Cell(%d); }" % (f.cpp, i))
+            out.append("int32_t* %s() const { return int32Cell(%d); }" % (f.cpp, i))
             out.append("void set_%s(int32_t value) { setUint32(%d, uint32_t(value)); }" % (f.cpp, i))
         elif kind in ("Uint", "Enum", "Byte"):
             arg = {"Uint": "uint32_t", "Byte": "uint8_t"}.get(kind, "::Schema::%s" % f.type)
-            out.append("uint32_t* %s() { return uint32Cell(%d); }" % (f.cpp, i))
+            out.append("uint32_t* %s() const { return uint32Cell(%d); }" % (f.cpp, i))
             out.append("void set_%s(%s value) { setUint32(%d, uint32_t(value)); }" % (f.cpp, arg, i))
         elif f.is_array:
             t = model.cpp_type(f)
-            out.append("const %s* %s() { return cachedValue<%s>(%d); }" % (t, f.cpp, t, i))
+            out.append("const %s* %s() const { return cachedValue<%s>(%d); }" % (t, f.cpp, t, i))
             out.append("void set_%s(const %s& value) { setAny(%d, std::any(value)); }" % (f.cpp, t, i))
         elif k == "string":
-            out.append("const std::string* %s() { return cachedValue<std::string>(%d); }" % (f.cpp, i))
+            out.append("const std::string* %s() const { return cachedValue<std::string>(%d); }" % (f.cpp, i))
             out.append("void set_%s(const std::string& value) { setAny(%d, std::any(std::make_shared<const std::string>(value))); }"
                        % (f.cpp, i))
         elif k in ("struct", "message"):
             t = "std::shared_ptr<const ::Schema::%s>" % f.type
-            out.append("%s %s() { return pooledObject<::Schema::%s>(%d); }" % (t, f.cpp, f.type, i))
+            out.append("%s %s() const { return pooledObject<::Schema::%s>(%d); }" % (t, f.cpp, f.type, i))
             out.append("void set_%s(%s value) { if (!value) removeField(%d); else setAny(%d, std::any(std::move(value))); }"
                        % (f.cpp, t, i, i))
         else:
             ct = SCALARS[f.type][0]
-            out.append("std::optional<%s> %s() { return pooledScalar<%s>(%d); }" % (ct, f.cpp, ct, i))
+            out.append("std::optional<%s> %s() const { return pooledScalar<%s>(%d); }" % (ct, f.cpp, ct, i))
             out.append("void set_%s(%s value) { setAny(%d, std::any(value)); }" % (f.cpp, ct, i))
     out.append("")
     return "\n".join(out)

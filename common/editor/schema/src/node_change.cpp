@@ -89,37 +89,39 @@ NodeChange::FieldCellTable& NodeChange::cellCache() {
   return *cells_;
 }
 
-uint32_t* NodeChange::uint32Cell(uint32_t field) {
-  if (cells_) {
-    auto it = cells_->cells.find(field);
-    if (it != cells_->cells.end() && it->second)
+uint32_t* NodeChange::uint32Cell(uint32_t field) const {
+  NodeChange& self = *self_;
+  if (self.cells_) {
+    auto it = self.cells_->cells.find(field);
+    if (it != self.cells_->cells.end() && it->second)
       if (auto* cell = dynamic_cast<ScalarFieldCell*>(it->second.get())) return &cell->value.u;
   }
-  auto it = find(field);
-  if (it == fields_.end() || it->field != field) return nullptr;
+  auto it = self.find(field);
+  if (it == self.fields_.end() || it->field != field) return nullptr;
   auto cell = std::make_unique<ScalarFieldCell>(it->value);
   uint32_t* out = &cell->value.u;
-  cellCache().cells[field] = std::move(cell);
+  self.cellCache().cells[field] = std::move(cell);
   return out;
 }
 
-float* NodeChange::floatCell(uint32_t field) {
+float* NodeChange::floatCell(uint32_t field) const {
   uint32_t* bits = uint32Cell(field);
   if (!bits) return nullptr;
-  return &static_cast<ScalarFieldCell*>(cells_->cells[field].get())->value.f;
+  return &static_cast<ScalarFieldCell*>(self_->cells_->cells[field].get())->value.f;
 }
 
-bool* NodeChange::boolCell(uint32_t field) {
-  if (cells_) {
-    auto it = cells_->cells.find(field);
-    if (it != cells_->cells.end() && it->second)
+bool* NodeChange::boolCell(uint32_t field) const {
+  NodeChange& self = *self_;
+  if (self.cells_) {
+    auto it = self.cells_->cells.find(field);
+    if (it != self.cells_->cells.end() && it->second)
       if (auto* cell = dynamic_cast<BoolFieldCell*>(it->second.get())) return &cell->value;
   }
-  auto it = find(field);
-  if (it == fields_.end() || it->field != field) return nullptr;
+  auto it = self.find(field);
+  if (it == self.fields_.end() || it->field != field) return nullptr;
   auto cell = std::make_unique<BoolFieldCell>((it->value & 1) != 0);
   bool* out = &cell->value;
-  cellCache().cells[field] = std::move(cell);
+  self.cellCache().cells[field] = std::move(cell);
   return out;
 }
 
@@ -143,10 +145,11 @@ void NodeChange::setBool(uint32_t field, bool value) {
     slot = std::make_unique<BoolFieldCell>(value);
 }
 
-std::any NodeChange::getAny(uint32_t field) {
-  self_->flushCells();
-  auto it = find(field);
-  if (it == fields_.end() || it->field != field) return {};
+std::any NodeChange::getAny(uint32_t field) const {
+  NodeChange& self = *self_;
+  self.flushCells();
+  auto it = self.find(field);
+  if (it == self.fields_.end() || it->field != field) return {};
   NodeValuePools* pools = nodeValuePools();
   if (!pools) return {};
   std::any out;
@@ -183,30 +186,32 @@ void NodeChange::mergeMissingFields(NodeChange& other) {
   }
 }
 
-const std::vector<NodeChange::Pair>& NodeChange::fields() {
+const std::vector<NodeChange::Pair>& NodeChange::fields() const {
   self_->flushCells();
-  return fields_;
+  return self_->fields_;
 }
 
-bool NodeChange::hasField(uint32_t field) {
-  auto it = find(field);
-  return it != fields_.end() && it->field == field;
+bool NodeChange::hasField(uint32_t field) const {
+  auto it = self_->find(field);
+  return it != self_->fields_.end() && it->field == field;
 }
 
-std::optional<uint32_t> NodeChange::fieldValue(uint32_t field) {
-  self_->flushCells();
-  auto it = find(field);
-  if (it == fields_.end() || it->field != field) return std::nullopt;
+std::optional<uint32_t> NodeChange::fieldValue(uint32_t field) const {
+  NodeChange& self = *self_;
+  self.flushCells();
+  auto it = self.find(field);
+  if (it == self.fields_.end() || it->field != field) return std::nullopt;
   return it->value;
 }
 
-const std::any* NodeChange::cachedAny(uint32_t field, bool (*accept)(std::any&)) {
-  self_->flushCells();
-  auto it = find(field);
-  if (it == fields_.end() || it->field != field) return nullptr;
+const std::any* NodeChange::cachedAny(uint32_t field, bool (*accept)(std::any&)) const {
+  NodeChange& self = *self_;
+  self.flushCells();
+  auto it = self.find(field);
+  if (it == self.fields_.end() || it->field != field) return nullptr;
   uint32_t id = it->value;
   uint32_t generation = nodeValuePoolsGeneration();
-  auto& cached = cellCache().cached;
+  auto& cached = self.cellCache().cached;
   auto slot = cached.find(field);
   if (slot != cached.end() && slot->second && slot->second->id == id && slot->second->generation == generation)
     return &slot->second->value;

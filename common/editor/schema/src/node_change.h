@@ -96,26 +96,28 @@ class NodeChange {
   void flushCells();
   FieldCellTable& cellCache();
 
-  uint32_t* uint32Cell(uint32_t field);
-  int32_t* int32Cell(uint32_t field) { return reinterpret_cast<int32_t*>(uint32Cell(field)); }
-  float* floatCell(uint32_t field);
-  bool* boolCell(uint32_t field);
+  // Read operations are const: they reach the cells and caches of the node change through the
+  // back link, as read-only holders (std::shared_ptr<const NodeChange>) read fields too.
+  uint32_t* uint32Cell(uint32_t field) const;
+  int32_t* int32Cell(uint32_t field) const { return reinterpret_cast<int32_t*>(uint32Cell(field)); }
+  float* floatCell(uint32_t field) const;
+  bool* boolCell(uint32_t field) const;
 
   // Scalar setters: store the pair and keep the field's cell in step (created when missing).
   void setUint32(uint32_t field, uint32_t value);
   void setFloat(uint32_t field, float value);
   void setBool(uint32_t field, bool value);
 
-  std::any getAny(uint32_t field);
+  std::any getAny(uint32_t field) const;
   void setAny(uint32_t field, const std::any& value);
   void applyFields(NodeChange& other);
   void mergeMissingFields(NodeChange& other);
 
   // The pairs in ascending field order, cells flushed.
-  const std::vector<Pair>& fields();
-  bool hasField(uint32_t field);
+  const std::vector<Pair>& fields() const;
+  bool hasField(uint32_t field) const;
   // The raw 32-bit value of a present field.
-  std::optional<uint32_t> fieldValue(uint32_t field);
+  std::optional<uint32_t> fieldValue(uint32_t field) const;
 
   bool encode(kiwi::ByteBuffer& bb) const;
   // Adds the fields read to this node change (nothing is cleared first).
@@ -127,16 +129,16 @@ class NodeChange {
 
  protected:
   template <class T>
-  const T* cachedValue(uint32_t field);
+  const T* cachedValue(uint32_t field) const;
   template <class T>
-  std::shared_ptr<const T> pooledObject(uint32_t field) {
+  std::shared_ptr<const T> pooledObject(uint32_t field) const {
     std::any value = getAny(field);
     if (auto* c = std::any_cast<std::shared_ptr<const T>>(&value)) return *c;
     if (auto* m = std::any_cast<std::shared_ptr<T>>(&value)) return *m;
     return nullptr;
   }
   template <class T>
-  std::optional<T> pooledScalar(uint32_t field) {
+  std::optional<T> pooledScalar(uint32_t field) const {
     std::any value = getAny(field);
     if (auto* v = std::any_cast<T>(&value)) return *v;
     return std::nullopt;
@@ -145,7 +147,7 @@ class NodeChange {
  private:
   std::vector<Pair>::iterator find(uint32_t field);
   void dropCellAndCache(uint32_t field);
-  const std::any* cachedAny(uint32_t field, bool (*accept)(std::any&));
+  const std::any* cachedAny(uint32_t field, bool (*accept)(std::any&)) const;
 
   std::vector<Pair> fields_;
   NodeChange* self_;  // the node change that holds this list; read operations reach cells through it
@@ -153,7 +155,7 @@ class NodeChange {
 };
 
 template <class T>
-const T* NodeChange::cachedValue(uint32_t field) {
+const T* NodeChange::cachedValue(uint32_t field) const {
   // Accepts exactly T; strings also arrive as the shared string the decoder interned.
   const std::any* value = cachedAny(field, [](std::any& v) -> bool {
     if (std::any_cast<T>(&v)) return true;

@@ -138,6 +138,11 @@ TEST(NodeChangeTest, PooledFields) {
   setNodeValuePools(&pools);  // a new generation
   EXPECT_EQ(*c.tags(), (std::vector<std::string>{"a", "b"}));
 
+  // Read-only holders read through the same getters.
+  std::shared_ptr<const NodeChange> readOnly = std::make_shared<NodeChange>(c);
+  EXPECT_EQ(*readOnly->tags(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(readOnly->guid()->localNumber(), 3u);
+
   // An empty value or a refused conversion removes the field; a null message pointer too.
   c.setAny(12, std::any());
   EXPECT_FALSE(c.hasField(12));
