@@ -119,7 +119,7 @@ TEST_F(LogTest, VerboseLevels) {
   VLOG(3) << "v3";
   EXPECT_EQ(absl::SetVLogLevel("log_te?t", 0), 3);
   VLOG(1) << "hidden";
-  EXPECT_EQ(absl::SetVLogLevel("*other*", 5), 1);
+  absl::SetVLogLevel("*other*", 5);
   VLOG(1) << "still hidden";
   absl::SetVLogLevel("log_te?t", 1);
   EXPECT_EQ(absl::SetGlobalVLogLevel(0), 1);

@@ -81,7 +81,7 @@ TEST(TreeRwLockTest, ReaderQueuesBehindWaitingWriter) {
     TreeWriteLock write;
     writerSaw = order++;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));  // let the writer start waiting
+  while (TreeLock::waitingWriters() == 0) std::this_thread::yield();
   auto lateReader = std::async(std::launch::async, [&] {
     TreeReadLock read;
     readerSaw = order++;

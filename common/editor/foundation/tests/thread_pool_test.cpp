@@ -195,7 +195,8 @@ TEST(ThreadPoolTest, ComputePoolCreationIsLoggedOnce) {
       ::testing::ExitedWithCode(0), "");
 }
 
-int gCaptures = 0, gEnters = 0, gLeaves = 0;
+// Per thread, so that tasks running on compute workers meanwhile do not count.
+thread_local int gCaptures = 0, gEnters = 0, gLeaves = 0;
 void captureHook(TaskHookContext* out) {
   ++gCaptures;
   *out = std::make_shared<int>(7);
@@ -214,10 +215,12 @@ TEST(ThreadPoolTest, TaskHooksWrapEveryTask) {
   InstallTaskHooks(captureHook, enterHook, leaveHook);
   InstallTaskHooks(nullptr, nullptr, otherHook);
   int before = gLeaves;
+  int capturesBefore = gCaptures, entersBefore = gEnters;
   Post(TaskChannel::MainQueue, [] {});
   EXPECT_THROW(Post(TaskChannel::UI, [] { throw std::logic_error("x"); }), std::logic_error);
   EXPECT_EQ(gLeaves - before, 2);
-  EXPECT_EQ(gCaptures, gEnters);
+  EXPECT_EQ(gCaptures - capturesBefore, 2);
+  EXPECT_EQ(gEnters - entersBefore, 2);
 }
 
 TEST(ThreadPoolDeathTest, EnterUiRefusesWhileTreeOrViewLockHeld) {

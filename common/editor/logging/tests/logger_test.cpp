@@ -152,6 +152,7 @@ std::vector<HostLine> gHostLines;
 int gHostMinLevel = 0;
 
 TEST(EditorLogSinkTest, WritesEditorLinesIntoTheHostLog) {
+  gHostLines.clear();
   SetEditorLogHost({[] { return gHostMinLevel; },
                     [](int severity, std::string_view line) {
                       gHostLines.push_back({severity, std::string(line)});

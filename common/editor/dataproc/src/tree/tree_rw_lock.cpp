@@ -65,6 +65,12 @@ int TreeLock::writeDepth() {
   return tWriteDepth;
 }
 
+int TreeLock::waitingWriters() {
+  SharedState& s = shared();
+  std::lock_guard lock(s.mutex);
+  return s.writersWaiting;
+}
+
 TreeReadLock::TreeReadLock() {
   if (tReadDepth >= 1 || tWriteDepth >= 1 || !TreeLock::isEnabled()) {
     ++tReadDepth;

@@ -15,6 +15,8 @@ class TreeLock {
   // Depths of the calling thread's open guards.
   static int readDepth();
   static int writeDepth();
+  // Threads currently waiting for the exclusive side (diagnostics and tests).
+  static int waitingWriters();
 };
 
 // Shared hold. With the switch on, the outermost guard of a thread that holds nothing waits
