@@ -51,7 +51,9 @@ Eigen::MatrixXd computeBernstein(uint32_t n) {
   for (Eigen::Index k = 1; k < size; ++k) s(k, k - 1) = -static_cast<double>(k);
   Eigen::MatrixXd e = s.exp();
   const uint32_t degree = n - 1;
-  uint32_t h = 1;  // C(degree, i), exact in 32 bits up to n = 31
+  // C(degree, i), built incrementally; 64 bits keep it exact up to n = 61 (32 bits would
+  // overflow past n = 31).
+  uint64_t h = 1;
   for (uint32_t i = 0; i < n; ++i) {
     e.row(i) *= static_cast<double>(h);
     if (i < degree) h = h * (degree - i) / (i + 1);

@@ -66,6 +66,10 @@ TEST(BezierCurveTest, LinearSplitMatricesAndBernsteinMatrix) {
   Eigen::Matrix4d m;
   m << 1, 0, 0, 0, -3, 3, 0, 0, 3, -6, 3, 0, -1, 3, -3, 1;
   EXPECT_EQ(bernsteinCoefficients(4), Eigen::MatrixXd(m));
+  // The last row of M holds (-1)^(n-1-j) C(n-1, j): exact beyond the 32-bit binomial range.
+  const Eigen::MatrixXd big = bernsteinCoefficients(40);
+  EXPECT_EQ(big(39, 19), 68923264410.0);  // C(39, 19)
+  EXPECT_EQ(big(39, 39), 1.0);
 }
 
 TEST(BezierCurveTest, RootsOfDegenerateAndStraightCurves) {
