@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
+#include "vexa/src/core/path.h"
 #include "vexa/src/core/point.h"
 
 namespace vector {
@@ -21,11 +23,15 @@ class CurvePiece {
   const std::array<vexa::Point, 4>& points() const { return points_; }
   // -1 until the vector core measures the piece.
   float cachedLength() const { return cachedLength_; }
+  // Move to the start, then a line or cubic to the rest; built on first use. Not locked: a
+  // piece must not be shared between threads before its path is built.
+  const vexa::Path& path() const;
 
  private:
   CurveKind kind_;
   std::array<vexa::Point, 4> points_{};
   float cachedLength_ = -1;
+  mutable std::optional<vexa::Path> path_;
 };
 
 }  // namespace vector
