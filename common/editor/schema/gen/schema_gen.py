@@ -66,7 +66,7 @@ typedef typeid typename union unsigned using virtual void volatile wchar_t while
 NULL EOF TRUE FALSE DELETE IN OUT ERROR OPTIONAL DOMAIN OVERFLOW UNDERFLOW
 int8_t int16_t int32_t int64_t uint8_t uint16_t uint32_t uint64_t size_t std
 """.split())
-MESSAGE_RESERVED = {"encode", "decode", "skip", "internReferences", "detach", "kMessageIndex",
+MESSAGE_RESERVED = {"encode", "decode", "skip", "internReferences", "intern", "detach", "kMessageIndex",
                     "Block", "kDefaultBlock", "hasBit", "setBit", "bits", "owned", "cur", "refs"}
 NODE_RESERVED = {"encode", "decode", "skip", "setField", "removeField", "clearFields", "flushCells",
                  "getAny", "setAny", "applyFields", "mergeMissingFields", "storeFieldValue",
@@ -573,6 +573,7 @@ def gen_message_decl(model, d, out):
     if d.has_refs:
         out.append("  // Stores the pool id of every present string, struct and message field in its slot.")
         out.append("  void internReferences(const ::Schema::InternFn& intern);")
+        out.append("  void intern(const ::Schema::InternFn& fn) { internReferences(fn); }")
     out.append("")
     out.append(" private:")
     w = words(d)
@@ -636,6 +637,7 @@ def gen_struct_decl(model, d, out):
     out.append("  static bool skip(kiwi::ByteBuffer& bb, const ::Schema::BinarySchema* schema);")
     if d.has_refs:
         out.append("  void internReferences(const ::Schema::InternFn& intern);")
+        out.append("  void intern(const ::Schema::InternFn& fn) { internReferences(fn); }")
     out.append("")
     out.append(" private:")
     for f in d.fields:
