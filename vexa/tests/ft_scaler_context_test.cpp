@@ -232,7 +232,8 @@ TEST(FTScalerContextEmojiTest, ColourBitmapStrike) {
     EXPECT_FLOAT_EQ(context->getBackingSize(), 109);
     EXPECT_FLOAT_EQ(context->extraScale().x, size / 109);
     EXPECT_NEAR(context->getAdvance(grin, false), 2550 * size / 2048, size / 20);
-    EXPECT_GT(context->getAdvance(grin, true), 0);
+    // vhea lists 3 long vertical metrics; later glyphs use the last one, 2500 units.
+    EXPECT_NEAR(context->getAdvance(grin, true), 2500 * size / 2048, 0.01);
   }
   auto context = emoji->getScalerContext(40);
   Matrix matrix;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 #include <iterator>
 #include <vector>
 
@@ -145,6 +146,38 @@ TEST(FTTypefaceTest, ScalerContextsAreSharedWhileHeld) {
   auto empty12 = ScalerContext::MakeEmpty(12);
   EXPECT_EQ(empty12->getSize(), 12);
   EXPECT_EQ(empty12->getFontMetrics().ascent, 0);
+}
+
+}  // namespace
+}  // namespace vexa
+
+namespace vexa {
+namespace {
+
+TEST(FTTypefaceThreadsTest, ContextsAndMetricsAreSharedAcrossThreads) {
+  auto typeface = TypefaceBase::MakeFromPath(kDejaVuSans);
+  ASSERT_NE(typeface, nullptr);
+  auto held = typeface->getScalerContext(12);
+  std::vector<std::thread> threads;
+  std::vector<float> ascents(8);
+  std::vector<float> advances(8);
+  std::vector<bool> shared(8);
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&, i] {
+      auto context = typeface->getScalerContext(12);
+      shared[i] = context == held;
+      ascents[i] = context->getFontMetrics().ascent;
+      advances[i] = typeface->getScalerContext(static_cast<float>(10 + i))->getAdvance(36, false);
+    });
+  }
+  for (auto& thread : threads) {
+    thread.join();
+  }
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_TRUE(shared[i]);
+    EXPECT_EQ(ascents[i], held->getFontMetrics().ascent);
+    EXPECT_EQ(advances[i], typeface->getScalerContext(static_cast<float>(10 + i))->getAdvance(36, false));
+  }
 }
 
 }  // namespace
