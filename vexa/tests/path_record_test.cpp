@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "vexa/src/core/path.h"
+
+namespace vexa {
+namespace {
+
+TEST(PathRecordTest, BoundsAreThoseOfTheControlPoints) {
+  EXPECT_EQ(Path().getBounds(), Rect::MakeEmpty());
+  Path curve;
+  curve.moveTo(0, 0);
+  curve.quadTo(50, 100, 100, 0);
+  EXPECT_EQ(curve.getBounds(), Rect::MakeLTRB(0, 0, 100, 100));
+  Path broken;
+  broken.moveTo(0, 0);
+  broken.lineTo(NAN, 5);
+  EXPECT_EQ(broken.getBounds(), Rect::MakeEmpty());
+}
+
+TEST(PathRecordTest, KeysFollowTheRecord) {
+  Path a;
+  a.moveTo(1, 2);
+  a.lineTo(10, 20);
+  Path b = a;
+  uint32_t key = PathRef::GetUniqueKey(a);
+  EXPECT_NE(key, 0u);
+  EXPECT_EQ(PathRef::GetUniqueKey(b), key);
+  EXPECT_EQ(b.getBounds(), Rect::MakeLTRB(1, 2, 10, 20));
+  b.transform(Matrix::MakeTrans(-1, 0));  // writing detaches b from the shared record
+  EXPECT_NE(PathRef::GetUniqueKey(b), key);
+  EXPECT_EQ(PathRef::GetUniqueKey(a), key);
+  EXPECT_EQ(b.getBounds(), Rect::MakeLTRB(0, 2, 9, 20));
+  EXPECT_EQ(a.getBounds(), Rect::MakeLTRB(1, 2, 10, 20));
+}
+
+TEST(PathRecordTest, ConcurrentReadersAgree) {
+  Path path;
+  path.addOval(Rect::MakeLTRB(0, 0, 30, 40));
+  std::vector<uint32_t> keys(8);
+  std::vector<Rect> bounds(8);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&, i] {
+      Path copy = path;
+      keys[i] = PathRef::GetUniqueKey(copy);
+      bounds[i] = copy.getBounds();
+    });
+  }
+  for (auto& thread : threads) {
+    thread.join();
+  }
+  for (int i = 1; i < 8; ++i) {
+    EXPECT_EQ(keys[i], keys[0]);
+    EXPECT_EQ(bounds[i], bounds[0]);
+  }
+}
+
+}  // namespace
+}  // namespace vexa
