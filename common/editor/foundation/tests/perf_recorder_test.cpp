@@ -1,5 +1,8 @@
 #include "foundation/src/perf_recorder.h"
 
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace foundation {
@@ -198,6 +201,46 @@ TEST(PerfRecorderTest, ShutdownExportsWhatIsLeft) {
   }
   ASSERT_EQ(sink->batches.size(), 1u);
   EXPECT_EQ(sink->flushes, 1);
+}
+
+class CountingSink : public PerfSink {
+ public:
+  void exportEvents(std::span<const PerfEvent> events) override { exported += events.size(); }
+  void flush() override {}
+  std::string_view name() const override { return "count"; }
+  bool isEnabled() const override { return true; }
+  void setEnabled(bool) override {}
+  std::atomic<size_t> exported{0};
+};
+
+TEST(PerfRecorderTest, ProducersAndFlushersOnSeveralThreads) {
+  PerfRecorder recorder;
+  recorder.init(everything(64));
+  auto sink = std::make_shared<CountingSink>();
+  recorder.addSink(sink);
+  constexpr int kProducers = 4;
+  constexpr int kEvents = 5000;
+  std::atomic<bool> done{false};
+  std::vector<std::thread> threads;
+  for (int p = 0; p < kProducers; ++p) {
+    threads.emplace_back([&recorder] {
+      for (int i = 0; i < kEvents; ++i) {
+        recorder.record(+PerfCategory::kRender, PerfEventName::kSlowFrame, {{"i", std::to_string(i)}});
+      }
+    });
+  }
+  // Two flushing threads: each flush owns its batch while the sinks read it.
+  std::vector<std::thread> flushers;
+  for (int f = 0; f < 2; ++f) {
+    flushers.emplace_back([&] {
+      while (!done) recorder.flush();
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  done = true;
+  for (std::thread& t : flushers) t.join();
+  recorder.flush();
+  EXPECT_EQ(sink->exported + recorder.droppedCount(), size_t{kProducers * kEvents});
 }
 
 TEST(PerfRecorderTest, NamesForSinks) {
