@@ -62,6 +62,64 @@ TEST_F(FTScalerContextTest, OutlineMatchesFontTools) {
   EXPECT_FLOAT_EQ(context->getAdvance(kDejaVuA, false), 1401);
 }
 
+std::vector<Point> AllPathPoints(const Path& path) {
+  std::vector<Point> points;
+  for (PathIterator it(path); !it.done(); it.next()) {
+    int first = it.verb() == PathVerb::Move ? 0 : 1;
+    int last = it.verb() == PathVerb::Move ? 0 : it.verb() == PathVerb::Line ? 1 : it.verb() == PathVerb::Quad ? 2
+             : it.verb() == PathVerb::Cubic ? 3 : -1;
+    for (int i = first; i <= last; ++i) {
+      points.push_back(it.points()[i]);
+    }
+  }
+  return points;
+}
+
+bool Near(const std::vector<Point>& a, const Point& p, float tolerance) {
+  for (const Point& q : a) {
+    if (std::fabs(q.x - p.x) <= tolerance && std::fabs(q.y - p.y) <= tolerance) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST(FTScalerContextCFFTest, CubicOutlineMatchesFontTools) {
+  // U+5FC3 of Noto Sans CJK SC (face 2 of the collection), a CFF glyph of 13 cubics, 5 lines and
+  // 4 contours; the points below are fontTools' RecordingPen output with y flipped.
+  auto typeface = TypefaceBase::MakeFromPath("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 2);
+  ASSERT_NE(typeface, nullptr);
+  GlyphID glyph = typeface->getGlyphID(0x5FC3);
+  ASSERT_EQ(glyph, 17488);
+  const std::vector<Point> expected = {
+      {295, -561}, {295, -65},  {295, 34},   {327, 62},   {435, 62},   {458, 62},   {612, 62},   {637, 62},
+      {750, 62},   {773, 6},    {784, -184}, {763, -190}, {731, -204}, {712, -218}, {705, -45},  {696, -9},
+      {634, -9},   {599, -9},   {468, -9},   {441, -9},   {384, -9},   {373, -18},  {373, -65},  {373, -561},
+      {135, -486}, {120, -367}, {87, -210},  {44, -108},  {120, -76},  {161, -184}, {192, -353}, {207, -472},
+      {761, -485}, {817, -367}, {872, -208}, {892, -105}, {966, -135}, {945, -238}, {889, -392}, {831, -512},
+      {342, -756}, {437, -689}, {555, -590}, {611, -527}, {665, -584}, {607, -647}, {487, -741}, {393, -805}};
+  auto context = typeface->getScalerContext(1000);
+  Path path;
+  ASSERT_TRUE(context->generatePath(glyph, false, false, &path));
+  auto points = AllPathPoints(path);
+  int cubics = 0;
+  int contours = 0;
+  for (PathIterator it(path); !it.done(); it.next()) {
+    cubics += it.verb() == PathVerb::Cubic;
+    contours += it.verb() == PathVerb::Move;
+  }
+  EXPECT_EQ(cubics, 13);
+  EXPECT_EQ(contours, 4);
+  // FreeType's CFF hinter may move points by up to a unit at this size.
+  for (const Point& p : expected) {
+    EXPECT_TRUE(Near(points, p, 1)) << p.x << "," << p.y;
+  }
+  for (const Point& p : points) {
+    EXPECT_TRUE(Near(expected, p, 1)) << p.x << "," << p.y;
+  }
+  EXPECT_FLOAT_EQ(context->getAdvance(glyph, false), 1000);
+}
+
 TEST_F(FTScalerContextTest, FontMetricsMatchTheTables) {
   auto context = dejaVu_->getScalerContext(2048);
   const FontMetrics& m = context->getFontMetrics();
