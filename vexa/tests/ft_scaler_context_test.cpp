@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <cmath>
 #include <limits>
 #include <set>
@@ -273,6 +275,62 @@ TEST(FTScalerContextColourTest, LayersAndPaintGraphsGiveTheirOutlines) {
   Path plain;
   EXPECT_TRUE(context->generatePath(typeface->getGlyphID('B'), false, false, &plain));
   EXPECT_EQ(CountContours(plain), 1);
+}
+
+// Glyph masks against cairo filling the glyph's own outline at the image's offset: the outline,
+// the image bounds and the pixel placement must agree.
+TEST_F(FTScalerContextTest, GlyphMasksMatchCairoFillsOfTheOutline) {
+  for (float size : {13.0f, 40.0f}) {
+    auto context = dejaVu_->getScalerContext(size);
+    for (int32_t code : {'A', 'g', '@', 'Q'}) {
+      GlyphID glyph = dejaVu_->getGlyphID(code);
+      Matrix matrix;
+      Rect bounds = context->getImageTransform(glyph, false, nullptr, &matrix);
+      int width = static_cast<int>(bounds.width());
+      int height = static_cast<int>(bounds.height());
+      ASSERT_GT(width, 0);
+      auto info = ImageInfo::Make(width, height, ColorType::ALPHA_8, AlphaType::Premultiplied, 0, nullptr);
+      std::vector<uint8_t> ours(info.byteSize());
+      ASSERT_TRUE(context->readPixels(glyph, false, nullptr, info, ours.data()));
+
+      Path path;
+      ASSERT_TRUE(context->generatePath(glyph, false, false, &path));
+      cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+      cairo_t* cr = cairo_create(surface);
+      cairo_translate(cr, -bounds.left, -bounds.top);
+      for (PathIterator it(path); !it.done(); it.next()) {
+        const Point* p = it.points();
+        switch (it.verb()) {
+          case PathVerb::Move: cairo_move_to(cr, p[0].x, p[0].y); break;
+          case PathVerb::Line: cairo_line_to(cr, p[1].x, p[1].y); break;
+          case PathVerb::Quad:
+            cairo_curve_to(cr, p[0].x + 2.0 / 3 * (p[1].x - p[0].x), p[0].y + 2.0 / 3 * (p[1].y - p[0].y),
+                           p[2].x + 2.0 / 3 * (p[1].x - p[2].x), p[2].y + 2.0 / 3 * (p[1].y - p[2].y), p[2].x, p[2].y);
+            break;
+          case PathVerb::Cubic: cairo_curve_to(cr, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y); break;
+          case PathVerb::Close: cairo_close_path(cr); break;
+          default: break;
+        }
+      }
+      cairo_fill(cr);
+      cairo_surface_flush(surface);
+      const uint8_t* theirs = cairo_image_surface_get_data(surface);
+      int stride = cairo_image_surface_get_stride(surface);
+      int worst = 0;
+      long total = 0;
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+          int difference = std::abs(int(ours[y * width + x]) - int(theirs[y * stride + x]));
+          worst = std::max(worst, difference);
+          total += difference;
+        }
+      }
+      cairo_destroy(cr);
+      cairo_surface_destroy(surface);
+      EXPECT_LE(worst, 40) << char(code) << " at " << size;
+      EXPECT_LE(total, width * height * 4) << char(code) << " at " << size;
+    }
+  }
 }
 
 TEST(FTScalerContextEmojiTest, ColourBitmapStrike) {
