@@ -255,6 +255,27 @@ TEST(BezierCurveTest, CoincidentCurvesTerminate) {
   }
 }
 
+TEST(BezierCurveTest, DegenerateCurvesFinish) {
+  const BezierCurve point({{1, 1}, {1, 1}, {1, 1}, {1, 1}});
+  const BezierCurve through({{0, 0}, {1, 1}, {1, 1}, {2, 2}});
+  const BezierCurve folded({{0, 0}, {2, 0}, {-1, 0}, {1, 0}});  // retraces itself on a line
+  const BezierCurve cusp({{0, 0}, {2, 2}, {0, 2}, {2, 0}});
+  const BezierCurve* curves[] = {&point, &through, &folded, &cusp};
+  for (const BezierCurve* a : curves) {
+    for (const BezierCurve* b : curves) {
+      for (const CurvePoint& p : intersectCurves(*a, *b)) {
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+      }
+    }
+    EXPECT_TRUE(std::isfinite(a->length()));
+    EXPECT_FALSE(a->projectPoint({0.5, 0.5}).empty());
+  }
+  // The point lies on the other curve: one crossing there.
+  const std::vector<CurvePoint> onCurve = intersectCurves(point, through);
+  ASSERT_EQ(onCurve.size(), 1u);
+  EXPECT_NEAR(onCurve[0].x, 1, 1e-6);
+}
+
 TEST(BezierCurveTest, NonFiniteInputGivesNoCrossing) {
   const BezierCurve bad({{0, 0}, {NAN, 1}, {2, 2}, {3, 0}});
   EXPECT_TRUE(intersectCurves(bad, exampleCubic()).empty());
