@@ -136,6 +136,24 @@ std::vector<Case> opCases() {
         a.addCircle(64, 64, 40);
         cases.push_back({"same", a, a});
     }
+    {
+        // Circles touching at one point, and a circle nested in a rounded rectangle.
+        Path a, b;
+        a.addCircle(40, 64, 30);
+        b.addCircle(100, 64, 30);
+        cases.push_back({"tangent", a, b});
+        Path c, d;
+        c.addRoundRect(Rect::MakeLTRB(10, 10, 118, 118), 30, 30);
+        d.addCircle(64, 64, 30, Direction::CCW);
+        cases.push_back({"nested", c, d});
+    }
+    {
+        // Two rounded rectangles sharing a rounded corner and part of two edges.
+        Path a, b;
+        a.addRoundRect(Rect::MakeLTRB(10, 10, 90, 90), 20, 20);
+        b.addRoundRect(Rect::MakeLTRB(10, 10, 118, 60), 20, 20);
+        cases.push_back({"shared-corner", a, b});
+    }
     return cases;
 }
 
