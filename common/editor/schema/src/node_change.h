@@ -93,6 +93,7 @@ class NodeChange {
   // Insert or overwrite the pair only; cells and cached values stay.
   void storeFieldValue(uint32_t field, uint32_t value);
   void putRaw(uint32_t field, uint32_t value) { storeFieldValue(field, value); }
+  void setRaw(uint32_t field, uint32_t value) { storeFieldValue(field, value); }
   void flushCells();
   FieldCellTable& cellCache();
 
