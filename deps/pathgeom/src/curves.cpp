@@ -501,10 +501,9 @@ float Conic::TransformW(const Point p[3], float w, const Matrix& m) {
         return (m.get(Matrix::kPersp0) * q.x + m.get(Matrix::kPersp1) * q.y + m.get(Matrix::kPersp2)) * qw;
     };
     double z0 = hz(p[0], 1), z1 = hz(p[1], 1) * w, z2 = hz(p[2], 1);
-    // w' = w1 / sqrt(w0 * w2)
-    double denom = std::sqrt(z0 * z2);
-    if (!(denom > 0)) return w;
-    return static_cast<float>(z1 / denom);
+    // w' = sqrt(w1^2 / (w0 w2)); ends on opposite sides of the vanishing line give NaN, which the
+    // path turns into a line.
+    return static_cast<float>(std::sqrt(z1 * z1 / (z0 * z2)));
 }
 
 int Conic::BuildUnitArc(Point uStart, Point uStop, bool ccw, const Matrix* userMatrix, Conic dst[5]) {

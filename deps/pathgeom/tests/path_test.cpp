@@ -379,5 +379,28 @@ TEST(PathTest, ExtendAfterClosedContourAndRRectTransform) {
     EXPECT_EQ(rev.getPoint(3), Point(0, 0));
 }
 
+TEST(PathTest, PerspectiveKeepsConicsOnTheMappedCurve) {
+    Path circle;
+    circle.addCircle(50, 50, 30);
+    const Matrix m = Matrix::MakeAll(1, 0.2f, 5, 0.1f, 1, 3, 0.002f, 0.001f, 1);
+    Path mapped;
+    circle.transform(m, &mapped);
+    ASSERT_EQ(mapped.countVerbs(), circle.countVerbs());
+    // Every mapped conic passes through the mapped points of the original conic.
+    RawPathIter a(circle), b(mapped);
+    Point pa[4], pb[4];
+    for (Verb v; (v = a.next(pa)) != Verb::Done;) {
+        ASSERT_EQ(b.next(pb), v);
+        if (v != Verb::Conic) continue;
+        Conic src(pa, a.conicWeight()), dst(pb, b.conicWeight());
+        for (float t : {0.25f, 0.5f, 0.75f}) {
+            Point target = m.mapPoint(src.evalAt(t));
+            float best = 1e9f;
+            for (int i = 0; i <= 400; ++i) best = std::min(best, distance(dst.evalAt(i / 400.f), target));
+            EXPECT_LT(best, 0.05f);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pathgeom
