@@ -333,7 +333,8 @@ Path& Path::addRoundRect(const Rect& r, float rx, float ry, Direction dir) {
     if (rx < 0 || ry < 0) return *this;
     RRect rr;
     rr.setRectXY(r, rx, ry);
-    return addRRect(rr, dir);
+    // Starts at the left end of the bottom edge's rounded part: point 6 clockwise, 7 the other way.
+    return addRRect(rr, dir, dir == Direction::CW ? 6 : 7);
 }
 
 Path& Path::addPoly(const Point pts[], int count, bool closeIt) {
