@@ -333,7 +333,7 @@ Path& Path::addRoundRect(const Rect& r, float rx, float ry, Direction dir) {
     if (rx < 0 || ry < 0) return *this;
     RRect rr;
     rr.setRectXY(r, rx, ry);
-    // Starts at the left end of the bottom edge's rounded part: point 6 clockwise, 7 the other way.
+    // Starts on the left edge: its lower end (point 6) clockwise, its upper end (point 7) otherwise.
     return addRRect(rr, dir, dir == Direction::CW ? 6 : 7);
 }
 

@@ -105,7 +105,7 @@ public:
     // clockwise along the outline). Degenerate records are added as a rectangle (start
     // (startIndex + 1) / 2) or an oval (start startIndex / 2).
     Path& addRRect(const RRect& rr, Direction dir = Direction::CW, unsigned startIndex = 6);
-    // Same radii at every corner; starts at contour point 6 (clockwise) or 7 (counter-clockwise).
+    // Same radii at every corner; starts on the left edge at contour point 6 (clockwise) or 7.
     Path& addRoundRect(const Rect& r, float rx, float ry, Direction dir = Direction::CW);
     // Polyline contour, closed when close is set.
     Path& addPoly(const Point pts[], int count, bool close);
