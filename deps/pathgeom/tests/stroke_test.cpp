@@ -181,6 +181,30 @@ TEST(StrokeTest, NonFiniteAndDegenerateInputDoNotHang) {
     SUCCEED();
 }
 
+TEST(StrokeTest, ResolutionScaleTightensTheOutline) {
+    // Stroked in path units, drawn four times larger: at resolution scale 4 the outline must hold
+    // up at that size, at scale 1 it may stray visibly.
+    Path cubic;
+    cubic.moveTo(4, 25).cubicTo(5, 2, 28, 30, 28, 5);
+    auto diffAt = [&](float resScale) {
+        StrokeParams p;
+        p.width = 3;
+        p.join = Join::Round;
+        p.cap = Cap::Round;
+        p.resScale = resScale;
+        Path outline;
+        strokePath(cubic, p, &outline);
+        outline.transform(Matrix::Scale(4, 4));
+        Path big = cubic;
+        big.transform(Matrix::Scale(4, 4));
+        return countDiff(fillMask(outline), cairoStrokeMask(big, 12, Cap::Round, Join::Round, 4), 64);
+    };
+    int fine = diffAt(4);
+    int coarse = diffAt(0.25f);
+    EXPECT_LE(fine, 6);
+    EXPECT_GT(coarse, fine);
+}
+
 TEST(DashTest, RejectsBadIntervals) {
     const float ok[] = {10, 5};
     EXPECT_NE(DashPathEffect::Make(ok, 2, 0), nullptr);
