@@ -230,6 +230,7 @@ const std::any* NodeChange::cachedAny(uint32_t field, bool (*accept)(std::any&))
 
 bool NodeChange::encode(kiwi::ByteBuffer& bb) const {
   self_->flushCells();
+  NodeValuePools* pools = nodeValuePools();
   for (const Pair& p : fields_) {
     const NodeFieldInfo* info = infoOf(p.field);
     if (!info || info->dropped) continue;
@@ -253,8 +254,9 @@ bool NodeChange::encode(kiwi::ByteBuffer& bb) const {
         bb.writeVarFloat(bitsFloat(p.value));
         break;
       case NodeFieldKind::Pooled: {
-        std::any value = self_->getAny(p.field);
-        if (!value.has_value()) break;
+        // The cells were flushed above, so the pair is current: what getAny() would return.
+        std::any value;
+        if (!pools || !pools->restore(p.field, p.value, value) || !value.has_value()) break;
         if (info->encodeValue(bb, p.field, value) < 0) return false;
         break;
       }
