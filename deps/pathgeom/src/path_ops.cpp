@@ -157,6 +157,7 @@ struct Grid {
 };
 
 struct SplitPoint {
+    uint32_t edge;
     double s;  // position along the edge, 0 to 1
     DPoint p;
 };
@@ -197,9 +198,9 @@ void intersectPair(const Edge& A, const Edge& B, uint32_t i, uint32_t j, const G
 // Intersects every pair of edges whose boxes overlap; collects the points where each must be split.
 // Returns 1 when a split inside an edge was found, 0 when none, -1 when the work budget ran out
 // (pathological input: thousands of edges piled on one another).
-int findSplits(const std::vector<Edge>& edges, const Grid& grid, std::vector<std::vector<SplitPoint>>* splits) {
+int findSplits(const std::vector<Edge>& edges, const Grid& grid, std::vector<SplitPoint>* splits) {
     const size_t n = edges.size();
-    splits->assign(n, {});
+    splits->clear();
     if (n == 0) return 0;
     // Uniform grid over the edges' bounds; a pair is tested in the cell holding the top-left corner
     // of the overlap of their boxes, so it is tested once.
@@ -214,14 +215,20 @@ int findSplits(const std::vector<Edge>& edges, const Grid& grid, std::vector<std
     const double cw = std::max((maxX - minX) / cells, 1e-300), ch = std::max((maxY - minY) / cells, 1e-300);
     auto cellX = [&](double x) { return std::clamp(static_cast<int>((x - minX) / cw), 0, cells - 1); };
     auto cellY = [&](double y) { return std::clamp(static_cast<int>((y - minY) / ch), 0, cells - 1); };
-    std::vector<std::vector<uint32_t>> bins(size_t(cells) * cells);
-    for (size_t i = 0; i < n; ++i) {
-        const Edge& e = edges[i];
+    // Bins as one flat array: count, then fill (edges in index order within a bin).
+    const size_t binCount = size_t(cells) * cells;
+    std::vector<uint32_t> binStart(binCount + 1, 0);
+    auto forCells = [&](const Edge& e, auto&& fn) {
         int x0 = cellX(std::min(e.a.x, e.b.x)), x1 = cellX(std::max(e.a.x, e.b.x));
         int y0 = cellY(std::min(e.a.y, e.b.y)), y1 = cellY(std::max(e.a.y, e.b.y));
         for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x) bins[size_t(y) * cells + x].push_back(static_cast<uint32_t>(i));
-    }
+            for (int x = x0; x <= x1; ++x) fn(size_t(y) * cells + x);
+    };
+    for (size_t i = 0; i < n; ++i) forCells(edges[i], [&](size_t b) { ++binStart[b + 1]; });
+    for (size_t b = 0; b < binCount; ++b) binStart[b + 1] += binStart[b];
+    std::vector<uint32_t> binItems(binStart[binCount]);
+    std::vector<uint32_t> fill(binStart.begin(), binStart.end() - 1);
+    for (size_t i = 0; i < n; ++i) forCells(edges[i], [&](size_t b) { binItems[fill[b]++] = static_cast<uint32_t>(i); });
     bool any = false;
     auto addSplit = [&](uint32_t e, DPoint p) {
         const Edge& E = edges[e];
@@ -230,20 +237,22 @@ int findSplits(const std::vector<Edge>& edges, const Grid& grid, std::vector<std
         double len2 = dot(d, d);
         double s = len2 > 0 ? dot(p - E.a, d) / len2 : 0;
         if (!(s > 0 && s < 1)) return;
-        (*splits)[e].push_back({s, p});
+        splits->push_back({e, s, p});
         any = true;
     };
     constexpr uint64_t kMaxPairTests = 20'000'000;
     uint64_t tests = 0;
     for (int cy = 0; cy < cells; ++cy) {
         for (int cx = 0; cx < cells; ++cx) {
-            const auto& bin = bins[size_t(cy) * cells + cx];
-            for (size_t bi = 0; bi < bin.size(); ++bi) {
+            const size_t binIndex = size_t(cy) * cells + cx;
+            const uint32_t* bin = binItems.data() + binStart[binIndex];
+            const size_t binSize = binStart[binIndex + 1] - binStart[binIndex];
+            for (size_t bi = 0; bi < binSize; ++bi) {
                 const uint32_t i = bin[bi];
                 const Edge& A = edges[i];
                 const double aMinX = std::min(A.a.x, A.b.x), aMaxX = std::max(A.a.x, A.b.x);
                 const double aMinY = std::min(A.a.y, A.b.y), aMaxY = std::max(A.a.y, A.b.y);
-                for (size_t bj = bi + 1; bj < bin.size(); ++bj) {
+                for (size_t bj = bi + 1; bj < binSize; ++bj) {
                     if (++tests > kMaxPairTests) return -1;
                     const uint32_t j = bin[bj];
                     const Edge& B = edges[j];
@@ -260,25 +269,28 @@ int findSplits(const std::vector<Edge>& edges, const Grid& grid, std::vector<std
     return any ? 1 : 0;
 }
 
-std::vector<Edge> applySplits(const std::vector<Edge>& edges, std::vector<std::vector<SplitPoint>>& splits) {
+std::vector<Edge> applySplits(const std::vector<Edge>& edges, std::vector<SplitPoint>& splits) {
+    std::sort(splits.begin(), splits.end(), [](const SplitPoint& l, const SplitPoint& r) {
+        return l.edge != r.edge ? l.edge < r.edge : l.s < r.s;
+    });
     std::vector<Edge> out;
-    out.reserve(edges.size() * 2);
+    out.reserve(edges.size() + splits.size());
+    size_t k = 0;
     for (size_t i = 0; i < edges.size(); ++i) {
         const Edge& E = edges[i];
-        auto& sp = splits[i];
-        if (sp.empty()) {
+        if (k == splits.size() || splits[k].edge != i) {
             out.push_back(E);
             out.back().fresh = false;
             continue;
         }
-        std::sort(sp.begin(), sp.end(), [](const SplitPoint& l, const SplitPoint& r) { return l.s < r.s; });
         DPoint prev = E.a;
         double prevT = E.t0;
-        for (const auto& s : sp) {
-            if (s.p == prev) continue;
-            double t = E.t0 + (E.t1 - E.t0) * s.s;
-            out.push_back({prev, s.p, E.operand, E.curve, prevT, t, true});
-            prev = s.p;
+        for (; k < splits.size() && splits[k].edge == i; ++k) {
+            const SplitPoint& sp = splits[k];
+            if (sp.p == prev) continue;
+            double t = E.t0 + (E.t1 - E.t0) * sp.s;
+            out.push_back({prev, sp.p, E.operand, E.curve, prevT, t, true});
+            prev = sp.p;
             prevT = t;
         }
         if (prev != E.b) out.push_back({prev, E.b, E.operand, E.curve, prevT, E.t1, true});
@@ -590,7 +602,7 @@ bool runOp(const Path& one, const Path& two, PathOp op, Path* result) {
     constexpr size_t kMaxEdges = 400000;
     if (edges.size() > kMaxEdges) return false;
 
-    std::vector<std::vector<SplitPoint>> splits;
+    std::vector<SplitPoint> splits;
     for (int round = 0; round < 6; ++round) {
         int found = findSplits(edges, grid, &splits);
         if (found < 0) return false;
