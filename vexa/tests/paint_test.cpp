@@ -168,6 +168,38 @@ TEST(StrokeTest, DashIntervalsAndOutline) {
   EXPECT_TRUE(hairline.sharesRecordWith(line));
 }
 
+TEST(StrokeTest, ApplyToPathResultAndOutOfRangeValues) {
+  Path line;
+  line.moveTo(0, 0);
+  line.lineTo(10, 0);
+  EXPECT_FALSE(Stroke(2).applyToPath(nullptr));
+  for (float width : {0.0f, 1.0f / 8192, -2.0f}) {
+    Path hairline = line;
+    EXPECT_TRUE(Stroke(width).applyToPath(&hairline)) << width;
+    EXPECT_TRUE(hairline.sharesRecordWith(line)) << width;
+  }
+  // An unknown cap strokes as butt: the outline ends at the line's ends.
+  Path odd = line;
+  EXPECT_TRUE(Stroke(2, static_cast<LineCap>(7)).applyToPath(&odd));
+  EXPECT_EQ(odd.getBounds(), Rect::MakeLTRB(0, -1, 10, 1));
+  // A negative miter limit strokes with limit 4: a 45-degree corner (miter ratio 2.6) keeps its
+  // miter point, which a limit of 1 bevels off.
+  Path corner;
+  corner.moveTo(0, 0);
+  corner.lineTo(10, 0);
+  corner.lineTo(0, 10);
+  Path withDefault = corner;
+  Path withNegative = corner;
+  Path beveled = corner;
+  EXPECT_TRUE(Stroke(2, LineCap::Butt, LineJoin::Miter, 4).applyToPath(&withDefault));
+  EXPECT_TRUE(Stroke(2, LineCap::Butt, LineJoin::Miter, -1).applyToPath(&withNegative));
+  EXPECT_TRUE(Stroke(2, LineCap::Butt, LineJoin::Miter, 1).applyToPath(&beveled));
+  EXPECT_EQ(withNegative.getBounds(), withDefault.getBounds());
+  EXPECT_GT(withDefault.getBounds().right, beveled.getBounds().right + 1);
+  // Stroking detached the handle: the source keeps its geometry.
+  EXPECT_EQ(corner.getBounds(), Rect::MakeLTRB(0, 0, 10, 10));
+}
+
 TEST(ShapeTest, MakeFromPath) {
   EXPECT_EQ(Shape::MakeFrom(Path()), nullptr);
   Path inverse;
@@ -223,7 +255,7 @@ TEST(MergeShapeTest, FillTypesBoundsAndPath) {
   EXPECT_EQ(Shape::Merge(a, inverseB, PathOp::XOR)->getFillType(), PathFillType::InverseEvenOdd);
   EXPECT_EQ(Shape::Merge(inverseB, a, PathOp::Extend)->getFillType(), PathFillType::EvenOdd);
   auto appended = Shape::Merge(a, b, PathOp::Append);
-  EXPECT_NE(appended->type(), Shape::Type::Merge);
+  EXPECT_EQ(appended->type(), Shape::Type::Append);
   EXPECT_EQ(appended->getBounds(), Rect::MakeLTRB(0, 0, 30, 30));
   EXPECT_EQ(Shape::Merge(a, inverseB, PathOp::Intersect)->getBounds(), Rect::MakeLTRB(0, 0, 10, 10));
 

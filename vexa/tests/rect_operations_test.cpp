@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "vexa/src/core/rect.h"
 
 namespace vexa {
@@ -38,6 +40,22 @@ TEST(RectOperationsTest, JoinAndScale) {
   s.scale(2, -1);
   EXPECT_EQ(s, Rect::MakeLTRB(2, -2, 6, -4));
   EXPECT_TRUE(s.isEmpty());
+}
+
+// A NaN edge makes neither side empty; an unordered pair of edges takes the argument's edge.
+TEST(RectOperationsTest, JoinWithNaNEdges) {
+  Rect r = Rect::MakeLTRB(0, 0, 10, 10);
+  r.join(Rect::MakeLTRB(NAN, 2, 5, 20));
+  EXPECT_TRUE(std::isnan(r.left));
+  EXPECT_EQ(r.top, 0);
+  EXPECT_EQ(r.right, 10);
+  EXPECT_EQ(r.bottom, 20);
+  // The receiver's NaN edge is replaced by the argument's.
+  r.join(Rect::MakeLTRB(-3, 1, 4, 4));
+  EXPECT_EQ(r, Rect::MakeLTRB(-3, 0, 10, 20));
+  Rect bottomless = Rect::MakeLTRB(0, 0, 10, NAN);
+  bottomless.join(Rect::MakeLTRB(1, 1, 2, 7));
+  EXPECT_EQ(bottomless, Rect::MakeLTRB(0, 0, 10, 7));
 }
 
 }  // namespace

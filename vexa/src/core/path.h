@@ -137,6 +137,7 @@ class Path {
  private:
   friend class PathRef;
   friend class PathIterator;
+  friend struct Stroke;
   // Copy on write: the geometry to change, private to this handle from now on.
   pathgeom::Path& writable();
 

@@ -113,7 +113,8 @@ struct Rect {
     return std::max(left, r.left) < std::min(right, r.right) && std::max(top, r.top) < std::min(bottom, r.bottom);
   }
 
-  // Union; an empty argument is ignored and an empty receiver takes the argument.
+  // Union; an empty argument is ignored and an empty receiver takes the argument. A NaN edge
+  // does not make either side empty; where a pair of edges is unordered the argument's is kept.
   void join(float l, float t, float r, float b) {
     if (l >= r || t >= b) {
       return;
@@ -122,10 +123,10 @@ struct Rect {
       setLTRB(l, t, r, b);
       return;
     }
-    left = std::min(left, l);
-    top = std::min(top, t);
-    right = std::max(right, r);
-    bottom = std::max(bottom, b);
+    left = left < l ? left : l;
+    top = top < t ? top : t;
+    right = right > r ? right : r;
+    bottom = bottom > b ? bottom : b;
   }
   void join(const Rect& r) { join(r.left, r.top, r.right, r.bottom); }
 

@@ -14,7 +14,8 @@ namespace vexa {
 // compare-and-swap; a thread that loses the race frees its copy. Safe to read from many threads.
 class Shape : public std::enable_shared_from_this<Shape> {
  public:
-  enum class Type : uint32_t { Merge = 5, Path = 6 };
+  // Kind codes of the library's shapes; an append shape (Append) never holds another one.
+  enum class Type : uint32_t { Append = 0, Merge = 5, Path = 6 };
 
   // A path shape, or null for an empty path that is not inverse-filled (it covers nothing).
   static std::shared_ptr<Shape> MakeFrom(Path path);

@@ -29,19 +29,27 @@ bool axisAligned(const Point line[2], float* minX, float* minY, float* maxX, flo
 
 }  // namespace
 
-void Stroke::applyToPath(Path* path, float resScale) const {
-  if (path == nullptr || isHairline()) {
-    return;
+bool Stroke::applyToPath(Path* path, float resScale) const {
+  if (path == nullptr) {
+    return false;
   }
-  pathgeom::StrokeParams params;
-  params.width = width;
-  params.miterLimit = miterLimit;
-  params.cap = static_cast<pathgeom::Cap>(cap);
-  params.join = static_cast<pathgeom::Join>(join);
-  params.resScale = resScale > 0 && std::isfinite(resScale) ? resScale : 1.0f;
-  pathgeom::Path outline;
-  pathgeom::strokePath(path->geometry(), params, &outline);
-  *path = Path(std::move(outline));
+  if (isHairline()) {
+    return true;
+  }
+  pathgeom::StrokeRec record(pathgeom::StrokeRec::InitStyle::Fill);
+  record.setStrokeStyle(width);
+  // Values outside the enumerations (from files or peers) stroke as butt caps and miter joins.
+  auto recordCap = cap == LineCap::Round ? pathgeom::Cap::Round
+                   : cap == LineCap::Square ? pathgeom::Cap::Square
+                                            : pathgeom::Cap::Butt;
+  auto recordJoin = join == LineJoin::Round ? pathgeom::Join::Round
+                    : join == LineJoin::Bevel ? pathgeom::Join::Bevel
+                                              : pathgeom::Join::Miter;
+  record.setStrokeParams(recordCap, recordJoin, miterLimit);
+  record.setResScale(resScale);
+  // Other handles of the same record keep the unstroked geometry.
+  pathgeom::Path& geometry = path->writable();
+  return record.applyToPath(&geometry, geometry);
 }
 
 void Stroke::applyToBounds(Rect* bounds, const Matrix* matrix, bool applyMiter) const {

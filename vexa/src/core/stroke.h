@@ -26,9 +26,10 @@ struct Stroke {
   explicit Stroke(float w, LineCap c = LineCap::Butt, LineJoin j = LineJoin::Miter, float limit = 4)
       : width(w), cap(c), join(j), miterLimit(limit) {}
 
-  // Replaces the path by the outline of its stroke; nothing for a hairline. resScale is the
-  // number of device pixels per path unit, which sets the stroker's tolerance.
-  void applyToPath(Path* path, float resScale = 1.0f) const;
+  // Replaces the path by the outline of its stroke; a hairline leaves it unchanged. resScale is
+  // the number of device pixels per path unit, which sets the stroker's tolerance. False only
+  // for a null path or when the stroker had nothing to do.
+  bool applyToPath(Path* path, float resScale = 1.0f) const;
   // Outsets bounds by how far the stroke reaches, rounded up to whole units. `matrix` decides
   // whether the stroke is thinner than a device pixel; it may be null only for hairlines.
   void applyToBounds(Rect* bounds, const Matrix* matrix, bool applyMiter = true) const;

@@ -1,103 +1,61 @@
-#include "vexa/src/core/matrix3d_ops.h"
+#include "vexa/src/core/matrix3d.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
 namespace vexa {
-namespace matrix3d {
 namespace {
-
-using Values = std::array<float, 16>;
 
 constexpr float kNearPlane = 1.0f / 16384;  // 2^-14
 
-bool IsIdentity(const Matrix3D& m) {
-  return &m == &Matrix3D::I() || m == Matrix3D::I();
-}
-
 }  // namespace
 
-Values values(const Matrix3D& m) {
-  Values v;
+void Matrix3D::setRow(int row, const std::array<float, 4>& values) {
   for (int c = 0; c < 4; ++c) {
-    for (int r = 0; r < 4; ++r) {
-      v[c * 4 + r] = m.getRowColumn(r, c);
-    }
-  }
-  return v;
-}
-
-Matrix3D fromValues(const Values& v) {
-  Matrix3D m;
-  for (int c = 0; c < 4; ++c) {
-    for (int r = 0; r < 4; ++r) {
-      m.setRowColumn(r, c, v[c * 4 + r]);
-    }
-  }
-  return m;
-}
-
-std::array<float, 4> getRow(const Matrix3D& m, int row) {
-  return {m.getRowColumn(row, 0), m.getRowColumn(row, 1), m.getRowColumn(row, 2), m.getRowColumn(row, 3)};
-}
-
-void setRow(Matrix3D* m, int row, const std::array<float, 4>& v) {
-  for (int c = 0; c < 4; ++c) {
-    m->setRowColumn(row, c, v[c]);
+    values_[c * 4 + row] = values[c];
   }
 }
 
-void setConcat(Matrix3D* out, const Matrix3D& a, const Matrix3D& b) {
-  Values va = values(a);
-  Values vb = values(b);
-  Values result;
+void Matrix3D::setConcat(const Matrix3D& a, const Matrix3D& b) {
+  float result[16];
   for (int j = 0; j < 4; ++j) {
     for (int r = 0; r < 4; ++r) {
-      result[j * 4 + r] = va[0 * 4 + r] * vb[j * 4 + 0] + va[1 * 4 + r] * vb[j * 4 + 1] +
-                          va[2 * 4 + r] * vb[j * 4 + 2] + va[3 * 4 + r] * vb[j * 4 + 3];
+      result[j * 4 + r] = a.values_[0 * 4 + r] * b.values_[j * 4 + 0] + a.values_[1 * 4 + r] * b.values_[j * 4 + 1] +
+                          a.values_[2 * 4 + r] * b.values_[j * 4 + 2] + a.values_[3 * 4 + r] * b.values_[j * 4 + 3];
     }
   }
-  *out = fromValues(result);
+  std::copy(std::begin(result), std::end(result), values_);
 }
 
-void postConcat(Matrix3D* m, const Matrix3D& other) {
-  setConcat(m, other, *m);
-}
-
-void postScale(Matrix3D* m, float sx, float sy, float sz) {
+void Matrix3D::postScale(float sx, float sy, float sz) {
   if (sx == 1 && sy == 1 && sz == 1) {
     return;
   }
-  Values v = values(*m);
   for (int c = 0; c < 4; ++c) {
-    v[c * 4 + 0] *= sx;
-    v[c * 4 + 1] *= sy;
-    v[c * 4 + 2] *= sz;
+    values_[c * 4 + 0] *= sx;
+    values_[c * 4 + 1] *= sy;
+    values_[c * 4 + 2] *= sz;
   }
-  *m = fromValues(v);
 }
 
-void preTranslate(Matrix3D* m, float tx, float ty, float tz) {
-  Values v = values(*m);
+void Matrix3D::preTranslate(float tx, float ty, float tz) {
   for (int r = 0; r < 4; ++r) {
-    v[12 + r] = v[0 + r] * tx + v[4 + r] * ty + v[8 + r] * tz + v[12 + r];
+    values_[12 + r] = values_[0 + r] * tx + values_[4 + r] * ty + values_[8 + r] * tz + values_[12 + r];
   }
-  *m = fromValues(v);
 }
 
-void postTranslate(Matrix3D* m, float tx, float ty, float tz) {
-  Values v = values(*m);
+void Matrix3D::postTranslate(float tx, float ty, float tz) {
   for (int c = 0; c < 4; ++c) {
-    float w = v[c * 4 + 3];
-    v[c * 4 + 0] += tx * w;
-    v[c * 4 + 1] += ty * w;
-    v[c * 4 + 2] += tz * w;
+    float w = values_[c * 4 + 3];
+    values_[c * 4 + 0] += tx * w;
+    values_[c * 4 + 1] += ty * w;
+    values_[c * 4 + 2] += tz * w;
   }
-  *m = fromValues(v);
 }
 
-void preRotate(Matrix3D* m, float x, float y, float z, float degrees) {
+void Matrix3D::preRotate(float x, float y, float z, float degrees) {
   float length = std::sqrt(x * x + y * y + z * z);
   if (!(length > 0) || !std::isfinite(length)) {
     return;
@@ -109,15 +67,17 @@ void preRotate(Matrix3D* m, float x, float y, float z, float degrees) {
   float c = std::cos(radians);
   float s = std::sin(radians);
   float t = 1 - c;
-  Values r = {t * x * x + c,     t * x * y + s * z, t * x * z - s * y, 0,  // column 0
-              t * x * y - s * z, t * y * y + c,     t * y * z + s * x, 0,  // column 1
-              t * x * z + s * y, t * y * z - s * x, t * z * z + c,     0,  // column 2
-              0,                 0,                 0,                 1};
-  setConcat(m, *m, fromValues(r));
+  Matrix3D rotation;
+  const float columns[16] = {t * x * x + c,     t * x * y + s * z, t * x * z - s * y, 0,  // column 0
+                             t * x * y - s * z, t * y * y + c,     t * y * z + s * x, 0,  // column 1
+                             t * x * z + s * y, t * y * z - s * x, t * z * z + c,     0,  // column 2
+                             0,                 0,                 0,                 1};
+  std::copy(std::begin(columns), std::end(columns), rotation.values_);
+  setConcat(*this, rotation);
 }
 
-bool invert(const Matrix3D& matrix, Matrix3D* out) {
-  Values m = values(matrix);
+bool Matrix3D::invert(Matrix3D* out) const {
+  const float* m = values_;
   // Cofactors by 2x2 sub-determinants of the upper and lower row pairs.
   float a00 = m[0], a01 = m[1], a02 = m[2], a03 = m[3];
   float a10 = m[4], a11 = m[5], a12 = m[6], a13 = m[7];
@@ -140,14 +100,14 @@ bool invert(const Matrix3D& matrix, Matrix3D* out) {
     return false;
   }
   float inv = 1.0f / determinant;
-  Values r = {(a11 * b11 - a12 * b10 + a13 * b09) * inv, (a02 * b10 - a01 * b11 - a03 * b09) * inv,
-              (a31 * b05 - a32 * b04 + a33 * b03) * inv, (a22 * b04 - a21 * b05 - a23 * b03) * inv,
-              (a12 * b08 - a10 * b11 - a13 * b07) * inv, (a00 * b11 - a02 * b08 + a03 * b07) * inv,
-              (a32 * b02 - a30 * b05 - a33 * b01) * inv, (a20 * b05 - a22 * b02 + a23 * b01) * inv,
-              (a10 * b10 - a11 * b08 + a13 * b06) * inv, (a01 * b08 - a00 * b10 - a03 * b06) * inv,
-              (a30 * b04 - a31 * b02 + a33 * b00) * inv, (a21 * b02 - a20 * b04 - a23 * b00) * inv,
-              (a11 * b07 - a10 * b09 - a12 * b06) * inv, (a00 * b09 - a01 * b07 + a02 * b06) * inv,
-              (a31 * b01 - a30 * b03 - a32 * b00) * inv, (a20 * b03 - a21 * b01 + a22 * b00) * inv};
+  const float r[16] = {(a11 * b11 - a12 * b10 + a13 * b09) * inv, (a02 * b10 - a01 * b11 - a03 * b09) * inv,
+                       (a31 * b05 - a32 * b04 + a33 * b03) * inv, (a22 * b04 - a21 * b05 - a23 * b03) * inv,
+                       (a12 * b08 - a10 * b11 - a13 * b07) * inv, (a00 * b11 - a02 * b08 + a03 * b07) * inv,
+                       (a32 * b02 - a30 * b05 - a33 * b01) * inv, (a20 * b05 - a22 * b02 + a23 * b01) * inv,
+                       (a10 * b10 - a11 * b08 + a13 * b06) * inv, (a01 * b08 - a00 * b10 - a03 * b06) * inv,
+                       (a30 * b04 - a31 * b02 + a33 * b00) * inv, (a21 * b02 - a20 * b04 - a23 * b00) * inv,
+                       (a11 * b07 - a10 * b09 - a12 * b06) * inv, (a00 * b09 - a01 * b07 + a02 * b06) * inv,
+                       (a31 * b01 - a30 * b03 - a32 * b00) * inv, (a20 * b03 - a21 * b01 + a22 * b00) * inv};
   float product = 0;
   for (float value : r) {
     product *= value;
@@ -156,32 +116,30 @@ bool invert(const Matrix3D& matrix, Matrix3D* out) {
     return false;
   }
   if (out != nullptr) {
-    *out = fromValues(r);
+    std::copy(std::begin(r), std::end(r), out->values_);
   }
   return true;
 }
 
-std::array<float, 4> mapHomogeneous(const Matrix3D& matrix, float x, float y, float z, float w) {
-  Values m = values(matrix);
+std::array<float, 4> Matrix3D::mapHomogeneous(float x, float y, float z, float w) const {
   std::array<float, 4> result;
   for (int r = 0; r < 4; ++r) {
-    result[r] = m[r] * x + m[4 + r] * y + m[8 + r] * z + m[12 + r] * w;
+    result[r] = values_[r] * x + values_[4 + r] * y + values_[8 + r] * z + values_[12 + r] * w;
   }
   return result;
 }
 
-Point3 mapPoint(const Matrix3D& m, float x, float y, float z) {
-  auto h = mapHomogeneous(m, x, y, z, 1);
+Point3 Matrix3D::mapPoint(float x, float y, float z) const {
+  auto h = mapHomogeneous(x, y, z, 1);
   return {h[0] / h[3], h[1] / h[3], h[2] / h[3]};
 }
 
-Rect mapRect(const Matrix3D& m, const Rect& rect) {
-  if (IsIdentity(m)) {
+Rect Matrix3D::mapRect(const Rect& rect) const {
+  if (*this == I()) {
     return rect;
   }
   const float xs[4] = {rect.left, rect.right, rect.right, rect.left};
   const float ys[4] = {rect.top, rect.top, rect.bottom, rect.bottom};
-  auto row3 = getRow(m, 3);
   float minX = std::numeric_limits<float>::infinity();
   float minY = minX;
   float maxX = -minX;
@@ -192,16 +150,16 @@ Rect mapRect(const Matrix3D& m, const Rect& rect) {
     maxX = std::max(maxX, x);
     maxY = std::max(maxY, y);
   };
-  if (row3[0] == 0 && row3[1] == 0 && row3[2] == 0 && row3[3] == 1) {
+  if (getRow(3) == std::array<float, 4>{0, 0, 0, 1}) {
     for (int i = 0; i < 4; ++i) {
-      auto p = mapHomogeneous(m, xs[i], ys[i], 0, 1);
+      auto p = mapHomogeneous(xs[i], ys[i], 0, 1);
       add(p[0], p[1]);
     }
     return Rect::MakeLTRB(minX, minY, maxX, maxY);
   }
   std::array<float, 4> corners[4];
   for (int i = 0; i < 4; ++i) {
-    corners[i] = mapHomogeneous(m, xs[i], ys[i], 0, 1);
+    corners[i] = mapHomogeneous(xs[i], ys[i], 0, 1);
   }
   for (int i = 0; i < 4; ++i) {
     const auto& corner = corners[i];
@@ -224,31 +182,27 @@ Rect mapRect(const Matrix3D& m, const Rect& rect) {
   return Rect::MakeLTRB(minX, minY, maxX, maxY);
 }
 
-Matrix asMatrix(const Matrix3D& m) {
-  Values v = values(m);
+Matrix Matrix3D::asMatrix() const {
+  const float* v = values_;
   return Matrix::MakeAll(v[0], v[4], v[12], v[1], v[5], v[13], v[3], v[7], v[15]);
 }
 
-Matrix asAffineMatrix(const Matrix3D& m) {
-  Values v = values(m);
+Matrix Matrix3D::asAffineMatrix() const {
+  const float* v = values_;
   return Matrix::MakeAll(v[0], v[4], v[12], v[1], v[5], v[13], 0, 0, 1);
 }
 
-bool isAffine2D(const Matrix3D& m) {
+bool Matrix3D::isAffine2D() const {
   constexpr float kTolerance = 1.0f / 4096;
-  auto row2 = getRow(m, 2);
-  auto row3 = getRow(m, 3);
-  return std::fabs(m.getRowColumn(0, 2)) <= kTolerance && std::fabs(m.getRowColumn(1, 2)) <= kTolerance &&
-         row2 == std::array<float, 4>{0, 0, 1, 0} && row3 == std::array<float, 4>{0, 0, 0, 1};
+  return std::fabs(values_[8]) <= kTolerance && std::fabs(values_[9]) <= kTolerance &&
+         getRow(2) == std::array<float, 4>{0, 0, 1, 0} && getRow(3) == std::array<float, 4>{0, 0, 0, 1};
 }
-
-}  // namespace matrix3d
 
 bool HasCornerBehindViewer(const Rect& rect, const Matrix3D& matrix) {
   const float xs[4] = {rect.left, rect.left, rect.right, rect.right};
   const float ys[4] = {rect.top, rect.bottom, rect.top, rect.bottom};
   for (int i = 0; i < 4; ++i) {
-    if (matrix3d::mapHomogeneous(matrix, xs[i], ys[i], 0, 1)[3] <= 0) {
+    if (matrix.mapHomogeneous(xs[i], ys[i], 0, 1)[3] <= 0) {
       return true;
     }
   }
@@ -260,7 +214,7 @@ bool ProjectRectWithClip(const Rect& rect, const Rect& clip, const Matrix3D& mat
   struct Vertex {
     float x, y, w;
   };
-  Matrix projection = matrix3d::asMatrix(matrix);
+  Matrix projection = matrix.asMatrix();
   Matrix inverse;
   if (projection.isIdentity()) {
     inverse.reset();
