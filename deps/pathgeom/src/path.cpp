@@ -1071,6 +1071,68 @@ int windingMonotonicCurve(Point a, Point b, float t0, float t1, EvalFn eval, flo
     return windingMonotonic(a, b, x, y, xAtY, onCurve);
 }
 
+// Tangents of the segment at the points where it passes through (x, y).
+void appendTangentsAt(Verb v, const Point pts[4], float weight, float x, float y, std::vector<Point>* out) {
+    auto between = [](float a, float b, float c) { return (a - b) * (c - b) <= 0; };
+    auto nearlyEqual = [](float a, float b) { return std::fabs(a - b) <= kNearlyZero; };
+    switch (v) {
+        case Verb::Line: {
+            if (!between(pts[0].y, y, pts[1].y) || !between(pts[0].x, x, pts[1].x)) return;
+            float dx = pts[1].x - pts[0].x, dy = pts[1].y - pts[0].y;
+            if (!nearlyEqual((x - pts[0].x) * dy, dx * (y - pts[0].y))) return;
+            out->push_back({dx, dy});
+            return;
+        }
+        case Verb::Quad:
+        case Verb::Conic:
+        case Verb::Cubic: {
+            const int n = v == Verb::Cubic ? 4 : 3;
+            float minY = pts[0].y, maxY = pts[0].y;
+            for (int i = 1; i < n; ++i) {
+                minY = std::min(minY, pts[i].y);
+                maxY = std::max(maxY, pts[i].y);
+            }
+            if (y < minY || y > maxY) return;
+            Conic conic(pts, weight);
+            auto eval = [&](float t) {
+                return v == Verb::Quad ? evalQuadAt(pts, t) : v == Verb::Conic ? conic.evalAt(t) : evalCubicAt(pts, t);
+            };
+            auto tangentAt = [&](float t) {
+                Point tan;
+                if (v == Verb::Quad) evalQuadAt(pts, t, nullptr, &tan);
+                else if (v == Verb::Conic) tan = conic.evalTangentAt(t);
+                else evalCubicAt(pts, t, nullptr, &tan, nullptr);
+                return tan;
+            };
+            // Split at the y extrema into monotonic pieces and find y by bisection in each.
+            float ts[4] = {0, 0, 0, 0};
+            int count = 1;
+            float ex[2];
+            int m = v == Verb::Quad ? findQuadExtrema(pts[0].y, pts[1].y, pts[2].y, ex)
+                    : v == Verb::Conic ? conic.findYExtrema(ex)
+                                       : findCubicExtrema(pts[0].y, pts[1].y, pts[2].y, pts[3].y, ex);
+            for (int i = 0; i < m; ++i) ts[count++] = ex[i];
+            ts[count++] = 1;
+            for (int i = 0; i + 1 < count; ++i) {
+                float lo = ts[i], hi = ts[i + 1];
+                float ylo = eval(lo).y, yhi = eval(hi).y;
+                if (!between(ylo, y, yhi)) continue;
+                bool increasing = yhi > ylo;
+                for (int k = 0; k < 40; ++k) {
+                    float mid = (lo + hi) * 0.5f;
+                    if ((eval(mid).y < y) == increasing) lo = mid;
+                    else hi = mid;
+                }
+                float t = (lo + hi) * 0.5f;
+                if (nearlyEqual(eval(t).x, x)) out->push_back(tangentAt(t));
+            }
+            return;
+        }
+        default:
+            return;
+    }
+}
+
 }  // namespace
 
 bool Path::contains(float x, float y) const {
@@ -1130,8 +1192,37 @@ bool Path::contains(float x, float y) const {
     bool evenOdd = isEvenOdd(fillType_);
     if (evenOdd) w &= 1;
     if (w) return !inverse;
-    // Points on the outline count as inside.
-    return (onCurve > 0) != inverse;
+    // On the outline: one crossing curve, or an odd number, puts the point inside; under even-odd
+    // an even number does not.
+    if (onCurve <= 1) return (onCurve != 0) != inverse;
+    if ((onCurve & 1) || evenOdd) return ((onCurve & 1) != 0) != inverse;
+    // An even number of curves through the point under non-zero winding: pairs running back along
+    // each other (a zero-width slit) cancel; any tangent left over means the point is on a real edge.
+    std::vector<Point> tangents;
+    PathIter again(*this, true);
+    for (Verb v; (v = again.next(pts)) != Verb::Done;) {
+        size_t oldCount = tangents.size();
+        appendTangentsAt(v, pts, again.conicWeight(), x, y, &tangents);
+        if (tangents.size() == oldCount) continue;
+        size_t last = tangents.size() - 1;
+        const Point tangent = tangents[last];
+        if (std::fabs(tangent.lengthSquared()) <= kNearlyZero) {
+            tangents.pop_back();
+            continue;
+        }
+        for (size_t index = 0; index < last; ++index) {
+            const Point test = tangents[index];
+            auto sign = [](float v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); };
+            if (std::fabs(cross(test, tangent)) <= kNearlyZero && sign(tangent.x * test.x) <= 0 &&
+                sign(tangent.y * test.y) <= 0) {
+                tangents.pop_back();
+                tangents[index] = tangents.back();
+                tangents.pop_back();
+                break;
+            }
+        }
+    }
+    return !tangents.empty() != inverse;
 }
 
 bool Path::conservativelyContainsRect(const Rect& r) const {

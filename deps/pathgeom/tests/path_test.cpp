@@ -402,5 +402,32 @@ TEST(PathTest, PerspectiveKeepsConicsOnTheMappedCurve) {
     }
 }
 
+TEST(PathTest, ContainsOnTheOutline) {
+    Path p;
+    p.addRect(Rect::MakeLTRB(0, 0, 10, 10));
+    // A zero-width slit: a line out and back again.
+    p.moveTo(20, 5).lineTo(30, 5).lineTo(20, 5).close();
+    EXPECT_TRUE(p.contains(10, 5));    // on a real edge
+    EXPECT_TRUE(p.contains(0, 0));     // on a corner
+    EXPECT_FALSE(p.contains(25, 5));   // the slit's two edges cancel
+    Path twice;
+    twice.addRect(Rect::MakeLTRB(0, 0, 10, 10));
+    twice.addRect(Rect::MakeLTRB(10, 0, 20, 10));
+    // The shared edge has the fill on both sides.
+    twice.setFillType(FillType::EvenOdd);
+    EXPECT_TRUE(twice.contains(10, 5));
+    twice.setFillType(FillType::Winding);
+    EXPECT_TRUE(twice.contains(10, 5));
+    // Two edges through the point with nothing filled to its left: even-odd says outside.
+    Path pair;
+    pair.moveTo(0, 0).lineTo(0, 10).lineTo(5, 5).close();
+    pair.moveTo(0, 10).lineTo(0, 20).lineTo(5, 15).close();
+    pair.setFillType(FillType::EvenOdd);
+    EXPECT_FALSE(pair.contains(0, 10));
+    Path circle;
+    circle.addCircle(0, 0, 10);
+    EXPECT_TRUE(circle.contains(10, 0));
+}
+
 }  // namespace
 }  // namespace pathgeom
