@@ -150,7 +150,9 @@ public:
     // Direction of the first contour with area (cached); Unknown when none has area.
     FirstDirection getFirstDirection() const;
     bool isLastContourClosed() const { return !verbs_.empty() && verbs_.back() == Verb::Close; }
-    // Point test under the fill type, curves included; points on an edge count as inside.
+    // Point test under the fill type, curves included. A point on the outline is inside when it
+    // lies on one curve or an odd number; on an even number, under non-zero fill, unless the curves
+    // through it run back along each other (a zero-width slit).
     bool contains(float x, float y) const;
     // True only when the path is convex with a known direction and r lies inside every edge.
     bool conservativelyContainsRect(const Rect& r) const;
