@@ -204,6 +204,17 @@ TEST(PathOpsTest, CurvesStayCurved) {
     }
     EXPECT_GT(curves, 0);
     EXPECT_LE(r.countVerbs(), 20);
+    // Every piece of the outline lies on one of the two circles.
+    RawPathIter iter(r);
+    Point pts[4];
+    for (Verb v; (v = iter.next(pts)) != Verb::Done;) {
+        if (v != Verb::Conic && v != Verb::Line) continue;
+        for (float t : {0.f, 0.3f, 0.5f, 0.8f, 1.f}) {
+            Point q = v == Verb::Conic ? Conic(pts, iter.conicWeight()).evalAt(t) : lerp(pts[0], pts[1], t);
+            float da = std::fabs(distance(q, Point(50, 60)) - 35), db = std::fabs(distance(q, Point(80, 60)) - 30);
+            EXPECT_LT(std::min(da, db), 0.05f);
+        }
+    }
 }
 
 TEST(PathOpsTest, InverseFillsAndResultFillType) {
