@@ -740,11 +740,9 @@ bool Simplify(const Path& path, Path* result) {
 
 void OpBuilder::add(const Path& path, PathOp op) {
     if (failed_) return;
-    if (!started_) {
-        acc_ = path;
-        started_ = true;
-        return;
-    }
+    // The accumulation starts from an empty path, so a first operation other than union applies
+    // against nothing (a first difference or intersection leaves nothing).
+    started_ = true;
     Path r;
     if (!Op(acc_, path, op, &r)) {
         failed_ = true;
@@ -759,7 +757,7 @@ bool OpBuilder::resolve(Path* result) {
         result->reset();
         return true;
     }
-    if (!Simplify(acc_, result)) return false;
+    *result = std::move(acc_);
     *this = OpBuilder();
     return true;
 }

@@ -329,3 +329,35 @@ TEST(PathOpsTest, PropertiesOnRandomPaths) {
 
 }  // namespace
 }  // namespace pathgeom
+
+namespace pathgeom {
+namespace {
+
+TEST(PathOpsTest, BuilderAccumulatesFromEmpty) {
+    Path a, b, c;
+    a.addRect(Rect::MakeLTRB(0, 0, 10, 10));
+    b.addRect(Rect::MakeLTRB(5, 0, 15, 10));
+    c.addRect(Rect::MakeLTRB(0, 4, 15, 6));
+    OpBuilder builder;
+    builder.add(a, PathOp::Union);
+    builder.add(b, PathOp::Union);
+    builder.add(c, PathOp::Difference);
+    Path r;
+    ASSERT_TRUE(builder.resolve(&r));
+    EXPECT_TRUE(r.contains(2, 2));
+    EXPECT_FALSE(r.contains(7, 5));
+    EXPECT_EQ(r.getBounds(), Rect::MakeLTRB(0, 0, 15, 10));
+    OpBuilder first;
+    first.add(a, PathOp::Intersect);
+    ASSERT_TRUE(first.resolve(&r));
+    EXPECT_TRUE(r.isEmpty());
+    Path bad;
+    bad.moveTo(0, 0).lineTo(NAN, 0);
+    OpBuilder failing;
+    failing.add(a, PathOp::Union);
+    failing.add(bad, PathOp::Union);
+    EXPECT_FALSE(failing.resolve(&r));
+}
+
+}  // namespace
+}  // namespace pathgeom

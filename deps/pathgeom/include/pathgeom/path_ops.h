@@ -15,8 +15,8 @@ bool Op(const Path& one, const Path& two, PathOp op, Path* result);
 // The same area as path with overlapping contours removed; false when it cannot be done.
 bool Simplify(const Path& path, Path* result);
 
-// Accumulates operations: each added path is combined into the result in turn, starting from
-// the first path added.
+// Accumulates operations: each added path is combined into the result in turn, starting from an
+// empty path (so the first path is usually added with Union). Any failure makes resolve fail.
 class OpBuilder {
 public:
     void add(const Path& path, PathOp op);
