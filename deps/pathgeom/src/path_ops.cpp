@@ -247,6 +247,8 @@ int findSplits(const std::vector<Edge>& edges, const Grid& grid, std::vector<Spl
             const size_t binIndex = size_t(cy) * cells + cx;
             const uint32_t* bin = binItems.data() + binStart[binIndex];
             const size_t binSize = binStart[binIndex + 1] - binStart[binIndex];
+            // Only pairs with a newly split edge can cross anew.
+            if (std::none_of(bin, bin + binSize, [&](uint32_t k) { return edges[k].fresh; })) continue;
             for (size_t bi = 0; bi < binSize; ++bi) {
                 const uint32_t i = bin[bi];
                 const Edge& A = edges[i];
