@@ -3,6 +3,7 @@
 #include <2geom/bezier-curve.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 
 #include "cairo_oracle.h"
@@ -149,6 +150,33 @@ TEST(ContourMeasureTest, LengthsMatchLib2geom) {
         double theirs = Geom::bezier_length(Geom::Point(p[0].x, p[0].y), Geom::Point(p[1].x, p[1].y),
                                             Geom::Point(p[2].x, p[2].y), Geom::Point(p[3].x, p[3].y), 1e-6);
         EXPECT_NEAR(m->length(), theirs, theirs * 1e-3 + 1e-3) << iter;
+    }
+}
+
+TEST(ContourMeasureTest, PositionsLieOnTheCurveAtTheirArcLength) {
+    // lib2geom finds the nearest curve parameter of each measured position and the length up to it.
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> coord(0, 200);
+    for (int iter = 0; iter < 30; ++iter) {
+        Point p[4];
+        for (auto& q : p) q = {coord(rng), coord(rng)};
+        Path path;
+        path.moveTo(p[0]).cubicTo(p[1], p[2], p[3]);
+        ContourMeasureIter measureIter(path, false, 10);
+        auto m = measureIter.next();
+        ASSERT_NE(m, nullptr);
+        Geom::CubicBezier curve(Geom::Point(p[0].x, p[0].y), Geom::Point(p[1].x, p[1].y), Geom::Point(p[2].x, p[2].y),
+                                Geom::Point(p[3].x, p[3].y));
+        for (float fraction : {0.2f, 0.5f, 0.8f}) {
+            float d = m->length() * fraction;
+            Point pos, tan;
+            ASSERT_TRUE(m->getPosTan(d, &pos, &tan));
+            Geom::Coord t = curve.nearestTime(Geom::Point(pos.x, pos.y));
+            EXPECT_LT(Geom::distance(curve.pointAt(t), Geom::Point(pos.x, pos.y)), 0.01) << iter;
+            std::unique_ptr<Geom::Curve> head(curve.portion(0, t));
+            EXPECT_NEAR(head->length(1e-6), d, 0.002 * m->length() + 0.01) << iter;
+            EXPECT_NEAR(tan.length(), 1, 1e-5);
+        }
     }
 }
 
