@@ -101,8 +101,22 @@ float miterAngleFromLimit(float limit) {
 
 vexa::Matrix concat(const vexa::Matrix& a, const vexa::Matrix& b) { return vexa::Matrix::Concat(b, a); }
 
+vexa::Matrix3D concat3D(const vexa::Matrix3D& a, const vexa::Matrix3D& b) {
+  vexa::Matrix3D result;
+  result.setConcat(b, a);
+  return result;
+}
+
 vexa::Matrix relativeMatrix(const vexa::Matrix& m, const vexa::Matrix& reference) {
   return vexa::Matrix::Concat(inverseOrIdentity(reference), m);
+}
+
+vexa::Matrix3D relativeMatrix3D(const vexa::Matrix3D& m, const vexa::Matrix3D& reference) {
+  vexa::Matrix3D inverse;
+  if (!reference.invert(&inverse)) return m;
+  vexa::Matrix3D result;
+  result.setConcat(inverse, m);
+  return result;
 }
 
 vexa::Point mapPoint(const vexa::Point& p, const vexa::Matrix& m) {
@@ -120,6 +134,8 @@ vexa::Rect mapRect(const vexa::Rect& r, const vexa::Matrix& m) { return m.mapRec
 vexa::Rect mapRectInverse(const vexa::Rect& r, const vexa::Matrix& m) {
   return inverseOrIdentity(m).mapRect(r);
 }
+
+vexa::Rect mapRect3D(const vexa::Rect& r, const vexa::Matrix3D& m) { return m.mapRect(r); }
 
 std::optional<vexa::Point> calculateRelativePoint(const vexa::Point& p, const vexa::Matrix3D& m) {
   auto at = [&m](int r, int c) { return m.getRowColumn(r, c); };

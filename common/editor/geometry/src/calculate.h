@@ -51,15 +51,19 @@ float miterAngleFromLimit(float limit);
 
 // The transform that maps as a and then as b.
 vexa::Matrix concat(const vexa::Matrix& a, const vexa::Matrix& b);
+vexa::Matrix3D concat3D(const vexa::Matrix3D& a, const vexa::Matrix3D& b);
 // m in the coordinate system of reference; a reference that cannot be inverted counts as the
 // identity.
 vexa::Matrix relativeMatrix(const vexa::Matrix& m, const vexa::Matrix& reference);
+vexa::Matrix3D relativeMatrix3D(const vexa::Matrix3D& m, const vexa::Matrix3D& reference);
 
 vexa::Point mapPoint(const vexa::Point& p, const vexa::Matrix& m);
 // Through the inverse of m; p unchanged when m cannot be inverted.
 vexa::Point mapPointInverse(const vexa::Point& p, const vexa::Matrix& m);
 vexa::Rect mapRect(const vexa::Rect& r, const vexa::Matrix& m);
 vexa::Rect mapRectInverse(const vexa::Rect& r, const vexa::Matrix& m);
+// Bounds of the rectangle at z = 0 through m, clipped at the viewer.
+vexa::Rect mapRect3D(const vexa::Rect& r, const vexa::Matrix3D& m);
 // The point of the plane z = 0 whose projection through m lands on p; empty (with a warning
 // logged) when m makes that impossible.
 std::optional<vexa::Point> calculateRelativePoint(const vexa::Point& p, const vexa::Matrix3D& m);

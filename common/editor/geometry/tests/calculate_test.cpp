@@ -86,6 +86,29 @@ TEST(CalculateTest, ConcatAndRelativeMatrices) {
   EXPECT_EQ(r.bottom, 2);
 }
 
+TEST(CalculateTest, ThreeDimensionalTransforms) {
+  vexa::Matrix3D translate;
+  translate.setRowColumn(0, 3, 10);
+  vexa::Matrix3D scale;
+  scale.setRowColumn(0, 0, 2);
+  scale.setRowColumn(1, 1, 2);
+  // Translation first, then the scale: (1, 1) goes to (22, 2).
+  const vexa::Rect mapped = mapRect3D({1, 1, 1, 1}, concat3D(translate, scale));
+  EXPECT_EQ(mapped.left, 22);
+  EXPECT_EQ(mapped.top, 2);
+  EXPECT_EQ(mapRect3D({1, 2, 3, 4}, vexa::Matrix3D::I()), (vexa::Rect{1, 2, 3, 4}));
+
+  vexa::Matrix3D singular;
+  singular.setRowColumn(0, 0, 0);
+  EXPECT_EQ(relativeMatrix3D(translate, singular), translate);
+  const vexa::Matrix3D self = relativeMatrix3D(scale, scale);
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      EXPECT_NEAR(self.getRowColumn(r, c), r == c ? 1 : 0, 1e-6);
+    }
+  }
+}
+
 class CapturingSink : public absl::LogSink {
  public:
   void Send(const absl::LogEntry& entry) override { messages.emplace_back(entry.text_message()); }
