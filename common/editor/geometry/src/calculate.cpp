@@ -174,10 +174,8 @@ vexa::Rect transformedBounds3D(const Size& size, const vexa::Matrix3D& m) {
   Quad corners{vexa::Point{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
   if (m != vexa::Matrix3D::I()) {
     for (vexa::Point& p : corners) {
-      const float x = m.getRowColumn(0, 0) * p.x + m.getRowColumn(0, 1) * p.y + m.getRowColumn(0, 3);
-      const float y = m.getRowColumn(1, 0) * p.x + m.getRowColumn(1, 1) * p.y + m.getRowColumn(1, 3);
-      const float w = m.getRowColumn(3, 0) * p.x + m.getRowColumn(3, 1) * p.y + m.getRowColumn(3, 3);
-      p = {x / w, y / w};
+      const vexa::Point3 mapped = m.mapPoint(p.x, p.y, 0);
+      p = {mapped.x, mapped.y};
     }
   }
   return boundsOfQuads(std::span<const Quad>(&corners, 1));
