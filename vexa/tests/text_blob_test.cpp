@@ -2,21 +2,12 @@
 
 #include "vexa/src/core/text_blob.h"
 #include "vexa/src/core/utf.h"
+#include "vexa/tests/letters_typeface.h"
 
 namespace vexa {
 namespace {
 
-// Glyph i + 1 for the letters a..z, advance (glyph * size / 10), a 1-unit square per glyph.
-class LettersTypeface : public Typeface {
- public:
-  uint16_t getGlyphID(int32_t unichar) const override {
-    return unichar >= 'a' && unichar <= 'z' ? static_cast<uint16_t>(unichar - 'a' + 1) : 0;
-  }
-  float getAdvance(uint16_t glyph, float size, bool) const override { return glyph * size / 10.0f; }
-  Rect getBounds(uint16_t, float) const override { return Rect::MakeLTRB(0, -1, 1, 0); }
-};
-
-Font testFont() { return Font(std::make_shared<LettersTypeface>(), 10); }
+Font testFont() { return Font(LettersTypeface::Make(), 10); }
 
 TEST(UTFTest, DecodesAndRejects) {
   struct Case {
@@ -51,7 +42,7 @@ TEST(TextBlobTest, MakeFromText) {
   auto blob = TextBlob::MakeFrom("ab", font);
   ASSERT_NE(blob, nullptr);
   ASSERT_EQ(blob->runCount(), 1u);
-  EXPECT_EQ(blob->runs()[0].positioning, GlyphPositioning::Default);
+  EXPECT_EQ(blob->firstRun()->positioning(), GlyphPositioning::Default);
   GlyphRunIterator it(blob.get());
   ASSERT_FALSE(it.done());
   ASSERT_EQ(it.run().glyphCount, 2u);
@@ -63,11 +54,11 @@ TEST(TextBlobTest, MakeFromText) {
 
   auto gap = TextBlob::MakeFrom("a1c", font);
   ASSERT_NE(gap, nullptr);
-  const TextRun& run = gap->runs()[0];
-  EXPECT_EQ(run.positioning, GlyphPositioning::Horizontal);
-  ASSERT_EQ(run.glyphCount, 2u);
-  EXPECT_EQ(run.positions[0], 0.0f);
-  EXPECT_EQ(run.positions[1], 1.0f + 5.0f);
+  const RunRecord* run = gap->firstRun();
+  EXPECT_EQ(run->positioning(), GlyphPositioning::Horizontal);
+  ASSERT_EQ(run->glyphCount(), 2u);
+  EXPECT_EQ(run->positionBuffer()[0], 0.0f);
+  EXPECT_EQ(run->positionBuffer()[1], 1.0f + 5.0f);
   EXPECT_EQ(gap->getBounds(), Rect::MakeLTRB(0, -1, 7, 0));
 }
 
@@ -78,8 +69,8 @@ TEST(TextBlobTest, MakeFromGlyphsAndIterateRuns) {
   EXPECT_EQ(TextBlob::MakeFrom(glyphs, positions, 0, font), nullptr);
   auto blob = TextBlob::MakeFrom(glyphs, positions, 2, font);
   ASSERT_NE(blob, nullptr);
-  EXPECT_EQ(blob->runs()[0].positioning, GlyphPositioning::Point);
-  EXPECT_EQ(blob->runs()[0].positions[3], 4.0f);
+  EXPECT_EQ(blob->firstRun()->positioning(), GlyphPositioning::Point);
+  EXPECT_EQ(blob->firstRun()->positionBuffer()[3], 4.0f);
 
   TextBlobBuilder builder;
   EXPECT_EQ(builder.build(), nullptr);
@@ -100,6 +91,107 @@ TEST(TextBlobTest, MakeFromGlyphsAndIterateRuns) {
   }
   EXPECT_EQ(visited, 3);
   EXPECT_EQ(builder.build(), nullptr);
+}
+
+TEST(RunRecordTest, StorageSizes) {
+  struct Case {
+    uint32_t count;
+    GlyphPositioning positioning;
+    size_t bytes;
+  };
+  const Case cases[] = {
+      {0, GlyphPositioning::Horizontal, 48},
+      {1, GlyphPositioning::Horizontal, 56},   // 48 + 4 + 4
+      {3, GlyphPositioning::Matrix, 128},      // 48 + 8 + 72
+      {2, GlyphPositioning::Default, 56},      // 48 + 4, rounded to 8
+      {1, GlyphPositioning::RSXform, 72},      // 48 + 4 + 16, rounded to 8
+      {5, static_cast<GlyphPositioning>(9), 64},  // no positions: 48 + 12, rounded to 8
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RunRecord::StorageSize(c.count, c.positioning), c.bytes) << c.count;
+  }
+  EXPECT_EQ(ScalarsPerGlyph(static_cast<GlyphPositioning>(-1)), 0u);
+}
+
+// Runs of the same font and positioning merge into one record, whose positions move when the
+// 4-byte-rounded glyph area grows.
+TEST(TextBlobBuilderTest, MergesMatchingRunsAndMovesPositions) {
+  Font font = testFont();
+  TextBlobBuilder builder;
+  auto first = builder.allocRunPosH(font, 2, 5);
+  first.glyphs[0] = 1;
+  first.glyphs[1] = 2;
+  first.positions[0] = 10;
+  first.positions[1] = 20;
+  auto second = builder.allocRunPosH(font, 1, 5);  // 2 -> 3 glyphs: positions move from 52 to 56
+  ASSERT_EQ(second.glyphs, first.glyphs + 2);
+  second.glyphs[0] = 3;
+  second.positions[0] = 30;
+  auto third = builder.allocRunPosH(font, 1, 5);  // 3 -> 4 glyphs: nothing moves
+  third.glyphs[0] = 4;
+  third.positions[0] = 40;
+  auto other = builder.allocRunPosH(font, 1, 6);  // another y: a run of its own
+  other.glyphs[0] = 5;
+  other.positions[0] = 0;
+  auto blob = builder.build();
+  ASSERT_NE(blob, nullptr);
+  ASSERT_EQ(blob->runCount(), 2u);
+  const RunRecord* run = blob->firstRun();
+  ASSERT_EQ(run->glyphCount(), 4u);
+  auto* base = reinterpret_cast<const uint8_t*>(run);
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(run->positionBuffer()) - base, 56);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(run->glyphBuffer()[i], i + 1);
+    EXPECT_EQ(run->positionBuffer()[i], 10.0f * (i + 1));
+  }
+  EXPECT_FALSE(run->isLastRun());
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(run->next()) - base, 72);  // 48 + 8 + 16
+  EXPECT_TRUE(run->next()->isLastRun());
+  EXPECT_EQ(run->next()->offset().y, 6);
+
+  // Default runs never merge; another font or positioning starts a new run.
+  builder.allocRun(font, 1, 0, 0);
+  builder.allocRun(font, 1, 0, 0);
+  builder.allocRunPos(font, 1);
+  builder.allocRunPos(font.makeWithSize(20), 1);
+  builder.allocRunRSXform(font, 1);
+  auto matrices = builder.allocRunMatrix(font, 2);
+  EXPECT_NE(matrices.positions, nullptr);
+  auto mixed = builder.build();
+  ASSERT_NE(mixed, nullptr);
+  EXPECT_EQ(mixed->runCount(), 6u);
+  // Count 0 gives no storage and adds no run.
+  EXPECT_EQ(builder.allocRunPos(font, 0).glyphs, nullptr);
+  EXPECT_EQ(builder.build(), nullptr);
+}
+
+TEST(TextBlobBuilderTest, GrowsOneBlockAndReleasesFonts) {
+  auto typeface = LettersTypeface::Make();
+  Font font(typeface, 10);
+  long before = font.getScalerContext().use_count();
+  std::shared_ptr<TextBlob> blob;
+  {
+    TextBlobBuilder builder;
+    // Enough runs of alternating positioning to grow the block several times.
+    for (int i = 0; i < 40; ++i) {
+      auto buffer = i % 2 ? builder.allocRunPos(font, 3) : builder.allocRunPosH(font, 3, 0);
+      for (int g = 0; g < 3; ++g) buffer.glyphs[g] = static_cast<uint16_t>(g + 1);
+    }
+    blob = builder.build();
+    // A builder dropped with runs in it releases them too.
+    builder.allocRunPos(font, 2);
+  }
+  ASSERT_NE(blob, nullptr);
+  EXPECT_EQ(blob->runCount(), 40u);
+  EXPECT_EQ(font.getScalerContext().use_count(), before + 40);
+  int runs = 0;
+  for (GlyphRunIterator it(blob.get()); !it.done(); it.next()) {
+    EXPECT_EQ(it.run().glyphs[2], 3);
+    ++runs;
+  }
+  EXPECT_EQ(runs, 40);
+  blob.reset();
+  EXPECT_EQ(font.getScalerContext().use_count(), before);
 }
 
 }  // namespace

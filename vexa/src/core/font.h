@@ -3,60 +3,82 @@
 #include <cstdint>
 #include <memory>
 
+#include "vexa/src/core/matrix.h"
+#include "vexa/src/core/path.h"
+#include "vexa/src/core/point.h"
 #include "vexa/src/core/rect.h"
+#include "vexa/src/text/font_metrics.h"
+#include "vexa/src/text/scaler_context.h"
+#include "vexa/src/text/typeface.h"
 
 namespace vexa {
 
-// The glyph queries text layout needs of a typeface. Typeface implementations (FreeType, system
-// fonts, test fonts) derive from it.
-class Typeface : public std::enable_shared_from_this<Typeface> {
- public:
-  virtual ~Typeface() = default;
-  // 0 when the typeface has no glyph for the code point.
-  virtual uint16_t getGlyphID(int32_t unichar) const = 0;
-  // Advance of the glyph at the given text size (horizontal unless vertical).
-  virtual float getAdvance(uint16_t glyphID, float size, bool vertical) const = 0;
-  // Bounds of the glyph's image at the given size, relative to its origin.
-  virtual Rect getBounds(uint16_t glyphID, float size) const = 0;
-};
+class ImageCodec;
+struct Stroke;
 
-// A typeface at a size, with faux styles. A plain value; copies share the typeface.
+// A typeface at a size, with faux styles: a plain value whose glyph questions are answered by the
+// scaler context shared by every font of the same typeface and size (copies share it too). The
+// typeface and the size are those of the context. Glyph 0 (no glyph) is answered here with the
+// neutral result, without asking the context.
 class Font {
  public:
-  Font() = default;
-  explicit Font(std::shared_ptr<Typeface> typeface, float size = 12.0f)
-      : typeface_(std::move(typeface)), size_(size) {}
+  static constexpr float kDefaultSize = 12.0f;
 
-  const std::shared_ptr<Typeface>& getTypeface() const { return typeface_; }
-  float getSize() const { return size_; }
-  void setSize(float size) { size_ = size; }
+  // No typeface, size 12.
+  Font();
+  // A null typeface gives the empty context of the size. Negative sizes count as 0.
+  explicit Font(std::shared_ptr<Typeface> typeface, float size = kDefaultSize);
+
+  // Null for a font without typeface.
+  const std::shared_ptr<Typeface>& getTypeface() const { return scalerContext_->getTypeface(); }
+  float getSize() const { return scalerContext_->getSize(); }
+  const std::shared_ptr<ScalerContext>& getScalerContext() const { return scalerContext_; }
+
+  // Clamps to at least 0; keeps the context when the size is unchanged.
+  void setSize(float size);
   Font makeWithSize(float size) const {
-    Font f = *this;
-    f.size_ = size;
-    return f;
+    Font font = *this;
+    font.setSize(size);
+    return font;
   }
+  // Keeps the context when the typeface is the same object.
+  void setTypeface(std::shared_ptr<Typeface> typeface);
+
   bool isFauxBold() const { return fauxBold_; }
   void setFauxBold(bool fauxBold) { fauxBold_ = fauxBold; }
   bool isFauxItalic() const { return fauxItalic_; }
   void setFauxItalic(bool fauxItalic) { fauxItalic_ = fauxItalic; }
 
+  // False without a typeface.
+  bool hasColor() const;
+  bool hasOutlines() const;
   // 0 without a typeface or when the typeface has no glyph.
-  uint16_t getGlyphID(int32_t unichar) const { return typeface_ ? typeface_->getGlyphID(unichar) : 0; }
-  // 0 for glyph 0 or without a typeface.
-  float getAdvance(uint16_t glyphID, bool vertical = false) const {
-    return glyphID == 0 || !typeface_ ? 0.0f : typeface_->getAdvance(glyphID, size_, vertical);
-  }
-  Rect getBounds(uint16_t glyphID) const { return typeface_ ? typeface_->getBounds(glyphID, size_) : Rect(); }
+  uint16_t getGlyphID(int32_t unichar) const;
+  // Zero metrics for a font without typeface; computed once per scaler context.
+  const FontMetrics& getMetrics() const { return scalerContext_->getFontMetrics(); }
+  // With faux bold and italic; empty for glyph 0.
+  Rect getBounds(GlyphID glyphID) const;
+  // 0 for glyph 0.
+  float getAdvance(GlyphID glyphID, bool vertical = false) const;
+  // Offset of the glyph origin for vertical layout; (0, 0) for glyph 0.
+  Point getVerticalOffset(GlyphID glyphID) const;
+  // Outline with faux bold and italic; false (path untouched) for glyph 0 or without outline.
+  bool getPath(GlyphID glyphID, Path* path) const;
+  // A codec that renders the glyph, or null for glyph 0 or an empty image. `matrix`, when given,
+  // receives the transform that draws the image (faux italic is applied to it, not to the pixels).
+  std::shared_ptr<ImageCodec> getImage(GlyphID glyphID, const Stroke* stroke, Matrix* matrix) const;
 
+  // Same typeface object, equal sizes (so NaN never equals) and equal faux flags.
   friend bool operator==(const Font& a, const Font& b) {
-    return a.typeface_ == b.typeface_ && a.size_ == b.size_ && a.fauxBold_ == b.fauxBold_ &&
+    return a.getTypeface() == b.getTypeface() && a.getSize() == b.getSize() && a.fauxBold_ == b.fauxBold_ &&
            a.fauxItalic_ == b.fauxItalic_;
   }
   friend bool operator!=(const Font& a, const Font& b) { return !(a == b); }
 
  private:
-  std::shared_ptr<Typeface> typeface_;
-  float size_ = 12.0f;
+  static std::shared_ptr<ScalerContext> ContextFor(const std::shared_ptr<Typeface>& typeface, float size);
+
+  std::shared_ptr<ScalerContext> scalerContext_;  // never null
   bool fauxBold_ = false;
   bool fauxItalic_ = false;
 };

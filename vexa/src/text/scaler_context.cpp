@@ -2,7 +2,7 @@
 
 #include "vexa/src/core/path.h"
 #include "vexa/src/core/stroke.h"
-#include "vexa/src/text/typeface_base.h"
+#include "vexa/src/text/typeface.h"
 
 namespace vexa {
 
@@ -19,7 +19,7 @@ float FauxBoldScale(float textSize) {
   return kStdFakeBoldInterpValues[0] + t * (kStdFakeBoldInterpValues[1] - kStdFakeBoldInterpValues[0]);
 }
 
-std::shared_ptr<ScalerContext> ScalerContext::Make(const std::shared_ptr<TypefaceBase>& typeface, float size) {
+std::shared_ptr<ScalerContext> ScalerContext::Make(const std::shared_ptr<Typeface>& typeface, float size) {
   if (typeface == nullptr) {
     return MakeEmpty(size);
   }
@@ -37,7 +37,7 @@ std::shared_ptr<ScalerContext> ScalerContext::MakeEmpty(float size) {
   return std::make_shared<ScalerContext>(nullptr, size);
 }
 
-ScalerContext::ScalerContext(std::shared_ptr<TypefaceBase> typeface, float size)
+ScalerContext::ScalerContext(std::shared_ptr<Typeface> typeface, float size)
     : typeface_(std::move(typeface)), size_(size) {}
 
 ScalerContext::~ScalerContext() = default;

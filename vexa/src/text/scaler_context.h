@@ -14,7 +14,7 @@ namespace vexa {
 
 class Path;
 struct Stroke;
-class TypefaceBase;
+class Typeface;
 
 using GlyphID = uint16_t;
 
@@ -30,16 +30,16 @@ class ScalerContext {
  public:
   // The typeface's shared context for the size (cached by the typeface while someone holds it);
   // the empty context for size 0 or less, for a null typeface, or when the typeface makes none.
-  static std::shared_ptr<ScalerContext> Make(const std::shared_ptr<TypefaceBase>& typeface, float size);
+  static std::shared_ptr<ScalerContext> Make(const std::shared_ptr<Typeface>& typeface, float size);
   // A context without typeface; negative sizes count as 0 and size 0 is one shared instance.
   static std::shared_ptr<ScalerContext> MakeEmpty(float size);
 
-  ScalerContext(std::shared_ptr<TypefaceBase> typeface, float size);
+  ScalerContext(std::shared_ptr<Typeface> typeface, float size);
   virtual ~ScalerContext();
   ScalerContext(const ScalerContext&) = delete;
   ScalerContext& operator=(const ScalerContext&) = delete;
 
-  const std::shared_ptr<TypefaceBase>& getTypeface() const { return typeface_; }
+  const std::shared_ptr<Typeface>& getTypeface() const { return typeface_; }
   float getSize() const { return size_; }
 
   // Glyph bounds in pixels relative to the glyph origin.
@@ -65,7 +65,7 @@ class ScalerContext {
   virtual FontMetrics onComputeFontMetrics() const { return {}; }
 
  private:
-  std::shared_ptr<TypefaceBase> typeface_;
+  std::shared_ptr<Typeface> typeface_;
   float size_ = 0;
   mutable std::once_flag metricsOnce_;
   mutable FontMetrics metrics_;

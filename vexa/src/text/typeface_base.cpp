@@ -63,12 +63,4 @@ bool TypefaceBase::onComputeBounds(Rect* bounds) const {
   return false;
 }
 
-float TypefaceBase::getAdvance(uint16_t glyphID, float size, bool vertical) const {
-  return getScalerContext(size)->getAdvance(glyphID, vertical);
-}
-
-Rect TypefaceBase::getBounds(uint16_t glyphID, float size) const {
-  return getScalerContext(size)->getBounds(glyphID, false, false);
-}
-
 }  // namespace vexa

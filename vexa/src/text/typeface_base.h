@@ -7,31 +7,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "vexa/src/core/font.h"
 #include "vexa/src/core/rect.h"
+#include "vexa/src/text/typeface.h"
 
 namespace vexa {
-
-class Data;
-class ScalerContext;
-class Stream;
-
-enum class FontType : int32_t { Type1 = 0, Type1CID = 1, CFF = 2, TrueType = 3, Other = 4 };
-
-// What font embedding needs to know about a typeface.
-struct TypefaceExportInfo {
-  static constexpr uint32_t kVariationsFlag = 1;
-  static constexpr uint32_t kNotEmbeddableFlag = 2;
-  static constexpr uint32_t kNotSubsettableFlag = 4;
-  static constexpr uint32_t kNonStandardContainerFlag = 8;
-  static constexpr uint32_t kFixedPitchStyle = 0x1;
-  static constexpr uint32_t kItalicStyle = 0x40;
-
-  std::string postScriptName;
-  FontType fontType = FontType::Other;
-  uint32_t styleFlags = 0;
-  uint32_t flags = 0;
-};
 
 // Weight class in bits 0-15, width class in bits 16-23, slant class (0 upright, 1 italic,
 // 2 oblique) in bits 24-31.
@@ -51,9 +30,8 @@ class FontStyle {
 };
 
 // The shared part of every concrete typeface (FreeType faces, path and image typefaces): a cache
-// of scaler contexts by text size and the once-computed em-box bounds. It also answers the
-// text-layout queries of Typeface through its scaler contexts. Always owned by shared_ptr; the
-// factories hand it out by shared_ptr so that its scaler contexts can share ownership.
+// of scaler contexts by text size and the once-computed em-box bounds. The factories hand it out
+// by shared_ptr so that its scaler contexts can share ownership.
 class TypefaceBase : public Typeface {
  public:
   // A FreeType face from a file, or null.
@@ -67,31 +45,9 @@ class TypefaceBase : public Typeface {
 
   ~TypefaceBase() override;
 
-  virtual uint32_t uniqueID() const = 0;
-  virtual std::string fontFamily() const = 0;
-  virtual std::string fontStyle() const = 0;
-  virtual int glyphsCount() const = 0;
-  virtual int unitsPerEm() const = 0;
-  virtual bool hasColor() const = 0;
-  virtual bool hasOutlines() const = 0;
-  // The font file as a stream, or null when the typeface has none.
-  virtual std::unique_ptr<Stream> openStream() const = 0;
-  // A copy of one sfnt table, or null.
-  virtual std::shared_ptr<Data> copyTableData(uint32_t tag) const = 0;
-  virtual TypefaceExportInfo getExportInfo() const { return {}; }
-  virtual bool isCustom() const { return false; }
-  // One code point per glyph (0 for unmapped glyphs).
-  virtual std::vector<uint32_t> getGlyphToUnicodeMap() const { return {}; }
-
-  // The shared context for the size; see ScalerContext::Make.
-  std::shared_ptr<ScalerContext> getScalerContext(float size) const;
-  // Bounding box of all glyphs in em units (at size 1), computed once; empty when unknown.
-  Rect getBounds() const;
-  using Typeface::getBounds;
-
-  // Typeface (text layout) queries, answered by the scaler context of the size.
-  float getAdvance(uint16_t glyphID, float size, bool vertical) const override;
-  Rect getBounds(uint16_t glyphID, float size) const override;
+  // Cached while someone holds the context.
+  std::shared_ptr<ScalerContext> getScalerContext(float size) const final;
+  Rect getBounds() const final;
 
   // Serialises every use of the typeface's font state (FreeType face and glyph slot).
   std::mutex& faceLock() const { return faceLock_; }

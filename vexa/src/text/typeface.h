@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vexa/src/core/rect.h"
+
+namespace vexa {
+
+class Data;
+class ScalerContext;
+class Stream;
+
+enum class FontType : int32_t { Type1 = 0, Type1CID = 1, CFF = 2, TrueType = 3, Other = 4 };
+
+// What font embedding needs to know about a typeface.
+struct TypefaceExportInfo {
+  static constexpr uint32_t kVariationsFlag = 1;
+  static constexpr uint32_t kNotEmbeddableFlag = 2;
+  static constexpr uint32_t kNotSubsettableFlag = 4;
+  static constexpr uint32_t kNonStandardContainerFlag = 8;
+  static constexpr uint32_t kFixedPitchStyle = 0x1;
+  static constexpr uint32_t kItalicStyle = 0x40;
+
+  std::string postScriptName;
+  FontType fontType = FontType::Other;
+  uint32_t styleFlags = 0;
+  uint32_t flags = 0;
+};
+
+// A face of a font: what fonts, glyph runs and font embedding ask of every typeface. Concrete
+// typefaces (FreeType faces, path and image typefaces) derive from TypefaceBase, which shares the
+// scaler-context cache and the once-computed bounds among them. Always owned by shared_ptr and
+// shared between threads; implementations are immutable or lock their own state.
+class Typeface : public std::enable_shared_from_this<Typeface> {
+ public:
+  virtual ~Typeface() = default;
+
+  virtual uint32_t uniqueID() const = 0;
+  virtual std::string fontFamily() const = 0;
+  virtual std::string fontStyle() const = 0;
+  virtual int glyphsCount() const = 0;
+  virtual int unitsPerEm() const = 0;
+  // Glyphs are colour images.
+  virtual bool hasColor() const = 0;
+  // Glyphs have path outlines.
+  virtual bool hasOutlines() const = 0;
+  // 0 when the typeface has no glyph for the code point.
+  virtual uint16_t getGlyphID(int32_t unichar) const = 0;
+  // The font file as a stream, or null when the typeface has none.
+  virtual std::unique_ptr<Stream> openStream() const = 0;
+  // A copy of one sfnt table, or null.
+  virtual std::shared_ptr<Data> copyTableData(uint32_t tag) const = 0;
+  virtual TypefaceExportInfo getExportInfo() const { return {}; }
+  virtual bool isCustom() const { return false; }
+  // One code point per glyph (0 for unmapped glyphs).
+  virtual std::vector<uint32_t> getGlyphToUnicodeMap() const { return {}; }
+
+  // The context shared by all fonts of this typeface and size; the empty context (without
+  // typeface) for a size of 0 or less or when the typeface makes none. Never null.
+  virtual std::shared_ptr<ScalerContext> getScalerContext(float size) const = 0;
+  // Bounding box of all glyphs in em units (at size 1), computed once; empty when unknown.
+  virtual Rect getBounds() const = 0;
+};
+
+}  // namespace vexa
