@@ -68,6 +68,13 @@ MemoryPools& pools() {
   return *instance;
 }
 
+// The synthetic Version's encoding, as the decode and skip benchmarks read it.
+std::vector<uint8_t> encodedVersion() {
+  kiwi::ByteBuffer bb;
+  makeVersion()->encode(bb);
+  return {bb.data(), bb.data() + bb.size()};
+}
+
 void BM_Version_Encode(benchmark::State& state) {
   pools();
   auto version = makeVersion();
@@ -85,10 +92,7 @@ BENCHMARK(BM_Version_Encode)->Unit(benchmark::kMillisecond);
 
 void BM_Version_Decode(benchmark::State& state) {
   pools();
-  auto version = makeVersion();
-  kiwi::ByteBuffer bb;
-  version->encode(bb);
-  std::vector<uint8_t> bytes(bb.data(), bb.data() + bb.size());
+  const std::vector<uint8_t> bytes = encodedVersion();
   for (auto _ : state) {
     Version decoded;
     kiwi::ByteBuffer in(bytes.data(), bytes.size());
@@ -100,10 +104,7 @@ BENCHMARK(BM_Version_Decode)->Unit(benchmark::kMillisecond);
 
 void BM_Version_Skip(benchmark::State& state) {
   pools();
-  auto version = makeVersion();
-  kiwi::ByteBuffer bb;
-  version->encode(bb);
-  std::vector<uint8_t> bytes(bb.data(), bb.data() + bb.size());
+  const std::vector<uint8_t> bytes = encodedVersion();
   for (auto _ : state) {
     kiwi::ByteBuffer in(bytes.data(), bytes.size());
     benchmark::DoNotOptimize(Version::skip(in, nullptr));

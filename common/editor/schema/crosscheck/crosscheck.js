@@ -39,6 +39,22 @@ function below(n) { return rand() % n; }
 
 const text = args.files.map((f) => fs.readFileSync(f, 'utf8')).join('\n');
 const parsed = kiwi.parseSchema(text);
+
+// kiwi-schema can hold no value of an enum without members, but on the wire an enum is a uint: such
+// fields are handed to it (and to the tool's own random writer) as uint, so they are exercised too.
+let widened = 0;
+{
+  const empty = new Set(parsed.definitions.filter((d) => d.kind === 'ENUM' && d.fields.length === 0).map((d) => d.name));
+  for (const def of parsed.definitions) {
+    if (def.kind === 'ENUM') continue;
+    for (const field of def.fields) {
+      if (empty.has(field.type)) {
+        field.type = 'uint';
+        widened++;
+      }
+    }
+  }
+}
 const compiled = kiwi.compileSchema(parsed);
 const defs = new Map(parsed.definitions.map((d) => [d.name, d]));
 
@@ -57,15 +73,8 @@ const dropped = new Map();
   }
 }
 
-// kiwi-schema can hold no value of an enum without members, so such fields are left out.
-function isEmptyEnum(type) {
-  const d = defs.get(type);
-  return d !== undefined && d.kind === 'ENUM' && d.fields.length === 0;
-}
-
 function isExcluded(def, field) {
-  return field.isDeprecated || isEmptyEnum(field.type) ||
-      (dropped.has(def.name) && dropped.get(def.name).has(field.value));
+  return field.isDeprecated || (dropped.has(def.name) && dropped.get(def.name).has(field.value));
 }
 
 const PIECES = ['a', 'Z', ' ', 'é', 'ß', '€', '中', '😀', '\u{10FFFF}', '~'];
@@ -159,7 +168,8 @@ const codecDefs = parsed.definitions.filter((d) => d.kind !== 'ENUM');
   const answers = runTool(commands);
   const offset = commands.length - checks.length;
   const bytesSeen = answers.reduce((n, a) => n + a.length / 2, 0);
-  console.log(`this schema: ${checks.length} values in both directions, ${Math.round(bytesSeen)} bytes`);
+  console.log(`this schema: ${checks.length} values in both directions, ${Math.round(bytesSeen)} bytes, ` +
+              `${widened} fields of member-less enums as uint`);
   for (let i = 0; i < offset; i++)
     if (!answers[i].startsWith('ok')) failures.push(`set-up: ${commands[i].slice(0, 60)}: ${answers[i]}`);
   checks.forEach((check, i) => {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "schema/fuzz/schema_prefixed_input.h"
 #include "schema/tests/support/memory_pools.h"
 #include "schema_gen/schema.h"
 
@@ -47,17 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Node changes inside requests keep their values in the pools.
   static Schema::MemoryPools* pools = new Schema::MemoryPools;
   (void)pools;
-  if (size < 2) return 0;
-  size_t schemaSize = data[0] | (size_t(data[1]) << 8);
-  if (schemaSize + 2 > size) return 0;
-  const uint8_t* schemaBytes = data + 2;
-  const uint8_t* request = schemaBytes + schemaSize;
-  size_t requestSize = size - 2 - schemaSize;
+  SchemaPrefixedInput input;
+  if (!splitSchemaPrefixed(data, size, input)) return 0;
 
-  decodeWith(request, requestSize, nullptr);
-  if (schemaSize == 0) return 0;
+  decodeWith(input.body, input.bodySize, nullptr);
+  if (input.schemaSize == 0) return 0;
   Schema::BinarySchema schema;
-  kiwi::ByteBuffer sb(schemaBytes, schemaSize);
-  if (schema.parse(sb)) decodeWith(request, requestSize, &schema);
+  kiwi::ByteBuffer sb(input.schema, input.schemaSize);
+  if (schema.parse(sb)) decodeWith(input.body, input.bodySize, &schema);
   return 0;
 }

@@ -30,6 +30,15 @@ sit between them and the definition):
                          encoding never writes and that skipping treats as unknown
     // @sharedbytes N [N..]  byte[] fields (by id) held by shared pointer to a byte vector, with
                          a pool-id slot, interned as "Blob"; left out of the encoding when null
+    // @norefs           the message or struct has no pool-id slots and no internReferences()/
+                         intern(); a message keeps the layout it would have otherwise (values that
+                         never enter the entity pools, such as the bridge messages)
+
+A file-level line `// @filewide norefs` puts @norefs on every struct and message that follows it
+in the same file (bridge.kiwi starts with it).
+
+Encoders write every element of an array; a null struct or message element makes `encode` return
+false (the bytes written so far stay in the buffer).
 
 Each message gets getters `name()` and setters `set_name()`; a field whose name is a C++ keyword
 or collides with a member of the class gets a trailing underscore. Errors name the file, line,
@@ -72,7 +81,10 @@ NODE_RESERVED = {"encode", "decode", "skip", "setField", "removeField", "clearFi
                  "getAny", "setAny", "applyFields", "mergeMissingFields", "storeFieldValue",
                  "putRaw", "uint32Cell", "int32Cell", "floatCell", "boolCell", "cellCache", "fields",
                  "field", "hasField", "fieldValue", "cachedValue", "writeBackCell", "setScalar"}
-KNOWN_ANNOTATIONS = {"block", "inline", "placeholder", "handwritten", "skipfield", "dropped", "sharedbytes"}
+KNOWN_ANNOTATIONS = {"block", "inline", "placeholder", "handwritten", "skipfield", "dropped", "sharedbytes",
+                     "norefs", "filewide"}
+# Annotations that `// @filewide` may put on every later struct and message of a file.
+FILEWIDE_ANNOTATIONS = {"norefs"}
 
 
 class SchemaError(Exception):
@@ -147,6 +159,7 @@ def parse_file(path, first):
     tokens = tokenize(text, path)
     defs = []
     pending = {}
+    filewide = {}
     i = 0
 
     def expect(kind, value=None):
@@ -175,7 +188,14 @@ def parse_file(path, first):
                 name = m.group(1)
                 if name not in KNOWN_ANNOTATIONS:
                     raise SchemaError("%s:%d: unknown annotation '@%s'" % (path, tok[2], name))
-                pending[name] = m.group(2).strip()
+                if name == "filewide":
+                    arg = m.group(2).strip()
+                    if arg not in FILEWIDE_ANNOTATIONS:
+                        raise SchemaError("%s:%d: @filewide takes one of: %s"
+                                          % (path, tok[2], ", ".join(sorted(FILEWIDE_ANNOTATIONS))))
+                    filewide[arg] = ""
+                else:
+                    pending[name] = m.group(2).strip()
             i += 1
             continue
         if tok[0] == "ident" and tok[1] == "package":
@@ -190,7 +210,9 @@ def parse_file(path, first):
         kind = tok[1]
         i += 1
         name_tok = expect("ident")
-        d = Definition(kind, name_tok[1], path, name_tok[2], pending)
+        annotations = dict(filewide) if kind != "enum" else {}
+        annotations.update(pending)
+        d = Definition(kind, name_tok[1], path, name_tok[2], annotations)
         pending = {}
         expect("punct", "{")
         while True:
@@ -249,6 +271,10 @@ def validate(defs):
             for a in ("block", "inline", "handwritten", "skipfield", "dropped", "sharedbytes"):
                 if a in ann:
                     errors.append("%s: @%s applies to messages only" % (d.where(), a))
+        if d.kind == "enum" and "norefs" in ann:
+            errors.append("%s: @norefs applies to messages and structs only" % d.where())
+        if "norefs" in ann and "handwritten" in ann:
+            errors.append("%s: @norefs does not apply to a @handwritten message" % d.where())
         if "block" in ann and "inline" in ann:
             errors.append("%s: both @block and @inline" % d.where())
         if "placeholder" in ann and d.fields:
@@ -335,8 +361,9 @@ class Model:
                     n += "_"
                 f.cpp = n
                 f.store = f.name + "_" if n == f.name else f.name + "Value_"
+            norefs = "norefs" in d.annotations
             if d.kind == "struct":
-                d.has_refs = any(self.is_ref(f) for f in d.fields)
+                d.has_refs = not norefs and any(self.is_ref(f) for f in d.fields)
             if d.kind == "message" and d is not self.node:
                 refs = any(self.is_ref(f) for f in d.fields)
                 if "block" in d.annotations:
@@ -345,7 +372,7 @@ class Model:
                     d.layout = "inline"
                 else:
                     d.layout = "block" if refs else "inline"
-                d.has_refs = d.layout == "block" and refs
+                d.has_refs = d.layout == "block" and refs and not norefs
 
     def kind_of(self, f):
         if f.type in SCALARS:
@@ -398,8 +425,9 @@ def cap(s):
 # ---------------------------------------------------------------------------------------------
 # Snippets shared by the message, struct and node-change generators.
 
-def write_value(model, f, expr, out, ind, fail="return false;"):
-    """Writes one value (not an array) held in `expr`."""
+def write_value(model, f, expr, out, ind, fail="return false;", element=False):
+    """Writes one value (not an array) held in `expr`; `element` when it is an array element,
+    whose pointer may be null (a null struct or message element fails the encoding)."""
     k = model.kind_of(f)
     if k == "scalar":
         w = {"bool": "bb.writeByte(%s ? 1 : 0);", "byte": "bb.writeByte(%s);", "int": "bb.writeVarInt(%s);",
@@ -410,6 +438,8 @@ def write_value(model, f, expr, out, ind, fail="return false;"):
         out.append(ind + "bb.writeString(%s);" % expr)
     elif k == "enum":
         out.append(ind + "bb.writeVarUint(uint32_t(%s));" % expr)
+    elif element:
+        out.append(ind + "if (!%s || !%s->encode(bb)) %s" % (expr, expr, fail))
     else:
         out.append(ind + "if (!%s->encode(bb)) %s" % (expr, fail))
 
@@ -488,16 +518,28 @@ def read_array(model, f, member, out, ind):
     out.append(ind + "}")
 
 
-def copy_pointer_array(f, src, dst, out, ind, model):
-    t = f.type
-    out.append(ind + "if (%s.empty()) {" % src)
-    out.append(ind + "  %s.clear();" % dst)
-    out.append(ind + "} else {")
-    out.append(ind + "  std::vector<std::shared_ptr<::Schema::%s>> copy;" % t)
-    out.append(ind + "  copy.reserve(%s.size());" % src)
-    out.append(ind + "  for (const auto& e : %s) copy.push_back(e ? std::make_shared<::Schema::%s>(*e) : nullptr);" % (src, t))
-    out.append(ind + "  %s = std::move(copy);" % dst)
-    out.append(ind + "}")
+def copy_member(model, f, out):
+    """One line of a copy assignment from `other`: a deep copy of what the member points at (null
+    stays null), a plain copy otherwise."""
+    k = model.kind_of(f)
+    src = "other." + f.store
+    dst = f.store
+    if f.shared:
+        out.append("  %s = %s ? std::make_shared<std::vector<uint8_t>>(*%s) : nullptr;" % (dst, src, src))
+    elif f.is_array and k in ("struct", "message"):
+        out.append("  if (%s.empty()) {" % src)
+        out.append("    %s.clear();" % dst)
+        out.append("  } else {")
+        out.append("    std::vector<std::shared_ptr<::Schema::%s>> copy;" % f.type)
+        out.append("    copy.reserve(%s.size());" % src)
+        out.append("    for (const auto& e : %s) copy.push_back(e ? std::make_shared<::Schema::%s>(*e) : nullptr);"
+                   % (src, f.type))
+        out.append("    %s = std::move(copy);" % dst)
+        out.append("  }")
+    elif k in ("struct", "message"):
+        out.append("  %s = %s ? std::make_shared<::Schema::%s>(*%s) : nullptr;" % (dst, src, f.type, src))
+    else:
+        out.append("  %s = %s;" % (dst, src))
 
 
 # ---------------------------------------------------------------------------------------------
@@ -578,10 +620,10 @@ def gen_message_decl(model, d, out):
     out.append(" private:")
     w = words(d)
     scalars = block_fields(model, d)
-    refs = [f for f in d.fields if model.is_ref(f)] if d.layout == "block" else []
+    refs = [f for f in d.fields if model.is_ref(f)] if d.has_refs else []
     if d.layout == "block":
         out.append("  // A plain record copied whole with memcpy, so every byte (padding included) is a")
-        out.append("  // deterministic image of the message; the entity pools hash it.")
+        out.append("  // deterministic image of the message%s." % ("; the entity pools hash it" if d.has_refs else ""))
         out.append("  struct Block {")
         out.append("    uint32_t bits[%d];" % w)
         eight = [f for f in scalars if f.type in ("int64", "uint64")]
@@ -733,19 +775,8 @@ def gen_message_impl(model, d, out):
         for f in scalars:
             out.append("  %s = other.%s;" % (f.store, f.store))
     for f in d.fields:
-        if f in scalars:
-            continue
-        k = model.kind_of(f)
-        if f.shared:
-            out.append("  %s = other.%s ? std::make_shared<std::vector<uint8_t>>(*other.%s) : nullptr;"
-                       % (f.store, f.store, f.store))
-        elif f.is_array and k in ("struct", "message"):
-            copy_pointer_array(f, "other." + f.store, f.store, out, "  ", model)
-        elif k in ("struct", "message"):
-            out.append("  %s = other.%s ? std::make_shared<::Schema::%s>(*other.%s) : nullptr;"
-                       % (f.store, f.store, f.type, f.store))
-        else:
-            out.append("  %s = other.%s;" % (f.store, f.store))
+        if f not in scalars:
+            copy_member(model, f, out)
     out.append("  return *this;")
     out.append("}")
 
@@ -793,7 +824,7 @@ def gen_message_impl(model, d, out):
             out.append("    bb.writeVarUint(%du);" % f.value)
             out.append("    bb.writeVarUint(uint32_t(%s.size()));" % m)
             out.append("    for (const auto& e : %s) {" % m)
-            write_value(model, f, "e", out, "      ")
+            write_value(model, f, "e", out, "      ", element=True)
             out.append("    }")
             out.append("  }")
         elif k in ("struct", "message"):
@@ -812,16 +843,7 @@ def gen_message_impl(model, d, out):
 
     # Decode.
     out.append("bool %s::decode(kiwi::ByteBuffer& bb, const ::Schema::BinarySchema* schema) {" % n)
-    out.append("  kiwi::NestingGuard guard;")
-    out.append("  if (!guard.ok()) return false;")
-    if block:
-        out.append("  detach();")
-    out.append("  for (;;) {")
-    out.append("    uint32_t id = 0;")
-    out.append("    if (!bb.readVarUint(id)) return false;")
-    out.append("    switch (id) {")
-    out.append("      case 0:")
-    out.append("        return true;")
+    open_field_loop(out, "  detach();" if block else None)
     for f in d.fields:
         k = model.kind_of(f)
         mm = mmember(f)
@@ -841,11 +863,7 @@ def gen_message_impl(model, d, out):
         out.append("        setBit(%d);" % f.value)
         out.append("        break;")
         out.append("      }")
-    out.append("      default:")
-    out.append("        if (!schema || !schema->skipUnknownField(kMessageIndex, bb, id)) return false;")
-    out.append("    }")
-    out.append("  }")
-    out.append("}")
+    close_field_loop(out)
 
     gen_message_skip(model, d, out)
 
@@ -871,25 +889,38 @@ def gen_message_impl(model, d, out):
     out.append("")
 
 
-def gen_message_skip(model, d, out):
-    out.append("bool %s::skip(kiwi::ByteBuffer& bb, const ::Schema::BinarySchema* schema) {" % d.name)
+def open_field_loop(out, first=None):
+    """The start of a message reader: the nesting guard, `first` (a line run before any byte is
+    read), and a switch over field ids in which id 0 ends the message."""
     out.append("  kiwi::NestingGuard guard;")
     out.append("  if (!guard.ok()) return false;")
+    if first:
+        out.append(first)
     out.append("  for (;;) {")
     out.append("    uint32_t id = 0;")
     out.append("    if (!bb.readVarUint(id)) return false;")
     out.append("    switch (id) {")
     out.append("      case 0:")
     out.append("        return true;")
+
+
+def close_field_loop(out):
+    """The end of a message reader: unknown ids go through the peer's definition of the message."""
+    out.append("      default:")
+    out.append("        if (!schema || !schema->skipUnknownField(kMessageIndex, bb, id)) return false;")
+    out.append("    }")
+    out.append("  }")
+    out.append("}")
+
+
+def gen_message_skip(model, d, out):
+    out.append("bool %s::skip(kiwi::ByteBuffer& bb, const ::Schema::BinarySchema* schema) {" % d.name)
+    open_field_loop(out)
     for f in d.fields:
         out.append("      case %d:" % f.value)
         skip_field(model, f, out, "        ")
         out.append("        break;")
-    out.append("      default:")
-    out.append("        if (!schema || !schema->skipUnknownField(%d, bb, id)) return false;" % d.index)
-    out.append("    }")
-    out.append("  }")
-    out.append("}")
+    close_field_loop(out)
 
 
 def gen_struct_impl(model, d, out):
@@ -900,14 +931,7 @@ def gen_struct_impl(model, d, out):
         out.append("%s& %s::operator=(const %s& other) {" % (n, n, n))
         out.append("  if (this == &other) return *this;")
         for f in d.fields:
-            k = model.kind_of(f)
-            if f.is_array and k in ("struct", "message"):
-                copy_pointer_array(f, "other." + f.store, f.store, out, "  ", model)
-            elif k in ("struct", "message"):
-                out.append("  %s = other.%s ? std::make_shared<::Schema::%s>(*other.%s) : nullptr;"
-                           % (f.store, f.store, f.type, f.store))
-            else:
-                out.append("  %s = other.%s;" % (f.store, f.store))
+            copy_member(model, f, out)
         if d.has_refs:
             out.append("  std::memcpy(refs_, other.refs_, sizeof refs_);")
             out.append("  owned_ = true;")
@@ -919,7 +943,7 @@ def gen_struct_impl(model, d, out):
         if f.is_array:
             out.append("  bb.writeVarUint(uint32_t(%s.size()));" % f.store)
             out.append("  for (const auto& e : %s) {" % f.store)
-            write_value(model, f, "e", out, "    ")
+            write_value(model, f, "e", out, "    ", element=True)
             out.append("  }")
         elif k in ("struct", "message"):
             # A struct always carries every field; a missing sub-value goes out as its default.
@@ -1039,10 +1063,7 @@ def gen_node_fields(model):
                 out.append("    bb.writeVarUint(id);")
                 out.append("    bb.writeVarUint(uint32_t(v->size()));")
                 out.append("    for (const auto& e : *v) {")
-                if k in ("struct", "message"):
-                    out.append("      if (!e || !e->encode(bb)) return -1;")
-                else:
-                    write_value(model, f, "e", out, "      ", fail="return -1;")
+                write_value(model, f, "e", out, "      ", fail="return -1;", element=True)
                 out.append("    }")
                 out.append("    return 1;")
                 out.append("  }")

@@ -6,32 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "schema/tests/support/codec_test_helpers.h"
 #include "schema/tests/support/memory_pools.h"
 #include "schema_gen/schema.h"
 
 namespace Schema {
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-template <class T>
-Bytes encoded(const T& value) {
-  kiwi::ByteBuffer bb;
-  EXPECT_TRUE(value.encode(bb));
-  return {bb.data(), bb.data() + bb.size()};
-}
-
-template <class T>
-bool decodeInto(T& value, const Bytes& bytes, const BinarySchema* schema = nullptr) {
-  kiwi::ByteBuffer bb(bytes.data(), bytes.size());
-  return value.decode(bb, schema);
-}
-
-// Appends the text and its terminating NUL.
-void text(Bytes& out, const std::string& s) {
-  out.insert(out.end(), s.begin(), s.end());
-  out.push_back(0);
-}
 
 std::shared_ptr<BridgeResult> result(uint32_t code) {
   auto r = std::make_shared<BridgeResult>();
@@ -41,26 +21,8 @@ std::shared_ptr<BridgeResult> result(uint32_t code) {
 
 // A peer whose BridgeRequest knows slot 12 and a uint field 88 that this schema lacks.
 std::unique_ptr<BinarySchema> newerPeer() {
-  kiwi::ByteBuffer bb;
-  bb.writeVarUint(2);
-  bb.writeString("GetRootNodeRequest");
-  bb.writeByte(2);
-  bb.writeVarUint(0);
-  bb.writeString("BridgeRequest");
-  bb.writeByte(2);
-  bb.writeVarUint(2);
-  bb.writeString("getRootNode");
-  bb.writeVarInt(0);
-  bb.writeByte(0);
-  bb.writeVarUint(12);
-  bb.writeString("newerApi");
-  bb.writeVarInt(kiwi::BinarySchema::kTypeUint);
-  bb.writeByte(0);
-  bb.writeVarUint(88);
-  auto schema = std::make_unique<BinarySchema>();
-  kiwi::ByteBuffer in(bb.data(), bb.size());
-  EXPECT_TRUE(schema->parse(in));
-  return schema;
+  return peerSchema({{"GetRootNodeRequest", 2, {}},
+                     {"BridgeRequest", 2, {{"getRootNode", 0, 12}, {"newerApi", kiwi::BinarySchema::kTypeUint, 88}}}});
 }
 
 TEST(BridgeEnvelopeTest, ResponseOfAServiceThatReturnedNoResult) {
@@ -77,7 +39,7 @@ TEST(BridgeEnvelopeTest, RefusedCallCarriesCodeOneAndAnEmptySlot) {
   response.set_result(refused);
   response.set_nodeService(std::make_shared<NodeServiceResponse>());
   Bytes expected{0x01, 0x01, 0x01, 0x02};
-  text(expected, "API nodeService blocked: tree not ready");
+  appendText(expected, "API nodeService blocked: tree not ready");
   expected.insert(expected.end(), {0x00, 0x02, 0x00, 0x00});
   EXPECT_EQ(encoded(response), expected);
 }
@@ -143,9 +105,9 @@ TEST(BridgeEnvelopeTest, UnknownFieldStopsTheDecodeWithoutAPeerSchema) {
 
 TEST(BridgeEnvelopeTest, SameSlotTwiceKeepsTheSecondMessage) {
   Bytes bytes{0x02, 0x03};
-  text(bytes, "1:2");
+  appendText(bytes, "1:2");
   bytes.insert(bytes.end(), {0x00, 0x02, 0x03});
-  text(bytes, "3:4");
+  appendText(bytes, "3:4");
   bytes.insert(bytes.end(), {0x00, 0x00});
   BridgeRequest request;
   ASSERT_TRUE(decodeInto(request, bytes));
@@ -163,7 +125,7 @@ TEST(BridgeEnvelopeTest, SlotThatFailsInsideItsMessage) {
 
   // Decoded once before: the presence bit stays and the slot holds the new, partial message.
   Bytes again{0x02, 0x03};
-  text(again, "1:2");
+  appendText(again, "1:2");
   again.insert(again.end(), {0x00, 0x02, 0x03, '5'});
   BridgeRequest second;
   EXPECT_FALSE(decodeInto(second, again));
@@ -371,8 +333,8 @@ TEST(BridgeEnvelopeTest, JsUtilCallbacks) {
 
   // Field 2: one batch with two nodes and their buffer handles, then the epoch.
   Bytes apply{0x02, 0x01, 0x01, 0x01, 0x07, 0x02, 0x02, 0x03, 0x02};
-  text(apply, "1:2");
-  text(apply, "1:3");
+  appendText(apply, "1:2");
+  appendText(apply, "1:3");
   apply.insert(apply.end(), {0x04, 0x02, 0x0A, 0x0B, 0x00, 0x02, 0x09, 0x00, 0x00});
   BridgeJsUtilCallback applied;
   ASSERT_TRUE(decodeInto(applied, apply));
@@ -398,9 +360,9 @@ TEST(BridgeEnvelopeTest, JsUtilCallbacks) {
   EXPECT_EQ(encoded(saveInvoke), expected);
 
   Bytes words{0x03, 0x01, 0x01, 0x05, 0x02, 0x02, 0x01};
-  text(words, "ab");
+  appendText(words, "ab");
   words.insert(words.end(), {0x02, 0x00, 0x00, 0x01});
-  text(words, "cd");
+  appendText(words, "cd");
   words.insert(words.end(), {0x02, 0x03, 0x00, 0x00, 0x00});
   words.push_back(0x00);
   BridgeJsUtilCallback tokenized;

@@ -7,32 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "schema/tests/support/codec_test_helpers.h"
+#include "schema/tests/support/memory_pools.h"
 #include "schema_gen/schema.h"
 
 namespace Schema {
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-template <class T>
-Bytes encoded(const T& value) {
-  kiwi::ByteBuffer bb;
-  EXPECT_TRUE(value.encode(bb));
-  return {bb.data(), bb.data() + bb.size()};
-}
-
-template <class T>
-bool decodeInto(T& value, const Bytes& bytes, const BinarySchema* schema = nullptr) {
-  kiwi::ByteBuffer bb(bytes.data(), bytes.size());
-  return value.decode(bb, schema);
-}
-
-template <class T>
-T decoded(const Bytes& bytes) {
-  T value;
-  EXPECT_TRUE(decodeInto(value, bytes));
-  return value;
-}
 
 std::shared_ptr<GUID> guid(uint32_t session, uint32_t local) {
   auto g = std::make_shared<GUID>();
@@ -420,6 +400,35 @@ TEST(BridgeMessageTest, CopiesAreIndependent) {
   ComponentProperty unset;
   unset.set_name("n");
   EXPECT_EQ(ComponentProperty(unset).value(), nullptr);
+}
+
+template <class T>
+concept Interns = requires(T& value, const InternFn& fn) { value.internReferences(fn); };
+
+TEST(BridgeMessageTest, BridgeValuesHaveNoPoolSlots) {
+  // Bridge messages and structs never enter the entity pools; document types still do.
+  static_assert(!Interns<BridgeHeader> && !Interns<BridgeResult> && !Interns<SelectAreaChange>);
+  static_assert(!Interns<LogAttribute> && !Interns<SelectAreaUnionValue>);
+  static_assert(Interns<Glyph> && Interns<FontName>);
+  // A block-layout bridge message still copies its value block on write.
+  BridgeHeader header;
+  header.set_contextType(3);
+  header.set_contextValue("abc");
+  BridgeHeader copy(header);
+  copy.set_contextType(4);
+  EXPECT_EQ(*header.contextType(), 3u);
+  EXPECT_EQ(encoded(header), (Bytes{0x01, 0x03, 0x02, 'a', 'b', 'c', 0x00, 0x00}));
+}
+
+TEST(BridgeMessageTest, NullNodeChangeElementFailsTheEncode) {
+  MemoryPools pools;
+  ConvertSelectionServiceResponse r;
+  r.set_nodes({std::make_shared<NodeChange>(), nullptr});
+  kiwi::ByteBuffer bb;
+  EXPECT_FALSE(r.encode(bb));
+  BridgeResponse envelope;
+  envelope.set_convertSelectionService(std::make_shared<ConvertSelectionServiceResponse>(r));
+  encoded(envelope, false);
 }
 
 }  // namespace

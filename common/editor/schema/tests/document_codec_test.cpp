@@ -2,22 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "schema/tests/support/codec_test_helpers.h"
 #include "schema/tests/support/memory_pools.h"
 #include "schema_gen/schema.h"
 
 namespace Schema {
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-template <class T>
-Bytes encoded(const T& value) {
-  kiwi::ByteBuffer bb;
-  EXPECT_TRUE(value.encode(bb));
-  return {bb.data(), bb.data() + bb.size()};
-}
 
 TEST(DocumentCodecTest, VersionExamples) {
   Version empty;
@@ -94,24 +89,16 @@ TEST(DocumentCodecTest, NodeChangeSkip) {
     bytes.push_back(0x99);
     kiwi::ByteBuffer bb(bytes.data(), bytes.size());
     EXPECT_EQ(NodeChange::skip(bb, nullptr), c.ok) << c.what;
-    if (c.ok) EXPECT_EQ(bb.readIndex(), c.bytes.size()) << c.what;
+    if (c.ok) {
+      EXPECT_EQ(bb.readIndex(), c.bytes.size()) << c.what;
+    }
   }
   // With a peer schema that defines field 56 as a float, the skip reads past it.
-  kiwi::ByteBuffer sb;
-  sb.writeVarUint(1);
-  sb.writeString("NodeChange");
-  sb.writeByte(2);
-  sb.writeVarUint(1);
-  sb.writeString("innerRadius");
-  sb.writeVarInt(kiwi::BinarySchema::kTypeFloat);
-  sb.writeByte(0);
-  sb.writeVarUint(56);
-  BinarySchema peer;
-  kiwi::ByteBuffer in(sb.data(), sb.size());
-  ASSERT_TRUE(peer.parse(in));
+  auto peer = peerSchema({{"NodeChange", 2, {{"innerRadius", kiwi::BinarySchema::kTypeFloat, 56}}}});
+  ASSERT_TRUE(peer);
   const std::vector<uint8_t> inner{0x38, 0x7F, 0x00, 0x00, 0x00, 0x00};
   kiwi::ByteBuffer bb(inner.data(), inner.size());
-  EXPECT_TRUE(NodeChange::skip(bb, &peer));
+  EXPECT_TRUE(NodeChange::skip(bb, peer.get()));
   EXPECT_EQ(bb.readIndex(), inner.size());
 }
 
@@ -141,6 +128,43 @@ TEST(DocumentCodecTest, NodeChangeInsideAMessageRoundTrips) {
   Version copy(back);
   EXPECT_NE((*copy.nodeChanges())[0], decoded);
   EXPECT_EQ(encoded(copy), bytes);
+}
+
+TEST(DocumentCodecTest, OutlineBytesAreSharedBlobs) {
+  // Glyph field 9: a set bit without bytes is left out; count 0 decodes to an empty array.
+  Glyph glyph;
+  glyph.set_commandsBlob(nullptr);
+  EXPECT_EQ(encoded(glyph), Bytes{0x00});
+  Glyph empty = decoded<Glyph>({0x09, 0x00, 0x00});
+  ASSERT_NE(empty.commandsBlob(), nullptr);
+  EXPECT_TRUE(empty.commandsBlob()->empty());
+
+  auto blob = std::make_shared<std::vector<uint8_t>>(std::vector<uint8_t>{1, 2});
+  glyph.set_position(std::make_shared<Vector>());
+  glyph.set_commandsBlob(blob);
+  Glyph copy(glyph);
+  EXPECT_EQ(*copy.commandsBlob(), *blob);
+  EXPECT_EQ(encoded(copy), (Bytes{0x02, 0x00, 0x00, 0x09, 0x02, 0x01, 0x02, 0x00}));
+  std::vector<std::string> calls;
+  glyph.internReferences([&](std::string_view type, const void* value) {
+    calls.emplace_back(type);
+    if (type == "Blob") {
+      EXPECT_EQ(value, blob.get());
+    }
+    return uint32_t(calls.size());
+  });
+  EXPECT_EQ(calls, (std::vector<std::string>{"Vector", "Blob"}));
+
+  // Path field 4 and VectorData field 4 are held the same way.
+  Path path;
+  path.set_commands(blob);
+  EXPECT_EQ(path.commands(), blob);
+  EXPECT_EQ(encoded(path), (Bytes{0x04, 0x02, 0x01, 0x02, 0x00}));
+  VectorData data;
+  data.set_networkBlob(nullptr);
+  EXPECT_EQ(encoded(data), Bytes{0x00});
+  data.set_networkBlob(blob);
+  EXPECT_EQ(decoded<VectorData>(encoded(data)).networkBlob()->size(), 2u);
 }
 
 }  // namespace

@@ -1,53 +1,25 @@
 // The generated message, struct and skip code, checked on the small test schema.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "schema/tests/support/codec_test_helpers.h"
 #include "schema_gen/schema.h"
 
 namespace Schema {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-template <class T>
-Bytes encoded(const T& value) {
-  kiwi::ByteBuffer bb;
-  EXPECT_TRUE(value.encode(bb));
-  return {bb.data(), bb.data() + bb.size()};
-}
-
-template <class T>
-bool decodeInto(T& value, const Bytes& bytes, const BinarySchema* schema = nullptr) {
-  kiwi::ByteBuffer bb(bytes.data(), bytes.size());
-  return value.decode(bb, schema);
-}
-
-// A binary schema holding one message "Counter" with ids 1 (uint) and 9 (string), and a struct.
-std::unique_ptr<BinarySchema> peerSchema(bool withCounter) {
-  kiwi::ByteBuffer bb;
-  bb.writeVarUint(withCounter ? 2 : 1);
-  bb.writeString("Other");
-  bb.writeByte(2);
-  bb.writeVarUint(0);
-  if (withCounter) {
-    bb.writeString("Counter");
-    bb.writeByte(2);
-    bb.writeVarUint(2);
-    bb.writeString("value");
-    bb.writeVarInt(kiwi::BinarySchema::kTypeUint);
-    bb.writeByte(0);
-    bb.writeVarUint(1);
-    bb.writeString("extra");
-    bb.writeVarInt(kiwi::BinarySchema::kTypeString);
-    bb.writeByte(0);
-    bb.writeVarUint(9);
-  }
-  auto schema = std::make_unique<BinarySchema>();
-  kiwi::ByteBuffer in(bb.data(), bb.size());
-  EXPECT_TRUE(schema->parse(in));
-  return schema;
+// A peer schema with a message "Other" and, when asked, a message "Counter" with ids 1 (uint) and
+// 9 (string).
+std::unique_ptr<BinarySchema> counterPeer(bool withCounter) {
+  std::vector<PeerDefinition> definitions{{"Other", 2, {}}};
+  if (withCounter)
+    definitions.push_back({"Counter", 2, {{"value", kiwi::BinarySchema::kTypeUint, 1},
+                                          {"extra", kiwi::BinarySchema::kTypeString, 9}}});
+  return peerSchema(definitions);
 }
 
 TEST(GeneratedMessageTest, FreshMessageIsOneZeroByte) {
@@ -122,7 +94,7 @@ TEST(GeneratedMessageTest, UnknownIdsAndPeerSchema) {
   EXPECT_FALSE(decodeInto(none, withExtra));
   EXPECT_NE(none.value(), nullptr);  // fields before the failure stay
 
-  auto peer = peerSchema(true);
+  auto peer = counterPeer(true);
   Counter skipped;
   EXPECT_TRUE(decodeInto(skipped, withExtra, peer.get()));
   EXPECT_EQ(encoded(skipped), (Bytes{0x01, 0x02, 0x03, 0x04, 0x00}));
@@ -131,7 +103,7 @@ TEST(GeneratedMessageTest, UnknownIdsAndPeerSchema) {
   EXPECT_EQ(bb.readIndex(), withExtra.size());
 
   // The peer lacks Counter: known fields decode, the unknown one fails.
-  auto lacking = peerSchema(false);
+  auto lacking = counterPeer(false);
   EXPECT_EQ(lacking->definitionIndex(Counter::kMessageIndex), kiwi::BinarySchema::kNoIndex);
   Counter c;
   EXPECT_TRUE(decodeInto(c, {0x01, 0x02, 0x00}, lacking.get()));
@@ -286,6 +258,69 @@ TEST(GeneratedMessageTest, StructsCarryEveryField) {
   // A struct field left null is written as its default.
   FontName f;
   EXPECT_EQ(encoded(f), (Bytes{0x00, 0x00, 0x00, 0x00}));
+}
+
+template <class T>
+concept Interns = requires(T& value, const InternFn& fn) { value.internReferences(fn); };
+
+TEST(GeneratedMessageTest, NoRefsLeavesOutPoolSlotsButKeepsTheCodec) {
+  static_assert(Interns<Scalars> && Interns<FontName>);
+  static_assert(!Interns<Note> && !Interns<Label>);
+  Note fresh;
+  EXPECT_EQ(encoded(fresh), Bytes{0x00});
+  Note copyOfFresh(fresh);
+  EXPECT_EQ(copyOfFresh.text(), nullptr);
+
+  auto label = std::make_shared<Label>();
+  label->set_kind(Unnamed(7));  // an enum without members keeps any number
+  label->set_text("x");
+  Note n;
+  n.set_text("t");
+  n.set_kind(Unnamed(300));
+  n.set_labels({label});
+  const Bytes bytes = encoded(n);
+  EXPECT_EQ(bytes, (Bytes{0x01, 't', 0x00, 0x03, 0xAC, 0x02, 0x04, 0x01, 0x07, 'x', 0x00, 0x00}));
+  Note back = decoded<Note>(bytes);
+  EXPECT_EQ(*back.kind(), Unnamed(300));
+  EXPECT_EQ((*back.labels())[0]->kind(), Unnamed(7));
+  Note copy(back);
+  copy.set_text("u");
+  EXPECT_EQ(*back.text(), "t");  // the copy owns its own values
+  EXPECT_EQ(encoded(back), bytes);
+}
+
+TEST(GeneratedMessageTest, NullArrayElementFailsTheEncode) {
+  auto withNull = [](auto element) { return std::vector<decltype(element)>{element, nullptr}; };
+  Arrays messages;
+  messages.set_messages(withNull(std::make_shared<Scalars>()));
+  Arrays guids;
+  guids.set_guids(withNull(std::make_shared<GUID>()));
+  auto lists = std::make_shared<Lists>();
+  lists->set_guids({nullptr});
+  Arrays nestedStruct;
+  nestedStruct.set_lists({lists});
+  Note labels;
+  labels.set_labels({nullptr});
+  Nested outlines;
+  outlines.set_outlines({nullptr});
+  struct Case {
+    const char* what;
+    std::function<bool(kiwi::ByteBuffer&)> encode;
+  } cases[] = {
+      {"message array", [&](kiwi::ByteBuffer& bb) { return messages.encode(bb); }},
+      {"struct array", [&](kiwi::ByteBuffer& bb) { return guids.encode(bb); }},
+      {"struct array inside a struct", [&](kiwi::ByteBuffer& bb) { return nestedStruct.encode(bb); }},
+      {"struct array of a message without pool slots", [&](kiwi::ByteBuffer& bb) { return labels.encode(bb); }},
+      {"message array of a nested message", [&](kiwi::ByteBuffer& bb) { return outlines.encode(bb); }},
+      {"struct array on its own", [&](kiwi::ByteBuffer& bb) { return lists->encode(bb); }},
+  };
+  for (const auto& c : cases) {
+    kiwi::ByteBuffer bb;
+    EXPECT_FALSE(c.encode(bb)) << c.what;
+  }
+  // Copies keep the null element, and fail the same way.
+  Arrays copy(messages);
+  encoded(copy, false);
 }
 
 }  // namespace

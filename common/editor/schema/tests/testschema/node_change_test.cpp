@@ -5,24 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "schema/tests/support/codec_test_helpers.h"
 #include "schema/tests/support/memory_pools.h"
 #include "schema_gen/schema.h"
 
 namespace Schema {
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes encoded(const NodeChange& change, bool expectOk = true) {
-  kiwi::ByteBuffer bb;
-  EXPECT_EQ(change.encode(bb), expectOk);
-  return {bb.data(), bb.data() + bb.size()};
-}
-
-bool decodeInto(NodeChange& change, const Bytes& bytes, const BinarySchema* schema = nullptr) {
-  kiwi::ByteBuffer bb(bytes.data(), bytes.size());
-  return change.decode(bb, schema);
-}
 
 uint32_t bitsOf(float f) {
   uint32_t u;
@@ -194,7 +182,9 @@ TEST(NodeChangeTest, Decode) {
   for (const auto& c : cases) {
     NodeChange change;
     EXPECT_EQ(decodeInto(change, c.bytes), c.ok) << c.what;
-    if (c.ok) EXPECT_TRUE(change.fields().empty()) << c.what;
+    if (c.ok) {
+      EXPECT_TRUE(change.fields().empty()) << c.what;
+    }
   }
 
   NodeChange c;
@@ -227,22 +217,10 @@ TEST(NodeChangeTest, Decode) {
 
 TEST(NodeChangeTest, UnknownIdsThroughThePeerSchema) {
   // A peer NodeChange with a string field 40 besides field 4.
-  kiwi::ByteBuffer sb;
-  sb.writeVarUint(1);
-  sb.writeString("NodeChange");
-  sb.writeByte(2);
-  sb.writeVarUint(2);
-  sb.writeString("visible");
-  sb.writeVarInt(kiwi::BinarySchema::kTypeBool);
-  sb.writeByte(0);
-  sb.writeVarUint(4);
-  sb.writeString("note");
-  sb.writeVarInt(kiwi::BinarySchema::kTypeString);
-  sb.writeByte(0);
-  sb.writeVarUint(40);
-  BinarySchema peer;
-  kiwi::ByteBuffer in(sb.data(), sb.size());
-  ASSERT_TRUE(peer.parse(in));
+  auto peerPtr = peerSchema({{"NodeChange", 2, {{"visible", kiwi::BinarySchema::kTypeBool, 4},
+                                                 {"note", kiwi::BinarySchema::kTypeString, 40}}}});
+  ASSERT_TRUE(peerPtr);
+  const BinarySchema& peer = *peerPtr;
 
   const Bytes bytes{0x28, 'h', 'i', 0x00, 0x04, 0x01, 0x00};
   NodeChange c;

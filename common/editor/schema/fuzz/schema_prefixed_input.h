@@ -1,0 +1,26 @@
+#pragma once
+
+// The input layout of the fuzz targets that decode with and without a peer schema: two bytes n
+// (little endian), n bytes of binary schema, then the bytes to decode. Points into the input.
+
+#include <cstddef>
+#include <cstdint>
+
+struct SchemaPrefixedInput {
+  const uint8_t* schema = nullptr;
+  size_t schemaSize = 0;
+  const uint8_t* body = nullptr;
+  size_t bodySize = 0;
+};
+
+// False when the input is too short for its own length prefix.
+inline bool splitSchemaPrefixed(const uint8_t* data, size_t size, SchemaPrefixedInput& out) {
+  if (size < 2) return false;
+  size_t schemaSize = data[0] | (size_t(data[1]) << 8);
+  if (schemaSize + 2 > size) return false;
+  out.schema = data + 2;
+  out.schemaSize = schemaSize;
+  out.body = out.schema + schemaSize;
+  out.bodySize = size - 2 - schemaSize;
+  return true;
+}
