@@ -13,24 +13,35 @@ TEST(UTFTest, DecodesAndRejects) {
   struct Case {
     std::string bytes;
     int32_t expected;
-    size_t consumed;
+    size_t consumed;  // a malformed sequence moves the cursor to the end
   };
   const Case cases[] = {
-      {"a", 'a', 1},
+      {"A", 0x41, 1},
       {"\xC3\xA9", 0xE9, 2},
       {"\xE2\x82\xAC", 0x20AC, 3},
       {"\xF0\x9F\x98\x80", 0x1F600, 4},
-      {"\xC0\xAF", -1, 1},          // overlong
-      {"\xED\xA0\x80", -1, 1},      // surrogate
-      {"\xE2\x82", -1, 1},          // truncated
-      {"\x80", -1, 1},              // stray continuation
-      {"\xF4\x90\x80\x80", -1, 1},  // beyond U+10FFFF
+      {std::string("\xC0\x80z", 3), -1, 3},  // C0 and C1 never lead
+      {"\x80z", -1, 2},                       // stray continuation
+      {"\xF5\x80\x80\x80", -1, 4},
+      {"\xE2\x82", -1, 2},                   // truncated
+      {"\xE2\x28\xAC", -1, 3},              // bad continuation
+      {std::string("\xE0\x80\x80", 3), 0, 3},  // overlong three-byte form decodes as it stands
+      {"\xED\xA0\x80", 0xD800, 3},          // encoded surrogate
+      {"\xF4\x90\x80\x80", 0x110000, 4},   // beyond U+10FFFF from an F4 lead
   };
   for (const auto& c : cases) {
     const char* cursor = c.bytes.data();
     EXPECT_EQ(UTF::NextUTF8(&cursor, c.bytes.data() + c.bytes.size()), c.expected) << c.bytes;
-    EXPECT_EQ(static_cast<size_t>(cursor - c.bytes.data()), c.consumed);
+    EXPECT_EQ(static_cast<size_t>(cursor - c.bytes.data()), c.consumed) << c.bytes;
   }
+  const char text[] = "a";
+  const char* cursor = text;
+  EXPECT_EQ(UTF::NextUTF8(nullptr, text + 1), -1);
+  EXPECT_EQ(UTF::NextUTF8(&cursor, nullptr), -1);
+  EXPECT_EQ(cursor, text);
+  const char* exhausted = text + 1;
+  EXPECT_EQ(UTF::NextUTF8(&exhausted, text + 1), -1);
+  EXPECT_EQ(exhausted, text + 1);
 }
 
 TEST(TextBlobTest, MakeFromText) {

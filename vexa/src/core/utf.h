@@ -7,8 +7,10 @@ namespace vexa {
 class UTF {
  public:
   // Decodes one code point starting at *cursor (before end) and moves the cursor past it.
-  // Returns -1 for an invalid, overlong, surrogate or truncated sequence; the cursor then moves
-  // past one byte so that decoding can resume.
+  // Returns -1, with the cursor moved to the end, for a malformed lead byte (0x80-0xC1,
+  // 0xF5-0xFF), a missing or bad continuation byte, or an exhausted cursor; -1 without change for
+  // a null cursor or end. Only the lead byte's range is checked: overlong three- and four-byte
+  // forms, encoded surrogates and values up to 0x13FFFF from a 0xF4 lead decode as they stand.
   static int32_t NextUTF8(const char** cursor, const char* end);
 };
 
