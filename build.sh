@@ -4,6 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 bash tools/install-deps.sh
 BUILD_DIR=${BUILD_DIR:-build}
+# Let clones in other folders share compiler cache entries.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
