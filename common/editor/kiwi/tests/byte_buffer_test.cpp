@@ -12,38 +12,38 @@ namespace {
 
 std::vector<uint8_t> bytesOf(const ByteBuffer& bb) { return {bb.data(), bb.data() + bb.size()}; }
 
-TEST(ByteBufferTest, VarUintTable) {
-  struct Case {
-    uint32_t value;
-    std::vector<uint8_t> bytes;
-  } cases[] = {{0, {0x00}}, {127, {0x7F}}, {128, {0x80, 0x01}}, {300, {0xAC, 0x02}},
-               {4294967295u, {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}}};
+template <class T>
+struct WireCase {
+  T value;
+  std::vector<uint8_t> bytes;
+};
+
+// Each value written with `write` gives exactly its bytes, and `read` takes them back whole.
+template <class T>
+void checkWireTable(const std::vector<WireCase<T>>& cases, void (ByteBuffer::*write)(T),
+                    bool (ByteBuffer::*read)(T&)) {
   for (const auto& c : cases) {
     ByteBuffer bb;
-    bb.writeVarUint(c.value);
+    (bb.*write)(c.value);
     EXPECT_EQ(bytesOf(bb), c.bytes) << c.value;
     ByteBuffer in(c.bytes.data(), c.bytes.size());
-    uint32_t out = 1;
-    EXPECT_TRUE(in.readVarUint(out));
+    T out = T(1);
+    EXPECT_TRUE((in.*read)(out));
     EXPECT_EQ(out, c.value);
+    EXPECT_EQ(in.readIndex(), c.bytes.size()) << c.value;
   }
 }
 
+TEST(ByteBufferTest, VarUintTable) {
+  checkWireTable<uint32_t>({{0, {0x00}}, {127, {0x7F}}, {128, {0x80, 0x01}}, {300, {0xAC, 0x02}},
+                            {4294967295u, {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}}},
+                           &ByteBuffer::writeVarUint, &ByteBuffer::readVarUint);
+}
+
 TEST(ByteBufferTest, VarIntTable) {
-  struct Case {
-    int32_t value;
-    std::vector<uint8_t> bytes;
-  } cases[] = {{-1, {0x01}}, {1, {0x02}}, {-2, {0x03}}, {-2147483647 - 1, {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}},
-               {2147483647, {0xFE, 0xFF, 0xFF, 0xFF, 0x0F}}};
-  for (const auto& c : cases) {
-    ByteBuffer bb;
-    bb.writeVarInt(c.value);
-    EXPECT_EQ(bytesOf(bb), c.bytes) << c.value;
-    ByteBuffer in(c.bytes.data(), c.bytes.size());
-    int32_t out = 0;
-    EXPECT_TRUE(in.readVarInt(out));
-    EXPECT_EQ(out, c.value);
-  }
+  checkWireTable<int32_t>({{-1, {0x01}}, {1, {0x02}}, {-2, {0x03}}, {-2147483647 - 1, {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}},
+                           {2147483647, {0xFE, 0xFF, 0xFF, 0xFF, 0x0F}}},
+                          &ByteBuffer::writeVarInt, &ByteBuffer::readVarInt);
 }
 
 TEST(ByteBufferTest, VarUint64Table) {
@@ -52,25 +52,13 @@ TEST(ByteBufferTest, VarUint64Table) {
     v.push_back(last);
     return v;
   };
-  struct Case {
-    uint64_t value;
-    std::vector<uint8_t> bytes;
-  } cases[] = {{0, {0x00}},
-               {127, {0x7F}},
-               {128, {0x80, 0x01}},
-               {1ull << 56, with(eight80, 0x01)},
-               {1ull << 63, with(eight80, 0x80)},
-               {~0ull, std::vector<uint8_t>(9, 0xFF)}};
-  for (const auto& c : cases) {
-    ByteBuffer bb;
-    bb.writeVarUint64(c.value);
-    EXPECT_EQ(bytesOf(bb), c.bytes) << c.value;
-    ByteBuffer in(c.bytes.data(), c.bytes.size());
-    uint64_t out = 0;
-    EXPECT_TRUE(in.readVarUint64(out));
-    EXPECT_EQ(out, c.value);
-    EXPECT_EQ(in.readIndex(), c.bytes.size());
-  }
+  checkWireTable<uint64_t>({{0, {0x00}},
+                            {127, {0x7F}},
+                            {128, {0x80, 0x01}},
+                            {1ull << 56, with(eight80, 0x01)},
+                            {1ull << 63, with(eight80, 0x80)},
+                            {~0ull, std::vector<uint8_t>(9, 0xFF)}},
+                           &ByteBuffer::writeVarUint64, &ByteBuffer::readVarUint64);
   ByteBuffer bb;
   bb.writeVarInt64(-1);
   bb.writeVarInt64(std::numeric_limits<int64_t>::min());
