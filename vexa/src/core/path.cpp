@@ -5,7 +5,7 @@
 
 #include "pathgeom/curves.h"
 #include "pathgeom/path_ops.h"
-#include "vexa/src/core/unique_id.h"
+#include "vexa/src/core/publish_once.h"
 
 namespace vexa {
 
@@ -54,33 +54,17 @@ void PathRef::resetCaches() {
 }
 
 Rect PathRef::getBounds() const {
-  if (Rect* cached = cachedBounds_.load(std::memory_order_acquire)) {
-    return *cached;
-  }
-  Rect bounds;
-  if (path_.countPoints() > 0) {
-    bounds.setBounds(reinterpret_cast<const Point*>(path_.points().data()), path_.countPoints());
-  }
-  auto* copy = new Rect(bounds);
-  Rect* expected = nullptr;
-  if (!cachedBounds_.compare_exchange_strong(expected, copy, std::memory_order_acq_rel)) {
-    delete copy;
-    return *expected;
-  }
-  return bounds;
+  return PublishOnce(cachedBounds_, [this] {
+    Rect bounds;
+    if (path_.countPoints() > 0) {
+      bounds.setBounds(reinterpret_cast<const Point*>(path_.points().data()), path_.countPoints());
+    }
+    return bounds;
+  });
 }
 
 uint32_t PathRef::GetUniqueKey(const Path& path) {
-  auto& slot = path.ref_->uniqueKey_;
-  uint32_t key = slot.load(std::memory_order_acquire);
-  if (key != 0) {
-    return key;
-  }
-  uint32_t fresh = UniqueID::Next();
-  if (slot.compare_exchange_strong(key, fresh, std::memory_order_acq_rel)) {
-    return fresh;
-  }
-  return key;
+  return PublishUniqueID(path.ref_->uniqueKey_);
 }
 
 Path::Path() : ref_(std::make_shared<PathRef>()) {}

@@ -1,6 +1,6 @@
 #include "vexa/src/core/shape.h"
 
-#include "vexa/src/core/unique_id.h"
+#include "vexa/src/core/publish_once.h"
 #include "vexa/src/gpu/append_shape.h"
 
 namespace vexa {
@@ -26,15 +26,7 @@ std::shared_ptr<Shape> Shape::Merge(std::shared_ptr<Shape> first, std::shared_pt
 }
 
 uint32_t Shape::getUniqueKey() const {
-  uint32_t key = uniqueKey_.load(std::memory_order_acquire);
-  if (key != 0) {
-    return key;
-  }
-  uint32_t fresh = UniqueID::Next();
-  if (uniqueKey_.compare_exchange_strong(key, fresh, std::memory_order_acq_rel)) {
-    return fresh;
-  }
-  return key;
+  return PublishUniqueID(uniqueKey_);
 }
 
 Shape::~Shape() {
@@ -43,29 +35,11 @@ Shape::~Shape() {
 }
 
 Rect Shape::getBounds() const {
-  if (Rect* cached = bounds_.load(std::memory_order_acquire)) {
-    return *cached;
-  }
-  auto* fresh = new Rect(onGetBounds());
-  Rect* expected = nullptr;
-  if (!bounds_.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) {
-    delete fresh;
-    return *expected;
-  }
-  return *fresh;
+  return PublishOnce(bounds_, [this] { return onGetBounds(); });
 }
 
 Path Shape::getPath() const {
-  if (Path* cached = path_.load(std::memory_order_acquire)) {
-    return *cached;
-  }
-  auto* fresh = new Path(getPath(1.0f));
-  Path* expected = nullptr;
-  if (!path_.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) {
-    delete fresh;
-    return *expected;
-  }
-  return *fresh;
+  return PublishOnce(path_, [this] { return getPath(1.0f); });
 }
 
 PathFillType MergeShape::getFillType() const {

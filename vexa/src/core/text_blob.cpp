@@ -7,6 +7,7 @@
 #include <new>
 
 #include "vexa/src/core/path.h"
+#include "vexa/src/core/publish_once.h"
 #include "vexa/src/core/stroke.h"
 #include "vexa/src/core/utf.h"
 
@@ -115,17 +116,7 @@ void TextBlob::Deleter::operator()(TextBlob* blob) const {
 }
 
 Rect TextBlob::getBounds() const {
-  if (Rect* cached = bounds_.load(std::memory_order_acquire)) {
-    return *cached;
-  }
-  Rect bounds = computeBounds();
-  auto* fresh = new Rect(bounds);
-  Rect* expected = nullptr;
-  if (!bounds_.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) {
-    delete fresh;
-    return *expected;
-  }
-  return bounds;
+  return PublishOnce(bounds_, [this] { return computeBounds(); });
 }
 
 Rect TextBlob::computeBounds() const {
