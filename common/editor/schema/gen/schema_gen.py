@@ -35,7 +35,7 @@ sit between them and the definition):
                          never enter the entity pools, such as the bridge messages)
 
 A file-level line `// @filewide norefs` puts @norefs on every struct and message that follows it
-in the same file (bridge.kiwi starts with it).
+in the same file, except a @handwritten one (bridge.kiwi starts with it).
 
 Encoders write every element of an array; a null struct or message element makes `encode` return
 false (the bytes written so far stay in the buffer).
@@ -210,7 +210,8 @@ def parse_file(path, first):
         kind = tok[1]
         i += 1
         name_tok = expect("ident")
-        annotations = dict(filewide) if kind != "enum" else {}
+        # File-wide settings reach structs and messages, but not the hand-written class.
+        annotations = dict(filewide) if kind != "enum" and "handwritten" not in pending else {}
         annotations.update(pending)
         d = Definition(kind, name_tok[1], path, name_tok[2], annotations)
         pending = {}
