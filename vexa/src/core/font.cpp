@@ -2,23 +2,10 @@
 
 #include <cmath>
 
+#include "vexa/src/core/saturate.h"
 #include "vexa/src/gpu/glyph_image_codec.h"
 
 namespace vexa {
-namespace {
-
-int32_t SaturateToInt(float value) {
-  constexpr float kLimit = 2147483520.0f;
-  if (!(value > -kLimit)) {
-    return value != value ? 0 : static_cast<int32_t>(-kLimit);
-  }
-  if (value > kLimit) {
-    return static_cast<int32_t>(kLimit);
-  }
-  return static_cast<int32_t>(value);
-}
-
-}  // namespace
 
 std::shared_ptr<ScalerContext> Font::ContextFor(const std::shared_ptr<Typeface>& typeface, float size) {
   if (size < 0) {
@@ -114,8 +101,8 @@ std::shared_ptr<ImageCodec> Font::getImage(GlyphID glyphID, const Stroke* stroke
   if (matrix != nullptr && fauxItalic_) {
     matrix->preConcat(Matrix::MakeAll(1, -0.2f, 0, 0, 1, 0, 0, 0, 1));
   }
-  int width = SaturateToInt(std::ceil(bounds.right - bounds.left));
-  int height = SaturateToInt(std::ceil(bounds.bottom - bounds.top));
+  int width = SaturateToInt32(std::ceil(bounds.right - bounds.left));
+  int height = SaturateToInt32(std::ceil(bounds.bottom - bounds.top));
   return GlyphImageCodec::MakeFrom(width, height, scalerContext_, glyphID, fauxBold_, stroke,
                                    Point::Make(bounds.left, bounds.top));
 }

@@ -15,6 +15,7 @@
 #include "vexa/src/core/color_space.h"
 #include "vexa/src/core/path.h"
 #include "vexa/src/core/print_error.h"
+#include "vexa/src/core/saturate.h"
 #include "vexa/src/core/stroke.h"
 #include "vexa/src/text/ft_typeface.h"
 
@@ -27,9 +28,7 @@ constexpr float kMaxTextSize = 65535.0f;
 constexpr int kMaxPaintDepth = 64;
 
 FT_Fixed FloatToFixed(float value) {
-  double v = static_cast<double>(value) * 65536.0;
-  v = std::clamp(v, -2147483520.0, 2147483520.0);
-  return static_cast<FT_Fixed>(static_cast<int32_t>(v));
+  return static_cast<FT_Fixed>(SaturateToInt32(static_cast<double>(value) * 65536.0));
 }
 
 // Builds a Path from FreeType outline callbacks; FreeType's y axis points up.
