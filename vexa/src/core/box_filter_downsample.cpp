@@ -84,18 +84,8 @@ struct IntegerBoxSampler {
     }
     if (channelNum != 1 && channelNum != 4) fatal(kLineChannels, "channelNum == 4");
     if (channelNum == 4) done -= done % 4;
-    // 64-bit sums: boxes of any size stay exact.
-    for (int32_t i = done; i < count; ++i) {
-      const int64_t pixel = i / channelNum;
-      const int32_t ch = i % channelNum;
-      uint64_t sum = 0;
-      for (int32_t r = 0; r < sy; ++r) {
-        const uint8_t* row = srcRow + static_cast<int64_t>(r) * srcRowBytes;
-        for (int32_t c = 0; c < sx; ++c) sum += row[(pixel * sx + c) * channelNum + ch];
-      }
-      const uint64_t value = (sum + static_cast<uint64_t>(bias)) >> shift;
-      dstRow[i] = static_cast<uint8_t>(std::min<uint64_t>(value, 255));
-    }
+    // Square boxes only (sx == sy when enabled); the rest in 64-bit arithmetic.
+    DownsampleRowReference(channelNum, srcRowBytes, srcRow, dstRow, done, count, sx, bias, shift);
     return count;
   }
 };

@@ -20,33 +20,13 @@ namespace vexa {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// Reference formula for the elements a vector step does not cover (and for boxes the vector
-// paths do not handle). Sums are 64-bit so no box size can overflow them.
-HWY_INLINE void ScalarBoxes(int32_t channelNum, int32_t srcRowBytes, const uint8_t* src,
-                            uint8_t* dst, int32_t from, int32_t count, int32_t boxSize,
-                            int32_t bias, int32_t shift) {
-  for (int32_t i = from; i < count; ++i) {
-    const int32_t pixel = i / channelNum;
-    const int32_t ch = i % channelNum;
-    uint64_t sum = 0;
-    for (int32_t r = 0; r < boxSize; ++r) {
-      const uint8_t* row = src + static_cast<ptrdiff_t>(r) * srcRowBytes;
-      for (int32_t c = 0; c < boxSize; ++c) {
-        sum += row[(static_cast<ptrdiff_t>(pixel) * boxSize + c) * channelNum + ch];
-      }
-    }
-    const uint64_t value = (sum + static_cast<uint64_t>(bias)) >> shift;
-    dst[i] = static_cast<uint8_t>(value > 255 ? 255 : value);
-  }
-}
-
 #if HWY_TARGET == HWY_SCALAR
 // The scalar build stands in for the 128-bit ones: the same steps, plain arithmetic.
 HWY_INLINE int32_t Stepped(int32_t channelNum, int32_t srcRowBytes, const uint8_t* src, uint8_t* dst,
                            int32_t count, int32_t boxSize, int32_t bias, int32_t shift, int32_t step) {
   if (count <= 0) return 0;
   const int32_t whole = count / step * step;
-  ScalarBoxes(channelNum, srcRowBytes, src, dst, 0, whole, boxSize, bias, shift);
+  DownsampleRowReference(channelNum, srcRowBytes, src, dst, 0, whole, boxSize, bias, shift);
   return whole;
 }
 
@@ -324,7 +304,7 @@ int32_t RowNxN(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes, con
     if (boxSize % 8 == 0) {
       return OneChannelBoxSad(srcRowBytes, src, dst, count, boxSize, 1, bias, shift);
     }
-    ScalarBoxes(1, srcRowBytes, src, dst, 0, count, boxSize, bias, shift);
+    DownsampleRowReference(1, srcRowBytes, src, dst, 0, count, boxSize, bias, shift);
     return count;
   }
   if (channelNum == 4) {
@@ -332,7 +312,7 @@ int32_t RowNxN(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes, con
     if (boxSize > 4096) return 0;
     const int32_t whole = count / 4 * 4;
     if (boxSize % 4 == 0) return FourChannelBox32(srcRowBytes, src, dst, whole, boxSize, bias, shift);
-    ScalarBoxes(4, srcRowBytes, src, dst, 0, whole, boxSize, bias, shift);
+    DownsampleRowReference(4, srcRowBytes, src, dst, 0, whole, boxSize, bias, shift);
     return whole;
   }
   return 0;
@@ -378,6 +358,23 @@ HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
 namespace vexa {
+
+void DownsampleRowReference(int32_t channelNum, int32_t srcRowBytes, const uint8_t* src, uint8_t* dst,
+                            int32_t from, int32_t count, int32_t boxSize, int64_t bias, int32_t shift) {
+  for (int32_t i = from; i < count; ++i) {
+    const int32_t pixel = i / channelNum;
+    const int32_t ch = i % channelNum;
+    uint64_t sum = 0;
+    for (int32_t r = 0; r < boxSize; ++r) {
+      const uint8_t* row = src + static_cast<ptrdiff_t>(r) * srcRowBytes;
+      for (int32_t c = 0; c < boxSize; ++c) {
+        sum += row[(static_cast<ptrdiff_t>(pixel) * boxSize + c) * channelNum + ch];
+      }
+    }
+    const uint64_t value = (sum + static_cast<uint64_t>(bias)) >> shift;
+    dst[i] = static_cast<uint8_t>(value > 255 ? 255 : value);
+  }
+}
 
 HWY_EXPORT(Row2x2);
 HWY_EXPORT(Row4x4);

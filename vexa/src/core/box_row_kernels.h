@@ -36,6 +36,12 @@ int32_t DownsampleRowNxN(int32_t channelNum, int32_t srcRowBytes, int32_t dstRow
                          const uint8_t* src, uint8_t* dst, int32_t count, int32_t boxSize,
                          int32_t bias, int32_t shift);
 
+// The integer kernels' formula in plain arithmetic for destination bytes [from, count): what the
+// vector steps match and what callers use for the bytes the kernels leave. Sums and bias are
+// 64-bit, so boxes of any size stay exact.
+void DownsampleRowReference(int32_t channelNum, int32_t srcRowBytes, const uint8_t* src, uint8_t* dst,
+                            int32_t from, int32_t count, int32_t boxSize, int64_t bias, int32_t shift);
+
 // dst[i] = src[i] * w for i < count; returns count.
 int32_t ScaleRow(const float* src, int32_t count, float w, float* dst);
 // dst[i] += src[i] * w for i < count; returns count. Whole vectors multiply and add with two
