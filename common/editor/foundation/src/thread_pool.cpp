@@ -42,6 +42,11 @@ void runHere(uint8_t channel, TaskFunction task) {
   bound.run();
 }
 
+// Hands every task the document tree must run on the main thread to PostToMain.
+void InstallPostToMain() {
+  dataproc::set_post_to_main_hook([](dataproc::MainTask task) { PostToMain(std::move(task)); });
+}
+
 }  // namespace
 
 struct TaskManager::Impl {
@@ -68,6 +73,12 @@ TaskManager::~TaskManager() {
 TaskManager& TaskManager::instance() {
   static TaskManager manager;  // thread-safe creation; destroyed at process exit
   return manager;
+}
+
+void TaskManager::runHereWithManager(uint8_t channel, TaskFunction task) {
+  BoundTask bound(channel, std::move(task));
+  instance();
+  bound.run();
 }
 
 int64_t TaskManager::computeWorkerCount() {
@@ -126,7 +137,7 @@ void SetEnterRouting(bool on) {
       gMainThreadId = std::this_thread::get_id();
       gMainThreadRecorded.store(true, std::memory_order_release);
     });
-    dataproc::set_post_to_main_hook([](dataproc::MainTask task) { PostToMain(std::move(task)); });
+    InstallPostToMain();
   }
   LOG(INFO).AtLocation(__FILE__, kEnterRoutingLogLine) << "TaskManager: EnterRouting " << (on ? "on" : "off");
 }
@@ -176,7 +187,7 @@ void Enter(TaskChannel channel, TaskFunction task, int8_t priority) {
       return;
     case TaskChannel::UI:
     case TaskChannel::AuxQueue:
-      runHere(raw(channel), std::move(task));
+      TaskManager::runHereWithManager(raw(channel), std::move(task));
       return;
     default:
       TaskManager::submit(channel, std::move(task), priority);
@@ -191,7 +202,7 @@ void Post(TaskChannel channel, TaskFunction task) {
     case TaskChannel::MainQueueAsync:
     case TaskChannel::UI:
     case TaskChannel::AuxQueue:
-      runHere(raw(channel), std::move(task));
+      TaskManager::runHereWithManager(raw(channel), std::move(task));
       return;
     default:
       TaskManager::submit(channel, std::move(task), 0);

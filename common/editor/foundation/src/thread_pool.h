@@ -74,9 +74,14 @@ class TaskManager {
   TaskManager& operator=(const TaskManager&) = delete;
 
  private:
+  friend void Enter(TaskChannel channel, TaskFunction task, int8_t priority);
+  friend void Post(TaskChannel channel, TaskFunction task);
+
   TaskManager();
   ~TaskManager();
   static TaskManager& instance();
+  // Wraps the task and runs it on the calling thread, creating the manager first when needed.
+  static void runHereWithManager(uint8_t channel, TaskFunction task);
   struct Impl;
   Impl* impl_;
 };

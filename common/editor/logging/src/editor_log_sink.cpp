@@ -9,8 +9,7 @@
 namespace logging {
 namespace {
 
-std::atomic<int (*)()> gHostMinLevel{nullptr};
-std::atomic<void (*)(int, std::string_view)> gHostWrite{nullptr};
+std::atomic<EditorLogWriter> gHostWrite{nullptr};
 
 std::mutex gRegistrationMutex;
 bool gRegistered = false;
@@ -22,34 +21,25 @@ EditorLogSink& editorSink() {
 
 }  // namespace
 
-void SetEditorLogHost(EditorLogHost host) {
-  gHostMinLevel.store(host.minLevel, std::memory_order_release);
-  gHostWrite.store(host.write, std::memory_order_release);
+void SetEditorLogHost(EditorLogWriter write) {
+  gHostWrite.store(write, std::memory_order_release);
 }
 
 void EditorLogSink::Send(const absl::LogEntry& entry) {
-  auto write = gHostWrite.load(std::memory_order_acquire);
+  EditorLogWriter write = gHostWrite.load(std::memory_order_acquire);
   if (!write) return;
-  auto minLevelFn = gHostMinLevel.load(std::memory_order_acquire);
-  int minLevel = minLevelFn ? minLevelFn() : 0;
-  int severity = static_cast<int>(entry.log_severity());
-  bool fatal = severity >= 3;
-  int hostSeverity = fatal ? 2 : severity;
-  if (hostSeverity < minLevel) return;
-
   std::string_view basename = entry.source_basename();
   std::string lineNumber = std::to_string(entry.source_line());
   std::string_view text = entry.text_message();
   std::string line;
-  line.reserve((fatal ? 8 : 0) + 9 + basename.size() + 1 + lineNumber.size() + 2 + text.size());
-  if (fatal) line += "[FATAL] ";
+  line.reserve(9 + basename.size() + 1 + lineNumber.size() + 2 + text.size());
   line += "[editor] ";
   line += basename;
   line += ':';
   line += lineNumber;
   line += "] ";
   line += text;
-  write(hostSeverity, line);
+  write(static_cast<int>(entry.log_severity()), line);
 }
 
 void AddEditorSink() {

@@ -6,16 +6,13 @@
 
 namespace logging {
 
-// The host's log that the editor sink writes into (in the desktop program, CEF's log).
-// Severities: 0 info, 1 warning, 2 error. Until a host is set, the sink drops its lines.
-struct EditorLogHost {
-  int (*minLevel)() = nullptr;  // entries below it are dropped; null means 0
-  void (*write)(int severity, std::string_view line) = nullptr;
-};
-void SetEditorLogHost(EditorLogHost host);
+// Writes one line into the host's log (in the desktop program, CEF's log) at the given severity
+// (0 info, 1 warning, 2 error, 3 fatal). Called on whatever thread logged.
+using EditorLogWriter = void (*)(int severity, std::string_view line);
+// Until a writer is set (or after it is set to null) the editor sink drops its lines.
+void SetEditorLogHost(EditorLogWriter write);
 
-// Writes "[editor] <file>:<line>] <text>" into the host's log at the entry's severity; a fatal
-// entry goes out at error severity prefixed "[FATAL] " (the logging library ends the program).
+// Writes "[editor] <file>:<line>] <text>" into the host's log at the entry's severity.
 // Stateless; Send may run on any thread.
 class EditorLogSink : public absl::LogSink {
  public:

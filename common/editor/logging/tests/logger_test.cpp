@@ -149,29 +149,27 @@ struct HostLine {
   std::string line;
 };
 std::vector<HostLine> gHostLines;
-int gHostMinLevel = 0;
+
+void recordHostLine(int severity, std::string_view line) {
+  gHostLines.push_back({severity, std::string(line)});
+}
 
 TEST(EditorLogSinkTest, WritesEditorLinesIntoTheHostLog) {
   gHostLines.clear();
-  SetEditorLogHost({[] { return gHostMinLevel; },
-                    [](int severity, std::string_view line) {
-                      gHostLines.push_back({severity, std::string(line)});
-                    }});
   AddEditorSink();
+  LOG(INFO) << "before the host is set";  // dropped
+  SetEditorLogHost(recordHostLine);
   AddEditorSink();
   int line = __LINE__ + 1;
   LOG(INFO) << "shown";
   LOG(WARNING) << "";
-  gHostMinLevel = 2;
-  LOG(WARNING) << "dropped";
   ::testing::internal::CaptureStderr();
-  LOG(ERROR) << "kept";
+  LOG(ERROR).AtLocation("some/dir/unit.cpp", 12) << "kept";
   ::testing::internal::GetCapturedStderr();
   RemoveEditorSink();
   RemoveEditorSink();
   LOG(ERROR).AtLocation("x.cpp", 1) << "after removal";
-  SetEditorLogHost({});
-  gHostMinLevel = 0;
+  SetEditorLogHost(nullptr);
 
   std::string file = "logger_test.cpp:";
   ASSERT_EQ(gHostLines.size(), 3u);
@@ -180,22 +178,20 @@ TEST(EditorLogSinkTest, WritesEditorLinesIntoTheHostLog) {
   EXPECT_EQ(gHostLines[1].severity, 1);
   EXPECT_EQ(gHostLines[1].line, "[editor] " + file + std::to_string(line + 1) + "] ");
   EXPECT_EQ(gHostLines[2].severity, 2);
-  EXPECT_THAT(gHostLines[2].line, ::testing::EndsWith("] kept"));
+  EXPECT_EQ(gHostLines[2].line, "[editor] unit.cpp:12] kept");
 }
 
-TEST(EditorLogSinkDeathTest, FatalGoesOutAsErrorWithPrefix) {
+TEST(EditorLogSinkDeathTest, FatalGoesOutAtFatalSeverity) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
       {
-        gHostMinLevel = 2;
-        SetEditorLogHost({[] { return gHostMinLevel; },
-                          [](int severity, std::string_view line) {
-                            fprintf(stderr, "HOST %d %.*s\n", severity, int(line.size()), line.data());
-                          }});
+        SetEditorLogHost([](int severity, std::string_view line) {
+          fprintf(stderr, "HOST %d %.*s\n", severity, int(line.size()), line.data());
+        });
         AddEditorSink();
         LOG(FATAL).AtLocation("dir/unit.cpp", 12) << "gone";
       },
-      "HOST 2 \\[FATAL\\] \\[editor\\] unit.cpp:12\\] gone");
+      "HOST 3 \\[editor\\] unit.cpp:12\\] gone");
 }
 
 class CapturingSink : public absl::LogSink {

@@ -63,6 +63,16 @@ TEST(CallbackTaskTest, CancelFiresOnce) {
   DecodeTask silent(nullptr, nullptr);
   silent.cancel();  // only the flag
   EXPECT_TRUE(silent.cancelled());
+
+  // Cancelled as a graphics task before it started: never performed, cancel callback once.
+  auto queued = std::make_shared<DecodeTask>(nullptr, [&] { ++cancels; });
+  std::shared_ptr<vexa::Task> asTask = queued;
+  asTask->cancel();
+  asTask->execute();
+  queued->cancel();
+  EXPECT_EQ(queued->performed, 0);
+  EXPECT_TRUE(queued->cancelled());
+  EXPECT_EQ(cancels, 2);
 }
 
 TEST(CallbackTaskTest, SetCancelCallbackReplacesTheSlot) {

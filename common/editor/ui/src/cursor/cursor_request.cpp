@@ -10,7 +10,7 @@ constexpr uint64_t toolKey(uint32_t word2, uint32_t word3) {
 }
 
 const std::unordered_map<uint64_t, int32_t>& toolCursorTable() {
-  static const auto* table = new std::unordered_map<uint64_t, int32_t>{
+  static const std::unordered_map<uint64_t, int32_t> table{
       {toolKey(8, 1), 7},   {toolKey(8, 2), 7},   {toolKey(8, 4), 7},  {toolKey(8, 5), 7},
       {toolKey(8, 6), 7},   {toolKey(8, 7), 7},   {toolKey(8, 8), 7},  {toolKey(8, 9), 7},
       {toolKey(8, 10), 19}, {toolKey(8, 11), 17}, {toolKey(8, 12), 7}, {toolKey(8, 13), 0},
@@ -18,7 +18,7 @@ const std::unordered_map<uint64_t, int32_t>& toolCursorTable() {
       {toolKey(8, 18), 10}, {toolKey(4, 0), 3},   {toolKey(0, 0), 0},  {toolKey(1, 0), 20},
       {toolKey(10, 0), 7},
   };
-  return *table;
+  return table;
 }
 
 }  // namespace

@@ -11,8 +11,9 @@ namespace ui {
 // Base of the user interface's background tasks (image decoding and encoding, exports): the
 // concrete task does its work in perform (on a worker of the graphics library's task runner);
 // its manager then calls finish, which hands the task's result to the result callback, or
-// cancel, which fires the cancel callback at most once. cancel and finish are called by the
-// manager's thread; the cancelled flag is not synchronised.
+// cancel, which fires the cancel callback at most once (also when the task is cancelled through
+// vexa::Task::cancel before it started). cancel and finish are called by the manager's thread;
+// the cancelled flag is not synchronised.
 template <typename Result>
 class CallbackTask : public vexa::Task {
  public:
@@ -47,6 +48,9 @@ class CallbackTask : public vexa::Task {
 
  protected:
   void onExecute() override { perform(); }
+  // Cancelling through the graphics library's task (before it started) fires the same once-only
+  // cancellation.
+  void onCancel() override { cancel(); }
 
  private:
   ResultCallback resultCallback_;
