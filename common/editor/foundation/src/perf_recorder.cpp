@@ -19,14 +19,29 @@ int64_t steadyClockUs() {
          1000;
 }
 
+// The caller's argument map is moved into the event, never copied.
+PerfEvent makeEvent(PerfEventType type, PerfNameSet nameSet, uint16_t nameCode, uint64_t category,
+                    int64_t timestampUs, int64_t durationUs, double value, PerfArgs&& args) {
+  PerfEvent event;
+  event.type = static_cast<uint8_t>(type);
+  event.nameCode = nameCode;
+  event.nameSet = static_cast<uint8_t>(nameSet);
+  event.category = category;
+  event.timestampUs = timestampUs;
+  event.durationUs = durationUs;
+  event.value = value;
+  event.args = std::move(args);
+  return event;
+}
+
 }  // namespace
 
-PerfRecorder::Buffer::Buffer(uint64_t cap) : capacity(cap) {
+PerfEventBuffer::PerfEventBuffer(uint64_t cap) : capacity(cap) {
   active.reserve(capacity);
   spare.reserve(capacity);
 }
 
-void PerfRecorder::Buffer::append(PerfEvent&& event) {
+void PerfEventBuffer::append(PerfEvent&& event) {
   std::lock_guard lock(mutex);
   if (active.size() < capacity) {
     active.push_back(std::move(event));
@@ -39,7 +54,7 @@ void PerfRecorder::Buffer::append(PerfEvent&& event) {
   head = (head + 1) % active.size();
 }
 
-std::vector<PerfEvent> PerfRecorder::Buffer::takeBatch() {
+std::vector<PerfEvent> PerfEventBuffer::takeBatch() {
   std::lock_guard lock(mutex);
   std::rotate(active.begin(), active.begin() + static_cast<std::ptrdiff_t>(head), active.end());
   head = 0;
@@ -52,7 +67,7 @@ std::vector<PerfEvent> PerfRecorder::Buffer::takeBatch() {
   return batch;
 }
 
-void PerfRecorder::Buffer::returnBatch(std::vector<PerfEvent>&& batch) {
+void PerfEventBuffer::returnBatch(std::vector<PerfEvent>&& batch) {
   std::lock_guard lock(mutex);
   // Kept as the spare list so the next drain reuses its storage; its events die then.
   if (spare.capacity() == 0) spare = std::move(batch);
@@ -71,12 +86,12 @@ void PerfRecorder::init(const PerfConfig& config) {
   std::lock_guard lock(mutex_);
   if (initialised_) return;
   config_ = config;
-  auto sampler = std::make_unique<Sampler>();
+  auto sampler = std::make_unique<PerfSampler>();
   sampler->sampleRate = config.sampleRate;
   sampler->categoryMask = config.categoryMask;
   sampler->generator.seed(std::random_device{}());
   sampler_ = std::move(sampler);
-  buffer_ = std::make_unique<Buffer>(config.bufferCapacity);
+  buffer_ = std::make_unique<PerfEventBuffer>(config.bufferCapacity);
   samplerView_ = sampler_.get();
   recording_ = config.enabled;
   initialised_ = true;
@@ -84,14 +99,14 @@ void PerfRecorder::init(const PerfConfig& config) {
 
 void PerfRecorder::addSink(std::shared_ptr<PerfSink> sink) {
   if (!sink) return;
-  std::lock_guard lock(sinksMutex_);
-  if (std::find(sinks_.begin(), sinks_.end(), sink) != sinks_.end()) return;
-  sinks_.push_back(std::move(sink));
+  std::lock_guard lock(sinks_.mutex);
+  if (std::find(sinks_.sinks.begin(), sinks_.sinks.end(), sink) != sinks_.sinks.end()) return;
+  sinks_.sinks.push_back(std::move(sink));
 }
 
 bool PerfRecorder::accepts(uint64_t category) {
   if (!recording_) return false;
-  Sampler* sampler = samplerView_;
+  PerfSampler* sampler = samplerView_;
   if (!sampler || !sampler->enabled) return false;
   if ((category & sampler->categoryMask) == 0) return false;
   if ((category & sampler->alwaysMask) != 0) return true;
@@ -107,46 +122,26 @@ void PerfRecorder::append(PerfEvent&& event) {
 
 void PerfRecorder::record(uint64_t category, PerfEventName name, PerfArgs args) {
   if (!accepts(category)) return;
-  PerfEvent event;
-  event.type = static_cast<uint8_t>(PerfEventType::kEvent);
-  event.nameCode = static_cast<uint16_t>(name);
-  event.nameSet = static_cast<uint8_t>(PerfNameSet::kEvent);
-  event.category = category;
-  event.timestampUs = wallClockUs();
-  event.args = std::move(args);
-  append(std::move(event));
+  append(makeEvent(PerfEventType::kEvent, PerfNameSet::kEvent, static_cast<uint16_t>(name), category,
+                   wallClockUs(), 0, 0, std::move(args)));
 }
 
 void PerfRecorder::recordGauge(uint64_t category, PerfMetricName name, double value, PerfArgs args) {
   if (!accepts(category)) return;
-  PerfEvent event;
-  event.type = static_cast<uint8_t>(PerfEventType::kGauge);
-  event.nameCode = static_cast<uint16_t>(name);
-  event.nameSet = static_cast<uint8_t>(PerfNameSet::kMetric);
-  event.category = category;
-  event.timestampUs = wallClockUs();
-  event.value = value;
-  event.args = std::move(args);
-  append(std::move(event));
+  append(makeEvent(PerfEventType::kGauge, PerfNameSet::kMetric, static_cast<uint16_t>(name),
+                   category, wallClockUs(), 0, value, std::move(args)));
 }
 
 void PerfRecorder::recordSpan(uint64_t category, PerfSpanName name, int64_t startUs,
                               int64_t durationUs, PerfArgs args) {
   if (!accepts(category)) return;
-  PerfEvent event;
-  event.type = static_cast<uint8_t>(PerfEventType::kSpan);
-  event.nameCode = static_cast<uint16_t>(name);
-  event.nameSet = static_cast<uint8_t>(PerfNameSet::kSpan);
-  event.category = category;
-  event.timestampUs = startUs;
-  event.durationUs = durationUs;
-  event.args = std::move(args);
-  append(std::move(event));
+  append(makeEvent(PerfEventType::kSpan, PerfNameSet::kSpan, static_cast<uint16_t>(name), category,
+                   startUs, durationUs, 0, std::move(args)));
 }
 
 std::vector<std::shared_ptr<PerfSink>> PerfRecorder::sinkSnapshot() const {
-  std::lock_guard lock(sinksMutex_);
-  return sinks_;
+  std::lock_guard lock(sinks_.mutex);
+  return sinks_.sinks;
 }
 
 void PerfRecorder::exportAndFlushSinks() {
@@ -175,12 +170,12 @@ void PerfRecorder::shutdown() {
     }
     recording_ = false;
   }
-  std::lock_guard lock(sinksMutex_);
-  sinks_.clear();
+  std::lock_guard lock(sinks_.mutex);
+  sinks_.sinks.clear();
 }
 
 bool PerfRecorder::canOpenScope(uint64_t category) const {
-  const Sampler* sampler = samplerView_;
+  const PerfSampler* sampler = samplerView_;
   return recording_ && sampler && (category & sampler->categoryMask) != 0;
 }
 
@@ -201,7 +196,7 @@ PerfScope::PerfScope(uint64_t category, PerfSpanName name)
 PerfScope::PerfScope(PerfRecorder& recorder, uint64_t category, PerfSpanName name)
     : recorder_(recorder) {
   if (!recorder_.canOpenScope(category)) return;
-  span_.emplace(OpenSpan{category, name, steadyClockUs(), wallClockUs(), {}, false});
+  span_.emplace(OpenSpan{category, static_cast<uint32_t>(name), steadyClockUs(), wallClockUs(), {}, false});
 }
 
 PerfScope::~PerfScope() { close(); }
@@ -220,7 +215,8 @@ void PerfScope::close() {
   if (!span_ || span_->closed) return;
   span_->closed = true;
   const int64_t duration = steadyClockUs() - span_->startSteadyUs;
-  recorder_.recordSpan(span_->category, span_->name, span_->startWallUs, duration, span_->args);
+  recorder_.recordSpan(span_->category, static_cast<PerfSpanName>(span_->nameCode), span_->startWallUs,
+                      duration, span_->args);
 }
 
 }  // namespace foundation

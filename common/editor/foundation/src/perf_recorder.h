@@ -34,6 +34,40 @@ struct PerfConfig {
   uint64_t categoryMask = kPerfAllCategories;
 };
 
+// Decides which events are kept. Owned by the recorder, created by init.
+struct PerfSampler {
+  double sampleRate = 0;
+  bool enabled = true;
+  uint64_t categoryMask = 0;
+  uint64_t alwaysMask = 0;  // categories kept without sampling
+  std::mutex mutex;         // guards the generator only
+  std::mt19937 generator;
+  std::uniform_real_distribution<double> uniform{0.0, 1.0};
+};
+
+// Double buffer: producers append to the active list; a drain hands the active list out as the
+// batch and continues into the spare one. When full, the oldest event is overwritten (ring
+// order from `head`). Owned by the recorder, created by init.
+struct PerfEventBuffer {
+  explicit PerfEventBuffer(uint64_t capacity);
+  std::vector<PerfEvent> takeBatch();
+  void returnBatch(std::vector<PerfEvent>&& batch);
+  void append(PerfEvent&& event);
+
+  uint64_t capacity;
+  std::vector<PerfEvent> active;
+  std::vector<PerfEvent> spare;
+  size_t head = 0;  // index of the oldest event once the active list has wrapped
+  uint64_t dropped = 0;
+  std::mutex mutex;
+};
+
+// Registered sinks in registration order; the mutex guards only copying the list.
+struct PerfSinkRegistry {
+  std::mutex mutex;
+  std::vector<std::shared_ptr<PerfSink>> sinks;
+};
+
 // Collects performance events from any thread into a bounded buffer and hands them to the
 // registered sinks once a frame (flush). Writes nothing itself.
 class PerfRecorder {
@@ -67,33 +101,6 @@ class PerfRecorder {
   PerfConfig config() const;
 
  private:
-  struct Sampler {
-    double sampleRate = 0;
-    bool enabled = true;
-    uint64_t categoryMask = 0;
-    uint64_t alwaysMask = 0;  // categories kept without sampling
-    std::mutex mutex;         // guards the generator only
-    std::mt19937 generator;
-    std::uniform_real_distribution<double> uniform{0.0, 1.0};
-  };
-
-  // Double buffer: producers append to the active list; a drain hands the active list out as
-  // the batch and continues into the spare one. When full, the oldest event is overwritten
-  // (ring order from `head`).
-  struct Buffer {
-    explicit Buffer(uint64_t capacity);
-    std::vector<PerfEvent> takeBatch();
-    void returnBatch(std::vector<PerfEvent>&& batch);
-    void append(PerfEvent&& event);
-
-    uint64_t capacity;
-    std::vector<PerfEvent> active;
-    std::vector<PerfEvent> spare;
-    size_t head = 0;  // index of the oldest event once the active list has wrapped
-    uint64_t dropped = 0;
-    std::mutex mutex;
-  };
-
   bool accepts(uint64_t category);
   void append(PerfEvent&& event);
   std::vector<std::shared_ptr<PerfSink>> sinkSnapshot() const;
@@ -104,12 +111,11 @@ class PerfRecorder {
   bool initialised_ = false;
   // Read on the recording path without mutex_: set once by init, before producers record.
   std::atomic<bool> recording_{false};
-  std::atomic<Sampler*> samplerView_{nullptr};
+  std::atomic<PerfSampler*> samplerView_{nullptr};
   PerfConfig config_;
-  std::unique_ptr<Sampler> sampler_;
-  std::unique_ptr<Buffer> buffer_;
-  mutable std::mutex sinksMutex_;  // guards copying the sink list
-  std::vector<std::shared_ptr<PerfSink>> sinks_;
+  std::unique_ptr<PerfSampler> sampler_;
+  std::unique_ptr<PerfEventBuffer> buffer_;
+  mutable PerfSinkRegistry sinks_;
 };
 
 // A span measured from construction to close(): wall-clock start, monotonic duration.
@@ -131,7 +137,7 @@ class PerfScope {
  private:
   struct OpenSpan {
     uint64_t category;
-    PerfSpanName name;
+    uint32_t nameCode;  // PerfSpanName
     int64_t startSteadyUs;
     int64_t startWallUs;
     PerfArgs args;

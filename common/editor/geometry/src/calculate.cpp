@@ -16,6 +16,8 @@ constexpr float kRotationTolerance = 0.01f;
 constexpr float kSingularDeterminant = 1.1920929e-7f;
 constexpr float kZeroLength = 1.1920928955078125e-7f;
 constexpr float kAspectFloor = 1e-6f;
+// Log filters pick the singular-matrix warning out by this source line.
+constexpr int kSingularWarningLine = 478;
 
 bool nearlyZero(float value, float epsilon) { return -epsilon <= value && value <= epsilon; }
 
@@ -46,6 +48,14 @@ float dot(const vexa::Point& a, const vexa::Point& b) { return a.x * b.x + a.y *
 bool rotationMultipleOf(const vexa::Matrix& m, float period) {
   const float x = std::fmod(std::abs(getRotationDegrees(m)), period);
   return nearlyZero(std::min(period - x, x), kRotationTolerance);
+}
+
+// value * numerator / divisor, the divisor moved up by the floor when below it; 0 for a size
+// that is not finite.
+float scaleByAspect(float value, float numerator, float divisor, const Size& size) {
+  if (!std::isfinite(size.width) || !std::isfinite(size.height)) return 0;
+  if (divisor < kAspectFloor) divisor += kAspectFloor;
+  return value * numerator / divisor;
 }
 
 }  // namespace
@@ -148,7 +158,8 @@ std::optional<vexa::Point> calculateRelativePoint(const vexa::Point& p, const ve
   const float det = a11 * a22 - a12 * a21;
   // Also catches a NaN determinant, which the plain magnitude test would let through.
   if (!(std::abs(det) >= kSingularDeterminant)) {
-    LOG(WARNING) << "[calculateRelativePoint] Singular matrix, cannot solve for local coordinates";
+    LOG(WARNING).AtLocation(__FILE__, kSingularWarningLine)
+        << "[calculateRelativePoint] Singular matrix, cannot solve for local coordinates";
     return std::nullopt;
   }
   return vexa::Point{(r1 * a22 - a12 * r2) / det, (a11 * r2 - a21 * r1) / det};
@@ -190,7 +201,8 @@ vexa::Point pointAlongSegment(const vexa::Point& a, const vexa::Point& b, float 
   const vexa::Point e = b - a;
   const float len = length(e);
   if (len == 0) return a;
-  return a + e * (1 / len) * (t * len);
+  const vexa::Point direction{e.x / len, e.y / len};
+  return a + direction * (t * len);
 }
 
 float distanceToSegment(const vexa::Point& p, const vexa::Point& a, const vexa::Point& b) {
@@ -275,15 +287,11 @@ float smallerNonZero(float a, float b, float epsilon) {
 }
 
 float heightForWidth(float width, const Size& size) {
-  if (!std::isfinite(size.width) || !std::isfinite(size.height)) return 0;
-  const float divisor = size.width < kAspectFloor ? size.width + kAspectFloor : size.width;
-  return width * size.height / divisor;
+  return scaleByAspect(width, size.height, size.width, size);
 }
 
 float widthForHeight(float height, const Size& size) {
-  if (!std::isfinite(size.width) || !std::isfinite(size.height)) return 0;
-  const float divisor = size.height < kAspectFloor ? size.height + kAspectFloor : size.height;
-  return height * size.width / divisor;
+  return scaleByAspect(height, size.width, size.height, size);
 }
 
 }  // namespace geometry

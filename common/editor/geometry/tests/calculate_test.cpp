@@ -111,8 +111,14 @@ TEST(CalculateTest, ThreeDimensionalTransforms) {
 
 class CapturingSink : public absl::LogSink {
  public:
-  void Send(const absl::LogEntry& entry) override { messages.emplace_back(entry.text_message()); }
+  void Send(const absl::LogEntry& entry) override {
+    messages.emplace_back(entry.text_message());
+    lines.push_back(entry.source_line());
+    severities.push_back(entry.log_severity());
+  }
   std::vector<std::string> messages;
+  std::vector<int> lines;
+  std::vector<absl::LogSeverity> severities;
 };
 
 TEST(CalculateTest, RelativePointThroughA3DTransform) {
@@ -142,6 +148,8 @@ TEST(CalculateTest, RelativePointThroughA3DTransform) {
   absl::RemoveLogSink(&sink);
   ASSERT_EQ(sink.messages.size(), 1u);
   EXPECT_EQ(sink.messages[0], "[calculateRelativePoint] Singular matrix, cannot solve for local coordinates");
+  EXPECT_EQ(sink.lines[0], 478);
+  EXPECT_EQ(sink.severities[0], absl::LogSeverity::kWarning);
 }
 
 TEST(CalculateTest, Bounds) {
