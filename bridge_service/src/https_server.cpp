@@ -143,19 +143,21 @@ void HttpsServer::StartDelayedStop() {
     ++pendingDelayedStops_;
   }
   try {
-    std::thread([this] {
-      std::this_thread::sleep_until(Clock::now() + std::chrono::milliseconds(100));
-      Stop();
-      std::lock_guard<std::mutex> lock(delayedMutex_);
-      --pendingDelayedStops_;
-      delayedDone_.notify_all();
-    }).detach();
+    std::thread(&HttpsServer::DelayedStop, this).detach();
   } catch (...) {
     std::lock_guard<std::mutex> lock(delayedMutex_);
     --pendingDelayedStops_;
     delayedDone_.notify_all();
     throw;
   }
+}
+
+void HttpsServer::DelayedStop() {
+  std::this_thread::sleep_until(Clock::now() + std::chrono::milliseconds(100));
+  Stop();
+  std::lock_guard<std::mutex> lock(delayedMutex_);
+  --pendingDelayedStops_;
+  delayedDone_.notify_all();
 }
 
 void HttpsServer::AcceptLoop() {

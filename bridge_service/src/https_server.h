@@ -74,11 +74,13 @@ class HttpsServer {
   HttpResponse Route(const HttpRequest& request);
   // Reads one request head from the connection and writes one answer.
   void HandleConnection(TlsConnection& connection);
-  // Stops the server 100 ms from now on a detached thread of its own; throws std::system_error
-  // when the thread cannot be started. The destructor waits for such threads.
+  // Runs DelayedStop on a detached thread of its own; throws std::system_error when the thread
+  // cannot be started. The destructor waits for such threads.
   void StartDelayedStop();
 
  private:
+  // Body of the thread of StartDelayedStop: waits 100 ms on the monotonic clock, then stops.
+  void DelayedStop();
   void AcceptLoop();
   bool BindWithFallback();
 

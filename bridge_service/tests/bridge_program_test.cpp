@@ -43,7 +43,9 @@ TEST(BridgeCommandLine, PortAndHelpOptions) {
     bridge_service::CommandLine line =
         bridge_service::ParseCommandLine(static_cast<int>(argv.size()), argv.data());
     EXPECT_EQ(line.help, c.help) << c.args.size();
-    if (!c.help || c.port != 51551) EXPECT_EQ(line.port, c.port);
+    if (!c.help || c.port != 51551) {
+      EXPECT_EQ(line.port, c.port);
+    }
   }
 }
 
@@ -83,10 +85,7 @@ class BridgeProgramTest : public ::testing::Test {
     WriteFile(app_ + "/Tovra.version", "ProductVersion=" + version + "\n");
   }
   void writeState(const std::string& domain, const std::string& user, int64_t exp) {
-    WriteFile(localData_ + "/Tovra/bridge_state.json",
-              "{\r\n  \"domain\": \"" + domain + "\",\r\n  \"userID\": \"" + user +
-                  "\",\r\n  \"tokenExp\": " + std::to_string(exp) +
-                  ",\r\n  \"lastUpdated\": \"2026-01-01T00:00:00Z\"\r\n}");
+    WriteFile(localData_ + "/Tovra/bridge_state.json", StateFileText(domain, user, std::to_string(exp)));
   }
 
   // A port of the range that nothing listens on right now.

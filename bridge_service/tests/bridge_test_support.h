@@ -44,6 +44,12 @@ inline void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
+// bridge_state.json as the desktop program writes it: six CRLF lines, no line break at the end.
+inline std::string StateFileText(const std::string& domain, const std::string& user, const std::string& exp) {
+  return "{\r\n  \"domain\": \"" + domain + "\",\r\n  \"userID\": \"" + user +
+         "\",\r\n  \"tokenExp\": " + exp + ",\r\n  \"lastUpdated\": \"2026-01-01T00:00:00Z\"\r\n}";
+}
+
 class TempDir {
  public:
   TempDir() {

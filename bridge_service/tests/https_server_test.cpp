@@ -44,9 +44,7 @@ class HttpsServerTest : public ::testing::Test {
   std::string log() const { return ReadFile(tmp_.path() + "/localdata/Tovra/bridge.log"); }
   void writeState(const std::string& domain, const std::string& user, int64_t exp) {
     WriteFile(tmp_.path() + "/localdata/Tovra/bridge_state.json",
-              "{\r\n  \"domain\": \"" + domain + "\",\r\n  \"userID\": \"" + user +
-                  "\",\r\n  \"tokenExp\": " + std::to_string(exp) +
-                  ",\r\n  \"lastUpdated\": \"2026-01-01T00:00:00Z\"\r\n}");
+              StateFileText(domain, user, std::to_string(exp)));
   }
   static HttpRequest Get(const std::string& head) {
     HttpRequest r;

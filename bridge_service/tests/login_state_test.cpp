@@ -57,11 +57,8 @@ class LoginStateTest : public ::testing::Test {
   void TearDown() override { ::unsetenv(platform::kLocalAppDataEnv); }
   std::string statePath() const { return tmp_.path() + "/Tovra/bridge_state.json"; }
   std::string log() const { return ReadFile(tmp_.path() + "/Tovra/bridge.log"); }
-  // The desktop program's format: six CRLF lines, no line break at the end.
   void writeState(const std::string& domain, const std::string& user, const std::string& exp) {
-    WriteFile(statePath(), "{\r\n  \"domain\": \"" + domain + "\",\r\n  \"userID\": \"" + user +
-                               "\",\r\n  \"tokenExp\": " + exp +
-                               ",\r\n  \"lastUpdated\": \"2026-01-01T00:00:00Z\"\r\n}");
+    WriteFile(statePath(), StateFileText(domain, user, exp));
   }
   TempDir tmp_;
 };
