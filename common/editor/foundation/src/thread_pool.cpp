@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -212,24 +213,13 @@ void Post(TaskChannel channel, TaskFunction task) {
 
 void RunOnChannel(ThreadChannel channel, TaskFunction task) {
   if (!task) throw std::bad_function_call();
-  TaskChannel mapped = TaskChannel::Caller;
-  switch (channel) {
-    case ThreadChannel::MainQueue:
-      mapped = TaskChannel::MainQueue;
-      break;
-    case ThreadChannel::ComputeWorker:
-      mapped = TaskChannel::Compute;
-      break;
-    case ThreadChannel::UIQueue:
-      mapped = TaskChannel::UI;
-      break;
-    case ThreadChannel::AuxQueue:
-      mapped = TaskChannel::AuxQueue;
-      break;
-    default:
-      mapped = TaskChannel::Caller;
-      break;
-  }
+  // The task channel each thread identity tags its task with; identities past the table map to
+  // Caller.
+  constexpr TaskChannel kMapped[] = {TaskChannel::Caller,  TaskChannel::MainQueue, TaskChannel::Caller,
+                                     TaskChannel::Compute, TaskChannel::UI,        TaskChannel::AuxQueue,
+                                     TaskChannel::Caller};
+  const auto index = static_cast<size_t>(channel);
+  const TaskChannel mapped = index < std::size(kMapped) ? kMapped[index] : TaskChannel::Caller;
   runHere(raw(mapped), std::move(task));
 }
 

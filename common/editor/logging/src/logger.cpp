@@ -15,6 +15,18 @@ namespace {
 
 std::once_flag gInitOnce;
 
+// The logging library treats a second registration or a removal of an unregistered sink as
+// fatal, so every change goes through the flag that tracks the sink.
+void switchSink(absl::LogSink* sink, bool& registered, bool on) {
+  if (registered == on) return;
+  registered = on;
+  if (on) {
+    absl::AddLogSink(sink);
+  } else {
+    absl::RemoveLogSink(sink);
+  }
+}
+
 }  // namespace
 
 void Logger::ForwardingSink::Send(const absl::LogEntry& entry) {
@@ -66,27 +78,19 @@ void Logger::init() {
 }
 
 void Logger::enableForwarding() {
-  if (forwardingRegistered_) return;
-  forwardingRegistered_ = true;
-  absl::AddLogSink(&forwardingSink_);
+  switchSink(&forwardingSink_, forwardingRegistered_, true);
 }
 
 void Logger::disableForwarding() {
-  if (!forwardingRegistered_) return;
-  forwardingRegistered_ = false;
-  absl::RemoveLogSink(&forwardingSink_);
+  switchSink(&forwardingSink_, forwardingRegistered_, false);
 }
 
 void Logger::enableStdout() {
-  if (stdoutRegistered_) return;
-  stdoutRegistered_ = true;
-  absl::AddLogSink(&stdoutSink_);
+  switchSink(&stdoutSink_, stdoutRegistered_, true);
 }
 
 void Logger::disableStdout() {
-  if (!stdoutRegistered_) return;
-  stdoutRegistered_ = false;
-  absl::RemoveLogSink(&stdoutSink_);
+  switchSink(&stdoutSink_, stdoutRegistered_, false);
 }
 
 void Logger::setReceiver(std::shared_ptr<LogReceiver> receiver) {

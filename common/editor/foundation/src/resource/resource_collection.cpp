@@ -19,13 +19,7 @@ void ResourceCollection::setFlag(const std::string& name, uint8_t kind) {
 void ResourceCollection::registerResourceLoaderCallback(const std::string& name, uint8_t kind,
                                                         ResourceCallback callback) {
   if (kind == 0) return;
-  std::shared_ptr<ResourceSubManager> subManager;
-  {
-    std::lock_guard lock(mutex_);
-    auto it = subManagers_.find(kind);
-    if (it != subManagers_.end()) subManager = it->second;
-  }
-  if (subManager) {
+  if (auto subManager = subManagerOfKind(kind)) {
     subManager->registerLoaderCallback(name, std::move(callback));
   } else {
     LOG(INFO) << "ResourceCollection::registerResourceLoaderCallback: sub_manager not found";
@@ -35,17 +29,17 @@ void ResourceCollection::registerResourceLoaderCallback(const std::string& name,
 void ResourceCollection::registerResourceBufferCallback(const std::string& name, uint8_t kind,
                                                         ResourceCallback callback) {
   if (kind == 0) return;
-  std::shared_ptr<ResourceSubManager> subManager;
-  {
-    std::lock_guard lock(mutex_);
-    auto it = subManagers_.find(kind);
-    if (it != subManagers_.end()) subManager = it->second;
-  }
-  if (subManager) {
+  if (auto subManager = subManagerOfKind(kind)) {
     subManager->registerBufferCallback(name, std::move(callback));
   } else {
     LOG(INFO) << "ResourceCollection::registerResourceBufferCallback: sub_manager not found";
   }
+}
+
+std::shared_ptr<ResourceSubManager> ResourceCollection::subManagerOfKind(uint8_t kind) const {
+  std::lock_guard lock(mutex_);
+  auto it = subManagers_.find(kind);
+  return it == subManagers_.end() ? nullptr : it->second;
 }
 
 std::shared_ptr<ResourceSubManager> ResourceCollection::findSubManager(const std::string& name) const {

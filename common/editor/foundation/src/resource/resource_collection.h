@@ -60,6 +60,8 @@ class ResourceCollection {
   Trigger<ResourceRegistrationListener>& registrationTrigger() { return registrationTrigger_; }
 
  private:
+  std::shared_ptr<ResourceSubManager> subManagerOfKind(uint8_t kind) const;
+
   mutable std::mutex mutex_;
   std::unordered_map<std::string, uint8_t> kinds_;
   std::unordered_set<std::string> pending_;
