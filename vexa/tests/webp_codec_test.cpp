@@ -132,6 +132,18 @@ TEST(WebpImageInfoTest, FileAndMemoryReaders) {
   EXPECT_EQ(info.orientation, 6);
   EXPECT_EQ(WebpCodec::ReadImageInfo(codecFixture("missing.webp")).width, 0);
 
+  // A file cut a few bytes into the end of its VP8 payload still gives its size from the chunk
+  // header; one cut before the frame header gives none.
+  const auto lossy = testing::readFileBytes(codecFixture("lossy.webp"));
+  const auto cutPath = testing::tempPath("cut.webp");
+  testing::writeFileBytes(cutPath, lossy.data(), lossy.size() - 6);
+  info = WebpCodec::ReadImageInfo(cutPath);
+  EXPECT_EQ(info.width, 32);
+  EXPECT_EQ(info.height, 24);
+  testing::writeFileBytes(cutPath, lossy.data(), 24);
+  EXPECT_EQ(WebpCodec::ReadImageInfo(cutPath).width, 0);
+  std::filesystem::remove(cutPath);
+
   // A canvas of 2^29 pixels is refused by the memory reader.
   std::string vp8x = std::string("RIFF\0\0\0\0WEBPVP8X\x0A\0\0\0\0\0\0\0", 20);
   const uint32_t w = 32768 - 1, h = 16384 - 1;

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "vexa/src/codec/codec_memory_p.h"
 #include "vexa/src/codec/jpeg_codec.h"
 #include "vexa/src/codec/native_codec.h"
 #include "vexa/src/codec/png_codec.h"
@@ -52,10 +53,6 @@ CodecCacheState& cacheState() {
 }
 
 size_t alignTo16(size_t value) { return (value + 15) / 16 * 16; }
-
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
 
 std::shared_ptr<ImageCodec> checkedSize(std::shared_ptr<ImageCodec> codec) {
   if (codec == nullptr || !ImageCodec::IsValidCodecSize(codec->width(), codec->height())) return nullptr;
@@ -169,7 +166,7 @@ bool ImageCodec::readPixels(const ImageInfo& dstInfo, void* dstPixels) const {
 
   ImageInfo targetInfo = dstInfo;
   void* target = dstPixels;
-  std::unique_ptr<void, FreeDeleter> temporary;
+  MallocBlock temporary;
   if (!direct) {
     const size_t rowBytes = alignTo16(static_cast<size_t>(dstInfo.width()) * 4);
     targetInfo = ImageInfo::Make(dstInfo.width(), dstInfo.height(), ColorType::RGBA_8888, dstInfo.alphaType(),
@@ -183,7 +180,7 @@ bool ImageCodec::readPixels(const ImageInfo& dstInfo, void* dstPixels) const {
       alignTo16(static_cast<size_t>(ImageInfo::GetBytesPerPixel(decodeType)) * static_cast<size_t>(width()));
   // The downsampler addresses rows with 32-bit strides.
   if (decodeRowBytes > INT32_MAX || targetInfo.rowBytes() > INT32_MAX) return false;
-  std::unique_ptr<void, FreeDeleter> full(std::malloc(decodeRowBytes * static_cast<size_t>(height())));
+  MallocBlock full(std::malloc(decodeRowBytes * static_cast<size_t>(height())));
   if (full == nullptr) return false;
   if (!onReadPixels(decodeType, dstInfo.alphaType(), decodeRowBytes, dstInfo.colorSpace(), full.get())) {
     return false;

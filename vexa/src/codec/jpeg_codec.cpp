@@ -12,6 +12,7 @@
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
 
+#include "vexa/src/codec/codec_memory_p.h"
 #include "vexa/src/codec/exif_orientation.h"
 #include "vexa/src/core/bitmap.h"
 #include "vexa/src/core/color_space.h"
@@ -240,10 +241,6 @@ bool encodeJpeg(JpegEncoder* e, const JpegEncodeJob& job) {
   return true;
 }
 
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
-
 }  // namespace
 
 bool JpegCodec::IsJpeg(const std::shared_ptr<Data>& data) {
@@ -263,9 +260,7 @@ std::shared_ptr<ImageCodec> JpegCodec::MakeFrom(std::shared_ptr<Data> imageBytes
 }
 
 std::shared_ptr<Data> JpegCodec::getEncodedData() const {
-  if (data_ != nullptr) return data_;
-  if (!path_.empty()) return Data::MakeFromFile(path_);
-  return nullptr;
+  return EncodedBytes(data_, path_);
 }
 
 ISize JpegCodec::getScaledDimensions(float scale) const {
@@ -372,7 +367,7 @@ std::shared_ptr<Data> JpegCodec::Encode(const Pixmap& pixmap, int quality) {
   job.quality = quality;
   job.rows = static_cast<const uint8_t*>(pixmap.pixels());
   job.rowBytes = pixmap.rowBytes();
-  std::unique_ptr<void, FreeDeleter> intermediate;
+  MallocBlock intermediate;
   switch (pixmap.colorType()) {
     case ColorType::RGBA_8888:
       job.components = 4;

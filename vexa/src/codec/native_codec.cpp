@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "vexa/src/codec/codec_memory_p.h"
 #include "vexa/src/core/color_space.h"
 #include "vexa/src/core/data.h"
 #include "vexa/src/core/pixmap.h"
@@ -578,7 +579,7 @@ std::shared_ptr<ImageCodec> NativeCodec::MakeFrom(std::shared_ptr<Data> imageByt
 }
 
 bool NativeCodec::copyFrame(ColorType colorType, AlphaType alphaType, size_t rowBytes, void* pixels) const {
-  const auto data = !filePath_.empty() ? Data::MakeFromFile(filePath_) : data_;
+  const auto data = EncodedBytes(data_, filePath_);
   if (data == nullptr) return false;
   DecodedFrame frame;
   if (!decodeFrame(format_, *data, &frame) || frame.width != width() || frame.height != height()) return false;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "vexa/src/codec/codec_memory_p.h"
 #include "vexa/src/core/color_space.h"
 #include "vexa/src/core/data.h"
 #include "vexa/src/core/pixmap.h"
@@ -165,19 +166,10 @@ bool readRows(png_structp png, png_bytep* rows) {
   return true;
 }
 
-struct PngOutput {
-  uint8_t* bytes = nullptr;
-  size_t size = 0;
-};
-
-// Grows the block to exactly the new length on every call.
 void writeToMemory(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<PngOutput*>(png_get_io_ptr(png));
-  auto* grown = static_cast<uint8_t*>(std::realloc(out->bytes, out->size + length));
-  if (grown == nullptr) png_error(png, "Write Error: out of memory");
-  std::memcpy(grown + out->size, data, length);
-  out->bytes = grown;
-  out->size += length;
+  if (!static_cast<GrowingBlock*>(png_get_io_ptr(png))->append(data, length)) {
+    png_error(png, "Write Error: out of memory");
+  }
 }
 
 struct PngWriteJob {
@@ -190,7 +182,7 @@ struct PngWriteJob {
   uint8_t* scratch = nullptr;     // width * 2 bytes for alpha-only rows
 };
 
-bool writePng(png_structp png, png_infop info, const PngWriteJob& job, PngOutput* out) {
+bool writePng(png_structp png, png_infop info, const PngWriteJob& job, GrowingBlock* out) {
   if (setjmp(png_jmpbuf(png))) return false;
   const int colorType = job.alphaOnly ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_RGBA;
   png_set_IHDR(png, info, static_cast<png_uint_32>(job.width), static_cast<png_uint_32>(job.height), 8, colorType,
@@ -223,10 +215,6 @@ bool writePng(png_structp png, png_infop info, const PngWriteJob& job, PngOutput
   png_write_end(png, info);
   return true;
 }
-
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
 
 std::shared_ptr<ImageCodec> makeCodec(const std::string& path, std::shared_ptr<Data> data) {
   auto read = PngReadInfo::Open(path, data);
@@ -269,9 +257,7 @@ std::shared_ptr<ImageCodec> PngCodec::MakeFrom(std::shared_ptr<Data> imageBytes)
 }
 
 std::shared_ptr<Data> PngCodec::getEncodedData() const {
-  if (data_ != nullptr) return data_;
-  if (!path_.empty()) return Data::MakeFromFile(path_);
-  return nullptr;
+  return EncodedBytes(data_, path_);
 }
 
 bool PngCodec::onReadPixels(ColorType colorType, AlphaType alphaType, size_t dstRowBytes,
@@ -314,8 +300,8 @@ std::shared_ptr<Data> PngCodec::Encode(const Pixmap& pixmap) {
   PngWriteJob job;
   job.width = pixmap.width();
   job.height = pixmap.height();
-  std::unique_ptr<void, FreeDeleter> intermediate;
-  std::unique_ptr<void, FreeDeleter> scratch;
+  MallocBlock intermediate;
+  MallocBlock scratch;
   std::shared_ptr<Data> profile;
   if (pixmap.colorType() == ColorType::ALPHA_8) {
     job.alphaOnly = true;
@@ -347,7 +333,7 @@ std::shared_ptr<Data> PngCodec::Encode(const Pixmap& pixmap) {
     png_destroy_write_struct(&png, nullptr);
     return nullptr;
   }
-  PngOutput out;
+  GrowingBlock out;
   const bool ok = writePng(png, info, job, &out);
   png_destroy_write_struct(&png, &info);
   if (!ok) {

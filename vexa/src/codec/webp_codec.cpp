@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "vexa/src/codec/codec_memory_p.h"
 #include "vexa/src/core/color_space.h"
 #include "vexa/src/core/data.h"
 #include "vexa/src/core/pixmap.h"
@@ -14,25 +15,8 @@
 namespace vexa {
 namespace {
 
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
-
-struct WebpOutput {
-  uint8_t* bytes = nullptr;
-  size_t size = 0;
-};
-
-// Grows the block to exactly the new length on every call.
 int writeToMemory(const uint8_t* data, size_t size, const WebPPicture* picture) {
-  auto* out = static_cast<WebpOutput*>(picture->custom_ptr);
-  if (size == 0) return 1;
-  auto* grown = static_cast<uint8_t*>(std::realloc(out->bytes, out->size + size));
-  if (grown == nullptr) return 0;
-  std::memcpy(grown + out->size, data, size);
-  out->bytes = grown;
-  out->size += size;
-  return 1;
+  return static_cast<GrowingBlock*>(picture->custom_ptr)->append(data, size) ? 1 : 0;
 }
 
 WEBP_CSP_MODE outputMode(ColorType colorType, AlphaType alphaType) {
@@ -79,9 +63,7 @@ std::shared_ptr<ImageCodec> WebpCodec::MakeFrom(std::shared_ptr<Data> imageBytes
 }
 
 std::shared_ptr<Data> WebpCodec::getEncodedData() const {
-  if (data_ != nullptr) return data_;
-  if (!path_.empty()) return Data::MakeFromFile(path_);
-  return nullptr;
+  return EncodedBytes(data_, path_);
 }
 
 bool WebpCodec::onReadPixels(ColorType colorType, AlphaType alphaType, size_t dstRowBytes,
@@ -106,7 +88,7 @@ bool WebpCodec::onReadPixels(ColorType colorType, AlphaType alphaType, size_t ds
   } else {
     const ImageInfo rgbaInfo =
         ImageInfo::Make(width(), height(), ColorType::RGBA_8888, alphaType, 0, colorSpace());
-    std::unique_ptr<void, FreeDeleter> pixels(
+    MallocBlock pixels(
         rgbaInfo.isEmpty() ? nullptr : std::malloc(rgbaInfo.rowBytes() * static_cast<size_t>(height())));
     if (pixels != nullptr &&
         decodeInto(*data, &config, outputMode(ColorType::RGBA_8888, rgbaInfo.alphaType()), pixels.get(),
@@ -122,7 +104,7 @@ std::shared_ptr<Data> WebpCodec::Encode(const Pixmap& pixmap, int quality) {
   if (pixmap.isEmpty()) return nullptr;
   const void* pixels = pixmap.pixels();
   ImageInfo info = pixmap.info();
-  std::unique_ptr<void, FreeDeleter> intermediate;
+  MallocBlock intermediate;
   if (pixmap.alphaType() == AlphaType::Premultiplied ||
       (pixmap.colorType() != ColorType::RGBA_8888 && pixmap.colorType() != ColorType::BGRA_8888)) {
     info = ImageInfo::Make(pixmap.width(), pixmap.height(), ColorType::RGBA_8888,
@@ -152,7 +134,7 @@ std::shared_ptr<Data> WebpCodec::Encode(const Pixmap& pixmap, int quality) {
   }
   picture.width = info.width();
   picture.height = info.height();
-  WebpOutput output;
+  GrowingBlock output;
   picture.writer = writeToMemory;
   picture.custom_ptr = &output;
   const auto* rgba = static_cast<const uint8_t*>(pixels);

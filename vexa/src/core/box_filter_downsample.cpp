@@ -185,17 +185,9 @@ void integerDownsample(const uint8_t* src, const PixelLayout& in, uint8_t* dst,
   for (int32_t y = 0; y < out.height; ++y) {
     const uint8_t* srcRow = src + static_cast<int64_t>(y) * sy * in.rowBytes;
     uint8_t* dstRow = dst + static_cast<int64_t>(y) * out.rowBytes;
-    const int32_t done = sampler(srcRow, dstRow, count);
-    for (int32_t i = done; i < count; ++i) {
-      const int64_t pixel = i / channelNum;
-      const int32_t ch = i % channelNum;
-      uint64_t sum = 0;
-      for (int32_t r = 0; r < sy; ++r) {
-        const uint8_t* row = srcRow + static_cast<int64_t>(r) * in.rowBytes;
-        for (int32_t c = 0; c < sx; ++c) sum += row[(pixel * sx + c) * channelNum + ch];
-      }
-      dstRow[i] = roundToByte(static_cast<float>(sum) * reciprocal);
-    }
+    // The enabled sampler writes the whole row: its kernel's prefix, then the rest by the same
+    // formula, so nothing is left for the single-precision rule of unequal boxes.
+    sampler(srcRow, dstRow, count);
   }
 }
 

@@ -60,7 +60,9 @@ WebpImageInfo WebpCodec::ReadImageInfo(const std::string& path) {
     if (!file.readAt(pos, header, sizeof(header))) break;
     const uint64_t n = readLE32(header + 4);
     const uint64_t padded = n + (n & 1);
-    if (n > 0xFFFFFFF6u || fileSize - pos - 8 < padded) break;
+    // Counted from the chunk header: a payload cut short by the end of the file is still looked
+    // at, and a short read of the bytes it lacks ends the scan.
+    if (n > 0xFFFFFFF6u || fileSize - pos < padded) break;
     const uint64_t payload = pos + 8;
     if (std::memcmp(header, "VP8 ", 4) == 0) {
       if (info.width == 0) {
