@@ -83,11 +83,19 @@ TEST(BoxRowKernelsTest, EveryBuildMatchesScalarFormula) {
                                         k.boxSize, area / 2, shift);
           ASSERT_GE(done, 0);
           ASSERT_LE(done, count);
-          if (channels == 4) EXPECT_EQ(done % 4, 0);
+          if (channels == 4) {
+            EXPECT_EQ(done % 4, 0);
+          }
           for (int32_t i = 0; i < done; ++i) {
             ASSERT_EQ(dst[i], referenceBox(src.data(), rowBytes, channels, i, k.boxSize)) << i;
           }
           for (int32_t i = done; i < count; ++i) ASSERT_EQ(dst[i], 0xA5) << i;
+          // The shared reference finishes the row as callers do.
+          DownsampleRowReference(channels, rowBytes, src.data(), dst.data(), done, count, k.boxSize, area / 2,
+                                 shift);
+          for (int32_t i = 0; i < count; ++i) {
+            ASSERT_EQ(dst[i], referenceBox(src.data(), rowBytes, channels, i, k.boxSize)) << i;
+          }
         }
       }
     }
