@@ -50,6 +50,18 @@ bool rotationMultipleOf(const vexa::Matrix& m, float period) {
   return nearlyZero(std::min(period - x, x), kRotationTolerance);
 }
 
+// Scales the axis column (a, b) to unit length; a zero-length axis becomes (unitA, unitB).
+void scaleAxisToUnit(float& a, float& b, float unitA, float unitB) {
+  const float length = std::sqrt(a * a + b * b);
+  if (nearlyZero(length, kZeroLength)) {
+    a = unitA;
+    b = unitB;
+  } else {
+    a /= length;
+    b /= length;
+  }
+}
+
 // value * numerator / divisor, the divisor moved up by the floor when below it; 0 for a size
 // that is not finite.
 float scaleByAspect(float value, float numerator, float divisor, const Size& size) {
@@ -251,22 +263,8 @@ float cross(const vexa::Point& a, const vexa::Point& b) { return a.x * b.y - b.x
 vexa::Matrix removeScale(const vexa::Matrix& m) {
   float scaleX = m.getScaleX(), skewY = m.getSkewY();
   float skewX = m.getSkewX(), scaleY = m.getScaleY();
-  const float sx = std::sqrt(scaleX * scaleX + skewY * skewY);
-  const float sy = std::sqrt(skewX * skewX + scaleY * scaleY);
-  if (nearlyZero(sx, kZeroLength)) {
-    scaleX = 1;
-    skewY = 0;
-  } else {
-    scaleX /= sx;
-    skewY /= sx;
-  }
-  if (nearlyZero(sy, kZeroLength)) {
-    skewX = 0;
-    scaleY = 1;
-  } else {
-    skewX /= sy;
-    scaleY /= sy;
-  }
+  scaleAxisToUnit(scaleX, skewY, 1, 0);
+  scaleAxisToUnit(skewX, scaleY, 0, 1);
   vexa::Matrix result;
   result.setAll(scaleX, skewX, m.getTranslateX(), skewY, scaleY, m.getTranslateY(), 0, 0, 1);
   result.set(vexa::Matrix::kMPersp2, 1);  // leaves the type mask marked not computed
