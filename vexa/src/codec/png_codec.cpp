@@ -216,15 +216,19 @@ bool writePng(png_structp png, png_infop info, const PngWriteJob& job, GrowingBl
   return true;
 }
 
+// png_get_IHDR checks the header again and may raise a libpng error, so it gets a jump target.
+bool readIhdr(png_structp png, png_infop info, png_uint_32* width, png_uint_32* height, int* bitDepth,
+              int* colorType) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  return png_get_IHDR(png, info, width, height, bitDepth, colorType, nullptr, nullptr, nullptr) != 0;
+}
+
 std::shared_ptr<ImageCodec> makeCodec(const std::string& path, std::shared_ptr<Data> data) {
   auto read = PngReadInfo::Open(path, data);
   if (read == nullptr) return nullptr;
   png_uint_32 width = 0, height = 0;
   int bitDepth = 0, colorType = 0;
-  if (png_get_IHDR(read->png(), read->info(), &width, &height, &bitDepth, &colorType, nullptr, nullptr,
-                   nullptr) == 0) {
-    return nullptr;
-  }
+  if (!readIhdr(read->png(), read->info(), &width, &height, &bitDepth, &colorType)) return nullptr;
   auto colorSpace = readColorSpace(read->png(), read->info());
   if (width > INT32_MAX || height > INT32_MAX ||
       !ImageCodec::IsValidCodecSize(static_cast<int>(width), static_cast<int>(height))) {
