@@ -38,6 +38,15 @@ void SetActiveServer(HttpsServer* server) {
   g_activeServer = server;
 }
 
+// Clears the registration when RunServer leaves, also by an exception (a failed thread start), so
+// that a late signal never reaches a destroyed server. Declared after the server it guards.
+struct ActiveServerRegistration {
+  explicit ActiveServerRegistration(HttpsServer* server) { SetActiveServer(server); }
+  ~ActiveServerRegistration() { SetActiveServer(nullptr); }
+  ActiveServerRegistration(const ActiveServerRegistration&) = delete;
+  ActiveServerRegistration& operator=(const ActiveServerRegistration&) = delete;
+};
+
 // SIGINT and SIGTERM are blocked in this thread (and so in every thread started after it) and
 // taken by one watcher thread, where stopping the server is ordinary code.
 void InstallTerminationHandlers() {
@@ -130,28 +139,26 @@ int RunServer(int argc, char** argv) {
 
   InstallTerminationHandlers();
   auto server = std::make_unique<HttpsServer>(*config);
-  SetActiveServer(server.get());
-  if (!server->Start()) {
-    WriteLog(LogLevel::Error, "Failed to start server");
-    SetActiveServer(nullptr);
-    server.reset();
-    return 1;
-  }
-  WriteLog(LogLevel::Info, "Running on port " + std::to_string(server->port()));
+  {
+    ActiveServerRegistration registration(server.get());
+    if (!server->Start()) {
+      WriteLog(LogLevel::Error, "Failed to start server");
+      return 1;  // the registration is cleared before the server is destroyed
+    }
+    WriteLog(LogLevel::Info, "Running on port " + std::to_string(server->port()));
 
-  int ticks = 0;
-  while (g_running.load() && server->IsRunning()) {
-    std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
-    if (++ticks < kTicksPerCleanupCheck) continue;
-    ticks = 0;
-    if (ShouldPerformSelfCleanup()) {
-      WriteLog(LogLevel::Info, "Self-cleanup condition met, performing cleanup");
-      PerformSelfCleanup();
-      break;
+    int ticks = 0;
+    while (g_running.load() && server->IsRunning()) {
+      std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
+      if (++ticks < kTicksPerCleanupCheck) continue;
+      ticks = 0;
+      if (ShouldPerformSelfCleanup()) {
+        WriteLog(LogLevel::Info, "Self-cleanup condition met, performing cleanup");
+        PerformSelfCleanup();
+        break;
+      }
     }
   }
-
-  SetActiveServer(nullptr);
   server.reset();
   config.reset();
   return 0;
