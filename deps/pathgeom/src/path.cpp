@@ -149,6 +149,13 @@ void Path::dirtyAfterEdit() {
     isRRect_ = false;
 }
 
+bool Path::isAxisAligned() const {
+    // Over the raw point list, so a step between contours may give a false negative.
+    for (size_t i = 1; i < pts_.size(); ++i)
+        if (pts_[i - 1].x != pts_[i].x && pts_[i - 1].y != pts_[i].y) return false;
+    return true;
+}
+
 bool Path::hasOnlyMoveTos() const {
     for (Verb v : verbs_)
         if (v != Verb::Move) return false;
@@ -584,7 +591,9 @@ void Path::transform(const Matrix& m, Path* dst) const {
     bool wasOval = isOval_, wasRRect = isRRect_;
     bool ccw = rrectOrOvalIsCCW_;
     unsigned start = rrectOrOvalStart_;
-    Convexity convexity = convexity_;
+    // Rounding can break a convex outline under a general affine map, so convexity is kept only
+    // where it cannot change: scales and translations of axis-aligned outlines.
+    const bool keepConvex = convexity_ == Convexity::Convex && m.isScaleTranslate() && isAxisAligned();
     FirstDirection fd = firstDirection_;
     if (dst != this) *dst = *this;
     m.mapPoints(dst->pts_.data(), dst->countPoints());
@@ -594,8 +603,8 @@ void Path::transform(const Matrix& m, Path* dst) const {
         if (wasOval) dst->setIsOval(true, ccw, start);
         if (wasRRect) dst->setIsRRect(true, ccw, start);
     }
-    // An affine map keeps convexity; a mirror flips the direction.
-    if (convexity == Convexity::Convex) dst->convexity_ = Convexity::Convex;
+    if (keepConvex) dst->convexity_ = Convexity::Convex;
+    // A mirror flips the direction.
     float det = m.get(Matrix::kScaleX) * m.get(Matrix::kScaleY) - m.get(Matrix::kSkewX) * m.get(Matrix::kSkewY);
     if (fd != FirstDirection::Unknown && det != 0 && std::isfinite(det)) {
         dst->firstDirection_ = det > 0 ? fd : (fd == FirstDirection::CW ? FirstDirection::CCW : FirstDirection::CW);

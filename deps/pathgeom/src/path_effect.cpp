@@ -11,6 +11,8 @@ bool PathEffect::filterPath(Path* dst, const Path& src, StrokeRec* rec, const Re
     StrokeRec hairline(StrokeRec::InitStyle::Hairline);
     if (!rec) rec = &hairline;
     if (dst == &src) {
+        // In place: the effect writes a fresh path (fill type Winding) that then replaces src, so
+        // a refusal leaves src as it was.
         Path tmp;
         if (!onFilterPath(&tmp, src, rec, cull)) return false;
         *dst = std::move(tmp);
@@ -78,8 +80,6 @@ bool DashPathEffect::onFilterPath(Path* dst, const Path& src, StrokeRec* rec, co
     constexpr double kMaxDashCount = 1000000;
     double dashCount = 0;
     ContourMeasureIter iter(src, false, rec ? rec->getResScale() : 1);
-    Path out;
-    out.setFillType(src.getFillType());
     while (auto meas = iter.next()) {
         bool skipFirstSegment = meas->isClosed();
         bool addedSegment = false;
@@ -97,7 +97,7 @@ bool DashPathEffect::onFilterPath(Path* dst, const Path& src, StrokeRec* rec, co
             addedSegment = false;
             if ((index & 1) == 0 && !skipFirstSegment) {
                 addedSegment = true;
-                meas->getSegment(static_cast<float>(distance), static_cast<float>(distance + dlen), &out, true);
+                meas->getSegment(static_cast<float>(distance), static_cast<float>(distance + dlen), dst, true);
             }
             distance += dlen;
             skipFirstSegment = false;
@@ -107,10 +107,9 @@ bool DashPathEffect::onFilterPath(Path* dst, const Path& src, StrokeRec* rec, co
         }
         // On a closed contour the first dash was held back so the last one can run into it.
         if (meas->isClosed() && (initialDashIndex_ & 1) == 0 && initialDashLength_ >= 0) {
-            meas->getSegment(0, initialDashLength_, &out, !addedSegment);
+            meas->getSegment(0, initialDashLength_, dst, !addedSegment);
         }
     }
-    *dst = std::move(out);
     return true;
 }
 
@@ -146,32 +145,31 @@ bool CornerPathEffect::onFilterPath(Path* dst, const Path& src, StrokeRec*, cons
     Point moveTo, lastCorner;
     Point firstStep, step;
     bool prevIsValid = true;
-    Path out;
-    out.setFillType(src.getFillType());
+    const int verbsBefore = dst->countVerbs();
     for (;;) {
         verb = iter.next(pts);
         switch (verb) {
             case Verb::Move:
                 // Finish the previous open contour.
-                if (prevVerb == Verb::Line) out.lineTo(lastCorner);
+                if (prevVerb == Verb::Line) dst->lineTo(lastCorner);
                 closed = iter.isClosedContour();
                 if (closed) {
                     moveTo = pts[0];
                     prevIsValid = false;
                 } else {
-                    out.moveTo(pts[0]);
+                    dst->moveTo(pts[0]);
                     prevIsValid = true;
                 }
                 break;
             case Verb::Line: {
                 bool drawSegment = computeStep(pts[0], pts[1], radius_, &step);
                 if (!prevIsValid) {
-                    out.moveTo(moveTo + step);
+                    dst->moveTo(moveTo + step);
                     prevIsValid = true;
                 } else {
-                    out.quadTo(pts[0], pts[0] + step);
+                    dst->quadTo(pts[0], pts[0] + step);
                 }
-                if (drawSegment) out.lineTo(pts[1] - step);
+                if (drawSegment) dst->lineTo(pts[1] - step);
                 lastCorner = pts[1];
                 prevIsValid = true;
                 break;
@@ -179,40 +177,39 @@ bool CornerPathEffect::onFilterPath(Path* dst, const Path& src, StrokeRec*, cons
             case Verb::Quad:
                 // Curves are kept as they are.
                 if (!prevIsValid) {
-                    out.moveTo(pts[0]);
+                    dst->moveTo(pts[0]);
                     prevIsValid = true;
                 }
-                out.quadTo(pts[1], pts[2]);
+                dst->quadTo(pts[1], pts[2]);
                 lastCorner = pts[2];
                 firstStep = {0, 0};
                 break;
             case Verb::Conic:
                 if (!prevIsValid) {
-                    out.moveTo(pts[0]);
+                    dst->moveTo(pts[0]);
                     prevIsValid = true;
                 }
-                out.conicTo(pts[1], pts[2], iter.conicWeight());
+                dst->conicTo(pts[1], pts[2], iter.conicWeight());
                 lastCorner = pts[2];
                 firstStep = {0, 0};
                 break;
             case Verb::Cubic:
                 if (!prevIsValid) {
-                    out.moveTo(pts[0]);
+                    dst->moveTo(pts[0]);
                     prevIsValid = true;
                 }
-                out.cubicTo(pts[1], pts[2], pts[3]);
+                dst->cubicTo(pts[1], pts[2], pts[3]);
                 lastCorner = pts[3];
                 firstStep = {0, 0};
                 break;
             case Verb::Close:
-                if (firstStep.x != 0 || firstStep.y != 0) out.quadTo(lastCorner, lastCorner + firstStep);
-                out.close();
+                if (firstStep.x != 0 || firstStep.y != 0) dst->quadTo(lastCorner, lastCorner + firstStep);
+                dst->close();
                 prevIsValid = false;
                 break;
             case Verb::Done:
                 // An open contour ends at its last corner (nothing to end for an empty path).
-                if (prevIsValid && !out.isEmpty()) out.lineTo(lastCorner);
-                *dst = std::move(out);
+                if (prevIsValid && dst->countVerbs() > verbsBefore) dst->lineTo(lastCorner);
                 return true;
             default:
                 break;

@@ -994,7 +994,11 @@ void strokePath(const Path& srcRef, const StrokeParams& params, Path* dst) {
     }
     const Path& src = *srcPtr;
     float radius = params.width * 0.5f;
-    if (!(radius > 0) || !std::isfinite(radius)) return;
+    if (!(radius > 0) || !std::isfinite(radius)) {
+        // No outline: an empty path.
+        *dst = Path();
+        return;
+    }
     float resScale = params.resScale > 0 && std::isfinite(params.resScale) ? params.resScale : 1;
     {
         Rect rect;

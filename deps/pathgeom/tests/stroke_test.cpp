@@ -178,7 +178,16 @@ TEST(StrokeTest, NonFiniteAndDegenerateInputDoNotHang) {
     Path huge;
     huge.moveTo(-1e18f, 0).cubicTo(1e18f, 1e18f, -1e18f, 1e18f, 1e18f, 0);
     strokePath(huge, params, &out);
-    SUCCEED();
+    // A width that gives no outline leaves an empty destination, also when stroking in place.
+    for (float width : {0.0f, -2.0f, NAN, INFINITY}) {
+        params.width = width;
+        Path line;
+        line.moveTo(0, 0).lineTo(10, 0);
+        strokePath(line, params, &out);
+        EXPECT_TRUE(out.isEmpty()) << width;
+        strokePath(line, params, &line);
+        EXPECT_TRUE(line.isEmpty()) << width;
+    }
 }
 
 TEST(StrokeTest, ResolutionScaleTightensTheOutline) {
@@ -277,9 +286,35 @@ TEST(CornerTest, RoundsLineCorners) {
     EXPECT_FALSE(out.contains(0.5f, 0.5f));
     EXPECT_TRUE(out.contains(20, 10));
     EXPECT_EQ(out.getBounds(), Rect::MakeLTRB(0, 0, 40, 20));
-    Path empty;
-    ASSERT_TRUE(effect->filterPath(&out, empty, nullptr, nullptr));
-    EXPECT_TRUE(out.isEmpty());
+    Path empty, fromEmpty;
+    ASSERT_TRUE(effect->filterPath(&fromEmpty, empty, nullptr, nullptr));
+    EXPECT_TRUE(fromEmpty.isEmpty());
+}
+
+// Effects append to a separate destination (keeping its fill type) and replace a path filtered in
+// place by a fresh winding-filled one.
+TEST(PathEffectTest, AppendsToDestinationAndReplacesInPlace) {
+    const float iv[] = {10, 5};
+    const std::shared_ptr<PathEffect> effects[] = {DashPathEffect::Make(iv, 2, 0), CornerPathEffect::Make(3)};
+    for (const auto& effect : effects) {
+        Path src;
+        src.addRect(Rect::MakeLTRB(0, 0, 40, 20));
+        src.setFillType(FillType::EvenOdd);
+        Path alone;
+        ASSERT_TRUE(effect->filterPath(&alone, src, nullptr, nullptr));
+
+        Path dst;
+        dst.moveTo(100, 100).lineTo(110, 100);
+        dst.setFillType(FillType::InverseEvenOdd);
+        ASSERT_TRUE(effect->filterPath(&dst, src, nullptr, nullptr));
+        EXPECT_EQ(dst.countVerbs(), 2 + alone.countVerbs());
+        EXPECT_EQ(dst.getFillType(), FillType::InverseEvenOdd);
+
+        Path inPlace = src;
+        ASSERT_TRUE(effect->filterPath(&inPlace, inPlace, nullptr, nullptr));
+        EXPECT_EQ(inPlace.verbs(), alone.verbs());
+        EXPECT_EQ(inPlace.getFillType(), FillType::Winding);
+    }
 }
 
 }  // namespace

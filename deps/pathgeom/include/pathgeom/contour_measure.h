@@ -16,8 +16,9 @@ public:
     // Position and unit tangent at distance (clamped to [0, length]); false for a contour of no
     // length or a non-finite distance. Either output may be null.
     bool getPosTan(float distance, Point* position, Point* tangent) const;
-    // Appends the piece between the two distances (clamped) to dst, starting with a move when
-    // startWithMoveTo; false when the piece is empty.
+    // Appends the piece between the two distances (clamped to [0, length]) to dst, starting with a
+    // move when startWithMoveTo; false when the start lies beyond the stop (or either is NaN). Equal
+    // distances give a zero-length line, so caps can still be drawn there.
     bool getSegment(float startD, float stopD, Path* dst, bool startWithMoveTo) const;
 
     struct Segment {

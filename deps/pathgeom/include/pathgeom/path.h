@@ -169,6 +169,8 @@ private:
     void injectMoveToIfNeeded();
     void dirtyAfterEdit();
     bool hasOnlyMoveTos() const;
+    // Every step between consecutive stored points is horizontal or vertical.
+    bool isAxisAligned() const;
     void setIsOval(bool isOval, bool ccw, unsigned start);
     void setIsRRect(bool isRRect, bool ccw, unsigned start);
     Path& pushVerb(Verb v, const Point* pts, int n, float weight = 1);

@@ -13,9 +13,10 @@ namespace pathgeom {
 class PathEffect {
 public:
     virtual ~PathEffect() = default;
-    // Writes the effected form of src into dst (dst may be src). rec may be changed by the effect
-    // (a dash may turn a fill into a stroke); cull, when given, bounds what needs to be kept.
-    // False (dst unchanged) when the effect does not apply.
+    // Appends the effected form of src to dst. When dst is src, src is replaced by a fresh path
+    // (fill type Winding) holding the effected form. rec may be changed by the effect; cull, when
+    // given, bounds what needs to be kept. False when the effect does not apply: src is then
+    // unchanged (a dash that would need too many pieces empties a separate dst).
     bool filterPath(Path* dst, const Path& src, StrokeRec* rec, const Rect* cull) const;
 
 protected:

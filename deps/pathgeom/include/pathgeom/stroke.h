@@ -55,7 +55,8 @@ private:
     bool strokeAndFill_ = false;
 };
 
-// The stroker itself. dst receives a winding-filled outline (made inverse when src is inverse).
+// The stroker itself. dst receives a winding-filled outline (made inverse when src is inverse);
+// a width that is not positive and finite leaves dst empty.
 struct StrokeParams {
     float width = 1;
     float miterLimit = 4;
