@@ -34,6 +34,14 @@ struct GrowingBlock {
   }
 };
 
+// Hands a malloc'd block to a new Data that frees it. The block is freed here when no Data can be
+// made, and when it is empty (an empty Data never calls its release procedure).
+inline std::shared_ptr<Data> AdoptMallocBlock(void* bytes, size_t size) {
+  auto data = Data::MakeAdopted(bytes, size, Data::FreeProc, nullptr);
+  if (data == nullptr || size == 0) std::free(bytes);
+  return data;
+}
+
 // The encoded bytes of a codec: the block it was made from, else the whole file at `path` read
 // again; null when it has neither or the file cannot be read.
 inline std::shared_ptr<Data> EncodedBytes(const std::shared_ptr<Data>& data, const std::string& path) {

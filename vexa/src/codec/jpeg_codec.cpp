@@ -403,9 +403,9 @@ std::shared_ptr<Data> JpegCodec::Encode(const Pixmap& pixmap, int quality) {
   }
   JpegEncoder encoder;
   if (!encodeJpeg(&encoder, job)) return nullptr;
-  auto result = Data::MakeAdopted(encoder.output, encoder.outputSize, Data::FreeProc, nullptr);
+  auto* output = encoder.output;
   encoder.output = nullptr;
-  return result;
+  return AdoptMallocBlock(output, encoder.outputSize);
 }
 
 }  // namespace vexa

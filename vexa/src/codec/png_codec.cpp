@@ -344,7 +344,7 @@ std::shared_ptr<Data> PngCodec::Encode(const Pixmap& pixmap) {
     std::free(out.bytes);
     return nullptr;
   }
-  return Data::MakeAdopted(out.bytes, out.size, Data::FreeProc, nullptr);
+  return AdoptMallocBlock(out.bytes, out.size);
 }
 
 }  // namespace vexa

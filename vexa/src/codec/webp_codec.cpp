@@ -152,7 +152,7 @@ std::shared_ptr<Data> WebpCodec::Encode(const Pixmap& pixmap, int quality) {
     std::free(output.bytes);
     return nullptr;
   }
-  auto plain = Data::MakeAdopted(output.bytes, output.size, Data::FreeProc, nullptr);
+  auto plain = AdoptMallocBlock(output.bytes, output.size);
   if (plain == nullptr || pixmap.colorSpace() == nullptr) return plain;
   const auto profile = pixmap.colorSpace()->toICCProfile();
   if (profile == nullptr || profile->empty()) return plain;

@@ -28,6 +28,8 @@ bool Buffer::alloc(size_t length) {
 std::shared_ptr<Data> Buffer::release() {
   if (size_ == 0) return nullptr;
   auto data = Data::MakeAdopted(bytes_, size_, Data::FreeProc, nullptr);
+  // Without a block the bytes stay with the buffer, which still frees them.
+  if (data == nullptr) return nullptr;
   bytes_ = nullptr;
   size_ = 0;
   return data;
