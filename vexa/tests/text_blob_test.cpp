@@ -25,9 +25,12 @@ TEST(UTFTest, DecodesAndRejects) {
       {"\xF5\x80\x80\x80", -1, 4},
       {"\xE2\x82", -1, 2},                   // truncated
       {"\xE2\x28\xAC", -1, 3},              // bad continuation
-      {std::string("\xE0\x80\x80", 3), 0, 3},  // overlong three-byte form decodes as it stands
-      {"\xED\xA0\x80", 0xD800, 3},          // encoded surrogate
-      {"\xF4\x90\x80\x80", 0x110000, 4},   // beyond U+10FFFF from an F4 lead
+      {std::string("\xE0\x80\x80", 3), -1, 3},  // overlong three-byte form
+      {"\xF0\x8F\xBF\xBF", -1, 4},          // overlong four-byte form
+      {"\xED\xA0\x80", -1, 3},              // encoded surrogate
+      {"\xED\x9F\xBF", 0xD7FF, 3},          // last code point before the surrogates
+      {"\xF4\x8F\xBF\xBF", 0x10FFFF, 4},   // last code point
+      {"\xF4\x90\x80\x80", -1, 4},         // beyond U+10FFFF from an F4 lead
   };
   for (const auto& c : cases) {
     const char* cursor = c.bytes.data();

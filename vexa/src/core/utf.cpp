@@ -43,8 +43,16 @@ int32_t UTF::NextUTF8(const char** cursor, const char* end) {
     }
     value = (value << 6) | (p[i] & 0x3F);
   }
+  value &= mask;
+  // Overlong forms, encoded surrogates and values past U+10FFFF are malformed like any other
+  // bad sequence: a decoder that accepted them would let two byte strings name one text.
+  const bool overlong = (extra == 2 && value < 0x800) || (extra == 3 && value < 0x10000);
+  if (overlong || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) {
+    *cursor = end;
+    return -1;
+  }
   *cursor += 1 + extra;
-  return value & mask;
+  return value;
 }
 
 }  // namespace vexa
