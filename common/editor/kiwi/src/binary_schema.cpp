@@ -128,10 +128,14 @@ bool BinarySchema::skipValue(ByteBuffer& bb, int32_t type) const {
       uint32_t v;
       return bb.readVarUint(v);
     }
-    case Kind::Struct:
+    case Kind::Struct: {
+      // Acyclic structs can still chain through as many definitions as the schema holds.
+      NestingGuard guard;
+      if (!guard.ok()) return false;
       for (const Field& f : def.fields)
         if (!skipField(bb, f)) return false;
       return true;
+    }
     case Kind::Message: {
       NestingGuard guard;
       if (!guard.ok()) return false;

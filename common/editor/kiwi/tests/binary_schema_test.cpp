@@ -147,6 +147,18 @@ TEST(BinarySchemaTest, DeepNestingFails) {
   std::vector<uint8_t> bytes(100000, 0x01);
   ByteBuffer bb(bytes.data(), bytes.size());
   EXPECT_FALSE(schema.skipField(bb, schema.definitions()[0].fields[0]));
+
+  // A chain of structs, each holding the next, nests as deep as the schema is long.
+  for (size_t depth : {size_t(10), size_t(100000)}) {
+    std::vector<D> chain;
+    for (size_t i = 0; i + 1 < depth; ++i) chain.push_back({"S", 1, {{"next", int32_t(i + 1), false, 0}}});
+    chain.push_back({"S", 1, {{"b", BinarySchema::kTypeByte, false, 0}}});
+    BinarySchema structs;
+    ASSERT_TRUE(parse(structs, schemaBytes(chain)));
+    const uint8_t one[] = {0x07};
+    ByteBuffer in(one, 1);
+    EXPECT_EQ(structs.skipField(in, structs.definitions()[0].fields[0]), depth == 10) << depth;
+  }
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ MESSAGE_RESERVED = {"encode", "decode", "skip", "internReferences", "intern", "d
                     "Block", "kDefaultBlock", "hasBit", "setBit", "bits", "owned", "cur", "refs"}
 NODE_RESERVED = {"encode", "decode", "skip", "setField", "removeField", "clearFields", "flushCells",
                  "getAny", "setAny", "applyFields", "mergeMissingFields", "storeFieldValue",
-                 "putRaw", "uint32Cell", "int32Cell", "floatCell", "boolCell", "cellCache", "fields",
+                 "putRaw", "readFields", "uint32Cell", "int32Cell", "floatCell", "boolCell", "cellCache", "fields",
                  "field", "hasField", "fieldValue", "cachedValue", "writeBackCell", "setScalar"}
 KNOWN_ANNOTATIONS = {"block", "inline", "placeholder", "handwritten", "skipfield", "dropped", "sharedbytes",
                      "norefs", "filewide"}

@@ -305,7 +305,11 @@ bool readScalar(kiwi::ByteBuffer& bb, NodeFieldKind kind, uint32_t& out) {
 }
 }  // namespace
 
-bool NodeChange::decode(kiwi::ByteBuffer& bb, const BinarySchema* schema) {
+bool NodeChange::decode(kiwi::ByteBuffer& bb, const BinarySchema* schema) { return readFields(bb, schema, this); }
+
+bool NodeChange::skip(kiwi::ByteBuffer& bb, const BinarySchema* schema) { return readFields(bb, schema, nullptr); }
+
+bool NodeChange::readFields(kiwi::ByteBuffer& bb, const BinarySchema* schema, NodeChange* into) {
   kiwi::NestingGuard guard;
   if (!guard.ok()) return false;
   for (;;) {
@@ -313,52 +317,30 @@ bool NodeChange::decode(kiwi::ByteBuffer& bb, const BinarySchema* schema) {
     if (!bb.readVarUint(id)) return false;
     if (id == 0) return true;
     const NodeFieldInfo* info = infoOf(id);
-    if (!info) {
+    // Skipping knows the dropped field only as the peer does.
+    if (!info || (!into && info->dropped)) {
       if (!schema || !schema->skipUnknownField(kMessageIndex, bb, id)) return false;
       continue;
     }
     if (info->kind == NodeFieldKind::Pooled) {
+      if (!into) {
+        if (!info->skipValue(bb, schema)) return false;
+        continue;
+      }
       std::any value;
       if (!info->decodeValue(bb, schema, value)) return false;
-      if (!info->dropped) setAny(id, value);
+      if (!info->dropped) into->setAny(id, value);
       continue;
     }
     uint32_t raw = 0;
     if (!readScalar(bb, info->kind, raw)) return false;
-    if (info->dropped) continue;
-    // What the scalar setters do, except that no cell is created up front: a getter creates it
-    // from the pair on first request, so the result reads the same and decoding stays cheap.
-    storeFieldValue(id, raw);
-    if (cells_) {
-      auto it = cells_->cells.find(id);
-      if (it != cells_->cells.end() && it->second) {
-        if (auto* b = dynamic_cast<BoolFieldCell*>(it->second.get()))
-          b->value = raw != 0;
-        else if (auto* u = dynamic_cast<ScalarFieldCell*>(it->second.get()))
-          u->value.u = raw;
-      }
-    }
-  }
-}
-
-bool NodeChange::skip(kiwi::ByteBuffer& bb, const BinarySchema* schema) {
-  kiwi::NestingGuard guard;
-  if (!guard.ok()) return false;
-  for (;;) {
-    uint32_t id = 0;
-    if (!bb.readVarUint(id)) return false;
-    if (id == 0) return true;
-    const NodeFieldInfo* info = infoOf(id);
-    if (!info || info->dropped) {
-      if (!schema || !schema->skipUnknownField(kMessageIndex, bb, id)) return false;
-      continue;
-    }
-    if (info->kind == NodeFieldKind::Pooled) {
-      if (!info->skipValue(bb, schema)) return false;
-      continue;
-    }
-    uint32_t raw = 0;
-    if (!readScalar(bb, info->kind, raw)) return false;
+    if (!into || info->dropped) continue;
+    // Through the scalar setters, so the decoded node change holds one write-back cell per scalar
+    // field, in step with its pair.
+    if (info->kind == NodeFieldKind::Bool)
+      into->setBool(id, raw != 0);
+    else
+      into->setUint32(id, raw);
   }
 }
 

@@ -146,6 +146,8 @@ class NodeChange {
   }
 
  private:
+  // Reads one node change into `into`, or only past it when `into` is null.
+  static bool readFields(kiwi::ByteBuffer& bb, const BinarySchema* schema, NodeChange* into);
   std::vector<Pair>::iterator find(uint32_t field);
   void dropCellAndCache(uint32_t field);
   const std::any* cachedAny(uint32_t field, bool (*accept)(std::any&)) const;

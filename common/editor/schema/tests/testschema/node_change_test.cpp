@@ -190,6 +190,8 @@ TEST(NodeChangeTest, Decode) {
   NodeChange c;
   // Bool byte 2 is true; an enum value no member has is kept; the later field 7 wins.
   ASSERT_TRUE(decodeInto(c, {0x04, 0x02, 0x02, 0x63, 0x07, 0x02, 0x07, 0x04, 0x0C, 0x00, 0x00}));
+  // Scalars go through their setters: one write-back cell per scalar field, none for the array.
+  EXPECT_EQ(c.cellCache().cells.size(), 3u);
   EXPECT_EQ(*c.visible(), true);
   EXPECT_EQ(*c.phase(), 99u);
   EXPECT_EQ(*c.offset(), 2);
