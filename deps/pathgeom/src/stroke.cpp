@@ -365,60 +365,14 @@ public:
         const Point quad[3] = {prevPt_, pt1, pt2};
         Point reduction;
         ReductionType rt = checkQuadLinear(quad, &reduction);
-        if (rt == ReductionType::Point || rt == ReductionType::Line) {
-            lineTo(pt2);
-            return;
-        }
-        if (rt == ReductionType::Degenerate) {
-            lineTo(reduction);
-            JoinProc save = joiner_;
-            joiner_ = roundJoiner;
-            lineTo(pt2);
-            joiner_ = save;
-            return;
-        }
-        Point normalAB, unitAB, normalBC, unitBC;
-        if (!preJoinTo(pt1, &normalAB, &unitAB, false)) {
-            lineTo(pt2);
-            return;
-        }
-        QuadConstruct qp;
-        init(1, &qp, 0, 1);
-        quadStroke(quad, &qp);
-        init(-1, &qp, 0, 1);
-        quadStroke(quad, &qp);
-        setQuadEndNormal(quad, normalAB, unitAB, &normalBC, &unitBC);
-        postJoinTo(pt2, normalBC, unitBC);
+        curveTo(quad, rt, reduction, [&](QuadConstruct* qp) { quadStroke(quad, qp); });
     }
 
     void conicTo(Point pt1, Point pt2, float weight) {
         const Conic conic(prevPt_, pt1, pt2, weight);
         Point reduction;
         ReductionType rt = checkConicLinear(conic, &reduction);
-        if (rt == ReductionType::Point || rt == ReductionType::Line) {
-            lineTo(pt2);
-            return;
-        }
-        if (rt == ReductionType::Degenerate) {
-            lineTo(reduction);
-            JoinProc save = joiner_;
-            joiner_ = roundJoiner;
-            lineTo(pt2);
-            joiner_ = save;
-            return;
-        }
-        Point normalAB, unitAB, normalBC, unitBC;
-        if (!preJoinTo(pt1, &normalAB, &unitAB, false)) {
-            lineTo(pt2);
-            return;
-        }
-        QuadConstruct qp;
-        init(1, &qp, 0, 1);
-        conicStroke(conic, &qp);
-        init(-1, &qp, 0, 1);
-        conicStroke(conic, &qp);
-        setQuadEndNormal(conic.pts, normalAB, unitAB, &normalBC, &unitBC);
-        postJoinTo(pt2, normalBC, unitBC);
+        curveTo(conic.pts, rt, reduction, [&](QuadConstruct* qp) { conicStroke(conic, qp); });
     }
 
     void cubicTo(Point pt1, Point pt2, Point pt3) {
@@ -598,6 +552,36 @@ private:
         if (t == 0 || std::isnan(t)) return ReductionType::Line;
         *reduction = conic.evalAt(t);
         return ReductionType::Degenerate;
+    }
+
+    // Strokes a quadratic or conic (pts: start, control, end) classified as rt; strokeSide runs
+    // the subdivision for the side set up by init.
+    template <typename StrokeSide>
+    void curveTo(const Point pts[3], ReductionType rt, Point reduction, const StrokeSide& strokeSide) {
+        if (rt == ReductionType::Point || rt == ReductionType::Line) {
+            lineTo(pts[2]);
+            return;
+        }
+        if (rt == ReductionType::Degenerate) {
+            lineTo(reduction);
+            JoinProc save = joiner_;
+            joiner_ = roundJoiner;
+            lineTo(pts[2]);
+            joiner_ = save;
+            return;
+        }
+        Point normalAB, unitAB, normalBC, unitBC;
+        if (!preJoinTo(pts[1], &normalAB, &unitAB, false)) {
+            lineTo(pts[2]);
+            return;
+        }
+        QuadConstruct qp;
+        init(1, &qp, 0, 1);
+        strokeSide(&qp);
+        init(-1, &qp, 0, 1);
+        strokeSide(&qp);
+        setQuadEndNormal(pts, normalAB, unitAB, &normalBC, &unitBC);
+        postJoinTo(pts[2], normalBC, unitBC);
     }
 
     static ReductionType checkCubicLinear(const Point cubic[4], Point reduction[3], const Point** tangentPt,
@@ -879,33 +863,21 @@ private:
     }
 
     bool conicStroke(const Conic& conic, QuadConstruct* qp) {
-        // A tolerance far below the curve's size (a huge resolution scale) would subdivide down to
-        // the float resolution of the parameter: stop like the depth limit does.
-        if (--callBudget_ < 0) return false;
-        ResultType rt = compareQuadConic(conic, qp);
-        if (rt == ResultType::Quad) {
-            side()->quadTo(qp->quad[1], qp->quad[2]);
-            return true;
-        }
-        if (rt == ResultType::Degenerate) {
-            addDegenerateLine(qp);
-            return true;
-        }
-        if (++recursionDepth_ > kRecursiveLimits[2]) return false;
-        QuadConstruct half;
-        half.initWithStart(qp);
-        if (!conicStroke(conic, &half)) return false;
-        half.initWithEnd(qp);
-        if (!conicStroke(conic, &half)) return false;
-        --recursionDepth_;
-        return true;
+        return curveStroke(qp, kRecursiveLimits[2], [&](QuadConstruct* q) { return compareQuadConic(conic, q); });
     }
 
     bool quadStroke(const Point quad[3], QuadConstruct* qp) {
+        return curveStroke(qp, kRecursiveLimits[3], [&](QuadConstruct* q) { return compareQuadQuad(quad, q); });
+    }
+
+    // Offsets one side of a quadratic or conic by recursive halving; compare fits a quadratic to
+    // the piece qp describes.
+    template <typename Compare>
+    bool curveStroke(QuadConstruct* qp, int depthLimit, const Compare& compare) {
         // A tolerance far below the curve's size (a huge resolution scale) would subdivide down to
         // the float resolution of the parameter: stop like the depth limit does.
         if (--callBudget_ < 0) return false;
-        ResultType rt = compareQuadQuad(quad, qp);
+        ResultType rt = compare(qp);
         if (rt == ResultType::Quad) {
             side()->quadTo(qp->quad[1], qp->quad[2]);
             return true;
@@ -914,12 +886,12 @@ private:
             addDegenerateLine(qp);
             return true;
         }
-        if (++recursionDepth_ > kRecursiveLimits[3]) return false;
+        if (++recursionDepth_ > depthLimit) return false;
         QuadConstruct half;
         half.initWithStart(qp);
-        if (!quadStroke(quad, &half)) return false;
+        if (!curveStroke(&half, depthLimit, compare)) return false;
         half.initWithEnd(qp);
-        if (!quadStroke(quad, &half)) return false;
+        if (!curveStroke(&half, depthLimit, compare)) return false;
         --recursionDepth_;
         return true;
     }
