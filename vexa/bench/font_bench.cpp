@@ -20,13 +20,13 @@ const char kCJK[] =
     "云腾致雨，露结为霜。金生丽水，玉出昆冈。剑号巨阙，珠称夜光。果珍李柰，菜重芥姜。";
 
 struct Paragraph {
-  std::shared_ptr<TypefaceBase> typeface;
+  std::shared_ptr<Typeface> typeface;
   std::vector<GlyphID> glyphs;
 };
 
 Paragraph Load(const std::string& path, int ttcIndex, const char* text) {
   Paragraph paragraph;
-  paragraph.typeface = TypefaceBase::MakeFromPath(path, ttcIndex);
+  paragraph.typeface = Typeface::MakeFromPath(path, ttcIndex);
   if (paragraph.typeface == nullptr) {
     return paragraph;
   }

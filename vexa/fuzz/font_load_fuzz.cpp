@@ -9,7 +9,7 @@
 #include "vexa/src/text/typeface_base.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  auto typeface = vexa::TypefaceBase::MakeFromBytes(data, size, 0);
+  auto typeface = vexa::Typeface::MakeFromBytes(data, size, 0);
   if (typeface == nullptr) {
     return 0;
   }

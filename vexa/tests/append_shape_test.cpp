@@ -26,21 +26,21 @@ TEST(AppendShapeTest, FlattensAndUnwrapsSingles) {
   EXPECT_EQ(pair->getFillType(), PathFillType::Winding);
   EXPECT_EQ(pair->getBounds(), Rect::MakeLTRB(0, 0, 30, 15));
 
-  auto three = MergeShapes(pair, s3, PathOp::Append);
+  auto three = Shape::Merge(pair, s3, PathOp::Append);
   ASSERT_EQ(three->type(), AppendShape::kType);
   EXPECT_EQ(static_cast<AppendShape*>(three.get())->shapes().size(), 3u);
   EXPECT_EQ(three->getPath().countVerbs(), pair->getPath().countVerbs() + s3->getPath().countVerbs());
 
-  auto front = MergeShapes(s3, pair, PathOp::Append);
+  auto front = Shape::Merge(s3, pair, PathOp::Append);
   EXPECT_EQ(static_cast<AppendShape*>(front.get())->shapes(), (std::vector<std::shared_ptr<Shape>>{s3, s1, s2}));
 }
 
 TEST(AppendShapeTest, MergeKeepsNullRulesAndOtherOperations) {
   auto s1 = RectShape(Rect::MakeLTRB(0, 0, 10, 10));
-  EXPECT_EQ(MergeShapes(nullptr, nullptr, PathOp::Append), nullptr);
-  EXPECT_EQ(MergeShapes(s1, nullptr, PathOp::Append), s1);
-  EXPECT_EQ(MergeShapes(nullptr, s1, PathOp::Union), s1);
-  auto merged = MergeShapes(s1, RectShape(Rect::MakeLTRB(5, 5, 20, 20)), PathOp::Union);
+  EXPECT_EQ(Shape::Merge(nullptr, nullptr, PathOp::Append), nullptr);
+  EXPECT_EQ(Shape::Merge(s1, nullptr, PathOp::Append), s1);
+  EXPECT_EQ(Shape::Merge(nullptr, s1, PathOp::Union), s1);
+  auto merged = Shape::Merge(s1, RectShape(Rect::MakeLTRB(5, 5, 20, 20)), PathOp::Union);
   EXPECT_NE(merged->type(), AppendShape::kType);
   EXPECT_EQ(merged->getBounds(), Rect::MakeLTRB(0, 0, 20, 20));
 }

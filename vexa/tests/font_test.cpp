@@ -88,7 +88,7 @@ TEST(FontTest, EqualityAndGlyphZero) {
 }
 
 TEST(FontTest, AnswersThroughTheScalerContext) {
-  auto typeface = TypefaceBase::MakeFromPath(kFixture);
+  auto typeface = Typeface::MakeFromPath(kFixture);
   ASSERT_NE(typeface, nullptr);
   Font font(typeface, 100);
   EXPECT_TRUE(font.hasOutlines());
@@ -114,7 +114,7 @@ TEST(FontTest, AnswersThroughTheScalerContext) {
 }
 
 TEST(FontTest, GlyphImagesAndTheirMatrix) {
-  auto typeface = TypefaceBase::MakeFromPath(kFixture);
+  auto typeface = Typeface::MakeFromPath(kFixture);
   ASSERT_NE(typeface, nullptr);
   Font font(typeface, 100);
   EXPECT_EQ(font.getImage(0, nullptr, nullptr), nullptr);

@@ -28,13 +28,13 @@ constexpr GlyphID kDejaVuSpace = 3;
 class FTScalerContextTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dejaVu_ = TypefaceBase::MakeFromPath(kDejaVuSans);
-    fixture_ = TypefaceBase::MakeFromPath(kFixture);
+    dejaVu_ = Typeface::MakeFromPath(kDejaVuSans);
+    fixture_ = Typeface::MakeFromPath(kFixture);
     ASSERT_NE(dejaVu_, nullptr);
     ASSERT_NE(fixture_, nullptr);
   }
-  std::shared_ptr<TypefaceBase> dejaVu_;
-  std::shared_ptr<TypefaceBase> fixture_;
+  std::shared_ptr<Typeface> dejaVu_;
+  std::shared_ptr<Typeface> fixture_;
 };
 
 std::set<std::pair<float, float>> PathPoints(const Path& path) {
@@ -89,7 +89,7 @@ bool Near(const std::vector<Point>& a, const Point& p, float tolerance) {
 TEST(FTScalerContextCFFTest, CubicOutlineMatchesFontTools) {
   // U+5FC3 of Noto Sans CJK SC (face 2 of the collection), a CFF glyph of 13 cubics, 5 lines and
   // 4 contours; the points below are fontTools' RecordingPen output with y flipped.
-  auto typeface = TypefaceBase::MakeFromPath("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 2);
+  auto typeface = Typeface::MakeFromPath("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 2);
   ASSERT_NE(typeface, nullptr);
   GlyphID glyph = typeface->getGlyphID(0x5FC3);
   ASSERT_EQ(glyph, 17488);
@@ -252,7 +252,7 @@ int CountContours(const Path& path) {
 TEST(FTScalerContextColourTest, LayersAndPaintGraphsGiveTheirOutlines) {
   // "layered": COLR version 0 layers A (square) then B (triangle); "painted": version 1 paints
   // of A under a scale of 1.5 and B under a rotation.
-  auto typeface = TypefaceBase::MakeFromPath(std::string(TOVRA_TEST_DIR) + "/data/fonts/colr.ttf");
+  auto typeface = Typeface::MakeFromPath(std::string(TOVRA_TEST_DIR) + "/data/fonts/colr.ttf");
   ASSERT_NE(typeface, nullptr);
   EXPECT_TRUE(typeface->hasColor());
   EXPECT_TRUE(typeface->hasOutlines());
@@ -334,7 +334,7 @@ TEST_F(FTScalerContextTest, GlyphMasksMatchCairoFillsOfTheOutline) {
 }
 
 TEST(FTScalerContextEmojiTest, ColourBitmapStrike) {
-  auto emoji = TypefaceBase::MakeFromPath(kEmoji);
+  auto emoji = Typeface::MakeFromPath(kEmoji);
   ASSERT_NE(emoji, nullptr);
   EXPECT_TRUE(emoji->hasColor());
   EXPECT_FALSE(emoji->hasOutlines());

@@ -29,17 +29,17 @@ constexpr uint32_t Tag(char a, char b, char c, char d) {
 }
 
 TEST(FTTypefaceTest, RejectsMissingSources) {
-  EXPECT_EQ(TypefaceBase::MakeFromPath(""), nullptr);
-  EXPECT_EQ(TypefaceBase::MakeFromPath("/no/such/font.ttf"), nullptr);
+  EXPECT_EQ(Typeface::MakeFromPath(""), nullptr);
+  EXPECT_EQ(Typeface::MakeFromPath("/no/such/font.ttf"), nullptr);
   const char garbage[] = "this is not a font at all, just some bytes";
-  EXPECT_EQ(TypefaceBase::MakeFromBytes(garbage, 0), nullptr);
-  EXPECT_EQ(TypefaceBase::MakeFromBytes(nullptr, 10), nullptr);
-  EXPECT_EQ(TypefaceBase::MakeFromBytes(garbage, sizeof(garbage)), nullptr);
+  EXPECT_EQ(Typeface::MakeFromBytes(garbage, 0), nullptr);
+  EXPECT_EQ(Typeface::MakeFromBytes(nullptr, 10), nullptr);
+  EXPECT_EQ(Typeface::MakeFromBytes(garbage, sizeof(garbage)), nullptr);
   EXPECT_EQ(FTTypeface::Make(FTFontData{}), nullptr);
 }
 
 TEST(FTTypefaceTest, AnswersFaceQueriesLikeFontTools) {
-  auto typeface = TypefaceBase::MakeFromPath(kDejaVuSans);
+  auto typeface = Typeface::MakeFromPath(kDejaVuSans);
   ASSERT_NE(typeface, nullptr);
   EXPECT_EQ(typeface->fontFamily(), "DejaVu Sans");
   EXPECT_EQ(typeface->fontStyle(), "Book");
@@ -72,7 +72,7 @@ TEST(FTTypefaceTest, AnswersFaceQueriesLikeFontTools) {
 TEST(FTTypefaceTest, BytesAreCopiedAndExportInfoSeesTheContainer) {
   std::vector<char> bytes = ReadFile(kFixtures + "fixture.ttf");
   ASSERT_FALSE(bytes.empty());
-  auto typeface = TypefaceBase::MakeFromBytes(bytes.data(), bytes.size());
+  auto typeface = Typeface::MakeFromBytes(bytes.data(), bytes.size());
   std::fill(bytes.begin(), bytes.end(), 0);
   ASSERT_NE(typeface, nullptr);
   EXPECT_EQ(typeface->fontFamily(), "Tovra Fixture");
@@ -80,7 +80,7 @@ TEST(FTTypefaceTest, BytesAreCopiedAndExportInfoSeesTheContainer) {
   EXPECT_EQ(typeface->getExportInfo().flags & TypefaceExportInfo::kNonStandardContainerFlag, 0u);
 
   // A WOFF file opens through FreeType as TrueType, but it is no plain sfnt container.
-  auto woff = TypefaceBase::MakeFromPath(kFixtures + "fixture.woff");
+  auto woff = Typeface::MakeFromPath(kFixtures + "fixture.woff");
   ASSERT_NE(woff, nullptr);
   auto info = woff->getExportInfo();
   EXPECT_EQ(info.fontType, FontType::TrueType);
@@ -93,32 +93,32 @@ TEST(FTTypefaceTest, OpensTheRequestedFaceOfACollection) {
     const char* family;
   };
   for (const Case& c : {Case{0, "Noto Sans CJK JP"}, Case{1, "Noto Sans CJK KR"}, Case{5, "Noto Sans Mono CJK JP"}}) {
-    auto typeface = TypefaceBase::MakeFromPath(kNotoCJK, c.index);
+    auto typeface = Typeface::MakeFromPath(kNotoCJK, c.index);
     ASSERT_NE(typeface, nullptr) << c.index;
     EXPECT_EQ(typeface->fontFamily(), c.family);
     EXPECT_EQ(typeface->unitsPerEm(), 1000);
     EXPECT_EQ(typeface->getExportInfo().fontType, FontType::CFF);
     EXPECT_EQ(typeface->getExportInfo().flags & TypefaceExportInfo::kNonStandardContainerFlag, 0u);
   }
-  EXPECT_EQ(TypefaceBase::MakeFromPath(kNotoCJK, 99), nullptr);
+  EXPECT_EQ(Typeface::MakeFromPath(kNotoCJK, 99), nullptr);
 }
 
 TEST(FTTypefaceTest, SymbolFontMapsThroughTheSymbolEncoding) {
-  auto typeface = TypefaceBase::MakeFromPath(kFixtures + "symbol.ttf");
+  auto typeface = Typeface::MakeFromPath(kFixtures + "symbol.ttf");
   ASSERT_NE(typeface, nullptr);
   EXPECT_EQ(typeface->getGlyphID(0xF041), 2);
   EXPECT_EQ(typeface->getGlyphID(0xF042), 3);
 }
 
 TEST(FTTypefaceTest, GlyphToUnicodeKeepsTheFirstCodePoint) {
-  auto typeface = TypefaceBase::MakeFromPath(kFixtures + "fixture.ttf");
+  auto typeface = Typeface::MakeFromPath(kFixtures + "fixture.ttf");
   ASSERT_NE(typeface, nullptr);
   // B (glyph 3) is mapped from both U+0042 and U+0043.
   EXPECT_EQ(typeface->getGlyphToUnicodeMap(), (std::vector<uint32_t>{0, 0x20, 0x41, 0x42}));
 }
 
 TEST(FTTypefaceTest, EmBoundsComeFromTheMetricsBox) {
-  auto typeface = TypefaceBase::MakeFromPath(kDejaVuSans);
+  auto typeface = Typeface::MakeFromPath(kDejaVuSans);
   ASSERT_NE(typeface, nullptr);
   // head: xMin -2090, yMin -948, xMax 3673, yMax 2524 over 2048 units per em.
   Rect bounds = typeface->getBounds();
@@ -129,7 +129,7 @@ TEST(FTTypefaceTest, EmBoundsComeFromTheMetricsBox) {
 }
 
 TEST(FTTypefaceTest, ScalerContextsAreSharedWhileHeld) {
-  auto typeface = TypefaceBase::MakeFromPath(kDejaVuSans);
+  auto typeface = Typeface::MakeFromPath(kDejaVuSans);
   ASSERT_NE(typeface, nullptr);
   auto a = typeface->getScalerContext(12);
   auto b = typeface->getScalerContext(12);
@@ -155,7 +155,7 @@ namespace vexa {
 namespace {
 
 TEST(FTTypefaceThreadsTest, ContextsAndMetricsAreSharedAcrossThreads) {
-  auto typeface = TypefaceBase::MakeFromPath(kDejaVuSans);
+  auto typeface = Typeface::MakeFromPath(kDejaVuSans);
   ASSERT_NE(typeface, nullptr);
   auto held = typeface->getScalerContext(12);
   std::vector<std::thread> threads;

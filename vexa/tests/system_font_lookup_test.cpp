@@ -51,28 +51,28 @@ TEST(SystemFontLookupTest, FindsInstalledFamiliesByStyle) {
       {"DejaVu Sans", "ExtraLight", "DejaVu Sans", "ExtraLight"},
   };
   for (const Case& c : cases) {
-    auto typeface = TypefaceBase::MakeFromName(c.family, c.style);
+    auto typeface = Typeface::MakeFromName(c.family, c.style);
     ASSERT_NE(typeface, nullptr) << c.family << " " << c.style;
     EXPECT_EQ(typeface->fontFamily(), c.expectedFamily);
     EXPECT_EQ(typeface->fontStyle(), c.expectedStyle);
   }
-  auto bold = TypefaceBase::MakeFromName("DejaVu Sans", FontStyle(7, 4, 0));
+  auto bold = Typeface::MakeFromName("DejaVu Sans", FontStyle(7, 4, 0));
   ASSERT_NE(bold, nullptr);
   EXPECT_EQ(bold->fontStyle(), "Bold");
 }
 
 TEST(SystemFontLookupTest, RefusesSubstitutes) {
-  EXPECT_EQ(TypefaceBase::MakeFromName("", "Bold"), nullptr);
-  EXPECT_EQ(TypefaceBase::MakeFromName("Tovra No Such Family", "Regular"), nullptr);
-  EXPECT_EQ(TypefaceBase::MakeFromName("Arial", "Regular"), nullptr);  // not installed here
+  EXPECT_EQ(Typeface::MakeFromName("", "Bold"), nullptr);
+  EXPECT_EQ(Typeface::MakeFromName("Tovra No Such Family", "Regular"), nullptr);
+  EXPECT_EQ(Typeface::MakeFromName("Arial", "Regular"), nullptr);  // not installed here
 }
 
 TEST(SystemFontLookupTest, OpensTheMatchingFaceOfACollection) {
   // The Korean family is face 1 of the Noto CJK collection files.
-  auto korean = TypefaceBase::MakeFromName("Noto Sans CJK KR", "Regular");
+  auto korean = Typeface::MakeFromName("Noto Sans CJK KR", "Regular");
   ASSERT_NE(korean, nullptr);
   EXPECT_EQ(korean->fontFamily(), "Noto Sans CJK KR");
-  auto serif = TypefaceBase::MakeFromName("Noto Serif CJK SC", "Bold");
+  auto serif = Typeface::MakeFromName("Noto Serif CJK SC", "Bold");
   ASSERT_NE(serif, nullptr);
   EXPECT_EQ(serif->fontFamily(), "Noto Serif CJK SC");
   EXPECT_EQ(serif->fontStyle(), "Bold");

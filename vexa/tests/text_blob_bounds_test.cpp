@@ -51,7 +51,7 @@ TEST(TextBlobBoundsTest, GlyphMatrices) {
 }
 
 TEST(TextBlobBoundsTest, TightAndEstimatedBounds) {
-  auto typeface = TypefaceBase::MakeFromPath(kFixture);
+  auto typeface = Typeface::MakeFromPath(kFixture);
   ASSERT_NE(typeface, nullptr);
   Font font(typeface, 100);
   auto blob = OneGlyph(font, 2, {10, 20});
@@ -77,7 +77,7 @@ TEST(TextBlobBoundsTest, TightAndEstimatedBounds) {
 
 // Concurrent first callers all return one rectangle, and only one stays attached to the blob.
 TEST(TextBlobBoundsTest, BoundsPublishedOnceAcrossThreads) {
-  auto typeface = TypefaceBase::MakeFromPath(kFixture);
+  auto typeface = Typeface::MakeFromPath(kFixture);
   ASSERT_NE(typeface, nullptr);
   Font font(typeface, 100);
   for (int round = 0; round < 20; ++round) {
@@ -106,7 +106,7 @@ TEST(TextBlobBoundsTest, EmptyBoxFallsBackToGlyphBounds) {
 }
 
 TEST(TextBlobBoundsTest, HitTesting) {
-  auto typeface = TypefaceBase::MakeFromPath(kFixture);
+  auto typeface = Typeface::MakeFromPath(kFixture);
   ASSERT_NE(typeface, nullptr);
   Font font(typeface, 100);
   auto arch = OneGlyph(font, 3, {0, 0});

@@ -8,9 +8,8 @@ class UTF {
  public:
   // Decodes one code point starting at *cursor (before end) and moves the cursor past it.
   // Returns -1, with the cursor moved to the end, for a malformed lead byte (0x80-0xC1,
-  // 0xF5-0xFF), a missing or bad continuation byte, or an exhausted cursor; -1 without change for
-  // a null cursor or end. Only the lead byte's range is checked: overlong three- and four-byte
-  // forms, encoded surrogates and values up to 0x13FFFF from a 0xF4 lead decode as they stand.
+  // 0xF5-0xFF), a missing or bad continuation byte, an overlong form, an encoded surrogate, a
+  // value past U+10FFFF, or an exhausted cursor; -1 without change for a null cursor or end.
   static int32_t NextUTF8(const char** cursor, const char* end);
 };
 

@@ -44,11 +44,4 @@ Path AppendShape::getPath(float resolutionScale) const {
   return path;
 }
 
-std::shared_ptr<Shape> MergeShapes(std::shared_ptr<Shape> first, std::shared_ptr<Shape> second, PathOp op) {
-  if (first != nullptr && second != nullptr && op == PathOp::Append) {
-    return AppendShape::MakeFrom(std::move(first), std::move(second));
-  }
-  return Shape::Merge(std::move(first), std::move(second), op);
-}
-
 }  // namespace vexa

@@ -35,8 +35,4 @@ class AppendShape final : public Shape {
   std::vector<std::shared_ptr<Shape>> shapes_;
 };
 
-// Shape::Merge with Append routed to AppendShape, so that appends flatten: either null gives the
-// other; Append gives an AppendShape, every other operation Shape::Merge's shape.
-std::shared_ptr<Shape> MergeShapes(std::shared_ptr<Shape> first, std::shared_ptr<Shape> second, PathOp op);
-
 }  // namespace vexa

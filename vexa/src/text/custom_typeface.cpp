@@ -25,11 +25,11 @@ uint16_t PathTypefaceBuilder::addGlyph(std::shared_ptr<PathProvider> provider, f
   return static_cast<uint16_t>(glyphRecords_.size());
 }
 
-std::shared_ptr<TypefaceBase> PathTypefaceBuilder::detach() const {
+std::shared_ptr<Typeface> PathTypefaceBuilder::detach() const {
   if (glyphRecords_.empty()) {
     return nullptr;
   }
-  return std::shared_ptr<TypefaceBase>(new PathTypeface(*this, glyphRecords_));
+  return std::shared_ptr<Typeface>(new PathTypeface(*this, glyphRecords_));
 }
 
 uint16_t ImageTypefaceBuilder::addGlyph(std::shared_ptr<ImageCodec> image, const Point& offset, float advance) {
@@ -48,11 +48,11 @@ uint16_t ImageTypefaceBuilder::addGlyph(std::shared_ptr<ImageCodec> image, const
   return static_cast<uint16_t>(glyphRecords_.size());
 }
 
-std::shared_ptr<TypefaceBase> ImageTypefaceBuilder::detach() const {
+std::shared_ptr<Typeface> ImageTypefaceBuilder::detach() const {
   if (glyphRecords_.empty()) {
     return nullptr;
   }
-  return std::shared_ptr<TypefaceBase>(new ImageTypeface(*this, glyphRecords_));
+  return std::shared_ptr<Typeface>(new ImageTypeface(*this, glyphRecords_));
 }
 
 CustomTypeface::CustomTypeface(const CustomTypefaceBuilder& builder)

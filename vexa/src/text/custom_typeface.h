@@ -53,7 +53,7 @@ class CustomTypefaceBuilder {
 
   virtual ~CustomTypefaceBuilder() = default;
   // Null when no glyph was added. The builder stays usable.
-  virtual std::shared_ptr<TypefaceBase> detach() const = 0;
+  virtual std::shared_ptr<Typeface> detach() const = 0;
 
   void setFontName(const std::string& family, const std::string& style) {
     fontFamily_ = family;
@@ -84,7 +84,7 @@ class PathTypefaceBuilder final : public CustomTypefaceBuilder {
   // The new glyph id, or 0 when the builder is full.
   uint16_t addGlyph(const Path& path, float advance);
   uint16_t addGlyph(std::shared_ptr<PathProvider> provider, float advance);
-  std::shared_ptr<TypefaceBase> detach() const override;
+  std::shared_ptr<Typeface> detach() const override;
 
  private:
   std::vector<PathGlyphRecord> glyphRecords_;
@@ -96,7 +96,7 @@ class ImageTypefaceBuilder final : public CustomTypefaceBuilder {
   // The new glyph id, or 0 when the builder is full. `offset` places the image's top-left corner
   // relative to the glyph origin.
   uint16_t addGlyph(std::shared_ptr<ImageCodec> image, const Point& offset, float advance);
-  std::shared_ptr<TypefaceBase> detach() const override;
+  std::shared_ptr<Typeface> detach() const override;
 
  private:
   std::vector<std::shared_ptr<ImageGlyphRecord>> glyphRecords_;

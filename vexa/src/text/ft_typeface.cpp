@@ -16,14 +16,14 @@
 
 namespace vexa {
 
-std::shared_ptr<TypefaceBase> TypefaceBase::MakeFromPath(const std::string& path, int ttcIndex) {
+std::shared_ptr<Typeface> Typeface::MakeFromPath(const std::string& path, int ttcIndex) {
   FTFontData fontData;
   fontData.path = path;
   fontData.ttcIndex = ttcIndex;
   return FTTypeface::Make(std::move(fontData));
 }
 
-std::shared_ptr<TypefaceBase> TypefaceBase::MakeFromBytes(const void* bytes, size_t length, int ttcIndex) {
+std::shared_ptr<Typeface> Typeface::MakeFromBytes(const void* bytes, size_t length, int ttcIndex) {
   if (bytes == nullptr || length == 0) {
     return nullptr;
   }
@@ -37,7 +37,7 @@ std::shared_ptr<TypefaceBase> TypefaceBase::MakeFromBytes(const void* bytes, siz
   return FTTypeface::Make(std::move(fontData));
 }
 
-std::shared_ptr<TypefaceBase> FTTypeface::Make(FTFontData fontData) {
+std::shared_ptr<Typeface> FTTypeface::Make(FTFontData fontData) {
   FT_Library library = FTLibrary::Get();
   if (library == nullptr) {
     return nullptr;

@@ -25,7 +25,7 @@ struct FTFontData {
 class FTTypeface final : public TypefaceBase {
  public:
   // Null when there is no source, FreeType cannot open it, or the face has no family name.
-  static std::shared_ptr<TypefaceBase> Make(FTFontData fontData);
+  static std::shared_ptr<Typeface> Make(FTFontData fontData);
 
   ~FTTypeface() override;
 

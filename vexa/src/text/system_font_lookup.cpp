@@ -101,7 +101,7 @@ FontMatchStyle FontStyleToMatchStyle(FontStyle style) {
   return result;
 }
 
-std::shared_ptr<TypefaceBase> SystemFontLookup(const std::string& family, const FontMatchStyle& style) {
+std::shared_ptr<Typeface> SystemFontLookup(const std::string& family, int weight, int stretch, int style) {
   if (family.empty()) {
     return nullptr;
   }
@@ -118,10 +118,10 @@ std::shared_ptr<TypefaceBase> SystemFontLookup(const std::string& family, const 
       return nullptr;
     }
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddDouble(pattern, FC_WEIGHT, FcWeightFromOpenTypeDouble(style.weight));
-    int stretch = style.stretch >= 1 && style.stretch <= 9 ? style.stretch : 5;
-    FcPatternAddInteger(pattern, FC_WIDTH, kFcWidthByStretch[stretch - 1]);
-    int slant = style.style == 2 ? FC_SLANT_ITALIC : style.style == 1 ? FC_SLANT_OBLIQUE : FC_SLANT_ROMAN;
+    FcPatternAddDouble(pattern, FC_WEIGHT, FcWeightFromOpenTypeDouble(weight));
+    int width = kFcWidthByStretch[(stretch >= 1 && stretch <= 9 ? stretch : 5) - 1];
+    FcPatternAddInteger(pattern, FC_WIDTH, width);
+    int slant = style == 2 ? FC_SLANT_ITALIC : style == 1 ? FC_SLANT_OBLIQUE : FC_SLANT_ROMAN;
     FcPatternAddInteger(pattern, FC_SLANT, slant);
     FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
@@ -155,15 +155,17 @@ std::shared_ptr<TypefaceBase> SystemFontLookup(const std::string& family, const 
   if (filePath.empty()) {
     return nullptr;
   }
-  return TypefaceBase::MakeFromPath(filePath, faceIndex);
+  return Typeface::MakeFromPath(filePath, faceIndex);
 }
 
-std::shared_ptr<TypefaceBase> TypefaceBase::MakeFromName(const std::string& family, const std::string& styleName) {
-  return SystemFontLookup(family, ParseFontStyleName(styleName));
+std::shared_ptr<Typeface> Typeface::MakeFromName(const std::string& family, const std::string& styleName) {
+  FontMatchStyle style = ParseFontStyleName(styleName);
+  return SystemFontLookup(family, style.weight, style.stretch, style.style);
 }
 
-std::shared_ptr<TypefaceBase> TypefaceBase::MakeFromName(const std::string& family, FontStyle style) {
-  return SystemFontLookup(family, FontStyleToMatchStyle(style));
+std::shared_ptr<Typeface> Typeface::MakeFromName(const std::string& family, FontStyle fontStyle) {
+  FontMatchStyle style = FontStyleToMatchStyle(fontStyle);
+  return SystemFontLookup(family, style.weight, style.stretch, style.style);
 }
 
 }  // namespace vexa

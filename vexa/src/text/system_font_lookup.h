@@ -28,6 +28,6 @@ FontMatchStyle FontStyleToMatchStyle(FontStyle style);
 // The installed font of that family closest to the style, through fontconfig. Null for an empty
 // name or when no installed family carries the name (fontconfig's substitutes are refused). A
 // face inside a collection file is opened at its own index.
-std::shared_ptr<TypefaceBase> SystemFontLookup(const std::string& family, const FontMatchStyle& style);
+std::shared_ptr<Typeface> SystemFontLookup(const std::string& family, int weight, int stretch, int style);
 
 }  // namespace vexa

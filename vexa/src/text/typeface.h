@@ -15,6 +15,23 @@ class Stream;
 
 enum class FontType : int32_t { Type1 = 0, Type1CID = 1, CFF = 2, TrueType = 3, Other = 4 };
 
+// Weight class in bits 0-15, width class in bits 16-23, slant class (0 upright, 1 italic,
+// 2 oblique) in bits 24-31.
+class FontStyle {
+ public:
+  constexpr FontStyle() = default;
+  constexpr FontStyle(int weight, int width, int slant)
+      : value_((static_cast<uint32_t>(weight) & 0xFFFF) | ((static_cast<uint32_t>(width) & 0xFF) << 16) |
+               ((static_cast<uint32_t>(slant) & 0xFF) << 24)) {}
+  constexpr int weight() const { return static_cast<int>(value_ & 0xFFFF); }
+  constexpr int width() const { return static_cast<int>((value_ >> 16) & 0xFF); }
+  constexpr int slant() const { return static_cast<int>(value_ >> 24); }
+  constexpr uint32_t value() const { return value_; }
+
+ private:
+  uint32_t value_ = 4 | (4u << 16);  // normal weight, normal width, upright
+};
+
 // What font embedding needs to know about a typeface.
 struct TypefaceExportInfo {
   static constexpr uint32_t kVariationsFlag = 1;
@@ -36,6 +53,15 @@ struct TypefaceExportInfo {
 // shared between threads; implementations are immutable or lock their own state.
 class Typeface : public std::enable_shared_from_this<Typeface> {
  public:
+  // A FreeType face from a file, or null.
+  static std::shared_ptr<Typeface> MakeFromPath(const std::string& path, int ttcIndex = 0);
+  // A FreeType face over a private copy of the bytes, or null (also for length 0).
+  static std::shared_ptr<Typeface> MakeFromBytes(const void* bytes, size_t length, int ttcIndex = 0);
+  // An installed font by family and style words ("Bold Italic", "SemiCondensed Light"), or null
+  // when no installed family has that name.
+  static std::shared_ptr<Typeface> MakeFromName(const std::string& family, const std::string& styleName);
+  static std::shared_ptr<Typeface> MakeFromName(const std::string& family, FontStyle style);
+
   virtual ~Typeface() = default;
 
   virtual uint32_t uniqueID() const = 0;
