@@ -229,18 +229,7 @@ float ContourMeasureIter::computeLineSeg(Point p0, Point p1, float distance, uns
 
 float ContourMeasureIter::computeQuadSegs(const Point pts[3], float distance, int mint, int maxt, unsigned ptIndex,
                                           ContourMeasure* cm) {
-    if (tspanBigEnough(maxt - mint) && quadTooCurvy(pts, tolerance_)) {
-        Point tmp[5];
-        int halft = (mint + maxt) >> 1;
-        chopQuadAt(pts, tmp, 0.5f);
-        distance = computeQuadSegs(tmp, distance, mint, halft, ptIndex, cm);
-        distance = computeQuadSegs(&tmp[2], distance, halft, maxt, ptIndex, cm);
-    } else {
-        float prevD = distance;
-        distance += pathgeom::distance(pts[0], pts[2]);
-        if (distance > prevD) cm->segments_.push_back({distance, ptIndex, tValue2Scalar(maxt), Verb::Quad, 1});
-    }
-    return distance;
+    return computePolySegs<3>(pts, distance, mint, maxt, ptIndex, cm);
 }
 
 float ContourMeasureIter::computeConicSegs(const Conic& conic, float distance, int mint, Point minPt, int maxt,
@@ -261,16 +250,36 @@ float ContourMeasureIter::computeConicSegs(const Conic& conic, float distance, i
 
 float ContourMeasureIter::computeCubicSegs(const Point pts[4], float distance, int mint, int maxt, unsigned ptIndex,
                                            ContourMeasure* cm) {
-    if (tspanBigEnough(maxt - mint) && cubicTooCurvy(pts, tolerance_)) {
-        Point tmp[7];
+    return computePolySegs<4>(pts, distance, mint, maxt, ptIndex, cm);
+}
+
+template <int N>
+float ContourMeasureIter::computePolySegs(const Point pts[N], float distance, int mint, int maxt, unsigned ptIndex,
+                                          ContourMeasure* cm) {
+    static_assert(N == 3 || N == 4);
+    auto tooCurvy = [&] {
+        if constexpr (N == 3) {
+            return quadTooCurvy(pts, tolerance_);
+        } else {
+            return cubicTooCurvy(pts, tolerance_);
+        }
+    };
+    if (tspanBigEnough(maxt - mint) && tooCurvy()) {
+        Point tmp[2 * N - 1];
         int halft = (mint + maxt) >> 1;
-        chopCubicAt(pts, tmp, 0.5f);
-        distance = computeCubicSegs(tmp, distance, mint, halft, ptIndex, cm);
-        distance = computeCubicSegs(&tmp[3], distance, halft, maxt, ptIndex, cm);
+        if constexpr (N == 3) {
+            chopQuadAt(pts, tmp, 0.5f);
+        } else {
+            chopCubicAt(pts, tmp, 0.5f);
+        }
+        distance = computePolySegs<N>(tmp, distance, mint, halft, ptIndex, cm);
+        distance = computePolySegs<N>(&tmp[N - 1], distance, halft, maxt, ptIndex, cm);
     } else {
         float prevD = distance;
-        distance += pathgeom::distance(pts[0], pts[3]);
-        if (distance > prevD) cm->segments_.push_back({distance, ptIndex, tValue2Scalar(maxt), Verb::Cubic, 1});
+        distance += pathgeom::distance(pts[0], pts[N - 1]);
+        if (distance > prevD) {
+            cm->segments_.push_back({distance, ptIndex, tValue2Scalar(maxt), N == 3 ? Verb::Quad : Verb::Cubic, 1});
+        }
     }
     return distance;
 }
@@ -292,64 +301,44 @@ std::shared_ptr<ContourMeasure> ContourMeasureIter::buildSegments() {
         int n = pointsInVerb(v);
         for (int i = 0; i < n; ++i) pts[v == Verb::Move ? 0 : i + 1] = points[ptIndex_ + i];
         ptIndex_ += n;
+        float prevD = distance;
         switch (v) {
             case Verb::Move:
                 ptIndex += 1;
                 outPts.push_back(pts[0]);
                 haveSeenMoveTo = true;
-                lastPt_ = pts[0];
                 break;
-            case Verb::Line: {
-                float prevD = distance;
+            case Verb::Line:
                 distance = computeLineSeg(pts[0], pts[1], distance, ptIndex, cm.get());
-                if (distance > prevD) {
-                    outPts.push_back(pts[1]);
-                    ptIndex++;
-                }
-                lastPt_ = pts[1];
                 break;
-            }
-            case Verb::Quad: {
-                float prevD = distance;
+            case Verb::Quad:
                 distance = computeQuadSegs(pts, distance, 0, kMaxTValue, ptIndex, cm.get());
-                if (distance > prevD) {
-                    outPts.push_back(pts[1]);
-                    outPts.push_back(pts[2]);
-                    ptIndex += 2;
-                }
-                lastPt_ = pts[2];
                 break;
-            }
             case Verb::Conic: {
                 const Conic conic(pts, path_.conicWeights()[weightIndex_++]);
-                float prevD = distance;
                 distance = computeConicSegs(conic, distance, 0, conic.pts[0], kMaxTValue, conic.pts[2], ptIndex, cm.get());
-                if (distance > prevD) {
-                    outPts.push_back(pts[1]);
-                    outPts.push_back(pts[2]);
-                    ptIndex += 2;
-                }
-                lastPt_ = pts[2];
                 break;
             }
-            case Verb::Cubic: {
-                float prevD = distance;
+            case Verb::Cubic:
                 distance = computeCubicSegs(pts, distance, 0, kMaxTValue, ptIndex, cm.get());
-                if (distance > prevD) {
-                    outPts.push_back(pts[1]);
-                    outPts.push_back(pts[2]);
-                    outPts.push_back(pts[3]);
-                    ptIndex += 3;
-                }
-                lastPt_ = pts[3];
                 break;
-            }
             case Verb::Close:
                 haveSeenClose = true;
-                if (!outPts.empty()) lastPt_ = outPts[0];
                 break;
             default:
                 break;
+        }
+        if (v == Verb::Move) {
+            lastPt_ = pts[0];
+        } else if (v == Verb::Close) {
+            if (!outPts.empty()) lastPt_ = outPts[0];
+        } else {
+            // Only segments with length keep their points.
+            if (distance > prevD) {
+                outPts.insert(outPts.end(), pts + 1, pts + 1 + n);
+                ptIndex += n;
+            }
+            lastPt_ = pts[n];
         }
     }
     if (!std::isfinite(distance) || cm->segments_.empty()) return nullptr;

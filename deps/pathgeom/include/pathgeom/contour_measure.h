@@ -57,6 +57,9 @@ private:
     float computeConicSegs(const Conic& conic, float distance, int mint, Point minPt, int maxt, Point maxPt,
                            unsigned ptIndex, ContourMeasure* cm);
     float computeCubicSegs(const Point pts[4], float distance, int mint, int maxt, unsigned ptIndex, ContourMeasure* cm);
+    // Quadratics (N = 3) and cubics (N = 4): halved while too curved for the tolerance.
+    template <int N>
+    float computePolySegs(const Point pts[N], float distance, int mint, int maxt, unsigned ptIndex, ContourMeasure* cm);
 
     // A copy of the measured path, walked by index so the iterator can be copied and moved.
     Path path_;
