@@ -455,10 +455,12 @@ void GlyphRunIterator::next() {
   if (remaining_ == 0) {
     return;
   }
-  current_ = current_->next();
   --remaining_;
   if (remaining_ > 0) {
+    current_ = current_->next();
     load();
+  } else {
+    current_ = nullptr;
   }
 }
 

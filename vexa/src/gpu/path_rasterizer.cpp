@@ -114,13 +114,7 @@ bool PathRasterizer::onReadPixels(ColorType colorType, AlphaType alphaType, size
     path.addPath(clip, PathOp::XOR);
   }
   auto* dst = static_cast<uint8_t*>(dstPixels);
-  if (dstRowBytes == static_cast<size_t>(w)) {
-    std::memset(dst, 0, dstRowBytes * static_cast<size_t>(h));
-  } else {
-    for (int y = 0; y < h; ++y) {
-      std::memset(dst + static_cast<size_t>(y) * dstRowBytes, 0, static_cast<size_t>(w));
-    }
-  }
+  ClearCoverageRows(dst, w, h, dstRowBytes);
   FTPath ftPath;
   PathToFTPath(path, &ftPath);
   auto fill = path.getFillType();
@@ -143,14 +137,7 @@ bool PathRasterizer::onReadPixels(ColorType colorType, AlphaType alphaType, size
       params.clip_box = {0, 0, w, h};
       FT_Outline_Render(library, &outline->outline, &params);
     } else {
-      FT_Bitmap bitmap;
-      FT_Bitmap_Init(&bitmap);
-      bitmap.rows = static_cast<unsigned>(h);
-      bitmap.width = static_cast<unsigned>(w);
-      bitmap.pitch = static_cast<int>(dstRowBytes);
-      bitmap.buffer = dst;
-      bitmap.num_grays = 256;
-      bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+      FT_Bitmap bitmap = MakeCoverageBitmap(dst, w, h, dstRowBytes);
       FT_Outline_Get_Bitmap(library, &outline->outline, &bitmap);
     }
   }

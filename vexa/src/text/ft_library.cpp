@@ -1,5 +1,10 @@
 #include "vexa/src/text/ft_library.h"
 
+#include <cstdint>
+#include <cstring>
+
+#include FT_BITMAP_H
+
 namespace vexa {
 
 FT_Library FTLibrary::Get() {
@@ -17,6 +22,30 @@ std::mutex& FTLibrary::FaceLock() {
   // Leaked on purpose: faces may be closed by static destructors after this would be gone.
   static auto* lock = new std::mutex();
   return *lock;
+}
+
+void ClearCoverageRows(void* pixels, int width, int height, size_t rowBytes) {
+  auto* dst = static_cast<uint8_t*>(pixels);
+  const auto rowLength = static_cast<size_t>(width);
+  if (rowBytes == rowLength) {
+    std::memset(dst, 0, rowLength * static_cast<size_t>(height));
+    return;
+  }
+  for (int y = 0; y < height; ++y) {
+    std::memset(dst + static_cast<size_t>(y) * rowBytes, 0, rowLength);
+  }
+}
+
+FT_Bitmap MakeCoverageBitmap(void* pixels, int width, int height, size_t rowBytes) {
+  FT_Bitmap bitmap;
+  FT_Bitmap_Init(&bitmap);
+  bitmap.rows = static_cast<unsigned>(height);
+  bitmap.width = static_cast<unsigned>(width);
+  bitmap.pitch = static_cast<int>(rowBytes);
+  bitmap.buffer = static_cast<unsigned char*>(pixels);
+  bitmap.num_grays = 256;
+  bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+  return bitmap;
 }
 
 }  // namespace vexa

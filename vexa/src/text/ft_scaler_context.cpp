@@ -17,6 +17,7 @@
 #include "vexa/src/core/print_error.h"
 #include "vexa/src/core/saturate.h"
 #include "vexa/src/core/stroke.h"
+#include "vexa/src/text/ft_library.h"
 #include "vexa/src/text/ft_typeface.h"
 
 namespace vexa {
@@ -610,26 +611,12 @@ bool FTScalerContext::readPixels(GlyphID glyphID, bool fauxBold, const Stroke*, 
   if (fauxBold) {
     emboldenGlyph(ftFace->glyph, glyphID, flags);
   }
-  const size_t rowLength = static_cast<size_t>(width);
-  if (rowBytes == rowLength) {
-    std::memset(dst, 0, rowLength * static_cast<size_t>(height));
-  } else {
-    for (int y = 0; y < height; ++y) {
-      std::memset(dst + static_cast<size_t>(y) * rowBytes, 0, rowLength);
-    }
-  }
+  ClearCoverageRows(dst, width, height, rowBytes);
   FT_Outline* outline = &ftFace->glyph->outline;
   FT_BBox box;
   FT_Outline_Get_CBox(outline, &box);
   FT_Outline_Translate(outline, -(box.xMin & ~63), -(box.yMin & ~63));
-  FT_Bitmap target;
-  FT_Bitmap_Init(&target);
-  target.rows = static_cast<unsigned>(height);
-  target.width = static_cast<unsigned>(width);
-  target.pitch = static_cast<int>(rowBytes);
-  target.buffer = dst;
-  target.num_grays = 256;
-  target.pixel_mode = FT_PIXEL_MODE_GRAY;
+  FT_Bitmap target = MakeCoverageBitmap(dst, width, height, rowBytes);
   FT_Raster_Params params = {};
   params.target = &target;
   params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_CLIP;
