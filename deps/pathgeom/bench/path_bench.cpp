@@ -12,6 +12,7 @@
 #include "pathgeom/curves.h"
 #include "pathgeom/path_ops.h"
 #include "pathgeom/stroke.h"
+#include "../tests/cairo_oracle.h"
 
 namespace {
 
@@ -57,34 +58,8 @@ std::vector<Path> realLookingPaths() {
     return paths;
 }
 
-void toCairo(cairo_t* cr, const Path& path) {
-    cairo_new_path(cr);
-    RawPathIter iter(path);
-    Point pts[4];
-    for (Verb v; (v = iter.next(pts)) != Verb::Done;) {
-        switch (v) {
-            case Verb::Move: cairo_move_to(cr, pts[0].x, pts[0].y); break;
-            case Verb::Line: cairo_line_to(cr, pts[1].x, pts[1].y); break;
-            case Verb::Quad:
-                cairo_curve_to(cr, pts[0].x + 2.0 / 3 * (pts[1].x - pts[0].x), pts[0].y + 2.0 / 3 * (pts[1].y - pts[0].y),
-                               pts[2].x + 2.0 / 3 * (pts[1].x - pts[2].x), pts[2].y + 2.0 / 3 * (pts[1].y - pts[2].y),
-                               pts[2].x, pts[2].y);
-                break;
-            case Verb::Conic: {
-                ConicToQuads c2q;
-                const Point* q = c2q.compute(pts, iter.conicWeight(), 0.25f);
-                for (int i = 0; i < c2q.countQuads(); ++i, q += 2)
-                    cairo_curve_to(cr, q[0].x + 2.0 / 3 * (q[1].x - q[0].x), q[0].y + 2.0 / 3 * (q[1].y - q[0].y),
-                                   q[2].x + 2.0 / 3 * (q[1].x - q[2].x), q[2].y + 2.0 / 3 * (q[1].y - q[2].y), q[2].x,
-                                   q[2].y);
-                break;
-            }
-            case Verb::Cubic: cairo_curve_to(cr, pts[1].x, pts[1].y, pts[2].x, pts[2].y, pts[3].x, pts[3].y); break;
-            case Verb::Close: cairo_close_path(cr); break;
-            default: break;
-        }
-    }
-}
+// Conics reach cairo as quadratics within a quarter unit, as a renderer would flatten them.
+void toCairo(cairo_t* cr, const Path& path) { testing::toCairo(cr, path, 0.25f); }
 
 struct Surface {
     Surface() {

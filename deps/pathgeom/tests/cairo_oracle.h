@@ -18,8 +18,9 @@ constexpr int kCanvas = 128;
 
 using Mask = std::vector<uint8_t>;
 
-// Hands the path to cairo: quadratics and conics (flattened to quadratics first) become cubics.
-inline void toCairo(cairo_t* cr, const Path& path) {
+// Hands the path to cairo: quadratics and conics (flattened to quadratics within conicTolerance
+// first) become cubics.
+inline void toCairo(cairo_t* cr, const Path& path, float conicTolerance = 0.01f) {
     cairo_new_path(cr);
     RawPathIter iter(path);
     Point pts[4];
@@ -34,7 +35,7 @@ inline void toCairo(cairo_t* cr, const Path& path) {
                 break;
             case Verb::Conic: {
                 ConicToQuads c2q;
-                const Point* q = c2q.compute(pts, iter.conicWeight(), 0.01f);
+                const Point* q = c2q.compute(pts, iter.conicWeight(), conicTolerance);
                 for (int i = 0; i < c2q.countQuads(); ++i, q += 2) {
                     cairo_curve_to(cr, q[0].x + 2.0 / 3 * (q[1].x - q[0].x), q[0].y + 2.0 / 3 * (q[1].y - q[0].y),
                                    q[2].x + 2.0 / 3 * (q[1].x - q[2].x), q[2].y + 2.0 / 3 * (q[1].y - q[2].y), q[2].x,
