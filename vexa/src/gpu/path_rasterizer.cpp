@@ -114,7 +114,7 @@ bool PathRasterizer::onReadPixels(ColorType colorType, AlphaType alphaType, size
     path.addPath(clip, PathOp::XOR);
   }
   auto* dst = static_cast<uint8_t*>(dstPixels);
-  ClearCoverageRows(dst, w, h, dstRowBytes);
+  ImageInfo::Make(w, h, ColorType::ALPHA_8, AlphaType::Premultiplied, dstRowBytes).clearPixels(dst);
   FTPath ftPath;
   PathToFTPath(path, &ftPath);
   auto fill = path.getFillType();

@@ -1,8 +1,5 @@
 #include "vexa/src/text/ft_library.h"
 
-#include <cstdint>
-#include <cstring>
-
 #include FT_BITMAP_H
 
 namespace vexa {
@@ -22,18 +19,6 @@ std::mutex& FTLibrary::FaceLock() {
   // Leaked on purpose: faces may be closed by static destructors after this would be gone.
   static auto* lock = new std::mutex();
   return *lock;
-}
-
-void ClearCoverageRows(void* pixels, int width, int height, size_t rowBytes) {
-  auto* dst = static_cast<uint8_t*>(pixels);
-  const auto rowLength = static_cast<size_t>(width);
-  if (rowBytes == rowLength) {
-    std::memset(dst, 0, rowLength * static_cast<size_t>(height));
-    return;
-  }
-  for (int y = 0; y < height; ++y) {
-    std::memset(dst + static_cast<size_t>(y) * rowBytes, 0, rowLength);
-  }
 }
 
 FT_Bitmap MakeCoverageBitmap(void* pixels, int width, int height, size_t rowBytes) {

@@ -17,8 +17,6 @@ class FTLibrary {
   static std::mutex& FaceLock();
 };
 
-// Zeroes `height` rows of `width` one-byte pixels, one block when the rows are contiguous.
-void ClearCoverageRows(void* pixels, int width, int height, size_t rowBytes);
 // A 256-level gray bitmap over caller memory, for FreeType to render coverage into.
 FT_Bitmap MakeCoverageBitmap(void* pixels, int width, int height, size_t rowBytes);
 

@@ -611,7 +611,7 @@ bool FTScalerContext::readPixels(GlyphID glyphID, bool fauxBold, const Stroke*, 
   if (fauxBold) {
     emboldenGlyph(ftFace->glyph, glyphID, flags);
   }
-  ClearCoverageRows(dst, width, height, rowBytes);
+  dstInfo.clearPixels(dst);
   FT_Outline* outline = &ftFace->glyph->outline;
   FT_BBox box;
   FT_Outline_Get_CBox(outline, &box);
