@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <vector>
 
@@ -123,6 +124,10 @@ TEST(FTPathTest, BuildsOutlines) {
   rounding.moveTo({0.99f, -0.99f});
   EXPECT_EQ(rounding.points()[0].x, 63);
   EXPECT_EQ(rounding.points()[0].y, -63);
+  // Out-of-range and NaN coordinates saturate instead of reaching an undefined cast.
+  rounding.lineTo({1e30f, std::nanf("")});
+  EXPECT_EQ(rounding.points()[1].x, 2147483520);
+  EXPECT_EQ(rounding.points()[1].y, 0);
   EXPECT_TRUE(FTPath().getOutlines().empty());
 }
 

@@ -1,5 +1,7 @@
 #include "vexa/src/gpu/ft_path.h"
 
+#include "vexa/src/core/saturate.h"
+
 namespace vexa {
 namespace {
 
@@ -17,8 +19,9 @@ constexpr int64_t kMaxOutlinePoints = 32767;
 }  // namespace
 
 void FTPath::append(const Point& p, char tag) {
-  points_.push_back({static_cast<FT_Pos>(static_cast<int32_t>(p.x * 64)),
-                     static_cast<FT_Pos>(static_cast<int32_t>(p.y * 64))});
+  // Saturated: a path point far outside the 26.6 range (or NaN) must not reach a plain cast.
+  points_.push_back({static_cast<FT_Pos>(SaturateToInt32(static_cast<double>(p.x) * 64)),
+                     static_cast<FT_Pos>(SaturateToInt32(static_cast<double>(p.y) * 64))});
   tags_.push_back(tag);
 }
 
