@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "pathgeom/curves.h"
+#include "pathgeom/vertex_stroke_geometry.h"
 
 namespace pathgeom {
 namespace {
@@ -213,61 +214,11 @@ JoinProc joinFactory(Join join) {
 
 // ---- curve tests
 
-float ptToLine(Point pt, Point lineStart, Point lineEnd) {
-    Point dxy = lineEnd - lineStart;
-    Point ab0 = pt - lineStart;
-    float numer = dot(dxy, ab0);
-    float denom = dot(dxy, dxy);
-    float t = numer / denom;
-    if (t >= 0 && t <= 1) {
-        Point hit = {lineStart.x * (1 - t) + lineEnd.x * t, lineStart.y * (1 - t) + lineEnd.y * t};
-        return distanceSquared(hit, pt);
-    }
-    return distanceSquared(pt, lineStart);
-}
-
-bool cubicInLine(const Point cubic[4]) {
-    float ptMax = -1;
-    int outer1 = 0, outer2 = 0;
-    for (int index = 0; index < 3; ++index) {
-        for (int inner = index + 1; inner < 4; ++inner) {
-            Point d = cubic[inner] - cubic[index];
-            float testMax = std::max(std::fabs(d.x), std::fabs(d.y));
-            if (ptMax < testMax) {
-                outer1 = index;
-                outer2 = inner;
-                ptMax = testMax;
-            }
-        }
-    }
-    int mid1 = (1 + (2 >> outer2)) >> outer1;
-    int mid2 = outer1 ^ outer2 ^ mid1;
-    float lineSlop = ptMax * ptMax * 0.00001f;
-    return ptToLine(cubic[mid1], cubic[outer1], cubic[outer2]) <= lineSlop &&
-           ptToLine(cubic[mid2], cubic[outer1], cubic[outer2]) <= lineSlop;
-}
-
-bool quadInLine(const Point quad[3]) {
-    float ptMax = -1;
-    int outer1 = 0, outer2 = 0;
-    for (int index = 0; index < 2; ++index) {
-        for (int inner = index + 1; inner < 3; ++inner) {
-            Point d = quad[inner] - quad[index];
-            float testMax = std::max(std::fabs(d.x), std::fabs(d.y));
-            if (ptMax < testMax) {
-                outer1 = index;
-                outer2 = inner;
-                ptMax = testMax;
-            }
-        }
-    }
-    int mid = outer1 ^ outer2 ^ 3;
-    const float kCurvatureSlop = 0.000005f;
-    float lineSlop = ptMax * ptMax * kCurvatureSlop;
-    return ptToLine(quad[mid], quad[outer1], quad[outer2]) <= lineSlop;
-}
-
-bool pointsWithinDist(Point a, Point b, float limit) { return distanceSquared(a, b) <= limit * limit; }
+// The line tests of the per-vertex stroker are the same as this stroker's.
+using vertex::cubicInLine;
+using vertex::pointsWithinDist;
+using vertex::quadInLine;
+float ptToLine(Point pt, Point lineStart, Point lineEnd) { return vertex::pointToLineDistSquared(pt, lineStart, lineEnd); }
 
 bool sharpAngle(const Point quad[3]) {
     Point smaller = quad[1] - quad[0];
