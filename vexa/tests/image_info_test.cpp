@@ -29,7 +29,7 @@ TEST(ImageInfoTest, MakeValidatesSizesAndRowBytes) {
       {100, 10, 512, true, 512},
   };
   for (const auto& c : cases) {
-    auto info = ImageInfo::Make(c.width, c.height, ColorType::RGBA_8888, AlphaType::Premultiplied, c.rowBytes);
+    auto info = ImageInfo::Make(c.width, c.height, ColorType::RGBA8888, AlphaType::Premultiplied, c.rowBytes);
     EXPECT_EQ(!info.isEmpty(), c.valid) << c.width << "x" << c.height << " rb " << c.rowBytes;
     if (c.valid) {
       EXPECT_EQ(info.rowBytes(), c.expectedRowBytes);
@@ -41,21 +41,21 @@ TEST(ImageInfoTest, MakeValidatesSizesAndRowBytes) {
 }
 
 TEST(ImageInfoTest, MakeNormalisesAlphaAndRejectsUnknownTypes) {
-  auto info565 = ImageInfo::Make(4, 4, ColorType::RGB_565, AlphaType::Premultiplied);
+  auto info565 = ImageInfo::Make(4, 4, ColorType::RGB565, AlphaType::Premultiplied);
   EXPECT_EQ(info565.alphaType(), AlphaType::Opaque);
   EXPECT_EQ(info565.rowBytes(), 8u);
 
-  auto alpha = ImageInfo::Make(4, 4, ColorType::ALPHA_8, AlphaType::Unpremultiplied, 0, ColorSpace::MakeDisplayP3());
+  auto alpha = ImageInfo::Make(4, 4, ColorType::Alpha8, AlphaType::Unpremultiplied, 0, ColorSpace::MakeDisplayP3());
   EXPECT_EQ(alpha.alphaType(), AlphaType::Premultiplied);
   EXPECT_EQ(alpha.colorSpace(), nullptr);
 
-  EXPECT_EQ(ImageInfo::Make(7, 1, ColorType::Gray_8, AlphaType::Opaque).rowBytes(), 7u);
-  EXPECT_TRUE(ImageInfo::Make(4, 4, ColorType::RGBA_8888, AlphaType::Unknown).isEmpty());
+  EXPECT_EQ(ImageInfo::Make(7, 1, ColorType::Gray8, AlphaType::Opaque).rowBytes(), 7u);
+  EXPECT_TRUE(ImageInfo::Make(4, 4, ColorType::RGBA8888, AlphaType::Unknown).isEmpty());
   EXPECT_TRUE(ImageInfo::Make(4, 4, ColorType::Unknown, AlphaType::Opaque).isEmpty());
   // A colour type without a pixel size is rejected even with explicit row bytes.
   EXPECT_TRUE(ImageInfo::Make(4, 4, static_cast<ColorType>(8), AlphaType::Opaque).isEmpty());
   EXPECT_TRUE(ImageInfo::Make(4, 4, static_cast<ColorType>(8), AlphaType::Opaque, 64).isEmpty());
-  EXPECT_TRUE(ImageInfo::Make(4, 4, ColorType::RGBA_8888, static_cast<AlphaType>(9)).isEmpty());
+  EXPECT_TRUE(ImageInfo::Make(4, 4, ColorType::RGBA8888, static_cast<AlphaType>(9)).isEmpty());
 }
 
 TEST(ImageInfoTest, BytesPerPixelTable) {
@@ -69,7 +69,7 @@ TEST(ImageInfoTest, BytesPerPixelTable) {
 }
 
 TEST(ImageInfoTest, IntersectAndOffset) {
-  auto info = ImageInfo::Make(100, 100, ColorType::RGBA_8888, AlphaType::Premultiplied);
+  auto info = ImageInfo::Make(100, 100, ColorType::RGBA8888, AlphaType::Premultiplied);
   auto sub = info.makeIntersect(-10, -10, 20, 20);
   EXPECT_EQ(sub.width(), 10);
   EXPECT_EQ(sub.height(), 10);
@@ -93,8 +93,8 @@ TEST(ImageInfoTest, NumericRoutines) {
 }
 
 TEST(CopyPixelsTest, ByteCopyFlipAndPadding) {
-  auto src = ImageInfo::Make(2, 3, ColorType::RGBA_8888, AlphaType::Premultiplied, 12);
-  auto dst = ImageInfo::Make(2, 3, ColorType::RGBA_8888, AlphaType::Premultiplied);
+  auto src = ImageInfo::Make(2, 3, ColorType::RGBA8888, AlphaType::Premultiplied, 12);
+  auto dst = ImageInfo::Make(2, 3, ColorType::RGBA8888, AlphaType::Premultiplied);
   std::vector<uint8_t> in(36);
   for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint8_t>(i);
   std::vector<uint8_t> out(24, 0xEE);
@@ -107,7 +107,7 @@ TEST(CopyPixelsTest, ByteCopyFlipAndPadding) {
   EXPECT_EQ(std::memcmp(out.data() + 16, in.data(), 8), 0);
 
   // Padding of the destination rows is left untouched.
-  auto padded = ImageInfo::Make(2, 3, ColorType::RGBA_8888, AlphaType::Premultiplied, 12);
+  auto padded = ImageInfo::Make(2, 3, ColorType::RGBA8888, AlphaType::Premultiplied, 12);
   std::vector<uint8_t> paddedOut(36, 0xEE);
   CopyPixels(dst, out.data(), padded, paddedOut.data(), false);
   EXPECT_EQ(paddedOut[8], 0xEE);
@@ -115,8 +115,8 @@ TEST(CopyPixelsTest, ByteCopyFlipAndPadding) {
 }
 
 TEST(CopyPixelsTest, ConvertsLayoutAlphaAndColourSpace) {
-  auto rgba = ImageInfo::Make(1, 1, ColorType::RGBA_8888, AlphaType::Unpremultiplied);
-  auto bgra = ImageInfo::Make(1, 1, ColorType::BGRA_8888, AlphaType::Unpremultiplied);
+  auto rgba = ImageInfo::Make(1, 1, ColorType::RGBA8888, AlphaType::Unpremultiplied);
+  auto bgra = ImageInfo::Make(1, 1, ColorType::BGRA8888, AlphaType::Unpremultiplied);
   const uint8_t px[4] = {10, 20, 30, 255};
   uint8_t out[4];
   CopyPixels(rgba, px, bgra, out);
@@ -135,8 +135,8 @@ TEST(CopyPixelsTest, ConvertsLayoutAlphaAndColourSpace) {
   EXPECT_GT(out[1], 20);
 
   // In-place flip with a conversion still gives each row once.
-  auto src2 = ImageInfo::Make(1, 2, ColorType::RGBA_8888, AlphaType::Unpremultiplied);
-  auto dst2 = ImageInfo::Make(1, 2, ColorType::BGRA_8888, AlphaType::Unpremultiplied);
+  auto src2 = ImageInfo::Make(1, 2, ColorType::RGBA8888, AlphaType::Unpremultiplied);
+  auto dst2 = ImageInfo::Make(1, 2, ColorType::BGRA8888, AlphaType::Unpremultiplied);
   uint8_t rows[8] = {1, 2, 3, 255, 4, 5, 6, 255};
   CopyPixels(src2, rows, dst2, rows, true);
   const uint8_t expected[8] = {6, 5, 4, 255, 3, 2, 1, 255};
@@ -148,17 +148,17 @@ TEST(CopyPixelsTest, ConvertColorSpaceInPlace) {
   uint8_t original[8];
   std::memcpy(original, pixels, 8);
   // Nothing for a null destination or an equal space (null source = sRGB).
-  ConvertColorSpaceInPlace(2, 1, ColorType::RGBA_8888, AlphaType::Unpremultiplied, 0, nullptr, nullptr, pixels);
-  ConvertColorSpaceInPlace(2, 1, ColorType::RGBA_8888, AlphaType::Unpremultiplied, 0, nullptr,
+  ConvertColorSpaceInPlace(2, 1, ColorType::RGBA8888, AlphaType::Unpremultiplied, 0, nullptr, nullptr, pixels);
+  ConvertColorSpaceInPlace(2, 1, ColorType::RGBA8888, AlphaType::Unpremultiplied, 0, nullptr,
                            ColorSpace::MakeSRGB(), pixels);
   EXPECT_EQ(std::memcmp(pixels, original, 8), 0);
-  ConvertColorSpaceInPlace(2, 1, ColorType::RGBA_8888, AlphaType::Unpremultiplied, 0, nullptr,
+  ConvertColorSpaceInPlace(2, 1, ColorType::RGBA8888, AlphaType::Unpremultiplied, 0, nullptr,
                            ColorSpace::MakeDisplayP3(), pixels);
   EXPECT_LT(pixels[0], 240);
   EXPECT_EQ(pixels[3], 255);
-  ConvertColorSpaceInPlace(2, 1, ColorType::RGBA_8888, AlphaType::Unpremultiplied, 0, ColorSpace::MakeDisplayP3(),
+  ConvertColorSpaceInPlace(2, 1, ColorType::RGBA8888, AlphaType::Unpremultiplied, 0, ColorSpace::MakeDisplayP3(),
                            nullptr, pixels);
-  ConvertColorSpaceInPlace(2, 1, ColorType::RGBA_8888, AlphaType::Unpremultiplied, 0, ColorSpace::MakeDisplayP3(),
+  ConvertColorSpaceInPlace(2, 1, ColorType::RGBA8888, AlphaType::Unpremultiplied, 0, ColorSpace::MakeDisplayP3(),
                            ColorSpace::MakeSRGB(), pixels);
   for (int i = 0; i < 8; ++i) {
     EXPECT_NEAR(pixels[i], original[i], 1) << i;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "vexa/src/core/image_shader.h"
 #include "vexa/src/core/matrix.h"
 #include "vexa/src/core/paint.h"
 #include "vexa/src/core/path.h"
@@ -268,6 +269,36 @@ TEST(MergeShapeTest, FillTypesBoundsAndPath) {
   EXPECT_EQ(Shape::Merge(a, overlap, PathOp::Union)->getBounds(), Rect::MakeLTRB(0, 0, 15, 15));
   EXPECT_NE(both->getUniqueKey(), 0u);
   EXPECT_EQ(both->getUniqueKey(), both->getUniqueKey());
+}
+
+TEST(PaintTest, ImageShader) {
+  EXPECT_EQ(ImageShader::Make(nullptr), nullptr);
+  // Only the image's identity matters to the shader, so any object stands in for it.
+  auto owner = std::make_shared<int>(0);
+  std::shared_ptr<Image> image(owner, reinterpret_cast<Image*>(owner.get()));
+  SamplingOptions sampling{FilterMode::Nearest, MipmapMode::Linear, false};
+  auto shader = ImageShader::Make(image, TileMode::Repeat, TileMode::Decal, sampling);
+  ASSERT_NE(shader, nullptr);
+  EXPECT_TRUE(shader->isImageShader());
+  EXPECT_EQ(shader->type(), 2);
+  auto* imageShader = static_cast<ImageShader*>(shader.get());
+  EXPECT_EQ(imageShader->image(), image);
+  EXPECT_EQ(imageShader->tileModeX(), TileMode::Repeat);
+  EXPECT_EQ(imageShader->tileModeY(), TileMode::Decal);
+  EXPECT_TRUE(imageShader->sampling() == sampling);
+  EXPECT_TRUE(shader->isEqual(*ImageShader::Make(image, TileMode::Repeat, TileMode::Decal, sampling)));
+  EXPECT_FALSE(shader->isEqual(*ImageShader::Make(image, TileMode::Clamp, TileMode::Decal, sampling)));
+
+  // Image shaders never claim opacity, so an opaque white paint with one is not opaque.
+  Paint paint;
+  paint.setColor(Color::White());
+  paint.setShader(shader);
+  EXPECT_FALSE(paint.isOpaque());
+  auto moved = paint.makeWithMatrix(Matrix::MakeTrans(5, 0));
+  ASSERT_NE(moved.getShader(), nullptr);
+  EXPECT_NE(moved.getShader(), shader);
+  EXPECT_FALSE(moved.getShader()->isImageShader());
+  EXPECT_EQ(static_cast<MatrixShader*>(moved.getShader().get())->source(), shader);
 }
 
 }  // namespace

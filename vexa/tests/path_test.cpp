@@ -251,7 +251,7 @@ TEST(RRectTest, NormalisesAndClassifies) {
   Path p;
   RRect simple;
   simple.setRectXY(Rect::MakeLTRB(0, 0, 100, 50), 10, 10);
-  p.addRRect(simple);
+  p.addRoundRect(simple);
   RRect back;
   EXPECT_TRUE(p.isRRect(&back));
   EXPECT_EQ(back, simple);

@@ -40,7 +40,7 @@ vexa::Path ClipGeometry::asPath() const {
     case Kind::Path:
       return path_;
     case Kind::RRect:
-      path.addRRect(rrect_, false, 0);
+      path.addRoundRect(rrect_, false, 0);
       break;
     case Kind::Rect:
       path.addRect(rrect_.rect, false, 0);

@@ -78,8 +78,8 @@ bool ColorPrimaries::toXYZD50(ColorMatrix33* out) const {
 ColorSpace::ColorSpace(const TransferFunction& transferFn, const ColorMatrix33& toXYZD50)
     : transferFn_(transferFn), toXYZD50_(toXYZD50) {
   static_assert(sizeof(TransferFunction) == 28 && sizeof(ColorMatrix33) == 36);
-  transferFnHash_ = static_cast<uint32_t>(HashBytes(&transferFn_, sizeof(transferFn_), 0));
-  toXYZD50Hash_ = static_cast<uint32_t>(HashBytes(&toXYZD50_, sizeof(toXYZD50_), 0));
+  transferFnHash_ = static_cast<uint32_t>(Hash(&transferFn_, sizeof(transferFn_), 0));
+  toXYZD50Hash_ = static_cast<uint32_t>(Hash(&toXYZD50_, sizeof(toXYZD50_), 0));
 }
 
 std::shared_ptr<ColorSpace> ColorSpace::MakeSRGB() {
@@ -266,7 +266,10 @@ void ColorSpace::computeLazyDstFields() const {
   uint8_t expected = 0;
   if (lazyState_.compare_exchange_strong(expected, 1, std::memory_order_acq_rel)) {
     if (!colorprofile::invert(toXYZD50_, &fromXYZD50_)) {
-      VEXA_CHECK(colorprofile::invert(NamedGamut::kSRGB, &fromXYZD50_));
+      // The message names the library's own source location, which log readers search for.
+      if (!colorprofile::invert(NamedGamut::kSRGB, &fromXYZD50_)) {
+        FatalError("vexa/src/core/ColorSpace", 819, "colorprofile::invert(NamedGamut::kSRGB, &fromXYZD50_)");
+      }
     }
     if (!colorprofile::invert(transferFn_, &invTransferFn_)) {
       colorprofile::invert(NamedTransferFn::kSRGB, &invTransferFn_);

@@ -17,16 +17,16 @@ bool ImageInfo::IsValidSize(int width, int height) {
 
 int ImageInfo::GetBytesPerPixel(ColorType colorType) {
   switch (colorType) {
-    case ColorType::ALPHA_8:
-    case ColorType::Gray_8:
+    case ColorType::Alpha8:
+    case ColorType::Gray8:
       return 1;
-    case ColorType::RGB_565:
+    case ColorType::RGB565:
       return 2;
-    case ColorType::RGBA_8888:
-    case ColorType::BGRA_8888:
-    case ColorType::RGBA_1010102:
+    case ColorType::RGBA8888:
+    case ColorType::BGRA8888:
+    case ColorType::RGBA1010102:
       return 4;
-    case ColorType::RGBA_F16:
+    case ColorType::RGBAHalfFloat:
       return 8;
     case ColorType::Unknown:
       break;
@@ -54,9 +54,9 @@ ImageInfo ImageInfo::Make(int width, int height, ColorType colorType, AlphaType 
   } else if (rowBytes < minRowBytes) {
     return {};
   }
-  if (colorType == ColorType::RGB_565) {
+  if (colorType == ColorType::RGB565) {
     alphaType = AlphaType::Opaque;
-  } else if (colorType == ColorType::ALPHA_8) {
+  } else if (colorType == ColorType::Alpha8) {
     alphaType = AlphaType::Premultiplied;
     colorSpace = nullptr;
   }
@@ -131,25 +131,25 @@ namespace {
 bool toPixelFormat(ColorType colorType, colorprofile::PixelFormat* format) {
   using colorprofile::PixelFormat;
   switch (colorType) {
-    case ColorType::ALPHA_8:
+    case ColorType::Alpha8:
       *format = PixelFormat::A_8;
       return true;
-    case ColorType::RGBA_8888:
+    case ColorType::RGBA8888:
       *format = PixelFormat::RGBA_8888;
       return true;
-    case ColorType::BGRA_8888:
+    case ColorType::BGRA8888:
       *format = PixelFormat::BGRA_8888;
       return true;
-    case ColorType::RGB_565:
+    case ColorType::RGB565:
       *format = PixelFormat::BGR_565;
       return true;
-    case ColorType::Gray_8:
+    case ColorType::Gray8:
       *format = PixelFormat::G_8;
       return true;
-    case ColorType::RGBA_F16:
+    case ColorType::RGBAHalfFloat:
       *format = PixelFormat::RGBA_hhhh;
       return true;
-    case ColorType::RGBA_1010102:
+    case ColorType::RGBA1010102:
       *format = PixelFormat::RGBA_1010102;
       return true;
     case ColorType::Unknown:

@@ -10,13 +10,21 @@ class ColorSpace;
 
 enum class ColorType : int32_t {
   Unknown = 0,
-  ALPHA_8 = 1,
-  RGBA_8888 = 2,
-  BGRA_8888 = 3,
-  RGB_565 = 4,  // little-endian word: red in the top five bits, blue in the low five
-  Gray_8 = 5,
-  RGBA_F16 = 6,
-  RGBA_1010102 = 7,  // red in bits 0-9, alpha in bits 30-31
+  Alpha8 = 1,
+  RGBA8888 = 2,
+  BGRA8888 = 3,
+  RGB565 = 4,  // little-endian word: red in the top five bits, blue in the low five
+  Gray8 = 5,
+  RGBAHalfFloat = 6,
+  RGBA1010102 = 7,  // red in bits 0-9, alpha in bits 30-31
+  // Older spellings of the same values, still used by the codecs and text rasterisers.
+  ALPHA_8 = Alpha8,
+  RGBA_8888 = RGBA8888,
+  BGRA_8888 = BGRA8888,
+  RGB_565 = RGB565,
+  Gray_8 = Gray8,
+  RGBA_F16 = RGBAHalfFloat,
+  RGBA_1010102 = RGBA1010102,
 };
 
 enum class AlphaType : int32_t {
@@ -36,7 +44,7 @@ class ImageInfo {
 
   // rowBytes 0 means tightly packed. Returns the empty info for an unknown colour or alpha type, a
   // colour type without a pixel size, a size outside 1..kMaxDimension or rowBytes below the
-  // minimum. RGB_565 is forced opaque; ALPHA_8 is forced premultiplied and drops the colour space.
+  // minimum. RGB565 is forced opaque; Alpha8 is forced premultiplied and drops the colour space.
   static ImageInfo Make(int width, int height, ColorType colorType, AlphaType alphaType,
                         size_t rowBytes = 0, std::shared_ptr<ColorSpace> colorSpace = nullptr);
 
@@ -53,7 +61,7 @@ class ImageInfo {
   const std::shared_ptr<ColorSpace>& colorSpace() const { return colorSpace_; }
   int bytesPerPixel() const { return GetBytesPerPixel(colorType_); }
   bool isOpaque() const { return alphaType_ == AlphaType::Opaque; }
-  bool isAlphaOnly() const { return colorType_ == ColorType::ALPHA_8; }
+  bool isAlphaOnly() const { return colorType_ == ColorType::Alpha8; }
   size_t minRowBytes() const { return static_cast<size_t>(width_) * static_cast<size_t>(bytesPerPixel()); }
   // Bytes spanned by the pixels: every row but the last at rowBytes, the last at minRowBytes.
   size_t byteSize() const;

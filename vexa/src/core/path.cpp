@@ -253,16 +253,16 @@ void Path::arcTo(float radiusX, float radiusY, float xAxisRotate, int largeArc, 
 void Path::addRoundRect(const Rect& rect, float radiusX, float radiusY, bool reversed, unsigned startIndex) {
   RRect rr;
   rr.setRectXY(rect, radiusX, radiusY);
-  addRRect(rr, reversed, startIndex);
+  addRoundRect(rr, reversed, startIndex);
 }
 
 void Path::addRoundRect(const Rect& rect, const Point radii[4], bool reversed, unsigned startIndex) {
   RRect rr;
   rr.setRectRadii(rect, radii);
-  addRRect(rr, reversed, startIndex);
+  addRoundRect(rr, reversed, startIndex);
 }
 
-void Path::addRRect(const RRect& rrect, bool reversed, unsigned startIndex) {
+void Path::addRoundRect(const RRect& rrect, bool reversed, unsigned startIndex) {
   writable().addRRect(toGeom(rrect), direction(reversed), startIndex);
 }
 

@@ -88,7 +88,7 @@ class Path {
   void addArc(const Rect& oval, float startAngle, float sweepAngle);
   void addRoundRect(const Rect& rect, float radiusX, float radiusY, bool reversed = false, unsigned startIndex = 0);
   void addRoundRect(const Rect& rect, const Point radii[4], bool reversed = false, unsigned startIndex = 0);
-  void addRRect(const RRect& rrect, bool reversed = false, unsigned startIndex = 0);
+  void addRoundRect(const RRect& rrect, bool reversed = false, unsigned startIndex = 0);
   // Append/Extend always succeed; boolean operations return false when they fail.
   bool addPath(const Path& other, PathOp op = PathOp::Append);
 

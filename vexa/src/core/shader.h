@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "vexa/src/core/color.h"
@@ -15,6 +16,13 @@ class Shader : public std::enable_shared_from_this<Shader> {
   // Every colour produced has alpha 1.
   virtual bool isOpaque() const { return false; }
   virtual bool isImageShader() const { return false; }
+  // Kind code of the concrete shader (image shaders answer 2); 0 when the kind has none.
+  virtual int32_t type() const { return 0; }
+  // Whether other paints the same colours in the same way; false unless a kind says otherwise.
+  virtual bool isEqual(const Shader& other) const {
+    (void)other;
+    return false;
+  }
   // True (and the colour) when the shader paints one constant colour.
   virtual bool asColor(Color* color) const {
     (void)color;

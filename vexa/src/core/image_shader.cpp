@@ -1,0 +1,36 @@
+#include "vexa/src/core/image_shader.h"
+
+namespace vexa {
+
+std::shared_ptr<Shader> ImageShader::Make(std::shared_ptr<Image> image, TileMode tileModeX, TileMode tileModeY,
+                                          const SamplingOptions& sampling) {
+  if (image == nullptr) {
+    return nullptr;
+  }
+  return std::make_shared<ImageShader>(std::move(image), tileModeX, tileModeY, sampling);
+}
+
+bool ImageShader::isEqual(const Shader& other) const {
+  if (other.type() != kType) {
+    return false;
+  }
+  const auto& shader = static_cast<const ImageShader&>(other);
+  return image_ == shader.image_ && tileModeX_ == shader.tileModeX_ && tileModeY_ == shader.tileModeY_ &&
+         sampling_ == shader.sampling_;
+}
+
+std::shared_ptr<Shader> ImageShader::makeWithMatrix(const Matrix& matrix) const {
+  return std::make_shared<MatrixShader>(shared_from_this(), matrix);
+}
+
+bool MatrixShader::isEqual(const Shader& other) const {
+  const auto* shader = dynamic_cast<const MatrixShader*>(&other);
+  return shader != nullptr && matrix_ == shader->matrix_ &&
+         (source_ == shader->source_ || source_->isEqual(*shader->source_));
+}
+
+std::shared_ptr<Shader> MatrixShader::makeWithMatrix(const Matrix& matrix) const {
+  return std::make_shared<MatrixShader>(shared_from_this(), matrix);
+}
+
+}  // namespace vexa

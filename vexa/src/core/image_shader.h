@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "vexa/src/core/matrix.h"
+#include "vexa/src/core/shader.h"
+
+namespace vexa {
+
+class Image;
+
+// How a shader samples outside its image.
+enum class TileMode : int32_t { Clamp = 0, Repeat = 1, Mirror = 2, Decal = 3 };
+
+enum class FilterMode : int32_t { Nearest = 0, Linear = 1 };
+enum class MipmapMode : int32_t { None = 0, Nearest = 1, Linear = 2 };
+
+// How texels are filtered when an image is drawn; copied as given, never interpreted here.
+struct SamplingOptions {
+  FilterMode filterMode = FilterMode::Linear;
+  MipmapMode mipmapMode = MipmapMode::None;
+  bool useCubic = false;
+
+  friend bool operator==(const SamplingOptions& a, const SamplingOptions& b) {
+    return a.filterMode == b.filterMode && a.mipmapMode == b.mipmapMode && a.useCubic == b.useCubic;
+  }
+};
+
+// Paints an image. The image is shared and never null; the shader never changes after Make.
+class ImageShader : public Shader {
+ public:
+  static constexpr int32_t kType = 2;
+
+  // Null when image is null.
+  static std::shared_ptr<Shader> Make(std::shared_ptr<Image> image, TileMode tileModeX = TileMode::Clamp,
+                                      TileMode tileModeY = TileMode::Clamp, const SamplingOptions& sampling = {});
+
+  ImageShader(std::shared_ptr<Image> image, TileMode tileModeX, TileMode tileModeY, const SamplingOptions& sampling)
+      : image_(std::move(image)), tileModeX_(tileModeX), tileModeY_(tileModeY), sampling_(sampling) {}
+
+  // Image colours may be translucent, so an image shader never claims opacity.
+  bool isOpaque() const override { return false; }
+  bool isImageShader() const override { return true; }
+  int32_t type() const override { return kType; }
+  // Same kind, same image object, same tile modes and same sampling.
+  bool isEqual(const Shader& other) const override;
+  std::shared_ptr<Shader> makeWithMatrix(const Matrix& matrix) const override;
+
+  const std::shared_ptr<Image>& image() const { return image_; }
+  TileMode tileModeX() const { return tileModeX_; }
+  TileMode tileModeY() const { return tileModeY_; }
+  const SamplingOptions& sampling() const { return sampling_; }
+
+ private:
+  std::shared_ptr<Image> image_;
+  TileMode tileModeX_ = TileMode::Clamp;
+  TileMode tileModeY_ = TileMode::Clamp;
+  SamplingOptions sampling_;
+};
+
+// A shader working in the coordinates that `matrix` maps from; shares the shader it wraps.
+class MatrixShader : public Shader {
+ public:
+  MatrixShader(std::shared_ptr<const Shader> source, const Matrix& matrix)
+      : source_(std::move(source)), matrix_(matrix) {}
+
+  bool isOpaque() const override { return source_->isOpaque(); }
+  bool isEqual(const Shader& other) const override;
+  std::shared_ptr<Shader> makeWithMatrix(const Matrix& matrix) const override;
+
+  const std::shared_ptr<const Shader>& source() const { return source_; }
+  const Matrix& matrix() const { return matrix_; }
+
+ private:
+  std::shared_ptr<const Shader> source_;
+  Matrix matrix_;
+};
+
+}  // namespace vexa
