@@ -30,6 +30,8 @@ sit between them and the definition):
                          encoding never writes and that skipping treats as unknown
     // @sharedbytes N [N..]  byte[] fields (by id) held by shared pointer to a byte vector, with
                          a pool-id slot, interned as "Blob"; left out of the encoding when null
+    // @members A B ..   (structs) the C++ members are declared in this order, which may differ from
+                         the wire order of the fields; every field is named once
     // @norefs           the message or struct has no pool-id slots and no internReferences()/
                          intern(); a message keeps the layout it would have otherwise (values that
                          never enter the entity pools, such as the bridge messages)
@@ -82,7 +84,7 @@ NODE_RESERVED = {"encode", "decode", "skip", "setField", "removeField", "clearFi
                  "putRaw", "readFields", "uint32Cell", "int32Cell", "floatCell", "boolCell", "cellCache", "fields",
                  "field", "hasField", "fieldValue", "cachedValue", "writeBackCell", "setScalar"}
 KNOWN_ANNOTATIONS = {"block", "inline", "placeholder", "handwritten", "skipfield", "dropped", "sharedbytes",
-                     "norefs", "filewide"}
+                     "norefs", "filewide", "members"}
 # Annotations that `// @filewide` may put on every later struct and message of a file.
 FILEWIDE_ANNOTATIONS = {"norefs"}
 
@@ -272,6 +274,12 @@ def validate(defs):
             for a in ("block", "inline", "handwritten", "skipfield", "dropped", "sharedbytes"):
                 if a in ann:
                     errors.append("%s: @%s applies to messages only" % (d.where(), a))
+        if "members" in ann:
+            listed = ann["members"].split()
+            if d.kind != "struct":
+                errors.append("%s: @members applies to structs only" % d.where())
+            elif sorted(listed) != sorted(f.name for f in d.fields):
+                errors.append("%s: @members must name every field of the struct once" % d.where())
         if d.kind == "enum" and "norefs" in ann:
             errors.append("%s: @norefs applies to messages and structs only" % d.where())
         if "norefs" in ann and "handwritten" in ann:
@@ -683,7 +691,9 @@ def gen_struct_decl(model, d, out):
         out.append("  void intern(const ::Schema::InternFn& fn) { internReferences(fn); }")
     out.append("")
     out.append(" private:")
-    for f in d.fields:
+    order = d.annotations.get("members", "").split()
+    members = [next(f for f in d.fields if f.name == n) for n in order] if order else d.fields
+    for f in members:
         init = " = {}" if (not f.is_array and model.kind_of(f) in ("scalar", "enum")) else ""
         out.append("  %s %s%s;" % (model.cpp_type(f), f.store, init))
     if d.has_refs:
@@ -930,12 +940,14 @@ def gen_struct_impl(model, d, out):
     if not plain:
         out.append("%s::%s(const %s& other) { *this = other; }" % (n, n, n))
         out.append("%s& %s::operator=(const %s& other) {" % (n, n, n))
+        if d.has_refs:
+            # Like a block copy, assignment leaves the target changed, also onto itself.
+            out.append("  owned_ = true;")
         out.append("  if (this == &other) return *this;")
         for f in d.fields:
             copy_member(model, f, out)
         if d.has_refs:
             out.append("  std::memcpy(refs_, other.refs_, sizeof refs_);")
-            out.append("  owned_ = true;")
         out.append("  return *this;")
         out.append("}")
     out.append("bool %s::encode(kiwi::ByteBuffer& bb) const {" % n)

@@ -39,6 +39,48 @@ TEST(DocumentCodecTest, VersionExamples) {
   (void)copy;
 }
 
+TEST(DocumentCodecTest, StructExamples) {
+  GUID small, large;
+  small.set_sessionNumber(1);
+  small.set_localNumber(2);
+  large.set_sessionNumber(300);
+  large.set_localNumber(5);
+  Vector origin, unit;
+  unit.set_x(1.0f);
+  Number percent, pixels;
+  percent.set_units(2);
+  pixels.set_value(1.0f);
+  pixels.set_units(1);
+  Perspective perspective;
+  perspective.set_field1(1);
+  perspective.set_field2(2);
+  ParentIndex parent;
+  parent.set_guid(std::make_shared<GUID>(small));
+  parent.set_position("");
+  struct Case {
+    const char* what;
+    Bytes actual;
+    Bytes expected;
+  } cases[] = {
+      {"GUID 1:2", encoded(small), {0x01, 0x02}},
+      {"GUID 300:5", encoded(large), {0xAC, 0x02, 0x05}},
+      {"Vector 0,0", encoded(origin), {0x00, 0x00}},
+      {"Vector 1,0", encoded(unit), {0x7F, 0x00, 0x00, 0x00, 0x00}},
+      {"Number 0 percent", encoded(percent), {0x00, 0x02}},
+      {"Number 1 pixels", encoded(pixels), {0x7F, 0x00, 0x00, 0x00, 0x01}},
+      {"Perspective", encoded(perspective), {0x02, 0x01}},
+      {"ParentIndex", encoded(parent), {0x01, 0x02, 0x00}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.actual, c.expected) << c.what;
+
+  auto number = decoded<Number>({0x00, 0x02});
+  EXPECT_EQ(number.value(), 0.0f);
+  EXPECT_EQ(number.units(), 2u);
+  auto back = decoded<Perspective>({0x02, 0x01});
+  EXPECT_EQ(back.field1(), 1u);
+  EXPECT_EQ(back.field2(), 2u);
+}
+
 TEST(DocumentCodecTest, NodeChangeExamples) {
   NodeChange locked;
   locked.set_locked(true);
