@@ -159,12 +159,12 @@ TEST(ICCProfileTest, DescriptionsAndCurveForms) {
   auto offGamut = std::make_shared<ColorSpace>(NamedTransferFn::kSRGB, almost);
   EXPECT_EQ(description(*offGamut->toICCProfile()), "Corvane/VEXA/" + std::to_string(offGamut->hash()));
 
-  auto text = MakeICCTextElement("abc");
+  auto text = MakeICCTextTag("abc");
   ASSERT_EQ(text->size(), 36u);
   EXPECT_EQ(be32(text->bytes() + 20), 6u);
   const uint8_t tail[8] = {0, 'a', 0, 'b', 0, 'c', 0, 0};
   EXPECT_EQ(std::memcmp(text->bytes() + 28, tail, 8), 0);
-  EXPECT_EQ(MakeICCTextElement("")->size(), 28u);
+  EXPECT_EQ(MakeICCTextTag("")->size(), 28u);
 }
 
 // Every profile we write is read by Little CMS, comes back as the same colour space through our

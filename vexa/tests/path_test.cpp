@@ -268,8 +268,8 @@ TEST(RRectTest, ContainmentInnerRectAndTransform) {
   EXPECT_EQ(rr.innerRect(), Rect::MakeLTRB(5, 0, 195, 40));
   rr.setRectXY(Rect::MakeLTRB(0, 0, 100, 40), 20, 20);
   Rect inner = rr.innerRect();
-  EXPECT_NEAR(inner.left, 5.858065f, 1e-4);
-  EXPECT_NEAR(inner.bottom, 34.14194f, 1e-4);
+  EXPECT_NEAR(inner.left, 20 * (1 - 1 / std::sqrt(2.0)), 1e-5);
+  EXPECT_NEAR(inner.bottom, 40 - 20 * (1 - 1 / std::sqrt(2.0)), 1e-5);
 
   Point radii[4] = {{2, 6}, {0, 0}, {0, 0}, {0, 0}};
   rr.setRectRadii(Rect::MakeLTRB(0, 0, 20, 10), radii);
@@ -288,7 +288,7 @@ TEST(RRectTest, ContainmentInnerRectAndTransform) {
   a.setRectXY(Rect::MakeLTRB(0, 0, 10, 10), 2, 2);
   RRect b;
   b.setRectXY(Rect::MakeLTRB(20, 20, 30, 30), 2, 2);
-  auto disjoint = RRect::Intersect(a, b);
+  auto disjoint = RRect::ConservativeIntersect(a, b);
   ASSERT_TRUE(disjoint.has_value());
   EXPECT_TRUE(disjoint->isEmpty());
 }

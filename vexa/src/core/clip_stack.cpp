@@ -161,7 +161,7 @@ bool ClipElement::contains(const ClipElement& other) const {
   bool sameMatrix = localToDevice == other.localToDevice;
   if (sameAA && sameMatrix) {
     if (geometry.kind() == ClipGeometry::Kind::RRect && other.geometry.kind() == ClipGeometry::Kind::RRect) {
-      auto both = RRect::Intersect(geometry.rrect(), other.geometry.rrect());
+      auto both = RRect::ConservativeIntersect(geometry.rrect(), other.geometry.rrect());
       if (both && *both == other.geometry.rrect()) {
         return true;
       }
@@ -251,7 +251,7 @@ bool ClipElement::combine(const ClipElement& other) {
       rr.setRect(g.rect());
       return rr;
     };
-    auto result = RRect::Intersect(asRRect(geometry), asRRect(other.geometry));
+    auto result = RRect::ConservativeIntersect(asRRect(geometry), asRRect(other.geometry));
     if (!result) {
       return false;
     }
@@ -269,7 +269,7 @@ bool ClipElement::combine(const ClipElement& other) {
   return true;
 }
 
-int ClipElement::Relation(const ClipElement& a, const ClipElement& b) {
+int ClipElement::relation(const ClipElement& a, const ClipElement& b) {
   if (a.isInverse() != b.isInverse()) {
     const ClipElement& inverse = a.isInverse() ? a : b;
     const ClipElement& other = a.isInverse() ? b : a;
@@ -400,7 +400,7 @@ bool ClipStack::addElement(ClipSaveRecord& record, ClipElement element) {
   }
   ClipElement boundsElement(ClipGeometry(record.bounds), Matrix::I(), false);
   boundsElement.simplify();
-  switch (ClipElement::Relation(boundsElement, element)) {
+  switch (ClipElement::relation(boundsElement, element)) {
     case 0:
       record.state = ClipState::Empty;
       record.genID = UniqueID::Next();
@@ -442,7 +442,7 @@ bool ClipStack::appendElement(ClipSaveRecord& record, ClipElement element) {
     if (!existing.isValid()) {
       continue;
     }
-    switch (ClipElement::Relation(existing, element)) {
+    switch (ClipElement::relation(existing, element)) {
       case 0:
         invalidate(existing, static_cast<size_t>(i), true);
         invalidate(element, 0, false);

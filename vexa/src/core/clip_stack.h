@@ -37,7 +37,7 @@ struct ClipElement {
   // This element absorbs other (their intersection); false when it cannot be expressed.
   bool combine(const ClipElement& other);
   // 0 disjoint, 1 b contains a, 2 a contains b, 3 overlap.
-  static int Relation(const ClipElement& a, const ClipElement& b);
+  static int relation(const ClipElement& a, const ClipElement& b);
 };
 
 struct ClipSaveRecord {

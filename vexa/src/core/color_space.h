@@ -84,8 +84,8 @@ bool NeedConvertColorSpace(const std::shared_ptr<ColorSpace>& src, const std::sh
 bool TransferFnAlmostEqual(const TransferFunction& x, const TransferFunction& y);
 bool GamutAlmostEqual(const ColorMatrix33& x, const ColorMatrix33& y);
 
-// The ICC 'mluc' element with one en-US record of `text` (each byte one UTF-16 unit).
-std::shared_ptr<Data> MakeICCTextElement(const char* text);
+// The ICC 'mluc' tag body with one en-US record of `text` (each byte one UTF-16 unit).
+std::shared_ptr<Data> MakeICCTextTag(const char* text);
 
 enum class ColorType : int32_t;
 enum class AlphaType : int32_t;

@@ -149,7 +149,7 @@ vexa::Rect RRect::innerRect() const {
   float bottom = std::max(radii[2].y, radii[3].y);
   float w = rect.width();
   float h = rect.height();
-  constexpr float kInset = 0.29290324f;
+  constexpr float kInset = 0.29289322f;  // 1 - 1/sqrt(2)
   float horizontalArea = (w - left - right) * h;
   float verticalArea = (h - top - bottom) * w;
   float cornerArea = (w - kInset * (left + right)) * (h - kInset * (top + bottom));
@@ -209,7 +209,7 @@ std::optional<RRect> RRect::transform(const Matrix& matrix) const {
   return result;
 }
 
-std::optional<RRect> RRect::Intersect(const RRect& a, const RRect& b) {
+std::optional<RRect> RRect::ConservativeIntersect(const RRect& a, const RRect& b) {
   vexa::Rect r = a.rect;
   if (!r.intersect(b.rect)) {
     return RRect();
