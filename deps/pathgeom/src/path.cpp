@@ -1279,7 +1279,11 @@ bool Path::conservativelyContainsRect(const Rect& r) const {
 }
 
 bool Path::operator==(const Path& o) const {
-    return fillType_ == o.fillType_ && verbs_ == o.verbs_ && pts_ == o.pts_ && weights_ == o.weights_;
+    // Stored values are compared bit for bit, so a copy equals its source even with NaN points.
+    auto sameBits = [](const auto& a, const auto& b) {
+        return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0);
+    };
+    return fillType_ == o.fillType_ && verbs_ == o.verbs_ && sameBits(pts_, o.pts_) && sameBits(weights_, o.weights_);
 }
 
 // ---------------------------------------------------------------- iterators

@@ -313,6 +313,15 @@ TEST(PathTest, EqualityComparesFillTypeAndGeometry) {
     EXPECT_EQ(a, b);
     b.setFillType(FillType::EvenOdd);
     EXPECT_NE(a, b);
+    // Stored values compare bit for bit: a copy of a path with NaN equals it, -0 differs from 0.
+    Path withNan;
+    withNan.moveTo(NAN, 0).conicTo(1, 1, 2, 0, 0.5f);
+    Path copy = withNan;
+    EXPECT_EQ(copy, withNan);
+    Path zero, negativeZero;
+    zero.moveTo(0, 0);
+    negativeZero.moveTo(-0.0f, 0);
+    EXPECT_NE(zero, negativeZero);
 }
 
 

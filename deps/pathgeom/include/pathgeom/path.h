@@ -157,7 +157,8 @@ public:
     // True only when the path is convex with a known direction and r lies inside every edge.
     bool conservativelyContainsRect(const Rect& r) const;
 
-    // Same fill type and same verbs, points and weights.
+    // Same fill type and same verbs, points and weights (points and weights bit for bit: NaN equals
+    // NaN, 0 and -0 differ).
     bool operator==(const Path& o) const;
     bool operator!=(const Path& o) const { return !(*this == o); }
 
