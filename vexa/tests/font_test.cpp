@@ -147,10 +147,10 @@ TEST(FontTest, GlyphImagesAndTheirMatrix) {
 
 TEST(FontTest, GlyphImageCodecRefusesEmptySizes) {
   auto context = ScalerContext::MakeEmpty(10);
-  EXPECT_EQ(GlyphImageCodec::MakeFrom(0, 5, context, 1, false, nullptr, {}), nullptr);
-  EXPECT_EQ(GlyphImageCodec::MakeFrom(5, 0, context, 1, false, nullptr, {}), nullptr);
-  EXPECT_EQ(GlyphImageCodec::MakeFrom(5, 5, nullptr, 1, false, nullptr, {}), nullptr);
-  auto codec = GlyphImageCodec::MakeFrom(5, 5, context, 1, false, nullptr, Point::Make(1, 2));
+  EXPECT_EQ(GlyphImageCodec::Make(0, 5, context, 1, false, nullptr, {}), nullptr);
+  EXPECT_EQ(GlyphImageCodec::Make(5, 0, context, 1, false, nullptr, {}), nullptr);
+  EXPECT_EQ(GlyphImageCodec::Make(5, 5, nullptr, 1, false, nullptr, {}), nullptr);
+  auto codec = GlyphImageCodec::Make(5, 5, context, 1, false, nullptr, Point::Make(1, 2));
   ASSERT_NE(codec, nullptr);
   EXPECT_TRUE(codec->isAlphaOnly());
   EXPECT_EQ(codec->imageOffset(), Point::Make(1, 2));

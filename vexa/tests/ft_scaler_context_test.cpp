@@ -341,7 +341,8 @@ TEST(FTScalerContextEmojiTest, ColourBitmapStrike) {
   EXPECT_TRUE(emoji->getBounds().isEmpty());
   GlyphID grin = emoji->getGlyphID(0x1F600);
   ASSERT_EQ(grin, 883);
-  // The font has one strike of 109 pixels; every size uses it.
+  // The font has one strike of 109 pixels; every size uses it, also one past the 26.6 range.
+  EXPECT_EQ(std::static_pointer_cast<FTScalerContext>(emoji->getScalerContext(1e30f))->strikeIndex(), 0);
   for (float size : {40.0f, 200.0f}) {
     auto context = std::static_pointer_cast<FTScalerContext>(emoji->getScalerContext(size));
     EXPECT_EQ(context->strikeIndex(), 0);

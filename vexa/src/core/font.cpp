@@ -103,7 +103,7 @@ std::shared_ptr<ImageCodec> Font::getImage(GlyphID glyphID, const Stroke* stroke
   }
   int width = SaturateToInt32(std::ceil(bounds.right - bounds.left));
   int height = SaturateToInt32(std::ceil(bounds.bottom - bounds.top));
-  return GlyphImageCodec::MakeFrom(width, height, scalerContext_, glyphID, fauxBold_, stroke,
+  return GlyphImageCodec::Make(width, height, scalerContext_, glyphID, fauxBold_, stroke,
                                    Point::Make(bounds.left, bounds.top));
 }
 

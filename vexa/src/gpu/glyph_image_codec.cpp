@@ -4,10 +4,10 @@
 
 namespace vexa {
 
-std::shared_ptr<GlyphImageCodec> GlyphImageCodec::MakeFrom(int width, int height,
-                                                           std::shared_ptr<ScalerContext> scalerContext,
-                                                           GlyphID glyphID, bool fauxBold, const Stroke* stroke,
-                                                           const Point& imageOffset) {
+std::shared_ptr<GlyphImageCodec> GlyphImageCodec::Make(int width, int height,
+                                                       std::shared_ptr<ScalerContext> scalerContext,
+                                                       GlyphID glyphID, bool fauxBold, const Stroke* stroke,
+                                                       const Point& imageOffset) {
   if (width < 1 || height < 1 || scalerContext == nullptr) {
     return nullptr;
   }
@@ -15,8 +15,9 @@ std::shared_ptr<GlyphImageCodec> GlyphImageCodec::MakeFrom(int width, int height
       new GlyphImageCodec(width, height, std::move(scalerContext), glyphID, fauxBold, stroke, imageOffset));
 }
 
-GlyphImageCodec::GlyphImageCodec(int width, int height, std::shared_ptr<ScalerContext> scalerContext, GlyphID glyphID,
-                                 bool fauxBold, const Stroke* stroke, const Point& imageOffset)
+GlyphImageCodec::GlyphImageCodec(int width, int height, std::shared_ptr<ScalerContext> scalerContext,
+                                 GlyphID glyphID, bool fauxBold, const Stroke* stroke,
+                                 const Point& imageOffset)
     : ImageCodec(width, height, Orientation::TopLeft, nullptr),
       scalerContext_(std::move(scalerContext)),
       glyphID_(glyphID),

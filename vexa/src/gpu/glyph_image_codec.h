@@ -15,9 +15,9 @@ namespace vexa {
 class GlyphImageCodec final : public ImageCodec {
  public:
   // Null when width or height is below 1 or there is no scaler context. The stroke is copied.
-  static std::shared_ptr<GlyphImageCodec> MakeFrom(int width, int height, std::shared_ptr<ScalerContext> scalerContext,
-                                                   GlyphID glyphID, bool fauxBold, const Stroke* stroke,
-                                                   const Point& imageOffset);
+  static std::shared_ptr<GlyphImageCodec> Make(int width, int height,
+                                               std::shared_ptr<ScalerContext> scalerContext, GlyphID glyphID,
+                                               bool fauxBold, const Stroke* stroke, const Point& imageOffset);
 
   // Outline glyphs render as coverage masks; colour glyphs (emoji) in colour.
   bool isAlphaOnly() const override;
@@ -27,8 +27,8 @@ class GlyphImageCodec final : public ImageCodec {
   const Point& imageOffset() const { return imageOffset_; }
 
  private:
-  GlyphImageCodec(int width, int height, std::shared_ptr<ScalerContext> scalerContext, GlyphID glyphID, bool fauxBold,
-                  const Stroke* stroke, const Point& imageOffset);
+  GlyphImageCodec(int width, int height, std::shared_ptr<ScalerContext> scalerContext, GlyphID glyphID,
+                  bool fauxBold, const Stroke* stroke, const Point& imageOffset);
 
   std::shared_ptr<ScalerContext> scalerContext_;
   GlyphID glyphID_ = 0;

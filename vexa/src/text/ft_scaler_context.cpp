@@ -130,7 +130,8 @@ FTScalerContext::FTScalerContext(std::shared_ptr<FTTypeface> typeface, float siz
   }
   FT_F26Dot6 charSize = 64;
   if (std::fabs(textSize_) > 1.0f / 4096 && textSize_ * 0 == 0) {
-    charSize = static_cast<FT_F26Dot6>(textSize_ * 64);
+    // Saturated: a finite but huge size would overflow a plain cast.
+    charSize = SaturateToInt32(static_cast<double>(textSize_) * 64);
   } else {
     textSize_ = 1;
     extraScale_ = {0, 0};
