@@ -31,6 +31,52 @@ void sinCosForDegrees(float degrees, float* sinValue, float* cosValue) {
   *cosValue = std::fabs(c) <= kNearlyZero ? 0.0f : c;
 }
 
+// The determinant of the 2x2 part, or of the whole 3x3 (expanded along the first row), in double.
+double determinant(const float* m, bool perspective) {
+  if (perspective) {
+    return static_cast<double>(m[0]) * (static_cast<double>(m[4]) * m[8] - static_cast<double>(m[5]) * m[7]) +
+           static_cast<double>(m[1]) * (static_cast<double>(m[5]) * m[6] - static_cast<double>(m[3]) * m[8]) +
+           static_cast<double>(m[2]) * (static_cast<double>(m[3]) * m[7] - static_cast<double>(m[4]) * m[6]);
+  }
+  return static_cast<double>(m[0]) * m[4] - static_cast<double>(m[1]) * m[3];
+}
+
+// The eigenvalues of the symmetric product of the 2x2 part with its transpose (the squared
+// singular values); false when either is not finite.
+bool squaredScales(const float* m, float* smaller, float* larger) {
+  float a = m[0] * m[0] + m[3] * m[3];
+  float b = m[0] * m[1] + m[3] * m[4];
+  float c = m[1] * m[1] + m[4] * m[4];
+  if (b * b <= 5.9604645e-8f) {
+    *larger = a > c ? a : c;
+    *smaller = a > c ? c : a;
+  } else {
+    float mid = (a + c) * 0.5f;
+    float half = std::sqrt((a - c) * (a - c) + 4 * b * b) * 0.5f;
+    *larger = mid + half;
+    *smaller = mid - half;
+  }
+  return *larger * 0 == 0 && *smaller * 0 == 0;
+}
+
+// Column lengths of the 2x2 part, in double.
+void columnLengths(const float* m, double* sx, double* sy) {
+  *sx = std::sqrt(static_cast<double>(m[0]) * m[0] + static_cast<double>(m[3]) * m[3]);
+  *sy = std::sqrt(static_cast<double>(m[1]) * m[1] + static_cast<double>(m[4]) * m[4]);
+}
+
+// target = target * m (pre) or m * target, skipped when m's type says identity.
+void concatUnlessIdentity(Matrix* target, const Matrix& m, bool pre) {
+  if ((m.getType() & 0x0F) == 0) {
+    return;
+  }
+  if (pre) {
+    target->preConcat(m);
+  } else {
+    target->postConcat(m);
+  }
+}
+
 }  // namespace
 
 const Matrix& Matrix::I() {
@@ -76,7 +122,7 @@ Matrix Matrix::Concat(const Matrix& a, const Matrix& b) {
 
 uint32_t Matrix::computeTypeMask() const {
   const float* m = values_;
-  uint32_t mask = (m[kMTransX] != 0 || m[kMTransY] != 0) ? TranslateMask : 0;
+  uint32_t mask = (m[kMTransX] != 0 || m[kMTransY] != 0) ? TranslateMask : 0u;
   if (m[kMPersp0] != 0 || m[kMPersp1] != 0 || m[kMPersp2] != 1) {
     return mask | ScaleMask | AffineMask | PerspectiveMask;
   }
@@ -145,7 +191,7 @@ void Matrix::setScale(float sx, float sy) {
   }
   values_[kMScaleX] = sx;
   values_[kMScaleY] = sy;
-  typeMask_ = ScaleMask | ((sx != 0 && sy != 0) ? RectStaysRectMask : 0);
+  typeMask_ = ScaleMask | ((sx != 0 && sy != 0) ? RectStaysRectMask : 0u);
 }
 
 void Matrix::setScale(float sx, float sy, float px, float py) {
@@ -222,7 +268,7 @@ void Matrix::setConcat(const Matrix& a, const Matrix& b) {
   values_[kMPersp0] = 0;
   values_[kMPersp1] = 0;
   values_[kMPersp2] = 1;
-  uint32_t mask = (tx != 0 || ty != 0) ? TranslateMask : 0;
+  uint32_t mask = (tx != 0 || ty != 0) ? TranslateMask : 0u;
   if (sx != 1 || sy != 1) {
     mask |= ScaleMask;
   }
@@ -243,10 +289,7 @@ void Matrix::updateTranslateMask() {
 void Matrix::preTranslate(float dx, float dy) {
   uint32_t mask = getType();
   if (mask & PerspectiveMask) {
-    Matrix t = MakeTrans(dx, dy);
-    if ((t.getType() & 0x0F) != 0) {
-      setConcat(*this, t);
-    }
+    concatUnlessIdentity(this, MakeTrans(dx, dy), true);
     return;
   }
   if (mask & (ScaleMask | AffineMask)) {
@@ -262,10 +305,7 @@ void Matrix::preTranslate(float dx, float dy) {
 
 void Matrix::postTranslate(float dx, float dy) {
   if (getType() & PerspectiveMask) {
-    Matrix t = MakeTrans(dx, dy);
-    if ((t.getType() & 0x0F) != 0) {
-      setConcat(t, *this);
-    }
+    concatUnlessIdentity(this, MakeTrans(dx, dy), false);
     return;
   }
   values_[kMTransX] += dx;
@@ -322,33 +362,25 @@ void Matrix::postScale(float sx, float sy, float px, float py) {
 void Matrix::preRotate(float degrees) {
   Matrix r;
   r.setRotate(degrees);
-  if ((r.getType() & 0x0F) != 0) {
-    preConcat(r);
-  }
+  concatUnlessIdentity(this, r, true);
 }
 
 void Matrix::preRotate(float degrees, float px, float py) {
   Matrix r;
   r.setRotate(degrees, px, py);
-  if ((r.getType() & 0x0F) != 0) {
-    preConcat(r);
-  }
+  concatUnlessIdentity(this, r, true);
 }
 
 void Matrix::postRotate(float degrees) {
   Matrix r;
   r.setRotate(degrees);
-  if ((r.getType() & 0x0F) != 0) {
-    postConcat(r);
-  }
+  concatUnlessIdentity(this, r, false);
 }
 
 void Matrix::postRotate(float degrees, float px, float py) {
   Matrix r;
   r.setRotate(degrees, px, py);
-  if ((r.getType() & 0x0F) != 0) {
-    postConcat(r);
-  }
+  concatUnlessIdentity(this, r, false);
 }
 
 void Matrix::preSkew(float kx, float ky) {
@@ -399,14 +431,7 @@ bool Matrix::invert(Matrix* inverse) const {
     return true;
   }
   bool perspective = (mask & PerspectiveMask) != 0;
-  double det;
-  if (perspective) {
-    det = static_cast<double>(m[0]) * (static_cast<double>(m[4]) * m[8] - static_cast<double>(m[5]) * m[7]) +
-          static_cast<double>(m[1]) * (static_cast<double>(m[5]) * m[6] - static_cast<double>(m[3]) * m[8]) +
-          static_cast<double>(m[2]) * (static_cast<double>(m[3]) * m[7] - static_cast<double>(m[4]) * m[6]);
-  } else {
-    det = static_cast<double>(m[kMScaleX]) * m[kMScaleY] - static_cast<double>(m[kMSkewX]) * m[kMSkewY];
-  }
+  double det = determinant(m, perspective);
   // A NaN or infinite determinant has no meaningful inverse: report failure instead of writing
   // a matrix of NaNs as a success.
   if (!std::isfinite(det) || std::fabs(det) <= kSingularDet) {
@@ -448,15 +473,7 @@ bool Matrix::invert(Matrix* inverse) const {
 }
 
 bool Matrix::invertible() const {
-  const float* m = values_;
-  double det;
-  if (getType() & PerspectiveMask) {
-    det = static_cast<double>(m[0]) * (static_cast<double>(m[4]) * m[8] - static_cast<double>(m[5]) * m[7]) +
-          static_cast<double>(m[1]) * (static_cast<double>(m[5]) * m[6] - static_cast<double>(m[3]) * m[8]) +
-          static_cast<double>(m[2]) * (static_cast<double>(m[3]) * m[7] - static_cast<double>(m[4]) * m[6]);
-  } else {
-    det = static_cast<double>(m[kMScaleX]) * m[kMScaleY] - static_cast<double>(m[kMSkewX]) * m[kMSkewY];
-  }
+  double det = determinant(values_, (getType() & PerspectiveMask) != 0);
   return std::isfinite(det) && std::fabs(det) > kSingularDet;
 }
 
@@ -556,63 +573,34 @@ void Matrix::mapRect(Rect* dst, const Rect& src) const {
 }
 
 float Matrix::getMinScale() const {
-  const float* m = values_;
-  float a = m[kMScaleX] * m[kMScaleX] + m[kMSkewY] * m[kMSkewY];
-  float b = m[kMScaleX] * m[kMSkewX] + m[kMSkewY] * m[kMScaleY];
-  float c = m[kMSkewX] * m[kMSkewX] + m[kMScaleY] * m[kMScaleY];
-  float result;
-  if (b * b <= 5.9604645e-8f) {
-    result = std::min(a, c);
-  } else {
-    float mid = (a + c) * 0.5f;
-    float half = std::sqrt((a - c) * (a - c) + 4 * b * b) * 0.5f;
-    result = mid - half;
-    if ((mid + half) * 0 != 0) {
-      return 0;
-    }
-  }
-  if (result * 0 != 0 || a * 0 != 0 || c * 0 != 0) {
+  float smaller;
+  float larger;
+  if (!squaredScales(values_, &smaller, &larger)) {
     return 0;
   }
-  return std::sqrt(std::max(0.0f, result));
+  return std::sqrt(std::max(0.0f, smaller));
 }
 
 float Matrix::getMaxScale() const {
-  const float* m = values_;
-  float a = m[kMScaleX] * m[kMScaleX] + m[kMSkewY] * m[kMSkewY];
-  float b = m[kMScaleX] * m[kMSkewX] + m[kMSkewY] * m[kMScaleY];
-  float c = m[kMSkewX] * m[kMSkewX] + m[kMScaleY] * m[kMScaleY];
-  float result;
-  if (b * b <= 5.9604645e-8f) {
-    result = std::max(a, c);
-    if (a * 0 != 0 || c * 0 != 0) {
-      return 0;
-    }
-  } else {
-    float mid = (a + c) * 0.5f;
-    float half = std::sqrt((a - c) * (a - c) + 4 * b * b) * 0.5f;
-    result = mid + half;
-    if ((mid - half) * 0 != 0) {
-      return 0;
-    }
-  }
-  if (result * 0 != 0) {
+  float smaller;
+  float larger;
+  if (!squaredScales(values_, &smaller, &larger)) {
     return 0;
   }
-  return std::sqrt(std::max(0.0f, result));
+  return std::sqrt(std::max(0.0f, larger));
 }
 
 Point Matrix::getAxisScales() const {
-  const float* m = values_;
-  double sx = std::sqrt(static_cast<double>(m[kMScaleX]) * m[kMScaleX] + static_cast<double>(m[kMSkewY]) * m[kMSkewY]);
-  double sy = std::sqrt(static_cast<double>(m[kMSkewX]) * m[kMSkewX] + static_cast<double>(m[kMScaleY]) * m[kMScaleY]);
+  double sx;
+  double sy;
+  columnLengths(values_, &sx, &sy);
   return {static_cast<float>(sx), static_cast<float>(sy)};
 }
 
 bool Matrix::hasNonIdentityScale() const {
-  const float* m = values_;
-  double sx = std::sqrt(static_cast<double>(m[kMScaleX]) * m[kMScaleX] + static_cast<double>(m[kMSkewY]) * m[kMSkewY]);
-  double sy = std::sqrt(static_cast<double>(m[kMSkewX]) * m[kMSkewX] + static_cast<double>(m[kMScaleY]) * m[kMScaleY]);
+  double sx;
+  double sy;
+  columnLengths(values_, &sx, &sy);
   return sx != 1.0 || sy != 1.0;
 }
 

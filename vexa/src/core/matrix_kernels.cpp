@@ -16,33 +16,19 @@ namespace vexa {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// One point with the same formulas as the vector body, for the tail.
-HWY_INLINE void PerspOne(const float* m, Point* dst, const Point* src) {
-  float x = src->x;
-  float y = src->y;
-  float X = x * m[0] + y * m[1] + m[2];
-  float Y = x * m[3] + y * m[4] + m[5];
-  float W = x * m[6] + y * m[7] + m[8];
-  float r = W == 0 ? 0.0f : 1.0f / W;
-  dst->x = X * r;
-  dst->y = Y * r;
-}
-
 #if HWY_TARGET == HWY_SCALAR
+// One lane per vector gains nothing: the portable reference is this target's code.
 void TransPointsImpl(const float* m, Point* dst, const Point* src, int count) {
-  for (int i = 0; i < count; ++i) dst[i] = {src[i].x + m[2], src[i].y + m[5]};
+  kernels::scalar::TransPoints(m, dst, src, count);
 }
 void ScalePointsImpl(const float* m, Point* dst, const Point* src, int count) {
-  for (int i = 0; i < count; ++i) dst[i] = {src[i].x * m[0] + m[2], src[i].y * m[4] + m[5]};
+  kernels::scalar::ScalePoints(m, dst, src, count);
 }
 void AffinePointsImpl(const float* m, Point* dst, const Point* src, int count) {
-  for (int i = 0; i < count; ++i) {
-    float x = src[i].x, y = src[i].y;
-    dst[i] = {x * m[0] + y * m[1] + m[2], x * m[3] + y * m[4] + m[5]};
-  }
+  kernels::scalar::AffinePoints(m, dst, src, count);
 }
 void PerspPointsImpl(const float* m, Point* dst, const Point* src, int count) {
-  for (int i = 0; i < count; ++i) PerspOne(m, dst + i, src + i);
+  kernels::scalar::PerspPoints(m, dst, src, count);
 }
 #else
 // Points are interleaved (x, y) pairs, so every vector holds N/2 points and per-lane constants
@@ -64,9 +50,7 @@ void TransPointsImpl(const float* m, Point* dst, const Point* src, int count) {
   for (; i + lanes <= floats; i += lanes) {
     hn::StoreU(hn::Add(hn::LoadU(d, in + i), trans), d, out + i);
   }
-  for (size_t p = i / 2; p < static_cast<size_t>(count); ++p) {
-    dst[p] = {src[p].x + m[2], src[p].y + m[5]};
-  }
+  kernels::scalar::TransPoints(m, dst + i / 2, src + i / 2, count - static_cast<int>(i / 2));
 }
 
 void ScalePointsImpl(const float* m, Point* dst, const Point* src, int count) {
@@ -81,9 +65,7 @@ void ScalePointsImpl(const float* m, Point* dst, const Point* src, int count) {
   for (; i + lanes <= floats; i += lanes) {
     hn::StoreU(hn::Add(hn::Mul(hn::LoadU(d, in + i), scale), trans), d, out + i);
   }
-  for (size_t p = i / 2; p < static_cast<size_t>(count); ++p) {
-    dst[p] = {src[p].x * m[0] + m[2], src[p].y * m[4] + m[5]};
-  }
+  kernels::scalar::ScalePoints(m, dst + i / 2, src + i / 2, count - static_cast<int>(i / 2));
 }
 
 void AffinePointsImpl(const float* m, Point* dst, const Point* src, int count) {
@@ -105,11 +87,7 @@ void AffinePointsImpl(const float* m, Point* dst, const Point* src, int count) {
     const auto sum = hn::Add(hn::Mul(v, direct), hn::Mul(swapped, cross));
     hn::StoreU(hn::Add(sum, trans), d, out + i);
   }
-  for (size_t p = i / 2; p < static_cast<size_t>(count); ++p) {
-    float x = src[p].x;
-    float y = src[p].y;
-    dst[p] = {x * m[0] + y * m[1] + m[2], x * m[3] + y * m[4] + m[5]};
-  }
+  kernels::scalar::AffinePoints(m, dst + i / 2, src + i / 2, count - static_cast<int>(i / 2));
 }
 
 void PerspPointsImpl(const float* m, Point* dst, const Point* src, int count) {
@@ -137,21 +115,12 @@ void PerspPointsImpl(const float* m, Point* dst, const Point* src, int count) {
     const auto r = hn::IfThenElse(hn::Eq(w, zero), zero, hn::Div(one, w));
     hn::StoreU(hn::Mul(xy, r), d, out + i);
   }
-  for (size_t p = i / 2; p < static_cast<size_t>(count); ++p) {
-    PerspOne(m, dst + p, src + p);
-  }
+  kernels::scalar::PerspPoints(m, dst + i / 2, src + i / 2, count - static_cast<int>(i / 2));
 }
 #endif
 
-void ConcatMatrixImpl(const float* a, const float* b, float* result) {
-  float out[9];
-  for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 3; ++c) {
-      out[r * 3 + c] = a[r * 3 + 0] * b[0 * 3 + c] + a[r * 3 + 1] * b[1 * 3 + c] + a[r * 3 + 2] * b[2 * 3 + c];
-    }
-  }
-  for (int k = 0; k < 9; ++k) result[k] = out[k];
-}
+// Nine independent dot products: nothing for the vector units, so every target runs the reference.
+void ConcatMatrixImpl(const float* a, const float* b, float* result) { kernels::scalar::ConcatMatrix(a, b, result); }
 
 void MapHomogeneousPointImpl(const float* m, float x, float y, float z, float* result) {
   float X = m[0] * x + m[1] * y + m[2] * z;
