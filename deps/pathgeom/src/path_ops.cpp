@@ -579,6 +579,18 @@ bool runOp(const Path& one, const Path& two, PathOp op, Path* result) {
     if (!one.isFinite() || !two.isFinite()) return false;
     const bool outInverse = gOutInverse(op, one.isInverseFillType(), two.isInverseFillType());
 
+    // Two rectangles intersect into their common rectangle (a clockwise contour from the top-left
+    // corner), or into nothing when they only touch.
+    Rect rect1, rect2;
+    if (op == PathOp::Intersect && !one.isInverseFillType() && !two.isInverseFillType() && one.isRect(&rect1) &&
+        two.isRect(&rect2)) {
+        Path out;
+        out.setFillType(FillType::EvenOdd);
+        if (rect1.intersect(rect2)) out.addRect(rect1);
+        *result = std::move(out);
+        return true;
+    }
+
     // Tolerance and grid follow the size of the input.
     Rect b1 = one.getBounds(), b2 = two.getBounds();
     double maxAbs = 1;

@@ -247,6 +247,23 @@ TEST(PathOpsTest, InverseFillsAndResultFillType) {
     }
 }
 
+TEST(PathOpsTest, IntersectedRectanglesGiveTheirCommonRectangle) {
+    Path a, b, r;
+    a.addRect(Rect::MakeLTRB(0, 0, 10, 10), Direction::CCW, 2);
+    b.moveTo(15, 15).lineTo(5, 15).lineTo(5, 5).lineTo(15, 5);  // open, counter-clockwise
+    ASSERT_TRUE(Op(a, b, PathOp::Intersect, &r));
+    Path expected;
+    expected.setFillType(FillType::EvenOdd);
+    expected.addRect(Rect::MakeLTRB(5, 5, 10, 10));
+    EXPECT_EQ(r, expected);
+    // Rectangles that only touch leave nothing.
+    Path touching;
+    touching.addRect(Rect::MakeLTRB(10, 0, 20, 10));
+    ASSERT_TRUE(Op(a, touching, PathOp::Intersect, &r));
+    EXPECT_TRUE(r.isEmpty());
+    EXPECT_EQ(r.getFillType(), FillType::EvenOdd);
+}
+
 TEST(PathOpsTest, FailsOnNonFiniteAndHandlesEmpty) {
     Path a, bad;
     a.addRect(Rect::MakeLTRB(0, 0, 10, 10));
