@@ -744,6 +744,12 @@ bool Op(const Path& one, const Path& two, PathOp op, Path* result) {
 
 bool Simplify(const Path& path, Path* result) {
     if (!result) return false;
+    // A convex path has no overlaps: it stays as it is, under the even-odd fill of the results.
+    if (path.isFinite() && path.isConvex()) {
+        if (result != &path) *result = path;
+        result->setFillType(path.isInverseFillType() ? FillType::InverseEvenOdd : FillType::EvenOdd);
+        return true;
+    }
     // The union with an empty path resolves the path's own overlaps under its fill type.
     Path empty;
     Path tmp;

@@ -297,6 +297,14 @@ TEST(PathOpsTest, SimplifyRemovesOverlaps) {
     ASSERT_TRUE(Simplify(p, &s));
     EXPECT_NEAR(std::fabs(signedArea(flatten(s))), 600, 1e-3);
     EXPECT_FALSE(s.contains(15, 15));
+    // A convex path is kept as it is, under the results' even-odd fill.
+    Path oval;
+    oval.addOval(Rect::MakeLTRB(0, 0, 40, 20), Direction::CCW, 3);
+    oval.setFillType(FillType::InverseWinding);
+    ASSERT_TRUE(Simplify(oval, &s));
+    EXPECT_EQ(s.verbs(), oval.verbs());
+    EXPECT_EQ(s.points(), oval.points());
+    EXPECT_EQ(s.getFillType(), FillType::InverseEvenOdd);
 }
 
 Path randomPath(std::mt19937& rng) {
