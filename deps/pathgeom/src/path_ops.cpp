@@ -736,6 +736,32 @@ bool runOp(const Path& one, const Path& two, PathOp op, Path* result) {
 
 bool Op(const Path& one, const Path& two, PathOp op, Path* result) {
     if (!result) return false;
+    // An empty operand that covers nothing leaves the other operand or nothing, simplified alone.
+    // (An empty inverse operand covers everything and goes through the general case.)
+    const bool oneNothing = one.isEmpty() && !one.isInverseFillType();
+    const bool twoNothing = two.isEmpty() && !two.isInverseFillType();
+    if ((oneNothing || twoNothing) && one.isFinite() && two.isFinite()) {
+        Path work;
+        switch (op) {
+            case PathOp::Intersect: break;
+            case PathOp::Union:
+            case PathOp::XOR: work = oneNothing ? two : one; break;
+            case PathOp::Difference:
+                if (!oneNothing) work = one;
+                break;
+            case PathOp::ReverseDifference:
+                if (!twoNothing) work = two;
+                break;
+        }
+        if (work.isEmpty()) {
+            // Nothing is left: an empty even-odd path (inverse only when the remaining operand was).
+            Path out;
+            out.setFillType(work.isInverseFillType() ? FillType::InverseEvenOdd : FillType::EvenOdd);
+            *result = std::move(out);
+            return true;
+        }
+        return Simplify(work, result);
+    }
     Path tmp;
     if (!runOp(one, two, op, &tmp)) return false;
     *result = std::move(tmp);

@@ -277,6 +277,28 @@ TEST(PathOpsTest, FailsOnNonFiniteAndHandlesEmpty) {
     EXPECT_TRUE(r.isEmpty());
     ASSERT_TRUE(Op(empty, empty, PathOp::Union, &r));
     EXPECT_TRUE(r.isEmpty());
+    // Against an empty operand the other one is kept (simplified alone); an empty inverse operand
+    // covers everything.
+    Path oval;
+    oval.addOval(Rect::MakeLTRB(0, 0, 40, 20));
+    for (PathOp op : {PathOp::Union, PathOp::XOR, PathOp::Difference}) {
+        ASSERT_TRUE(Op(oval, empty, op, &r));
+        EXPECT_EQ(r.points(), oval.points()) << int(op);
+        EXPECT_EQ(r.getFillType(), FillType::EvenOdd);
+    }
+    ASSERT_TRUE(Op(empty, oval, PathOp::ReverseDifference, &r));
+    EXPECT_EQ(r.points(), oval.points());
+    ASSERT_TRUE(Op(empty, oval, PathOp::Difference, &r));
+    EXPECT_TRUE(r.isEmpty());
+    Path everything;
+    everything.setFillType(FillType::InverseWinding);
+    ASSERT_TRUE(Op(everything, a, PathOp::Intersect, &r));
+    EXPECT_TRUE(r.contains(5, 5));
+    EXPECT_FALSE(r.contains(20, 5));
+    ASSERT_TRUE(Op(everything, a, PathOp::Difference, &r));
+    EXPECT_TRUE(r.isInverseFillType());
+    EXPECT_FALSE(r.contains(5, 5));
+    EXPECT_TRUE(r.contains(20, 5));
     // The result may be an operand.
     Path b;
     b.addRect(Rect::MakeLTRB(5, 0, 15, 10));
