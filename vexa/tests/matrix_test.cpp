@@ -286,6 +286,17 @@ TEST(MatrixKernelsTest, EveryTargetMatchesScalar) {
       kernels::scalar::PointBounds(src.data(), count, &r2);
       EXPECT_EQ(r1, r2) << count;
     }
+    // Rectangles through every class of matrix, inverted sources included.
+    for (const Matrix& m : {Matrix::MakeTrans(3, -4), Matrix::MakeScale(-2, 0.5f),
+                            Matrix::MakeAll(1.5f, 0.25f, 3, -0.5f, 2, -7, 0, 0, 1),
+                            Matrix::MakeAll(1, 0, 0, 0, 1, 0, 1, 1, -0.5f)}) {
+      for (const Rect& rect : {Rect::MakeLTRB(-3, -2, 4, 5), Rect::MakeLTRB(5, 6, 1, 2)}) {
+        Rect r1, r2;
+        kernels::MapRect(m.values(), m.getType(), rect, &r1);
+        kernels::scalar::MapRect(m.values(), m.getType(), rect, &r2);
+        EXPECT_EQ(r1, r2);
+      }
+    }
     std::vector<Point> withNaN = src;
     withNaN[30].y = NAN;
     Rect r;

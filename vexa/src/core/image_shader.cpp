@@ -2,8 +2,8 @@
 
 namespace vexa {
 
-std::shared_ptr<Shader> ImageShader::Make(std::shared_ptr<Image> image, TileMode tileModeX, TileMode tileModeY,
-                                          const SamplingOptions& sampling) {
+std::shared_ptr<Shader> ImageShader::Make(std::shared_ptr<Image> image, TileMode tileModeX,
+                                          TileMode tileModeY, const SamplingOptions& sampling) {
   if (image == nullptr) {
     return nullptr;
   }

@@ -34,9 +34,11 @@ class ImageShader : public Shader {
 
   // Null when image is null.
   static std::shared_ptr<Shader> Make(std::shared_ptr<Image> image, TileMode tileModeX = TileMode::Clamp,
-                                      TileMode tileModeY = TileMode::Clamp, const SamplingOptions& sampling = {});
+                                      TileMode tileModeY = TileMode::Clamp,
+                                      const SamplingOptions& sampling = {});
 
-  ImageShader(std::shared_ptr<Image> image, TileMode tileModeX, TileMode tileModeY, const SamplingOptions& sampling)
+  ImageShader(std::shared_ptr<Image> image, TileMode tileModeX, TileMode tileModeY,
+              const SamplingOptions& sampling)
       : image_(std::move(image)), tileModeX_(tileModeX), tileModeY_(tileModeY), sampling_(sampling) {}
 
   // Image colours may be translucent, so an image shader never claims opacity.

@@ -507,69 +507,7 @@ void Matrix::mapHomogeneous(float x, float y, float z, float result[3]) const {
 }
 
 void Matrix::mapRect(Rect* dst, const Rect& src) const {
-  uint32_t mask = getType();
-  const float* m = values_;
-  if ((mask & 0x0E) == 0) {
-    float l = src.left + m[kMTransX];
-    float r = src.right + m[kMTransX];
-    float t = src.top + m[kMTransY];
-    float b = src.bottom + m[kMTransY];
-    *dst = {std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
-    return;
-  }
-  if ((mask & (AffineMask | PerspectiveMask)) == 0) {
-    float l = src.left * m[kMScaleX] + m[kMTransX];
-    float r = src.right * m[kMScaleX] + m[kMTransX];
-    float t = src.top * m[kMScaleY] + m[kMTransY];
-    float b = src.bottom * m[kMScaleY] + m[kMTransY];
-    *dst = {std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
-    return;
-  }
-  Point corners[4] = {{src.left, src.top}, {src.right, src.top}, {src.right, src.bottom}, {src.left, src.bottom}};
-  if ((mask & PerspectiveMask) == 0) {
-    mapPoints(corners, 4);
-    dst->setBounds(corners, 4);
-    return;
-  }
-  // Homogeneous clipping against the plane W = 2^-14, so that corners behind the viewer
-  // contribute where their edges cross into view instead of flipping to the other side.
-  constexpr float kMinW = 1.0f / 16384.0f;
-  float X[4], Y[4], W[4];
-  bool front[4];
-  for (int i = 0; i < 4; ++i) {
-    float x = corners[i].x;
-    float y = corners[i].y;
-    X[i] = x * m[0] + y * m[1] + m[2];
-    Y[i] = x * m[3] + y * m[4] + m[5];
-    W[i] = x * m[6] + y * m[7] + m[8];
-    front[i] = W[i] >= kMinW;
-  }
-  float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
-  auto add = [&](float px, float py) {
-    minX = std::min(minX, px);
-    minY = std::min(minY, py);
-    maxX = std::max(maxX, px);
-    maxY = std::max(maxY, py);
-  };
-  // Neighbours along the edges of LT, RT, RB, LB.
-  const int neighbours[4][2] = {{1, 3}, {0, 2}, {1, 3}, {0, 2}};
-  for (int i = 0; i < 4; ++i) {
-    if (front[i]) {
-      float inv = 1.0f / W[i];
-      add(X[i] * inv, Y[i] * inv);
-      continue;
-    }
-    for (int n : neighbours[i]) {
-      if (!front[n]) {
-        continue;
-      }
-      float t = (kMinW - W[i]) / (W[n] - W[i]);
-      float px = t * X[n] + (1 - t) * X[i];
-      float py = t * Y[n] + (1 - t) * Y[i];
-      add(px * 16384.0f, py * 16384.0f);
-    }
-  }
-  *dst = {minX, minY, maxX, maxY};
+  kernels::MapRect(values_, getType(), src, dst);
 }
 
 float Matrix::getMinScale() const {

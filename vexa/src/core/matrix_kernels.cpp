@@ -187,6 +187,34 @@ bool PointBoundsImpl(const Point* points, int count, Rect* bounds) {
   return true;
 }
 
+void MapRectImpl(const float* m, uint32_t mask, Rect src, Rect* dst) {
+#if HWY_TARGET == HWY_SCALAR
+  kernels::scalar::MapRect(m, mask, src, dst);
+#else
+  if ((mask & 0x0C) == 0) {
+    // Translate or scale only: (l, t, r, b) stays in one register, sorted against its swapped halves.
+    const hn::FixedTag<float, 4> d;
+    alignas(16) const float trans[4] = {m[2], m[5], m[2], m[5]};
+    auto v = hn::LoadU(d, &src.left);
+    if (mask & 0x02) {
+      alignas(16) const float scale[4] = {m[0], m[4], m[0], m[4]};
+      v = hn::Mul(v, hn::Load(d, scale));
+    }
+    v = hn::Add(v, hn::Load(d, trans));
+    const auto swapped = hn::Shuffle1032(v);
+    hn::StoreU(hn::ConcatLowerLower(d, hn::Max(v, swapped), hn::Min(v, swapped)), d, &dst->left);
+    return;
+  }
+  if ((mask & 0x08) == 0) {
+    Point corners[4] = {{src.left, src.top}, {src.right, src.top}, {src.right, src.bottom}, {src.left, src.bottom}};
+    AffinePointsImpl(m, corners, corners, 4);
+    PointBoundsImpl(corners, 4, dst);
+    return;
+  }
+  kernels::scalar::MapRect(m, mask, src, dst);
+#endif
+}
+
 int64_t TargetImpl() { return HWY_TARGET; }
 
 }  // namespace HWY_NAMESPACE
@@ -195,6 +223,7 @@ HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
 #include <algorithm>
+#include <cmath>
 
 namespace vexa {
 
@@ -205,6 +234,7 @@ HWY_EXPORT(PerspPointsImpl);
 HWY_EXPORT(ConcatMatrixImpl);
 HWY_EXPORT(MapHomogeneousPointImpl);
 HWY_EXPORT(PointBoundsImpl);
+HWY_EXPORT(MapRectImpl);
 HWY_EXPORT(TargetImpl);
 
 namespace kernels {
@@ -233,6 +263,10 @@ bool PointBounds(const Point points[], int count, Rect* bounds) {
     return false;
   }
   return HWY_DYNAMIC_DISPATCH(PointBoundsImpl)(points, count, bounds);
+}
+
+void MapRect(const float m[9], uint32_t mask, const Rect& src, Rect* dst) {
+  HWY_DYNAMIC_DISPATCH(MapRectImpl)(m, mask, src, dst);
 }
 
 namespace scalar {
@@ -291,6 +325,70 @@ bool PointBounds(const Point points[], int count, Rect* bounds) {
   }
   *bounds = Rect::MakeLTRB(minX, minY, maxX, maxY);
   return true;
+}
+
+void MapRect(const float m[9], uint32_t mask, Rect src, Rect* dst) {
+  if ((mask & 0x0E) == 0) {
+    float l = src.left + m[2];
+    float r = src.right + m[2];
+    float t = src.top + m[5];
+    float b = src.bottom + m[5];
+    *dst = {std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
+    return;
+  }
+  if ((mask & 0x0C) == 0) {
+    float l = src.left * m[0] + m[2];
+    float r = src.right * m[0] + m[2];
+    float t = src.top * m[4] + m[5];
+    float b = src.bottom * m[4] + m[5];
+    *dst = {std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
+    return;
+  }
+  Point corners[4] = {{src.left, src.top}, {src.right, src.top}, {src.right, src.bottom}, {src.left, src.bottom}};
+  if ((mask & 0x08) == 0) {
+    AffinePoints(m, corners, corners, 4);
+    PointBounds(corners, 4, dst);
+    return;
+  }
+  // Homogeneous clipping against the plane W = 2^-14, so that corners behind the viewer
+  // contribute where their edges cross into view instead of flipping to the other side.
+  constexpr float kMinW = 1.0f / 16384.0f;
+  float X[4], Y[4], W[4];
+  bool front[4];
+  for (int i = 0; i < 4; ++i) {
+    float x = corners[i].x;
+    float y = corners[i].y;
+    X[i] = x * m[0] + y * m[1] + m[2];
+    Y[i] = x * m[3] + y * m[4] + m[5];
+    W[i] = x * m[6] + y * m[7] + m[8];
+    front[i] = W[i] >= kMinW;
+  }
+  float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+  auto add = [&](float px, float py) {
+    minX = std::min(minX, px);
+    minY = std::min(minY, py);
+    maxX = std::max(maxX, px);
+    maxY = std::max(maxY, py);
+  };
+  // Neighbours along the edges of LT, RT, RB, LB.
+  const int neighbours[4][2] = {{1, 3}, {0, 2}, {1, 3}, {0, 2}};
+  for (int i = 0; i < 4; ++i) {
+    if (front[i]) {
+      float inv = 1.0f / W[i];
+      add(X[i] * inv, Y[i] * inv);
+      continue;
+    }
+    for (int n : neighbours[i]) {
+      if (!front[n]) {
+        continue;
+      }
+      float t = (kMinW - W[i]) / (W[n] - W[i]);
+      float px = t * X[n] + (1 - t) * X[i];
+      float py = t * Y[n] + (1 - t) * Y[i];
+      add(px * 16384.0f, py * 16384.0f);
+    }
+  }
+  *dst = {minX, minY, maxX, maxY};
 }
 
 }  // namespace scalar

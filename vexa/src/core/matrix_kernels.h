@@ -21,6 +21,9 @@ void ConcatMatrix(const float a[9], const float b[9], float result[9]);
 void MapHomogeneousPoint(const float m[9], float x, float y, float z, float result[3]);
 // Bounds of the points; (0, 0, 0, 0) and false when count <= 0 or a coordinate is not finite.
 bool PointBounds(const Point points[], int count, Rect* bounds);
+// Bounding box of src mapped by a matrix whose computed type mask is `mask`; dst may be src.
+// Perspective clips against W = 2^-14; no corner in front gives (+inf, +inf, -inf, -inf).
+void MapRect(const float m[9], uint32_t mask, const Rect& src, Rect* dst);
 
 // The portable reference every compiled target must match.
 namespace scalar {
@@ -30,6 +33,7 @@ void AffinePoints(const float m[9], Point dst[], const Point src[], int count);
 void PerspPoints(const float m[9], Point dst[], const Point src[], int count);
 void ConcatMatrix(const float a[9], const float b[9], float result[9]);
 bool PointBounds(const Point points[], int count, Rect* bounds);
+void MapRect(const float m[9], uint32_t mask, Rect src, Rect* dst);
 }  // namespace scalar
 
 // Tests and benchmarks: the compiled targets this processor supports (highway target bits), the
