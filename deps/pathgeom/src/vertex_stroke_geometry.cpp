@@ -288,10 +288,12 @@ Point normalizedOrZero(Point v) {
 }
 
 // The quarter-circle conic (weight sqrt(1/2)) as two quadratics, from precomputed constants.
+Point dividedBy(Point p, float d) { return {p.x / d, p.y / d}; }
+
 void quarterToQuads(Point p0, Point p1, Point p2, Point out[6]) {
-    Point m = (p0 + p1 * k2W + p2) * (1 / k2OnePlusW);
-    Point q1 = (p0 + p1 * kW) * (1 / kOnePlusW) * kInvW2 - (p0 + m) * (kInvW2Minus1 / 2);
-    Point q2 = (p1 * kW + p2) * (1 / kOnePlusW) * kInvW2 - (m + p2) * (kInvW2Minus1 / 2);
+    Point m = dividedBy(p0 + p1 * k2W + p2, k2OnePlusW);
+    Point q1 = dividedBy(p0 + p1 * kW, kOnePlusW) * kInvW2 - (p0 + m) * (kInvW2Minus1 / 2);
+    Point q2 = dividedBy(p1 * kW + p2, kOnePlusW) * kInvW2 - (m + p2) * (kInvW2Minus1 / 2);
     out[0] = p0;
     out[1] = q1;
     out[2] = m;
@@ -305,9 +307,9 @@ void quarterToQuads(Point p0, Point p1, Point p2, Point out[6]) {
 std::vector<Point> conicToQuads(Point p0, Point p1, Point p2, float w) {
     if (w == 1) return {p0, p1, p2};
     float w2 = std::sqrt((1 + w) / 2);
-    Point m = (p0 + p1 * (2 * w) + p2) * (1 / (2 * (1 + w)));
-    Point q1 = (p0 + p1 * w) * (1 / (1 + w)) * (1 / w2) - (p0 + m) * ((1 / w2 - 1) / 2);
-    Point q2 = (p1 * w + p2) * (1 / (1 + w)) * (1 / w2) - (m + p2) * ((1 / w2 - 1) / 2);
+    Point m = dividedBy(p0 + p1 * (2 * w) + p2, 2 * (1 + w));
+    Point q1 = dividedBy(dividedBy(p0 + p1 * w, 1 + w), w2) - (p0 + m) * ((1 / w2 - 1) / 2);
+    Point q2 = dividedBy(dividedBy(p1 * w + p2, 1 + w), w2) - (m + p2) * ((1 / w2 - 1) / 2);
     return {p0, q1, m, m, q2, p2};
 }
 
