@@ -41,11 +41,16 @@ class Shape : public std::enable_shared_from_this<Shape> {
   // Names the geometry for the GPU caches. The default is a key of the shape's own, assigned on
   // first use; path shapes share the key of their path's record.
   virtual uint32_t getUniqueKey() const;
+
+ protected:
+  // Declared between the key and the path so that the virtual slots keep the library's order.
+  virtual Rect onGetBounds() const = 0;
+
+ public:
   virtual Path getPath(float resolutionScale) const = 0;
 
  protected:
   Shape() = default;
-  virtual Rect onGetBounds() const = 0;
   // Bounds of another shape without going through (or filling) its cache.
   static Rect BoundsOf(const Shape& shape) { return shape.onGetBounds(); }
 
