@@ -286,7 +286,8 @@ TEST(PaintTest, ImageShader) {
   EXPECT_EQ(imageShader->tileModeX(), TileMode::Repeat);
   EXPECT_EQ(imageShader->tileModeY(), TileMode::Decal);
   EXPECT_TRUE(imageShader->sampling() == sampling);
-  EXPECT_TRUE(shader->isEqual(*ImageShader::Make(image, TileMode::Repeat, TileMode::Decal, sampling)));
+  auto same = ImageShader::Make(image, TileMode::Repeat, TileMode::Decal, sampling);
+  EXPECT_TRUE(shader->isEqual(*same));
   EXPECT_FALSE(shader->isEqual(*ImageShader::Make(image, TileMode::Clamp, TileMode::Decal, sampling)));
 
   // Image shaders never claim opacity, so an opaque white paint with one is not opaque.

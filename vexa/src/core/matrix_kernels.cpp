@@ -39,61 +39,53 @@ HWY_INLINE hn::Vec<hn::ScalableTag<float>> Pair(float forX, float forY) {
   return hn::LoadDup128(d, pair);
 }
 
-void TransPointsImpl(const float* m, Point* dst, const Point* src, int count) {
+// Maps whole vectors of the interleaved floats with `step` and the points left over with the
+// portable reference `tail`, which computes the same formulas.
+template <typename Step>
+HWY_INLINE void ForEachVector(const float* m, Point* dst, const Point* src, int count, const Step& step,
+                              void (*tail)(const float*, Point*, const Point*, int)) {
   const hn::ScalableTag<float> d;
   const size_t lanes = hn::Lanes(d);
   const size_t floats = static_cast<size_t>(count) * 2;
-  const auto trans = Pair(m[2], m[5]);
   const float* in = &src->x;
   float* out = &dst->x;
   size_t i = 0;
   for (; i + lanes <= floats; i += lanes) {
-    hn::StoreU(hn::Add(hn::LoadU(d, in + i), trans), d, out + i);
+    hn::StoreU(step(hn::LoadU(d, in + i)), d, out + i);
   }
-  kernels::scalar::TransPoints(m, dst + i / 2, src + i / 2, count - static_cast<int>(i / 2));
+  tail(m, dst + i / 2, src + i / 2, count - static_cast<int>(i / 2));
+}
+
+void TransPointsImpl(const float* m, Point* dst, const Point* src, int count) {
+  const auto trans = Pair(m[2], m[5]);
+  ForEachVector(
+      m, dst, src, count, [&](auto v) HWY_ATTR { return hn::Add(v, trans); }, kernels::scalar::TransPoints);
 }
 
 void ScalePointsImpl(const float* m, Point* dst, const Point* src, int count) {
-  const hn::ScalableTag<float> d;
-  const size_t lanes = hn::Lanes(d);
-  const size_t floats = static_cast<size_t>(count) * 2;
   const auto scale = Pair(m[0], m[4]);
   const auto trans = Pair(m[2], m[5]);
-  const float* in = &src->x;
-  float* out = &dst->x;
-  size_t i = 0;
-  for (; i + lanes <= floats; i += lanes) {
-    hn::StoreU(hn::Add(hn::Mul(hn::LoadU(d, in + i), scale), trans), d, out + i);
-  }
-  kernels::scalar::ScalePoints(m, dst + i / 2, src + i / 2, count - static_cast<int>(i / 2));
+  ForEachVector(
+      m, dst, src, count, [&](auto v) HWY_ATTR { return hn::Add(hn::Mul(v, scale), trans); },
+      kernels::scalar::ScalePoints);
 }
 
 void AffinePointsImpl(const float* m, Point* dst, const Point* src, int count) {
-  const hn::ScalableTag<float> d;
-  const size_t lanes = hn::Lanes(d);
-  const size_t floats = static_cast<size_t>(count) * 2;
   const auto direct = Pair(m[0], m[4]);  // x * scaleX, y * scaleY
   const auto cross = Pair(m[1], m[3]);   // y * skewX, x * skewY (on the swapped pair)
   const auto trans = Pair(m[2], m[5]);
-  const float* in = &src->x;
-  float* out = &dst->x;
-  size_t i = 0;
-  for (; i + lanes <= floats; i += lanes) {
-    const auto v = hn::LoadU(d, in + i);
-    const auto swapped = hn::Shuffle2301(v);
-    // Summed in the scalar order: x*scaleX + y*skewX + transX.
-    // Even lanes: x*scaleX + y*skewX; odd lanes: y*scaleY + x*skewY. The two products are added
-    // before the translation, as in the scalar formula (addition of two terms commutes exactly).
-    const auto sum = hn::Add(hn::Mul(v, direct), hn::Mul(swapped, cross));
-    hn::StoreU(hn::Add(sum, trans), d, out + i);
-  }
-  kernels::scalar::AffinePoints(m, dst + i / 2, src + i / 2, count - static_cast<int>(i / 2));
+  // Even lanes: x*scaleX + y*skewX; odd lanes: y*scaleY + x*skewY. The two products are added
+  // before the translation, as in the scalar formula (addition of two terms commutes exactly).
+  ForEachVector(
+      m, dst, src, count,
+      [&](auto v) HWY_ATTR {
+        return hn::Add(hn::Add(hn::Mul(v, direct), hn::Mul(hn::Shuffle2301(v), cross)), trans);
+      },
+      kernels::scalar::AffinePoints);
 }
 
 void PerspPointsImpl(const float* m, Point* dst, const Point* src, int count) {
   const hn::ScalableTag<float> d;
-  const size_t lanes = hn::Lanes(d);
-  const size_t floats = static_cast<size_t>(count) * 2;
   const auto direct = Pair(m[0], m[4]);
   const auto cross = Pair(m[1], m[3]);
   const auto trans = Pair(m[2], m[5]);
@@ -101,21 +93,18 @@ void PerspPointsImpl(const float* m, Point* dst, const Point* src, int count) {
   const auto persp2 = hn::Set(d, m[8]);
   const auto zero = hn::Zero(d);
   const auto one = hn::Set(d, 1.0f);
-  const float* in = &src->x;
-  float* out = &dst->x;
-  size_t i = 0;
-  for (; i + lanes <= floats; i += lanes) {
-    const auto v = hn::LoadU(d, in + i);
-    const auto swapped = hn::Shuffle2301(v);
-    const auto xy = hn::Add(hn::Add(hn::Mul(v, direct), hn::Mul(swapped, cross)), trans);
-    // W = x*p0 + y*p1 + p2 in both lanes of a point.
-    const auto wParts = hn::Mul(v, persp);            // (x*p0, y*p1)
-    const auto wSwapped = hn::Shuffle2301(wParts);    // (y*p1, x*p0)
-    const auto w = hn::Add(hn::Add(wParts, wSwapped), persp2);
-    const auto r = hn::IfThenElse(hn::Eq(w, zero), zero, hn::Div(one, w));
-    hn::StoreU(hn::Mul(xy, r), d, out + i);
-  }
-  kernels::scalar::PerspPoints(m, dst + i / 2, src + i / 2, count - static_cast<int>(i / 2));
+  ForEachVector(
+      m, dst, src, count,
+      [&](auto v) HWY_ATTR {
+        const auto products = hn::Add(hn::Mul(v, direct), hn::Mul(hn::Shuffle2301(v), cross));
+        const auto xy = hn::Add(products, trans);
+        // W = x*p0 + y*p1 + p2 in both lanes of a point.
+        const auto wParts = hn::Mul(v, persp);  // (x*p0, y*p1)
+        const auto w = hn::Add(hn::Add(wParts, hn::Shuffle2301(wParts)), persp2);
+        const auto r = hn::IfThenElse(hn::Eq(w, zero), zero, hn::Div(one, w));
+        return hn::Mul(xy, r);
+      },
+      kernels::scalar::PerspPoints);
 }
 #endif
 
