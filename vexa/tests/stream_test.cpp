@@ -7,13 +7,15 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "vexa/src/core/data.h"
 
 namespace vexa {
 namespace {
 
 std::string writeTempFile(const std::string& name, const std::string& content) {
-  const auto path = std::filesystem::temp_directory_path() / ("vexa_stream_" + name);
+  const auto path = std::filesystem::temp_directory_path() / ("vexa_stream_" + std::to_string(::getpid()) + "_" + name);
   std::ofstream(path, std::ios::binary) << content;
   return path.string();
 }
