@@ -46,7 +46,7 @@ const std::vector<uint8_t>& sourcePixels() {
 }
 
 Pixmap sourcePixmap() {
-  return Pixmap(ImageInfo::Make(kWidth, kHeight, ColorType::RGBA_8888, AlphaType::Unpremultiplied),
+  return Pixmap(ImageInfo::Make(kWidth, kHeight, ColorType::RGBA8888, AlphaType::Unpremultiplied),
                 static_cast<const void*>(sourcePixels().data()));
 }
 
@@ -59,7 +59,7 @@ const std::shared_ptr<Data>& encoded(EncodedFormat format) {
 
 void decodeWithCodec(benchmark::State& state, EncodedFormat format) {
   const auto& data = encoded(format);
-  const auto info = ImageInfo::Make(kWidth, kHeight, ColorType::RGBA_8888, AlphaType::Unpremultiplied);
+  const auto info = ImageInfo::Make(kWidth, kHeight, ColorType::RGBA8888, AlphaType::Unpremultiplied);
   std::vector<uint8_t> out(info.rowBytes() * kHeight);
   for (auto _ : state) {
     auto codec = ImageCodec::MakeFrom(data);

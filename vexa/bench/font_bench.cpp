@@ -81,7 +81,7 @@ void Images(benchmark::State& state, const Paragraph& paragraph) {
         continue;
       }
       auto info = ImageInfo::Make(static_cast<int>(bounds.width()), static_cast<int>(bounds.height()),
-                                  ColorType::ALPHA_8, AlphaType::Premultiplied, 64, nullptr);
+                                  ColorType::Alpha8, AlphaType::Premultiplied, 64, nullptr);
       context->readPixels(glyph, false, nullptr, info, pixels.data());
       benchmark::DoNotOptimize(pixels.data());
     }

@@ -26,9 +26,9 @@ void decodeAll(const uint8_t* bytes, size_t size, MakeCodec makeCodec) {
     int width, height;
     ColorType colorType;
   } targets[] = {
-      {codec->width(), codec->height(), ColorType::RGBA_8888},
-      {(codec->width() + 1) / 2, (codec->height() + 1) / 2, ColorType::RGB_565},
-      {codec->width(), codec->height(), ColorType::Gray_8},
+      {codec->width(), codec->height(), ColorType::RGBA8888},
+      {(codec->width() + 1) / 2, (codec->height() + 1) / 2, ColorType::RGB565},
+      {codec->width(), codec->height(), ColorType::Gray8},
   };
   for (const auto& t : targets) {
     const auto info = ImageInfo::Make(t.width, t.height, t.colorType, AlphaType::Premultiplied);

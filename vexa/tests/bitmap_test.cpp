@@ -36,10 +36,10 @@ TEST(BitmapTest, EmptyBitmap) {
 TEST(BitmapTest, AllocPixelsFormats) {
   Bitmap bitmap;
   ASSERT_TRUE(bitmap.allocPixels(10, 10, true));
-  EXPECT_EQ(bitmap.colorType(), ColorType::ALPHA_8);
+  EXPECT_EQ(bitmap.colorType(), ColorType::Alpha8);
   EXPECT_EQ(bitmap.rowBytes(), 10u);
   ASSERT_TRUE(bitmap.allocPixels(10, 10));
-  EXPECT_EQ(bitmap.colorType(), ColorType::RGBA_8888);
+  EXPECT_EQ(bitmap.colorType(), ColorType::RGBA8888);
   EXPECT_EQ(bitmap.rowBytes(), 40u);
   EXPECT_FALSE(bitmap.allocPixels(-1, 10));
   EXPECT_TRUE(bitmap.isEmpty());

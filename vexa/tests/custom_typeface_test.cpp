@@ -127,19 +127,19 @@ TEST(CustomTypefaceTest, PathGlyphPixels) {
   Stroke stroke(4);
   EXPECT_EQ(context->getImageTransform(glyph, false, &stroke, nullptr), Rect::MakeLTRB(-2, -12, 12, 2));
 
-  auto alpha = ImageInfo::Make(10, 10, ColorType::ALPHA_8, AlphaType::Premultiplied, 0, nullptr);
+  auto alpha = ImageInfo::Make(10, 10, ColorType::Alpha8, AlphaType::Premultiplied, 0, nullptr);
   std::vector<uint8_t> pixels(100, 0);
   ASSERT_TRUE(context->readPixels(glyph, false, nullptr, alpha, pixels.data()));
   for (uint8_t value : pixels) {
     ASSERT_EQ(value, 255);
   }
-  auto rgba = ImageInfo::Make(10, 10, ColorType::RGBA_8888, AlphaType::Premultiplied, 0, nullptr);
+  auto rgba = ImageInfo::Make(10, 10, ColorType::RGBA8888, AlphaType::Premultiplied, 0, nullptr);
   std::vector<uint8_t> colour(400);
   EXPECT_FALSE(context->readPixels(glyph, false, nullptr, rgba, colour.data()));
   EXPECT_FALSE(context->readPixels(emptyGlyph, false, nullptr, alpha, pixels.data()));
 
   // Stroked: a ring of width 4 around the square in a 14 x 14 image; the centre stays clear.
-  auto ringInfo = ImageInfo::Make(14, 14, ColorType::ALPHA_8, AlphaType::Premultiplied, 0, nullptr);
+  auto ringInfo = ImageInfo::Make(14, 14, ColorType::Alpha8, AlphaType::Premultiplied, 0, nullptr);
   std::vector<uint8_t> ring(14 * 14, 0xAB);
   ASSERT_TRUE(context->readPixels(glyph, false, &stroke, ringInfo, ring.data()));
   EXPECT_EQ(ring[7 * 14 + 7], 0);
@@ -162,7 +162,7 @@ TEST(CustomTypefaceTest, ImageGlyphs) {
   Matrix matrix;
   EXPECT_EQ(context->getImageTransform(glyph, false, nullptr, &matrix), Rect::MakeLTRB(2, -10, 22, 0));
   EXPECT_EQ(matrix.mapXY(0, 0), Point::Make(4, -20));
-  auto info = ImageInfo::Make(20, 10, ColorType::RGBA_8888, AlphaType::Premultiplied, 0, nullptr);
+  auto info = ImageInfo::Make(20, 10, ColorType::RGBA8888, AlphaType::Premultiplied, 0, nullptr);
   std::vector<uint8_t> pixels(info.byteSize(), 0);
   EXPECT_TRUE(context->readPixels(glyph, false, nullptr, info, pixels.data()));
   EXPECT_EQ(pixels[0], 0x7F);

@@ -125,7 +125,7 @@ TEST(FontTest, GlyphImagesAndTheirMatrix) {
   EXPECT_EQ(image->height(), 70);
   EXPECT_TRUE(image->isAlphaOnly());
   EXPECT_EQ(matrix, Matrix::MakeTrans(10, -70));
-  auto info = ImageInfo::Make(40, 70, ColorType::ALPHA_8, AlphaType::Premultiplied, 0, nullptr);
+  auto info = ImageInfo::Make(40, 70, ColorType::Alpha8, AlphaType::Premultiplied, 0, nullptr);
   std::vector<uint8_t> pixels(info.byteSize(), 0);
   ASSERT_TRUE(image->readPixels(info, pixels.data()));
   EXPECT_EQ(pixels[35 * 40 + 20], 255);

@@ -217,7 +217,7 @@ TEST_F(FTScalerContextTest, OutlinePixelsCoverTheGlyphAndClip) {
   Stroke stroke(2);
   EXPECT_TRUE(context->getImageTransform(2, false, &stroke, nullptr).isEmpty());
 
-  auto info = ImageInfo::Make(40, 70, ColorType::ALPHA_8, AlphaType::Premultiplied, 48, nullptr);
+  auto info = ImageInfo::Make(40, 70, ColorType::Alpha8, AlphaType::Premultiplied, 48, nullptr);
   std::vector<uint8_t> pixels(48 * 70, 0xAB);
   ASSERT_TRUE(context->readPixels(2, false, nullptr, info, pixels.data()));
   for (int y = 0; y < 70; ++y) {
@@ -229,14 +229,14 @@ TEST_F(FTScalerContextTest, OutlinePixelsCoverTheGlyphAndClip) {
     }
   }
   // A destination narrower than the glyph is clipped, not overrun.
-  auto narrow = ImageInfo::Make(20, 70, ColorType::ALPHA_8, AlphaType::Premultiplied, 24, nullptr);
+  auto narrow = ImageInfo::Make(20, 70, ColorType::Alpha8, AlphaType::Premultiplied, 24, nullptr);
   std::vector<uint8_t> small(24 * 70 + 16, 0xAB);
   ASSERT_TRUE(context->readPixels(2, false, nullptr, narrow, small.data()));
   EXPECT_EQ(small[0], 255);
   EXPECT_EQ(small[20], 0xAB);
   EXPECT_EQ(small[24 * 70], 0xAB);
   // Coverage masks are one byte a pixel.
-  auto rgba = ImageInfo::Make(40, 70, ColorType::RGBA_8888, AlphaType::Premultiplied, 0, nullptr);
+  auto rgba = ImageInfo::Make(40, 70, ColorType::RGBA8888, AlphaType::Premultiplied, 0, nullptr);
   std::vector<uint8_t> colour(40 * 70 * 4);
   EXPECT_FALSE(context->readPixels(2, false, nullptr, rgba, colour.data()));
 }
@@ -289,7 +289,7 @@ TEST_F(FTScalerContextTest, GlyphMasksMatchCairoFillsOfTheOutline) {
       int width = static_cast<int>(bounds.width());
       int height = static_cast<int>(bounds.height());
       ASSERT_GT(width, 0);
-      auto info = ImageInfo::Make(width, height, ColorType::ALPHA_8, AlphaType::Premultiplied, 0, nullptr);
+      auto info = ImageInfo::Make(width, height, ColorType::Alpha8, AlphaType::Premultiplied, 0, nullptr);
       std::vector<uint8_t> ours(info.byteSize());
       ASSERT_TRUE(context->readPixels(glyph, false, nullptr, info, ours.data()));
 
@@ -359,7 +359,7 @@ TEST(FTScalerContextEmojiTest, ColourBitmapStrike) {
   EXPECT_NEAR(matrix.getScaleX(), 40 / 109.0f, 1e-5);
   int width = static_cast<int>(image.width());
   int height = static_cast<int>(image.height());
-  auto info = ImageInfo::Make(width, height, ColorType::RGBA_8888, AlphaType::Premultiplied, 0, nullptr);
+  auto info = ImageInfo::Make(width, height, ColorType::RGBA8888, AlphaType::Premultiplied, 0, nullptr);
   std::vector<uint8_t> pixels(info.byteSize(), 0);
   ASSERT_TRUE(context->readPixels(grin, false, nullptr, info, pixels.data()));
   // The face is yellow: somewhere in the middle red and green are high and blue is low.

@@ -59,7 +59,7 @@ TEST(ImageCodecTest, FixturesMatchImageMagick) {
       ASSERT_EQ(codec->width(), 32);
       ASSERT_EQ(codec->height(), 24);
       EXPECT_EQ(static_cast<int>(codec->orientation()), c.orientation);
-      const auto info = ImageInfo::Make(32, 24, ColorType::RGBA_8888, AlphaType::Unpremultiplied);
+      const auto info = ImageInfo::Make(32, 24, ColorType::RGBA8888, AlphaType::Unpremultiplied);
       std::vector<uint8_t> pixels(info.rowBytes() * 24);
       ASSERT_TRUE(codec->readPixels(info, pixels.data()));
       ASSERT_EQ(expected.size(), pixels.size());
@@ -86,7 +86,7 @@ TEST(ImageCodecTest, ColorManagedFixturesMatchImageMagick) {
     auto codec = ImageCodec::MakeFrom(codecFixture(c.file));
     ASSERT_NE(codec, nullptr);
     const auto info =
-        ImageInfo::Make(32, 24, ColorType::RGBA_8888, AlphaType::Unpremultiplied, 0, ColorSpace::MakeSRGB());
+        ImageInfo::Make(32, 24, ColorType::RGBA8888, AlphaType::Unpremultiplied, 0, ColorSpace::MakeSRGB());
     std::vector<uint8_t> pixels(info.rowBytes() * 24);
     ASSERT_TRUE(codec->readPixels(info, pixels.data()));
     const auto expected = readFileBytes(codecFixture(c.expected));
@@ -156,7 +156,7 @@ TEST(ImageCodecTest, ConcurrentDecodesOfOneCodec) {
   for (const char* file : {"rgba.png", "baseline.jpg", "lossy.webp", "frame.gif"}) {
     auto codec = ImageCodec::MakeFrom(fixtureData(file));
     ASSERT_NE(codec, nullptr);
-    const auto info = ImageInfo::Make(32, 24, ColorType::RGBA_8888, AlphaType::Premultiplied);
+    const auto info = ImageInfo::Make(32, 24, ColorType::RGBA8888, AlphaType::Premultiplied);
     std::vector<std::vector<uint8_t>> results(4, std::vector<uint8_t>(info.rowBytes() * 24));
     std::vector<std::thread> threads;
     std::atomic<int> failures{0};
@@ -179,7 +179,7 @@ TEST(ImageCodecTest, ReadPixelsDownsamples) {
   auto codec = ImageCodec::MakeFrom(codecFixture("rgb24.bmp"));
   ASSERT_NE(codec, nullptr);
   const auto expected = readFileBytes(codecFixture("rgb24.bmp.expected.rgba"));
-  const auto half = ImageInfo::Make(16, 12, ColorType::RGBA_8888, AlphaType::Unpremultiplied);
+  const auto half = ImageInfo::Make(16, 12, ColorType::RGBA8888, AlphaType::Unpremultiplied);
   std::vector<uint8_t> pixels(half.rowBytes() * 12);
   ASSERT_TRUE(codec->readPixels(half, pixels.data()));
   for (int y = 0; y < 12; ++y) {
@@ -192,12 +192,12 @@ TEST(ImageCodecTest, ReadPixelsDownsamples) {
       }
     }
   }
-  const auto rgb565 = ImageInfo::Make(16, 12, ColorType::RGB_565, AlphaType::Opaque);
+  const auto rgb565 = ImageInfo::Make(16, 12, ColorType::RGB565, AlphaType::Opaque);
   std::vector<uint16_t> small(16 * 12);
   ASSERT_TRUE(codec->readPixels(rgb565, small.data()));
   const uint16_t first = small[0];
   EXPECT_NEAR((first >> 11) & 31, pixels[0] >> 3, 1);
-  const auto larger = ImageInfo::Make(33, 24, ColorType::RGBA_8888, AlphaType::Premultiplied);
+  const auto larger = ImageInfo::Make(33, 24, ColorType::RGBA8888, AlphaType::Premultiplied);
   std::vector<uint8_t> big(larger.rowBytes() * 24);
   EXPECT_FALSE(codec->readPixels(larger, big.data()));
 }

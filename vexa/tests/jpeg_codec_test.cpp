@@ -22,7 +22,7 @@ using testing::fixtureData;
 std::shared_ptr<Data> encodeGray(int width, int height) {
   std::vector<uint8_t> gray(static_cast<size_t>(width) * height);
   for (size_t i = 0; i < gray.size(); ++i) gray[i] = static_cast<uint8_t>(i * 7);
-  return JpegCodec::Encode(Pixmap(ImageInfo::Make(width, height, ColorType::Gray_8, AlphaType::Opaque),
+  return JpegCodec::Encode(Pixmap(ImageInfo::Make(width, height, ColorType::Gray8, AlphaType::Opaque),
                                   static_cast<const void*>(gray.data())),
                            90);
 }
@@ -59,10 +59,10 @@ TEST(JpegCodecTest, ScaledDimensions) {
 // A 250 x 188 destination of a 1000 x 750 JPEG is decoded straight at 2/8 by libjpeg.
 TEST(JpegCodecTest, DctScaledRead) {
   auto codec = std::static_pointer_cast<JpegCodec>(JpegCodec::MakeFrom(encodeGray(1000, 750)));
-  const auto info = ImageInfo::Make(250, 188, ColorType::Gray_8, AlphaType::Opaque);
+  const auto info = ImageInfo::Make(250, 188, ColorType::Gray8, AlphaType::Opaque);
   std::vector<uint8_t> viaRead(info.rowBytes() * 188), direct(info.rowBytes() * 188);
   ASSERT_TRUE(codec->readPixels(info, viaRead.data()));
-  ASSERT_TRUE(codec->readScaledPixels(ColorType::Gray_8, AlphaType::Opaque, info.rowBytes(), direct.data(), 2, nullptr));
+  ASSERT_TRUE(codec->readScaledPixels(ColorType::Gray8, AlphaType::Opaque, info.rowBytes(), direct.data(), 2, nullptr));
   EXPECT_EQ(viaRead, direct);
 }
 
@@ -96,14 +96,14 @@ TEST(JpegCodecTest, IccProfileOverTwoMarkers) {
 TEST(JpegCodecTest, AlphaAndCmykDestinations) {
   auto codec = JpegCodec::MakeFrom(fixtureData("baseline.jpg"));
   std::vector<uint8_t> alpha(32 * 24, 0);
-  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::ALPHA_8, AlphaType::Premultiplied), alpha.data()));
+  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::Alpha8, AlphaType::Premultiplied), alpha.data()));
   for (uint8_t a : alpha) ASSERT_EQ(a, 0xFF);
 
   // 565 straight from libjpeg agrees with the RGBA decode (within its dithering).
   std::vector<uint8_t> baseline(32 * 24 * 4);
-  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::RGBA_8888, AlphaType::Opaque), baseline.data()));
+  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::RGBA8888, AlphaType::Opaque), baseline.data()));
   std::vector<uint16_t> direct565(32 * 24);
-  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::RGB_565, AlphaType::Opaque), direct565.data()));
+  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::RGB565, AlphaType::Opaque), direct565.data()));
   for (size_t i = 0; i < direct565.size(); ++i) {
     ASSERT_NEAR(direct565[i] >> 11, baseline[i * 4] >> 3, 2) << i;
     ASSERT_NEAR((direct565[i] >> 5) & 63, baseline[i * 4 + 1] >> 2, 2) << i;
@@ -112,9 +112,9 @@ TEST(JpegCodecTest, AlphaAndCmykDestinations) {
   // CMYK into 565 goes through the intermediate bitmap and agrees with the RGBA decode.
   auto cmyk = JpegCodec::MakeFrom(fixtureData("cmyk.jpg"));
   std::vector<uint8_t> rgba(32 * 24 * 4);
-  ASSERT_TRUE(cmyk->readPixels(ImageInfo::Make(32, 24, ColorType::RGBA_8888, AlphaType::Opaque), rgba.data()));
+  ASSERT_TRUE(cmyk->readPixels(ImageInfo::Make(32, 24, ColorType::RGBA8888, AlphaType::Opaque), rgba.data()));
   std::vector<uint16_t> rgb565(32 * 24);
-  ASSERT_TRUE(cmyk->readPixels(ImageInfo::Make(32, 24, ColorType::RGB_565, AlphaType::Opaque), rgb565.data()));
+  ASSERT_TRUE(cmyk->readPixels(ImageInfo::Make(32, 24, ColorType::RGB565, AlphaType::Opaque), rgb565.data()));
   for (size_t i = 0; i < rgb565.size(); ++i) {
     ASSERT_NEAR(rgb565[i] >> 11, rgba[i * 4] >> 3, 1) << i;
     ASSERT_NEAR(rgb565[i] & 31, rgba[i * 4 + 2] >> 3, 1) << i;
@@ -131,14 +131,14 @@ TEST(JpegCodecTest, EncodeRoundTripAndRealTools) {
     bgra[i + 2] = 30;
     bgra[i + 3] = 255;
   }
-  const auto info = ImageInfo::Make(16, 8, ColorType::BGRA_8888, AlphaType::Opaque, 0, ColorSpace::MakeDisplayP3());
+  const auto info = ImageInfo::Make(16, 8, ColorType::BGRA8888, AlphaType::Opaque, 0, ColorSpace::MakeDisplayP3());
   auto encoded = JpegCodec::Encode(Pixmap(info, static_cast<const void*>(bgra.data())), 95);
   ASSERT_NE(encoded, nullptr);
   auto codec = JpegCodec::MakeFrom(encoded);
   ASSERT_NE(codec, nullptr);
   EXPECT_TRUE(GamutAlmostEqual(codec->colorSpace()->toXYZD50Matrix(), NamedGamut::kDisplayP3));
   std::vector<uint8_t> rgba(16 * 8 * 4);
-  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(16, 8, ColorType::RGBA_8888, AlphaType::Opaque), rgba.data()));
+  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(16, 8, ColorType::RGBA8888, AlphaType::Opaque), rgba.data()));
   EXPECT_NEAR(rgba[0], 30, 3);
   EXPECT_NEAR(rgba[1], 100, 3);
   EXPECT_NEAR(rgba[2], 200, 3);
@@ -185,11 +185,11 @@ TEST(JpegCodecTest, CorruptJpegFailsCleanly) {
   ASSERT_NE(codec, nullptr);
   testing::writeFileBytes(path, jpeg.data(), jpeg.size());
   std::vector<uint8_t> pixels(32 * 24 * 4);
-  EXPECT_FALSE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::RGBA_8888, AlphaType::Opaque), pixels.data()));
+  EXPECT_FALSE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::RGBA8888, AlphaType::Opaque), pixels.data()));
   // A file of another size is refused rather than decoded past the destination.
   auto bigger = encodeGray(64, 48);
   testing::writeFileBytes(path, bigger->data(), bigger->size());
-  EXPECT_FALSE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::RGBA_8888, AlphaType::Opaque), pixels.data()));
+  EXPECT_FALSE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::RGBA8888, AlphaType::Opaque), pixels.data()));
   std::filesystem::remove(path);
 }
 

@@ -48,15 +48,15 @@ TEST(NativeCodecTest, DestinationLayouts) {
   ASSERT_NE(codec, nullptr);
   const auto expected = testing::readFileBytes(codecFixture("rgb24.bmp.expected.rgba"));
   std::vector<uint8_t> gray(32 * 24), alpha(32 * 24);
-  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::Gray_8, AlphaType::Opaque), gray.data()));
-  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::ALPHA_8, AlphaType::Premultiplied), alpha.data()));
+  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::Gray8, AlphaType::Opaque), gray.data()));
+  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::Alpha8, AlphaType::Premultiplied), alpha.data()));
   EXPECT_EQ(gray, alpha);
   for (size_t i = 0; i < gray.size(); ++i) {
     const double luma = 0.299 * expected[i * 4] + 0.587 * expected[i * 4 + 1] + 0.114 * expected[i * 4 + 2];
     ASSERT_NEAR(gray[i], luma, 1.5) << i;
   }
   std::vector<uint16_t> rgb565(32 * 24);
-  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::RGB_565, AlphaType::Opaque), rgb565.data()));
+  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::RGB565, AlphaType::Opaque), rgb565.data()));
   for (size_t i = 0; i < rgb565.size(); ++i) ASSERT_NEAR(rgb565[i] >> 11, expected[i * 4] >> 3, 1);
 }
 
@@ -99,7 +99,7 @@ TEST(NativeCodecTest, KeepsItsBytes) {
   auto codec = NativeCodec::MakeFrom(data);
   data.reset();
   std::vector<uint8_t> pixels(32 * 24 * 4);
-  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::RGBA_8888, AlphaType::Unpremultiplied), pixels.data()));
+  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::RGBA8888, AlphaType::Unpremultiplied), pixels.data()));
   EXPECT_EQ(pixels, testing::readFileBytes(codecFixture("frame.gif.expected.rgba")));
 }
 
@@ -127,7 +127,7 @@ TEST(NativeCodecTest, RunLengthFourBit) {
   auto codec = NativeCodec::MakeFrom(Data::MakeWithCopy(bmp.data(), bmp.size()));
   ASSERT_NE(codec, nullptr);
   std::vector<uint8_t> pixels(4 * 2 * 4);
-  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(4, 2, ColorType::RGBA_8888, AlphaType::Unpremultiplied), pixels.data()));
+  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(4, 2, ColorType::RGBA8888, AlphaType::Unpremultiplied), pixels.data()));
   const int top[4] = {1, 0, 0, 1};
   const int bottom[4] = {0, 1, 0, 1};
   for (int x = 0; x < 4; ++x) {
@@ -137,7 +137,7 @@ TEST(NativeCodecTest, RunLengthFourBit) {
   // Without its end-of-bitmap code the data is incomplete.
   auto truncated = NativeCodec::MakeFrom(Data::MakeWithCopy(bmp.data(), bmp.size() - 4));
   ASSERT_NE(truncated, nullptr);
-  EXPECT_FALSE(truncated->readPixels(ImageInfo::Make(4, 2, ColorType::RGBA_8888, AlphaType::Unpremultiplied), pixels.data()));
+  EXPECT_FALSE(truncated->readPixels(ImageInfo::Make(4, 2, ColorType::RGBA8888, AlphaType::Unpremultiplied), pixels.data()));
 }
 
 TEST(NativeCodecTest, TruncatedFilesAreRefused) {
@@ -146,7 +146,7 @@ TEST(NativeCodecTest, TruncatedFilesAreRefused) {
     auto truncated = NativeCodec::MakeFrom(Data::MakeWithCopy(bytes.data(), bytes.size() / 2));
     if (truncated == nullptr) continue;  // the header already failed
     std::vector<uint8_t> pixels(32 * 24 * 4);
-    EXPECT_FALSE(truncated->readPixels(ImageInfo::Make(32, 24, ColorType::RGBA_8888, AlphaType::Premultiplied),
+    EXPECT_FALSE(truncated->readPixels(ImageInfo::Make(32, 24, ColorType::RGBA8888, AlphaType::Premultiplied),
                                        pixels.data()))
         << file;
   }

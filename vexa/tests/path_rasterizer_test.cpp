@@ -15,7 +15,7 @@ std::vector<uint8_t> Rasterize(const Path& path, int width, int height, bool ant
   auto rasterizer = PathRasterizer::Make(width, height, Shape::MakeFrom(path), antiAlias, gamma);
   EXPECT_NE(rasterizer, nullptr);
   std::vector<uint8_t> pixels(static_cast<size_t>(width * height), 0xAB);
-  auto info = ImageInfo::Make(width, height, ColorType::ALPHA_8, AlphaType::Premultiplied, 0, nullptr);
+  auto info = ImageInfo::Make(width, height, ColorType::Alpha8, AlphaType::Premultiplied, 0, nullptr);
   EXPECT_TRUE(rasterizer->readPixels(info, pixels.data()));
   return pixels;
 }
@@ -91,7 +91,7 @@ TEST(PathRasterizerTest, RefusesEmptyInput) {
   EXPECT_EQ(PathRasterizer::Make(4, 4, nullptr, true, false), nullptr);
   auto rasterizer = PathRasterizer::Make(4, 4, shape, true, false);
   std::vector<uint8_t> rgba(64);
-  EXPECT_FALSE(rasterizer->onReadPixels(ColorType::RGBA_8888, AlphaType::Premultiplied, 16, nullptr, rgba.data()));
+  EXPECT_FALSE(rasterizer->onReadPixels(ColorType::RGBA8888, AlphaType::Premultiplied, 16, nullptr, rgba.data()));
 }
 
 TEST(FTPathTest, BuildsOutlines) {

@@ -23,7 +23,7 @@ TEST(PixelBufferTest, MakeSizesAndKinds) {
   EXPECT_FALSE(alpha->isHardwareBacked());  // no platform hardware buffers here
   auto rgba = PixelBuffer::Make(10, 10, false, true);
   ASSERT_NE(rgba, nullptr);
-  EXPECT_EQ(rgba->info().colorType(), ColorType::RGBA_8888);
+  EXPECT_EQ(rgba->info().colorType(), ColorType::RGBA8888);
   EXPECT_EQ(rgba->info().rowBytes(), 40u);
   EXPECT_TRUE(rgba->isPixelBuffer());
   EXPECT_EQ(rgba->onMakeTexture(nullptr, false), nullptr);
@@ -103,7 +103,7 @@ TEST(PixelBufferCodecTest, ReadsTheBufferWithConversion) {
   EXPECT_EQ(codec->width(), 2);
   EXPECT_EQ(codec->orientation(), Orientation::TopLeft);
   uint8_t bgra[8] = {};
-  const auto info = ImageInfo::Make(2, 1, ColorType::BGRA_8888, AlphaType::Premultiplied);
+  const auto info = ImageInfo::Make(2, 1, ColorType::BGRA8888, AlphaType::Premultiplied);
   ASSERT_TRUE(codec->readPixels(info, bgra));
   EXPECT_EQ(bgra[0], 30);
   EXPECT_EQ(bgra[2], 10);

@@ -136,14 +136,14 @@ TEST(PngCodecTest, HugeHeaderIsRefused) {
 
 TEST(PngCodecTest, AlphaOnlyRoundTrip) {
   const uint8_t alpha[6] = {0, 40, 80, 120, 200, 255};
-  Pixmap pixmap(ImageInfo::Make(3, 2, ColorType::ALPHA_8, AlphaType::Premultiplied), static_cast<const void*>(alpha));
+  Pixmap pixmap(ImageInfo::Make(3, 2, ColorType::Alpha8, AlphaType::Premultiplied), static_cast<const void*>(alpha));
   auto encoded = PngCodec::Encode(pixmap);
   ASSERT_NE(encoded, nullptr);
   auto codec = PngCodec::MakeFrom(encoded);
   ASSERT_NE(codec, nullptr);
   EXPECT_TRUE(codec->isAlphaOnly());
   uint8_t decoded[6] = {};
-  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(3, 2, ColorType::ALPHA_8, AlphaType::Premultiplied), decoded));
+  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(3, 2, ColorType::Alpha8, AlphaType::Premultiplied), decoded));
   EXPECT_EQ(std::memcmp(decoded, alpha, 6), 0);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(encoded->bytes()), encoded->size()).find("iCCP"), std::string::npos);
 }
@@ -152,20 +152,20 @@ TEST(PngCodecTest, AlphaOnlyRoundTrip) {
 // space (sRGB included) adds iCCP "VEXA", none adds nothing.
 TEST(PngCodecTest, EncodeLayoutsAndProfiles) {
   const uint8_t bgraPremul[4] = {20, 40, 60, 128};  // B, G, R, A
-  Pixmap pixmap(ImageInfo::Make(1, 1, ColorType::BGRA_8888, AlphaType::Premultiplied), static_cast<const void*>(bgraPremul));
+  Pixmap pixmap(ImageInfo::Make(1, 1, ColorType::BGRA8888, AlphaType::Premultiplied), static_cast<const void*>(bgraPremul));
   auto encoded = PngCodec::Encode(pixmap);
   ASSERT_NE(encoded, nullptr);
   const std::string text(reinterpret_cast<const char*>(encoded->bytes()), encoded->size());
   EXPECT_EQ(text.find("iCCP"), std::string::npos);
   uint8_t rgba[4] = {};
   ASSERT_TRUE(PngCodec::MakeFrom(encoded)->readPixels(
-      ImageInfo::Make(1, 1, ColorType::RGBA_8888, AlphaType::Unpremultiplied), rgba));
+      ImageInfo::Make(1, 1, ColorType::RGBA8888, AlphaType::Unpremultiplied), rgba));
   EXPECT_NEAR(rgba[0], 60 * 255 / 128, 1);
   EXPECT_NEAR(rgba[1], 40 * 255 / 128, 1);
   EXPECT_NEAR(rgba[2], 20 * 255 / 128, 1);
   EXPECT_EQ(rgba[3], 128);
 
-  Pixmap srgb(ImageInfo::Make(1, 1, ColorType::RGBA_8888, AlphaType::Unpremultiplied, 0, ColorSpace::MakeSRGB()),
+  Pixmap srgb(ImageInfo::Make(1, 1, ColorType::RGBA8888, AlphaType::Unpremultiplied, 0, ColorSpace::MakeSRGB()),
               static_cast<const void*>(rgba));
   auto tagged = PngCodec::Encode(srgb);
   ASSERT_NE(tagged, nullptr);
@@ -177,7 +177,7 @@ TEST(PngCodecTest, EncodeLayoutsAndProfiles) {
 TEST(PngCodecTest, EncodedFilesPassRealTools) {
   if (!testing::haveTool("pngcheck") || !testing::haveTool("identify")) GTEST_SKIP() << "pngcheck/identify missing";
   auto codec = PngCodec::MakeFrom(fixtureData("iccp.png"));
-  const auto info = ImageInfo::Make(32, 24, ColorType::RGBA_8888, AlphaType::Premultiplied, 0, codec->colorSpace());
+  const auto info = ImageInfo::Make(32, 24, ColorType::RGBA8888, AlphaType::Premultiplied, 0, codec->colorSpace());
   std::vector<uint8_t> pixels(info.rowBytes() * 24);
   ASSERT_TRUE(codec->readPixels(info, pixels.data()));
   auto encoded = PngCodec::Encode(Pixmap(info, static_cast<const void*>(pixels.data())));
@@ -199,7 +199,7 @@ TEST(PngCodecTest, TruncatedAndChangedInputFail) {
   const auto png = testing::readFileBytes(codecFixture("rgba.png"));
   auto truncated = PngCodec::MakeFrom(Data::MakeWithCopy(png.data(), png.size() - 40));
   ASSERT_NE(truncated, nullptr);
-  const auto info = ImageInfo::Make(32, 24, ColorType::RGBA_8888, AlphaType::Unpremultiplied);
+  const auto info = ImageInfo::Make(32, 24, ColorType::RGBA8888, AlphaType::Unpremultiplied);
   std::vector<uint8_t> pixels(info.rowBytes() * 24);
   EXPECT_FALSE(truncated->readPixels(info, pixels.data()));
   EXPECT_EQ(PngCodec::MakeFrom(Data::MakeWithCopy(png.data(), 20)), nullptr);

@@ -37,13 +37,13 @@ TEST(WebpCodecTest, LosslessKeepsColourUnderTransparentPixels) {
   auto codec = WebpCodec::MakeFrom(fixtureData("lossless_exact.webp"));
   ASSERT_NE(codec, nullptr);
   std::vector<uint8_t> pixels(32 * 24 * 4);
-  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::RGBA_8888, AlphaType::Unpremultiplied), pixels.data()));
+  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::RGBA8888, AlphaType::Unpremultiplied), pixels.data()));
   EXPECT_EQ(pixels, testing::readFileBytes(codecFixture("lossless_exact.source.rgba")));
 }
 
 TEST(WebpCodecTest, EncodeLosslessAndLossy) {
   auto source = testing::readFileBytes(codecFixture("lossless_exact.source.rgba"));
-  const auto info = ImageInfo::Make(32, 24, ColorType::RGBA_8888, AlphaType::Unpremultiplied);
+  const auto info = ImageInfo::Make(32, 24, ColorType::RGBA8888, AlphaType::Unpremultiplied);
   Pixmap pixmap(info, static_cast<const void*>(source.data()));
   auto lossless = WebpCodec::Encode(pixmap, 100);
   ASSERT_NE(lossless, nullptr);
@@ -61,8 +61,8 @@ TEST(WebpCodecTest, EncodeLosslessAndLossy) {
 TEST(WebpCodecTest, DecodeModes) {
   auto codec = WebpCodec::MakeFrom(fixtureData("lossless_exact.webp"));
   std::vector<uint8_t> unpremul(32 * 24 * 4), premul(32 * 24 * 4);
-  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::RGBA_8888, AlphaType::Unpremultiplied), unpremul.data()));
-  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::BGRA_8888, AlphaType::Premultiplied), premul.data()));
+  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::RGBA8888, AlphaType::Unpremultiplied), unpremul.data()));
+  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::BGRA8888, AlphaType::Premultiplied), premul.data()));
   for (size_t i = 0; i < unpremul.size(); i += 4) {
     const int a = unpremul[i + 3];
     ASSERT_EQ(premul[i + 3], a);
@@ -70,16 +70,16 @@ TEST(WebpCodecTest, DecodeModes) {
     ASSERT_NEAR(premul[i], unpremul[i + 2] * a / 255.0, 1.0) << i;
   }
   std::vector<uint8_t> alpha(32 * 24);
-  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::ALPHA_8, AlphaType::Premultiplied), alpha.data()));
+  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::Alpha8, AlphaType::Premultiplied), alpha.data()));
   for (size_t i = 0; i < alpha.size(); ++i) ASSERT_EQ(alpha[i], unpremul[i * 4 + 3]);
   std::vector<uint16_t> rgb565(32 * 24);
-  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::RGB_565, AlphaType::Opaque, 0, ColorSpace::MakeDisplayP3()),
+  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::RGB565, AlphaType::Opaque, 0, ColorSpace::MakeDisplayP3()),
                                 rgb565.data()));
 }
 
 TEST(WebpCodecTest, ColourSpaceBecomesAnIccpChunk) {
   std::vector<uint8_t> pixels(8 * 8 * 4, 0x7F);
-  const auto info = ImageInfo::Make(8, 8, ColorType::RGBA_8888, AlphaType::Opaque, 0, ColorSpace::MakeDisplayP3());
+  const auto info = ImageInfo::Make(8, 8, ColorType::RGBA8888, AlphaType::Opaque, 0, ColorSpace::MakeDisplayP3());
   auto encoded = WebpCodec::Encode(Pixmap(info, static_cast<const void*>(pixels.data())), 80);
   ASSERT_NE(encoded, nullptr);
   EXPECT_TRUE(contains(encoded, "ICCP"));
@@ -107,13 +107,13 @@ TEST(WebpCodecTest, PathCodecFailsOnceTheFileIsGone) {
   ASSERT_NE(codec, nullptr);
   std::filesystem::remove(path);
   std::vector<uint8_t> pixels(32 * 24 * 4);
-  EXPECT_FALSE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::RGBA_8888, AlphaType::Premultiplied), pixels.data()));
+  EXPECT_FALSE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::RGBA8888, AlphaType::Premultiplied), pixels.data()));
 }
 
 TEST(WebpImageInfoTest, FileAndMemoryReaders) {
   // 1 x 1 lossless stores 0 in both 14-bit fields.
   const uint8_t pixel[4] = {1, 2, 3, 255};
-  auto tiny = WebpCodec::Encode(Pixmap(ImageInfo::Make(1, 1, ColorType::RGBA_8888, AlphaType::Unpremultiplied),
+  auto tiny = WebpCodec::Encode(Pixmap(ImageInfo::Make(1, 1, ColorType::RGBA8888, AlphaType::Unpremultiplied),
                                        static_cast<const void*>(pixel)),
                                 100);
   const auto path = testing::tempPath("tiny.webp");

@@ -160,16 +160,16 @@ bool ImageCodec::readPixels(const ImageInfo& dstInfo, void* dstPixels) const {
                         dstPixels);
   }
   const ColorType dstType = dstInfo.colorType();
-  const bool direct = dstType == ColorType::ALPHA_8 || dstType == ColorType::RGBA_8888 ||
-                      dstType == ColorType::BGRA_8888 || dstType == ColorType::Gray_8;
-  const ColorType decodeType = direct ? dstType : ColorType::RGBA_8888;
+  const bool direct = dstType == ColorType::Alpha8 || dstType == ColorType::RGBA8888 ||
+                      dstType == ColorType::BGRA8888 || dstType == ColorType::Gray8;
+  const ColorType decodeType = direct ? dstType : ColorType::RGBA8888;
 
   ImageInfo targetInfo = dstInfo;
   void* target = dstPixels;
   MallocBlock temporary;
   if (!direct) {
     const size_t rowBytes = alignTo16(static_cast<size_t>(dstInfo.width()) * 4);
-    targetInfo = ImageInfo::Make(dstInfo.width(), dstInfo.height(), ColorType::RGBA_8888, dstInfo.alphaType(),
+    targetInfo = ImageInfo::Make(dstInfo.width(), dstInfo.height(), ColorType::RGBA8888, dstInfo.alphaType(),
                                  rowBytes, dstInfo.colorSpace());
     if (targetInfo.isEmpty()) return false;
     temporary.reset(std::malloc(rowBytes * static_cast<size_t>(dstInfo.height())));
@@ -185,7 +185,7 @@ bool ImageCodec::readPixels(const ImageInfo& dstInfo, void* dstPixels) const {
   if (!onReadPixels(decodeType, dstInfo.alphaType(), decodeRowBytes, dstInfo.colorSpace(), full.get())) {
     return false;
   }
-  const bool singleChannel = decodeType == ColorType::ALPHA_8 || decodeType == ColorType::Gray_8;
+  const bool singleChannel = decodeType == ColorType::Alpha8 || decodeType == ColorType::Gray8;
   BoxFilterDownsample(full.get(), {width(), height(), static_cast<int32_t>(decodeRowBytes)}, target,
                       {targetInfo.width(), targetInfo.height(), static_cast<int32_t>(targetInfo.rowBytes())},
                       singleChannel);

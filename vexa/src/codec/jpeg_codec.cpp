@@ -296,7 +296,7 @@ bool JpegCodec::readScaledPixels(ColorType colorType, AlphaType alphaType, size_
   if (dstPixels == nullptr || scaleNumerator < 1 || scaleNumerator > 8) return false;
   const int expectedWidth = static_cast<int>((static_cast<int64_t>(width()) * scaleNumerator + 7) / 8);
   const int expectedHeight = static_cast<int>((static_cast<int64_t>(height()) * scaleNumerator + 7) / 8);
-  if (colorType == ColorType::ALPHA_8) {
+  if (colorType == ColorType::Alpha8) {
     std::memset(dstPixels, 0xFF, dstRowBytes * static_cast<size_t>(expectedHeight));
     return true;
   }
@@ -306,15 +306,15 @@ bool JpegCodec::readScaledPixels(ColorType colorType, AlphaType alphaType, size_
   bool intermediate = false;
   J_COLOR_SPACE outSpace = JCS_EXT_RGBA;
   switch (colorType) {
-    case ColorType::RGBA_8888: outSpace = JCS_EXT_RGBA; break;
-    case ColorType::BGRA_8888: outSpace = JCS_EXT_BGRA; break;
-    case ColorType::RGB_565: outSpace = JCS_RGB565; break;
-    case ColorType::Gray_8: outSpace = JCS_GRAYSCALE; break;
+    case ColorType::RGBA8888: outSpace = JCS_EXT_RGBA; break;
+    case ColorType::BGRA8888: outSpace = JCS_EXT_BGRA; break;
+    case ColorType::RGB565: outSpace = JCS_RGB565; break;
+    case ColorType::Gray8: outSpace = JCS_GRAYSCALE; break;
     default: intermediate = true; break;
   }
   if (cmyk) {
     outSpace = JCS_CMYK;
-    if (colorType != ColorType::RGBA_8888 && colorType != ColorType::BGRA_8888) intermediate = true;
+    if (colorType != ColorType::RGBA8888 && colorType != ColorType::BGRA8888) intermediate = true;
   }
   if (!startDecoder(&decoder, scaleNumerator, outSpace)) return false;
   const int outWidth = static_cast<int>(decoder.cinfo.output_width);
@@ -336,13 +336,13 @@ bool JpegCodec::readScaledPixels(ColorType colorType, AlphaType alphaType, size_
     if (pixmap.isEmpty()) return false;
     base = static_cast<uint8_t*>(pixmap.writablePixels());
     rowBytes = pixmap.rowBytes();
-    bufferType = ColorType::RGBA_8888;
+    bufferType = ColorType::RGBA8888;
   }
   if (!readScanlines(&decoder, base, rowBytes)) return false;
 
   bool convertedByProfile = false;
   if (cmyk) {
-    const bool bgra = bufferType == ColorType::BGRA_8888;
+    const bool bgra = bufferType == ColorType::BGRA8888;
     // A direct decode goes straight into the destination's colour space; an intermediate one into
     // the codec's, which the final copy converts from.
     const auto& target = intermediate ? colorSpace() : dstColorSpace;
@@ -369,20 +369,20 @@ std::shared_ptr<Data> JpegCodec::Encode(const Pixmap& pixmap, int quality) {
   job.rowBytes = pixmap.rowBytes();
   MallocBlock intermediate;
   switch (pixmap.colorType()) {
-    case ColorType::RGBA_8888:
+    case ColorType::RGBA8888:
       job.components = 4;
       job.space = JCS_EXT_RGBA;
       break;
-    case ColorType::BGRA_8888:
+    case ColorType::BGRA8888:
       job.components = 4;
       job.space = JCS_EXT_BGRA;
       break;
-    case ColorType::Gray_8:
+    case ColorType::Gray8:
       job.components = 1;
       job.space = JCS_GRAYSCALE;
       break;
     default: {
-      const ImageInfo info = ImageInfo::Make(pixmap.width(), pixmap.height(), ColorType::RGBA_8888,
+      const ImageInfo info = ImageInfo::Make(pixmap.width(), pixmap.height(), ColorType::RGBA8888,
                                              AlphaType::Premultiplied, 0, pixmap.colorSpace());
       if (info.isEmpty()) return nullptr;
       intermediate.reset(std::malloc(info.rowBytes() * static_cast<size_t>(info.height())));

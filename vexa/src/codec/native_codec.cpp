@@ -583,7 +583,7 @@ bool NativeCodec::copyFrame(ColorType colorType, AlphaType alphaType, size_t row
   if (data == nullptr) return false;
   DecodedFrame frame;
   if (!decodeFrame(format_, *data, &frame) || frame.width != width() || frame.height != height()) return false;
-  if (colorType == ColorType::ALPHA_8 || colorType == ColorType::Gray_8) {
+  if (colorType == ColorType::Alpha8 || colorType == ColorType::Gray8) {
     // The grey level of each pixel (BT.601 luma), for alpha-only destinations too.
     for (int y = 0; y < height(); ++y) {
       const uint8_t* src = &frame.rgba[static_cast<size_t>(y) * width() * 4];
@@ -595,7 +595,7 @@ bool NativeCodec::copyFrame(ColorType colorType, AlphaType alphaType, size_t row
     return true;
   }
   const ImageInfo frameInfo =
-      ImageInfo::Make(width(), height(), ColorType::RGBA_8888, AlphaType::Unpremultiplied, 0, colorSpace());
+      ImageInfo::Make(width(), height(), ColorType::RGBA8888, AlphaType::Unpremultiplied, 0, colorSpace());
   const ImageInfo dstInfo = ImageInfo::Make(width(), height(), colorType, alphaType, rowBytes, colorSpace());
   if (frameInfo.isEmpty() || dstInfo.isEmpty()) return false;
   CopyPixels(frameInfo, frame.rgba.data(), dstInfo, pixels);
@@ -607,12 +607,12 @@ bool NativeCodec::onReadPixels(ColorType colorType, AlphaType alphaType, size_t 
   if (dstPixels == nullptr) return false;
   const ImageInfo dstInfo = ImageInfo::Make(width(), height(), colorType, alphaType, dstRowBytes, dstColorSpace);
   if (dstInfo.isEmpty()) return false;
-  const bool direct = colorType == ColorType::ALPHA_8 || colorType == ColorType::RGBA_8888 ||
-                      colorType == ColorType::BGRA_8888 || colorType == ColorType::Gray_8;
+  const bool direct = colorType == ColorType::Alpha8 || colorType == ColorType::RGBA8888 ||
+                      colorType == ColorType::BGRA8888 || colorType == ColorType::Gray8;
   if (direct && !NeedConvertColorSpace(colorSpace(), dstColorSpace)) {
     return copyFrame(colorType, dstInfo.alphaType(), dstInfo.rowBytes(), dstPixels);
   }
-  const ImageInfo tempInfo = ImageInfo::Make(width(), height(), ColorType::BGRA_8888, alphaType, 0, colorSpace());
+  const ImageInfo tempInfo = ImageInfo::Make(width(), height(), ColorType::BGRA8888, alphaType, 0, colorSpace());
   if (tempInfo.isEmpty()) return false;
   std::vector<uint8_t> temp;
   try {
@@ -620,7 +620,7 @@ bool NativeCodec::onReadPixels(ColorType colorType, AlphaType alphaType, size_t 
   } catch (const std::bad_alloc&) {
     return false;
   }
-  if (!copyFrame(ColorType::BGRA_8888, tempInfo.alphaType(), tempInfo.rowBytes(), temp.data())) return false;
+  if (!copyFrame(ColorType::BGRA8888, tempInfo.alphaType(), tempInfo.rowBytes(), temp.data())) return false;
   return Pixmap(tempInfo, static_cast<const void*>(temp.data())).readPixels(dstInfo, dstPixels);
 }
 

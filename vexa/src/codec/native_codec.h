@@ -19,8 +19,8 @@ class NativeCodec : public ImageCodec {
   static std::shared_ptr<ImageCodec> MakeFrom(std::shared_ptr<Data> imageBytes);
 
   bool isAlphaOnly() const override { return false; }
-  // RGBA_8888, BGRA_8888, ALPHA_8 and Gray_8 (the grey level, also as alpha) are written
-  // straight when no colour conversion is needed; other destinations go through a BGRA_8888
+  // RGBA8888, BGRA8888, Alpha8 and Gray8 (the grey level, also as alpha) are written
+  // straight when no colour conversion is needed; other destinations go through a BGRA8888
   // temporary and a conversion.
   bool onReadPixels(ColorType colorType, AlphaType alphaType, size_t dstRowBytes,
                     std::shared_ptr<ColorSpace> dstColorSpace, void* dstPixels) const override;

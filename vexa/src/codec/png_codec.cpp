@@ -175,7 +175,7 @@ void writeToMemory(png_structp png, png_bytep data, png_size_t length) {
 struct PngWriteJob {
   int width = 0;
   int height = 0;
-  bool alphaOnly = false;        // grey with alpha from ALPHA_8 rows
+  bool alphaOnly = false;        // grey with alpha from Alpha8 rows
   const uint8_t* rows = nullptr;
   size_t rowBytes = 0;
   const Data* profile = nullptr;  // iCCP payload or null
@@ -280,17 +280,17 @@ bool PngCodec::onReadPixels(ColorType colorType, AlphaType alphaType, size_t dst
   if (rows == nullptr) return false;
   const ImageInfo dstInfo = ImageInfo::Make(width(), height(), colorType, alphaType, dstRowBytes, dstColorSpace);
   if (dstInfo.isEmpty()) return false;
-  if (colorType == ColorType::RGBA_8888 && alphaType == AlphaType::Unpremultiplied) {
+  if (colorType == ColorType::RGBA8888 && alphaType == AlphaType::Unpremultiplied) {
     for (int y = 0; y < height(); ++y) rows[y] = static_cast<png_bytep>(dstPixels) + y * dstInfo.rowBytes();
     if (!readRows(read->png(), rows)) return false;
     if (NeedConvertColorSpace(colorSpace(), dstColorSpace)) {
-      ConvertColorSpaceInPlace(width(), height(), ColorType::RGBA_8888, AlphaType::Unpremultiplied,
+      ConvertColorSpaceInPlace(width(), height(), ColorType::RGBA8888, AlphaType::Unpremultiplied,
                                dstInfo.rowBytes(), colorSpace(), dstColorSpace, dstPixels);
     }
     return true;
   }
   const ImageInfo rgbaInfo =
-      ImageInfo::Make(width(), height(), ColorType::RGBA_8888, AlphaType::Unpremultiplied, 0, colorSpace());
+      ImageInfo::Make(width(), height(), ColorType::RGBA8888, AlphaType::Unpremultiplied, 0, colorSpace());
   if (rgbaInfo.isEmpty()) return false;
   auto* pixels = static_cast<uint8_t*>(read->allocPixels(rgbaInfo.rowBytes() * static_cast<size_t>(height())));
   if (pixels == nullptr) return false;
@@ -307,18 +307,18 @@ std::shared_ptr<Data> PngCodec::Encode(const Pixmap& pixmap) {
   MallocBlock intermediate;
   MallocBlock scratch;
   std::shared_ptr<Data> profile;
-  if (pixmap.colorType() == ColorType::ALPHA_8) {
+  if (pixmap.colorType() == ColorType::Alpha8) {
     job.alphaOnly = true;
     job.rows = static_cast<const uint8_t*>(pixmap.pixels());
     job.rowBytes = pixmap.rowBytes();
     scratch.reset(std::malloc(static_cast<size_t>(pixmap.width()) * 2));
     if (scratch == nullptr) return nullptr;
     job.scratch = static_cast<uint8_t*>(scratch.get());
-  } else if (pixmap.colorType() == ColorType::RGBA_8888 && pixmap.alphaType() != AlphaType::Premultiplied) {
+  } else if (pixmap.colorType() == ColorType::RGBA8888 && pixmap.alphaType() != AlphaType::Premultiplied) {
     job.rows = static_cast<const uint8_t*>(pixmap.pixels());
     job.rowBytes = pixmap.rowBytes();
   } else {
-    const ImageInfo info = ImageInfo::Make(pixmap.width(), pixmap.height(), ColorType::RGBA_8888,
+    const ImageInfo info = ImageInfo::Make(pixmap.width(), pixmap.height(), ColorType::RGBA8888,
                                            AlphaType::Unpremultiplied, 0, pixmap.colorSpace());
     if (info.isEmpty()) return nullptr;
     intermediate.reset(std::malloc(info.rowBytes() * static_cast<size_t>(info.height())));

@@ -15,7 +15,7 @@ class PngCodec : public ImageCodec {
   static bool IsPng(const std::shared_ptr<Data>& data);
   static std::shared_ptr<ImageCodec> MakeFrom(const std::string& filePath);
   static std::shared_ptr<ImageCodec> MakeFrom(std::shared_ptr<Data> imageBytes);
-  // A complete PNG: ALPHA_8 as grey-with-alpha with sBIT (1 grey bit, 8 alpha bits), everything
+  // A complete PNG: Alpha8 as grey-with-alpha with sBIT (1 grey bit, 8 alpha bits), everything
   // else as unpremultiplied 8-bit RGBA with the colour space's profile as iCCP "VEXA" when the
   // pixmap has a colour space. Null on failure.
   static std::shared_ptr<Data> Encode(const Pixmap& pixmap);

@@ -21,7 +21,7 @@ int writeToMemory(const uint8_t* data, size_t size, const WebPPicture* picture) 
 
 WEBP_CSP_MODE outputMode(ColorType colorType, AlphaType alphaType) {
   const bool premultiplied = alphaType == AlphaType::Premultiplied;
-  if (colorType == ColorType::BGRA_8888) return premultiplied ? MODE_bgrA : MODE_BGRA;
+  if (colorType == ColorType::BGRA8888) return premultiplied ? MODE_bgrA : MODE_BGRA;
   return premultiplied ? MODE_rgbA : MODE_RGBA;
 }
 
@@ -79,7 +79,7 @@ bool WebpCodec::onReadPixels(ColorType colorType, AlphaType alphaType, size_t ds
   const ImageInfo dstInfo = ImageInfo::Make(width(), height(), colorType, alphaType, dstRowBytes, dstColorSpace);
   if (dstInfo.isEmpty() || dstInfo.rowBytes() > INT32_MAX) return false;
   bool ok = false;
-  if (colorType == ColorType::RGBA_8888 || colorType == ColorType::BGRA_8888) {
+  if (colorType == ColorType::RGBA8888 || colorType == ColorType::BGRA8888) {
     ok = decodeInto(*data, &config, outputMode(colorType, alphaType), dstPixels, dstInfo.rowBytes(), height());
     if (ok && NeedConvertColorSpace(colorSpace(), dstColorSpace)) {
       ConvertColorSpaceInPlace(width(), height(), colorType, alphaType, dstInfo.rowBytes(), colorSpace(),
@@ -87,11 +87,11 @@ bool WebpCodec::onReadPixels(ColorType colorType, AlphaType alphaType, size_t ds
     }
   } else {
     const ImageInfo rgbaInfo =
-        ImageInfo::Make(width(), height(), ColorType::RGBA_8888, alphaType, 0, colorSpace());
+        ImageInfo::Make(width(), height(), ColorType::RGBA8888, alphaType, 0, colorSpace());
     MallocBlock pixels(
         rgbaInfo.isEmpty() ? nullptr : std::malloc(rgbaInfo.rowBytes() * static_cast<size_t>(height())));
     if (pixels != nullptr &&
-        decodeInto(*data, &config, outputMode(ColorType::RGBA_8888, rgbaInfo.alphaType()), pixels.get(),
+        decodeInto(*data, &config, outputMode(ColorType::RGBA8888, rgbaInfo.alphaType()), pixels.get(),
                    rgbaInfo.rowBytes(), height())) {
       ok = Pixmap(rgbaInfo, static_cast<const void*>(pixels.get())).readPixels(dstInfo, dstPixels);
     }
@@ -106,8 +106,8 @@ std::shared_ptr<Data> WebpCodec::Encode(const Pixmap& pixmap, int quality) {
   ImageInfo info = pixmap.info();
   MallocBlock intermediate;
   if (pixmap.alphaType() == AlphaType::Premultiplied ||
-      (pixmap.colorType() != ColorType::RGBA_8888 && pixmap.colorType() != ColorType::BGRA_8888)) {
-    info = ImageInfo::Make(pixmap.width(), pixmap.height(), ColorType::RGBA_8888,
+      (pixmap.colorType() != ColorType::RGBA8888 && pixmap.colorType() != ColorType::BGRA8888)) {
+    info = ImageInfo::Make(pixmap.width(), pixmap.height(), ColorType::RGBA8888,
                            pixmap.isOpaque() ? AlphaType::Opaque : AlphaType::Unpremultiplied, 0,
                            pixmap.colorSpace());
     if (info.isEmpty()) return nullptr;
@@ -141,7 +141,7 @@ std::shared_ptr<Data> WebpCodec::Encode(const Pixmap& pixmap, int quality) {
   const int stride = static_cast<int>(info.rowBytes());
   const bool opaque = info.alphaType() == AlphaType::Opaque;
   int imported;
-  if (info.colorType() == ColorType::BGRA_8888) {
+  if (info.colorType() == ColorType::BGRA8888) {
     imported = opaque ? WebPPictureImportBGRX(&picture, rgba, stride) : WebPPictureImportBGRA(&picture, rgba, stride);
   } else {
     imported = opaque ? WebPPictureImportRGBX(&picture, rgba, stride) : WebPPictureImportRGBA(&picture, rgba, stride);

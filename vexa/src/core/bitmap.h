@@ -26,7 +26,7 @@ class Bitmap {
   Bitmap& operator=(const Bitmap& other);
   Bitmap& operator=(Bitmap&& other) noexcept;
 
-  // New pixels: ALPHA_8 when alpha-only, else RGBA_8888, premultiplied, tightly packed. On
+  // New pixels: Alpha8 when alpha-only, else RGBA8888, premultiplied, tightly packed. On
   // failure the bitmap loses its pixels, keeps its previous info and returns false.
   bool allocPixels(int width, int height, bool alphaOnly = false, bool tryHardware = true,
                    std::shared_ptr<ColorSpace> colorSpace = nullptr);
@@ -39,7 +39,7 @@ class Bitmap {
   size_t rowBytes() const { return info_.rowBytes(); }
   const std::shared_ptr<ColorSpace>& colorSpace() const { return info_.colorSpace(); }
   bool isEmpty() const { return pixelRef_ == nullptr; }
-  bool isAlphaOnly() const { return info_.colorType() == ColorType::ALPHA_8; }
+  bool isAlphaOnly() const { return info_.colorType() == ColorType::Alpha8; }
   const std::shared_ptr<PixelRef>& pixelRef() const { return pixelRef_; }
 
   // Writable pixels (copied first when shared), or null without pixels. Pair with unlockPixels.

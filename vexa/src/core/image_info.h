@@ -17,14 +17,6 @@ enum class ColorType : int32_t {
   Gray8 = 5,
   RGBAHalfFloat = 6,
   RGBA1010102 = 7,  // red in bits 0-9, alpha in bits 30-31
-  // Older spellings of the same values, still used by the codecs and text rasterisers.
-  ALPHA_8 = Alpha8,
-  RGBA_8888 = RGBA8888,
-  BGRA_8888 = BGRA8888,
-  RGB_565 = RGB565,
-  Gray_8 = Gray8,
-  RGBA_F16 = RGBAHalfFloat,
-  RGBA_1010102 = RGBA1010102,
 };
 
 enum class AlphaType : int32_t {

@@ -26,7 +26,7 @@ class RasterPixelBuffer final : public PixelBuffer {
 std::shared_ptr<PixelBuffer> PixelBuffer::Make(int width, int height, bool alphaOnly, bool tryHardware,
                                                std::shared_ptr<ColorSpace> colorSpace) {
   if (width <= 0 || height <= 0) return nullptr;
-  const auto info = ImageInfo::Make(width, height, alphaOnly ? ColorType::ALPHA_8 : ColorType::RGBA_8888,
+  const auto info = ImageInfo::Make(width, height, alphaOnly ? ColorType::Alpha8 : ColorType::RGBA8888,
                                     AlphaType::Premultiplied, 0, std::move(colorSpace));
   if (info.isEmpty()) return nullptr;
   const size_t rowBytes = info.rowBytes();

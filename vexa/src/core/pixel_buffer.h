@@ -16,7 +16,7 @@ namespace vexa {
 // thread that holds the lock deadlocks.
 class PixelBuffer : public ImageBuffer {
  public:
-  // A raster buffer: ALPHA_8 when alpha-only, else RGBA_8888, premultiplied, tightly packed. On
+  // A raster buffer: Alpha8 when alpha-only, else RGBA8888, premultiplied, tightly packed. On
   // this platform no hardware buffer can be allocated, so tryHardware always falls through to
   // heap memory. Null for an empty size or a failed allocation.
   static std::shared_ptr<PixelBuffer> Make(int width, int height, bool alphaOnly = false,
@@ -25,7 +25,7 @@ class PixelBuffer : public ImageBuffer {
 
   int width() const override { return info_.width(); }
   int height() const override { return info_.height(); }
-  bool isAlphaOnly() const override { return info_.colorType() == ColorType::ALPHA_8; }
+  bool isAlphaOnly() const override { return info_.colorType() == ColorType::Alpha8; }
   std::shared_ptr<ColorSpace> colorSpace() const override { return info_.colorSpace(); }
   bool isPixelBuffer() const override { return true; }
   // The GPU upload comes with the GPU backend; until then no texture is made.

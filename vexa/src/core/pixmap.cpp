@@ -73,7 +73,7 @@ bool Pixmap::writePixels(const ImageInfo& srcInfo, const void* srcPixels, int ds
 
 Color Pixmap::getColor(int x, int y, std::shared_ptr<ColorSpace> colorSpace) const {
   uint16_t halves[4] = {};
-  const auto info = ImageInfo::Make(1, 1, ColorType::RGBA_F16, AlphaType::Unpremultiplied, 8, std::move(colorSpace));
+  const auto info = ImageInfo::Make(1, 1, ColorType::RGBAHalfFloat, AlphaType::Unpremultiplied, 8, std::move(colorSpace));
   if (!readPixels(info, halves, x, y)) return Color::Transparent();
   return {HalfToFloat(halves[0]), HalfToFloat(halves[1]), HalfToFloat(halves[2]), HalfToFloat(halves[3])};
 }

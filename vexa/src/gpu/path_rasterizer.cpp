@@ -90,7 +90,7 @@ PathRasterizer::PathRasterizer(int width, int height, std::shared_ptr<Shape> sha
 bool PathRasterizer::onReadPixels(ColorType colorType, AlphaType alphaType, size_t dstRowBytes,
                                   std::shared_ptr<ColorSpace> dstColorSpace, void* dstPixels) const {
   // Coverage is one byte a pixel; any other layout would be written as if it were one.
-  if (dstPixels == nullptr || colorType != ColorType::ALPHA_8) {
+  if (dstPixels == nullptr || colorType != ColorType::Alpha8) {
     return false;
   }
   Path path = shape_->getPath();
@@ -114,7 +114,7 @@ bool PathRasterizer::onReadPixels(ColorType colorType, AlphaType alphaType, size
     path.addPath(clip, PathOp::XOR);
   }
   auto* dst = static_cast<uint8_t*>(dstPixels);
-  ImageInfo::Make(w, h, ColorType::ALPHA_8, AlphaType::Premultiplied, dstRowBytes).clearPixels(dst);
+  ImageInfo::Make(w, h, ColorType::Alpha8, AlphaType::Premultiplied, dstRowBytes).clearPixels(dst);
   FTPath ftPath;
   PathToFTPath(path, &ftPath);
   auto fill = path.getFillType();

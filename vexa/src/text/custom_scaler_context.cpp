@@ -108,7 +108,7 @@ Rect PathScalerContext::getImageTransform(GlyphID glyphID, bool fauxBold, const 
 
 bool PathScalerContext::readPixels(GlyphID glyphID, bool fauxBold, const Stroke* stroke, const ImageInfo& dstInfo,
                                    void* dstPixels) const {
-  if (dstPixels == nullptr || dstInfo.width() <= 0 || dstInfo.colorType() != ColorType::ALPHA_8) {
+  if (dstPixels == nullptr || dstInfo.width() <= 0 || dstInfo.colorType() != ColorType::Alpha8) {
     return false;
   }
   const PathGlyphRecord* record = pathTypeface_->getGlyphRecord(glyphID);

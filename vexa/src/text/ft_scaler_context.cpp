@@ -574,9 +574,9 @@ bool FTScalerContext::readPixels(GlyphID glyphID, bool fauxBold, const Stroke*, 
         } else {
           a = src[x];
         }
-        if (dstType == ColorType::ALPHA_8) {
+        if (dstType == ColorType::Alpha8) {
           row[x] = a;
-        } else if (dstType == ColorType::BGRA_8888) {
+        } else if (dstType == ColorType::BGRA8888) {
           row[4 * x] = b;
           row[4 * x + 1] = g;
           row[4 * x + 2] = r;
@@ -589,15 +589,15 @@ bool FTScalerContext::readPixels(GlyphID glyphID, bool fauxBold, const Stroke*, 
         }
       }
     }
-    if (dstType != ColorType::ALPHA_8 && NeedConvertColorSpace(nullptr, dstInfo.colorSpace())) {
-      ColorType converted = dstType == ColorType::BGRA_8888 ? ColorType::BGRA_8888 : ColorType::RGBA_8888;
+    if (dstType != ColorType::Alpha8 && NeedConvertColorSpace(nullptr, dstInfo.colorSpace())) {
+      ColorType converted = dstType == ColorType::BGRA8888 ? ColorType::BGRA8888 : ColorType::RGBA8888;
       ConvertColorSpaceInPlace(columns, rows, converted, AlphaType::Premultiplied, rowBytes, nullptr,
                                dstInfo.colorSpace(), dstPixels);
     }
     return true;
   }
   // Outline coverage is one byte a pixel: other layouts would be written as if they were one.
-  if (dstInfo.colorType() != ColorType::ALPHA_8) {
+  if (dstInfo.colorType() != ColorType::Alpha8) {
     return false;
   }
   std::lock_guard<std::mutex> lock(ftTypeface_->faceLock());
