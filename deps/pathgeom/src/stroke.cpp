@@ -233,37 +233,8 @@ bool sharpAngle(const Point quad[3]) {
     return dot(smaller, larger) > 0;
 }
 
-struct QuadConstruct {
-    Point quad[3];
-    Point tangentStart;
-    Point tangentEnd;
-    float startT = 0, midT = 0, endT = 0;
-    bool startSet = false, endSet = false;
-    bool oppositeTangents = false;
-
-    // False when start and end are too close to have a distinct middle.
-    bool init(float start, float end) {
-        startT = start;
-        midT = (start + end) * 0.5f;
-        endT = end;
-        startSet = endSet = false;
-        return startT < midT && midT < endT;
-    }
-    bool initWithStart(const QuadConstruct* parent) {
-        if (!init(parent->startT, parent->midT)) return false;
-        quad[0] = parent->quad[0];
-        tangentStart = parent->tangentStart;
-        startSet = true;
-        return true;
-    }
-    bool initWithEnd(const QuadConstruct* parent) {
-        if (!init(parent->midT, parent->endT)) return false;
-        quad[2] = parent->quad[2];
-        tangentEnd = parent->tangentEnd;
-        endSet = true;
-        return true;
-    }
-};
+using vertex::QuadConstruct;
+using ResultType = vertex::QuadFit;
 
 class PathStroker {
 public:
@@ -380,7 +351,6 @@ public:
     }
 
 private:
-    enum class ResultType { Split, Degenerate, Quad };
     enum class ReductionType { Point, Line, Quad, Degenerate };
     enum class RayType { CtrlPt, ResultType };
 
@@ -589,138 +559,49 @@ private:
         *unitNormalCD = unitNormalAB;
     }
 
-    void setRayPts(Point tPt, Point* dxy, Point* onPt, Point* tangent) const {
-        if (!dxy->setLength(radius_)) *dxy = {radius_, 0};
-        float axisFlip = static_cast<float>(strokeType_);
-        onPt->x = tPt.x + axisFlip * dxy->y;
-        onPt->y = tPt.y - axisFlip * dxy->x;
-        if (tangent) *tangent = {onPt->x + dxy->x, onPt->y + dxy->y};
-    }
-
     void quadPerpRay(const Point quad[3], float t, Point* tPt, Point* onPt, Point* tangent) const {
         Point dxy;
         evalQuadAt(quad, t, tPt, &dxy);
         if (dxy.isZero()) dxy = quad[2] - quad[0];
-        setRayPts(*tPt, &dxy, onPt, tangent);
+        vertex::setRayPoints(*tPt, &dxy, radius_, strokeType_, onPt, tangent);
     }
 
     void conicPerpRay(const Conic& conic, float t, Point* tPt, Point* onPt, Point* tangent) const {
         Point dxy;
         conic.evalAt(t, tPt, &dxy);
         if (dxy.isZero()) dxy = conic.pts[2] - conic.pts[0];
-        setRayPts(*tPt, &dxy, onPt, tangent);
+        vertex::setRayPoints(*tPt, &dxy, radius_, strokeType_, onPt, tangent);
     }
 
     void cubicPerpRay(const Point cubic[4], float t, Point* tPt, Point* onPt, Point* tangent) const {
         Point dxy;
-        Point chopped[7];
         evalCubicAt(cubic, t, tPt, &dxy, nullptr);
-        if (dxy.isZero()) {
-            const Point* cPts = cubic;
-            if (std::fabs(t) <= kNearlyZero) {
-                dxy = cubic[2] - cubic[0];
-            } else if (std::fabs(1 - t) <= kNearlyZero) {
-                dxy = cubic[3] - cubic[1];
-            } else {
-                // An inflection on a cusp: the tangent of the split cubic.
-                chopCubicAt(cubic, chopped, t);
-                dxy = chopped[3] - chopped[2];
-                if (dxy.isZero()) {
-                    dxy = chopped[3] - chopped[1];
-                    cPts = chopped;
-                }
-            }
-            if (dxy.isZero()) dxy = cPts[3] - cPts[0];
-        }
-        setRayPts(*tPt, &dxy, onPt, tangent);
+        dxy = vertex::cubicRayDirection(cubic, t, dxy, [](const Point c[4], float ct, Point out[7]) {
+            chopCubicAt(c, out, ct);
+        });
+        vertex::setRayPoints(*tPt, &dxy, radius_, strokeType_, onPt, tangent);
     }
 
     void cubicQuadEnds(const Point cubic[4], QuadConstruct* qp) const {
-        Point tmp;
-        if (!qp->startSet) {
-            cubicPerpRay(cubic, qp->startT, &tmp, &qp->quad[0], &qp->tangentStart);
-            qp->startSet = true;
-        }
-        if (!qp->endSet) {
-            cubicPerpRay(cubic, qp->endT, &tmp, &qp->quad[2], &qp->tangentEnd);
-            qp->endSet = true;
-        }
+        vertex::setQuadEnds(qp, [&](float t, Point* tPt, Point* onPt, Point* tangent) {
+            cubicPerpRay(cubic, t, tPt, onPt, tangent);
+        });
     }
 
     void conicQuadEnds(const Conic& conic, QuadConstruct* qp) const {
-        Point tmp;
-        if (!qp->startSet) {
-            conicPerpRay(conic, qp->startT, &tmp, &qp->quad[0], &qp->tangentStart);
-            qp->startSet = true;
-        }
-        if (!qp->endSet) {
-            conicPerpRay(conic, qp->endT, &tmp, &qp->quad[2], &qp->tangentEnd);
-            qp->endSet = true;
-        }
+        vertex::setQuadEnds(qp, [&](float t, Point* tPt, Point* onPt, Point* tangent) {
+            conicPerpRay(conic, t, tPt, onPt, tangent);
+        });
     }
 
     ResultType intersectRay(QuadConstruct* qp, RayType rayType) const {
-        const Point start = qp->quad[0];
-        const Point end = qp->quad[2];
-        Point aLen = qp->tangentStart - start;
-        Point bLen = qp->tangentEnd - end;
-        float denom = cross(aLen, bLen);
-        if (denom == 0 || !std::isfinite(denom)) {
-            qp->oppositeTangents = dot(aLen, bLen) < 0;
-            return ResultType::Degenerate;
-        }
-        qp->oppositeTangents = false;
-        Point ab0 = start - end;
-        float numerA = cross(bLen, ab0);
-        float numerB = cross(aLen, ab0);
-        if ((numerA >= 0) == (numerB >= 0)) {
-            // The tangents meet outside the piece: a line will do when both ends are close to the
-            // other end's tangent line.
-            float dist1 = ptToLine(start, end, qp->tangentEnd);
-            float dist2 = ptToLine(end, start, qp->tangentStart);
-            if (std::max(dist1, dist2) <= invResScaleSquared_) return ResultType::Degenerate;
-            return ResultType::Split;
-        }
-        numerA /= denom;
-        bool validDivide = numerA > numerA - 1;
-        if (validDivide) {
-            if (rayType == RayType::CtrlPt) {
-                qp->quad[1] = {start.x * (1 - numerA) + qp->tangentStart.x * numerA,
-                               start.y * (1 - numerA) + qp->tangentStart.y * numerA};
-            }
-            return ResultType::Quad;
-        }
-        qp->oppositeTangents = dot(aLen, bLen) < 0;
-        return ResultType::Degenerate;
-    }
-
-    bool ptInQuadBounds(const Point quad[3], Point pt) const {
-        float xMin = std::min({quad[0].x, quad[1].x, quad[2].x});
-        if (pt.x + invResScale_ < xMin) return false;
-        float xMax = std::max({quad[0].x, quad[1].x, quad[2].x});
-        if (pt.x - invResScale_ > xMax) return false;
-        float yMin = std::min({quad[0].y, quad[1].y, quad[2].y});
-        if (pt.y + invResScale_ < yMin) return false;
-        float yMax = std::max({quad[0].y, quad[1].y, quad[2].y});
-        if (pt.y - invResScale_ > yMax) return false;
-        return true;
+        return vertex::intersectRay(qp, rayType == RayType::CtrlPt, invResScaleSquared_);
     }
 
     ResultType strokeCloseEnough(const Point stroke[3], const Point ray[2], QuadConstruct* qp) const {
-        Point strokeMid = evalQuadAt(stroke, 0.5f);
-        if (pointsWithinDist(ray[0], strokeMid, invResScale_)) {
-            return sharpAngle(qp->quad) ? ResultType::Split : ResultType::Quad;
-        }
-        if (!ptInQuadBounds(stroke, ray[0])) return ResultType::Split;
-        float roots[2];
-        int rootCount = intersectQuadRay(ray, stroke, roots);
-        if (rootCount != 1) return ResultType::Split;
-        Point quadPt = evalQuadAt(stroke, roots[0]);
-        float error = invResScale_ * (1 - std::fabs(roots[0] - 0.5f) * 2);
-        if (pointsWithinDist(ray[0], quadPt, error)) {
-            return sharpAngle(qp->quad) ? ResultType::Split : ResultType::Quad;
-        }
-        return ResultType::Split;
+        static constexpr vertex::QuadFitMath kMath = {
+            [](const Point quad[3], float t) { return evalQuadAt(quad, t); }, intersectQuadRay, sharpAngle};
+        return vertex::strokeCloseEnough(stroke, ray, *qp, invResScale_, kMath);
     }
 
     ResultType compareQuadCubic(const Point cubic[4], QuadConstruct* qp) {
@@ -742,15 +623,9 @@ private:
     }
 
     ResultType compareQuadQuad(const Point quad[3], QuadConstruct* qp) {
-        Point tmp;
-        if (!qp->startSet) {
-            quadPerpRay(quad, qp->startT, &tmp, &qp->quad[0], &qp->tangentStart);
-            qp->startSet = true;
-        }
-        if (!qp->endSet) {
-            quadPerpRay(quad, qp->endT, &tmp, &qp->quad[2], &qp->tangentEnd);
-            qp->endSet = true;
-        }
+        vertex::setQuadEnds(qp, [&](float t, Point* tPt, Point* onPt, Point* tangent) {
+            quadPerpRay(quad, t, tPt, onPt, tangent);
+        });
         ResultType rt = intersectRay(qp, RayType::CtrlPt);
         if (rt != ResultType::Quad) return rt;
         Point ray[2];
@@ -797,13 +672,13 @@ private:
         if (!qp->quad[2].isFinite()) return false;
         if (++recursionDepth_ > kRecursiveLimits[foundTangents_ ? 1 : 0]) return false;
         QuadConstruct half;
-        if (!half.initWithStart(qp)) {
+        if (!half.initWithStart(*qp)) {
             addDegenerateLine(qp);
             --recursionDepth_;
             return true;
         }
         if (!cubicStroke(cubic, &half)) return false;
-        if (!half.initWithEnd(qp)) {
+        if (!half.initWithEnd(*qp)) {
             addDegenerateLine(qp);
             --recursionDepth_;
             return true;
@@ -839,9 +714,9 @@ private:
         }
         if (++recursionDepth_ > depthLimit) return false;
         QuadConstruct half;
-        half.initWithStart(qp);
+        half.initWithStart(*qp);
         if (!curveStroke(&half, depthLimit, compare)) return false;
-        half.initWithEnd(qp);
+        half.initWithEnd(*qp);
         if (!curveStroke(&half, depthLimit, compare)) return false;
         --recursionDepth_;
         return true;

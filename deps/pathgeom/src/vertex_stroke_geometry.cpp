@@ -267,6 +267,120 @@ int intersectQuadRay(const Point line[2], const Point q[3], float roots[2]) {
     return unitQuadRoots(r[0] - 2 * r[1] + r[2], 2 * (r[1] - r[0]), r[0], roots);
 }
 
+// ---- fitting quadratics to an offset
+
+bool QuadConstruct::init(float start, float end) {
+    startT = start;
+    midT = (start + end) * 0.5f;
+    endT = end;
+    startSet = endSet = false;
+    return startT < midT && midT < endT;
+}
+
+bool QuadConstruct::initWithStart(const QuadConstruct& parent) {
+    if (!init(parent.startT, parent.midT)) return false;
+    quad[0] = parent.quad[0];
+    tangentStart = parent.tangentStart;
+    startSet = true;
+    return true;
+}
+
+bool QuadConstruct::initWithEnd(const QuadConstruct& parent) {
+    if (!init(parent.midT, parent.endT)) return false;
+    quad[2] = parent.quad[2];
+    tangentEnd = parent.tangentEnd;
+    endSet = true;
+    return true;
+}
+
+void setRayPoints(Point curvePoint, Point* direction, float radius, int side, Point* onPoint, Point* tangent) {
+    if (!direction->setLength(radius)) *direction = {radius, 0};
+    float flip = static_cast<float>(side);
+    onPoint->x = curvePoint.x + flip * direction->y;
+    onPoint->y = curvePoint.y - flip * direction->x;
+    if (tangent) *tangent = {onPoint->x + direction->x, onPoint->y + direction->y};
+}
+
+Point cubicRayDirection(const Point cubic[4], float t, Point derivative,
+                        void (*chop)(const Point cubic[4], float t, Point out[7])) {
+    if (!derivative.isZero()) return derivative;
+    Point direction = derivative;
+    Point chopped[7];
+    const Point* points = cubic;
+    if (std::fabs(t) <= kNearlyZero) {
+        direction = cubic[2] - cubic[0];
+    } else if (std::fabs(1 - t) <= kNearlyZero) {
+        direction = cubic[3] - cubic[1];
+    } else {
+        // A cusp at t: the tangent of the pieces the cubic splits into there.
+        chop(cubic, t, chopped);
+        direction = chopped[3] - chopped[2];
+        if (direction.isZero()) {
+            direction = chopped[3] - chopped[1];
+            points = chopped;
+        }
+    }
+    if (direction.isZero()) direction = points[3] - points[0];
+    return direction;
+}
+
+QuadFit intersectRay(QuadConstruct* construct, bool computeControl, float toleranceSquared) {
+    const Point start = construct->quad[0];
+    const Point end = construct->quad[2];
+    Point aLen = construct->tangentStart - start;
+    Point bLen = construct->tangentEnd - end;
+    float denom = cross(aLen, bLen);
+    if (denom == 0 || !std::isfinite(denom)) {
+        construct->oppositeTangents = dot(aLen, bLen) < 0;
+        return QuadFit::Degenerate;
+    }
+    construct->oppositeTangents = false;
+    Point ab0 = start - end;
+    float numerA = cross(bLen, ab0);
+    float numerB = cross(aLen, ab0);
+    if ((numerA >= 0) == (numerB >= 0)) {
+        // The tangents meet outside the piece: a line will do when both ends are close to the
+        // other end's tangent line.
+        float dist1 = pointToLineDistSquared(start, end, construct->tangentEnd);
+        float dist2 = pointToLineDistSquared(end, start, construct->tangentStart);
+        return std::max(dist1, dist2) <= toleranceSquared ? QuadFit::Degenerate : QuadFit::Split;
+    }
+    numerA /= denom;
+    if (numerA > numerA - 1) {
+        if (computeControl) {
+            construct->quad[1] = {start.x * (1 - numerA) + construct->tangentStart.x * numerA,
+                                  start.y * (1 - numerA) + construct->tangentStart.y * numerA};
+        }
+        return QuadFit::Quad;
+    }
+    construct->oppositeTangents = dot(aLen, bLen) < 0;
+    return QuadFit::Degenerate;
+}
+
+QuadFit strokeCloseEnough(const Point stroke[3], const Point ray[2], const QuadConstruct& construct,
+                          float tolerance, const QuadFitMath& math) {
+    Point strokeMid = math.quadPointAt(stroke, 0.5f);
+    if (pointsWithinDist(ray[0], strokeMid, tolerance)) {
+        return math.isSharpAngle(construct.quad) ? QuadFit::Split : QuadFit::Quad;
+    }
+    float xMin = std::min({stroke[0].x, stroke[1].x, stroke[2].x});
+    float xMax = std::max({stroke[0].x, stroke[1].x, stroke[2].x});
+    float yMin = std::min({stroke[0].y, stroke[1].y, stroke[2].y});
+    float yMax = std::max({stroke[0].y, stroke[1].y, stroke[2].y});
+    if (ray[0].x + tolerance < xMin || ray[0].x - tolerance > xMax || ray[0].y + tolerance < yMin ||
+        ray[0].y - tolerance > yMax) {
+        return QuadFit::Split;
+    }
+    float roots[2];
+    if (math.intersectQuadRay(ray, stroke, roots) != 1) return QuadFit::Split;
+    Point quadPoint = math.quadPointAt(stroke, roots[0]);
+    float error = tolerance * (1 - std::fabs(roots[0] - 0.5f) * 2);
+    if (pointsWithinDist(ray[0], quadPoint, error)) {
+        return math.isSharpAngle(construct.quad) ? QuadFit::Split : QuadFit::Quad;
+    }
+    return QuadFit::Split;
+}
+
 // ---- caps, joins, arcs
 
 namespace {

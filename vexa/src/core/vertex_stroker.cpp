@@ -24,12 +24,6 @@ GPoint G(const Point& p) {
 Point V(const GPoint& p) {
   return {p.x, p.y};
 }
-float Cross(const Point& a, const Point& b) {
-  return a.x * b.y - a.y * b.x;
-}
-float Dot(const Point& a, const Point& b) {
-  return a.x * b.x + a.y * b.y;
-}
 
 // Zero or not finite: no direction can be taken from it.
 bool DegenerateVector(const Point& v) {
@@ -159,34 +153,6 @@ void ReversePathTo(pathgeom::Path* dst, const pathgeom::Path& path) {
 
 }  // namespace
 
-bool VertexStroker::QuadConstruct::init(float start, float end) {
-  startT = start;
-  midT = (start + end) * 0.5f;
-  endT = end;
-  startSet = endSet = false;
-  return startT < midT && midT < endT;
-}
-
-bool VertexStroker::QuadConstruct::initWithStart(const QuadConstruct& parent) {
-  if (!init(parent.startT, parent.midT)) {
-    return false;
-  }
-  quad[0] = parent.quad[0];
-  tangentStart = parent.tangentStart;
-  startSet = true;
-  return true;
-}
-
-bool VertexStroker::QuadConstruct::initWithEnd(const QuadConstruct& parent) {
-  if (!init(parent.midT, parent.endT)) {
-    return false;
-  }
-  quad[2] = parent.quad[2];
-  tangentEnd = parent.tangentEnd;
-  endSet = true;
-  return true;
-}
-
 VertexStroker::VertexStroker(float radius, float resScale)
     : radius_(radius),
       resScale_(resScale),
@@ -309,11 +275,12 @@ void VertexStroker::quadTo(const Point& control, const Point& end, const VertexS
     lineTo(end, style);
     return;
   }
+  const GPoint g[3] = {G(quad[0]), G(quad[1]), G(quad[2])};
   QuadConstruct construct;
   initStroke(kOuter, &construct, 0, 1);
-  quadStroke(quad, &construct);
+  quadStroke(g, &construct);
   initStroke(kInner, &construct, 0, 1);
-  quadStroke(quad, &construct);
+  quadStroke(g, &construct);
   if (!SetNormal(control, end, resScale_, radius_, &normalBC, &unitBC) &&
       !SetNormal(prevPt_, end, resScale_, radius_, &normalBC, &unitBC)) {
     normalBC = normalAB;
@@ -358,9 +325,9 @@ void VertexStroker::cubicTo(const Point& control1, const Point& control2, const 
     float nextT = i < count ? tValues[i] : 1;
     QuadConstruct construct;
     initStroke(kOuter, &construct, lastT, nextT);
-    cubicStroke(cubic, &construct);
+    cubicStroke(g, &construct);
     initStroke(kInner, &construct, lastT, nextT);
-    cubicStroke(cubic, &construct);
+    cubicStroke(g, &construct);
     lastT = nextT;
   }
   float cusp = geo::cubicCuspT(g);
@@ -400,169 +367,48 @@ void VertexStroker::done(Path* result, bool isLine, const VertexStrokeStyle& sty
   outer_ = pathgeom::Path();
 }
 
-void VertexStroker::setRayPoints(const Point& curvePoint, Point* direction, Point* onPoint, Point* tangent) const {
-  GPoint d = G(*direction);
-  if (!d.setLength(radius_)) {
-    d = {radius_, 0};
-  }
-  *direction = V(d);
-  float flip = static_cast<float>(strokeType_);
-  onPoint->x = curvePoint.x + flip * direction->y;
-  onPoint->y = curvePoint.y - flip * direction->x;
-  if (tangent != nullptr) {
-    *tangent = *onPoint + *direction;
-  }
-}
-
-void VertexStroker::quadPerpRay(const Point quad[3], float t, Point* curvePoint, Point* onPoint,
-                                Point* tangent) const {
-  GPoint g[3] = {G(quad[0]), G(quad[1]), G(quad[2])};
-  GPoint p, d;
-  geo::evalQuad(g, t, &p, &d);
-  Point direction = V(d);
-  if (direction.x == 0 && direction.y == 0) {
+void VertexStroker::quadPerpRay(const GPoint quad[3], float t, GPoint* curvePoint, GPoint* onPoint,
+                                GPoint* tangent) const {
+  GPoint direction;
+  geo::evalQuad(quad, t, curvePoint, &direction);
+  if (direction.isZero()) {
     direction = quad[2] - quad[0];
   }
-  *curvePoint = V(p);
-  setRayPoints(*curvePoint, &direction, onPoint, tangent);
+  geo::setRayPoints(*curvePoint, &direction, radius_, strokeType_, onPoint, tangent);
 }
 
-void VertexStroker::cubicPerpRay(const Point cubic[4], float t, Point* curvePoint, Point* onPoint,
-                                 Point* tangent) const {
-  GPoint g[4] = {G(cubic[0]), G(cubic[1]), G(cubic[2]), G(cubic[3])};
-  GPoint p, d;
-  geo::evalCubic(g, t, &p, &d, nullptr);
-  Point direction = V(d);
-  if (direction.x == 0 && direction.y == 0) {
-    Point chopped[7];
-    const Point* points = cubic;
-    if (std::fabs(t) <= kNearlyZero) {
-      direction = cubic[2] - cubic[0];
-    } else if (std::fabs(1 - t) <= kNearlyZero) {
-      direction = cubic[3] - cubic[1];
-    } else {
-      // A cusp at t: the tangent of the pieces the cubic splits into there.
-      GPoint cut[7];
-      geo::chopCubicAt(g, t, cut);
-      for (int i = 0; i < 7; ++i) {
-        chopped[i] = V(cut[i]);
-      }
-      direction = chopped[3] - chopped[2];
-      if (direction.x == 0 && direction.y == 0) {
-        direction = chopped[3] - chopped[1];
-        points = chopped;
-      }
-    }
-    if (direction.x == 0 && direction.y == 0) {
-      direction = points[3] - points[0];
-    }
-  }
-  *curvePoint = V(p);
-  setRayPoints(*curvePoint, &direction, onPoint, tangent);
+void VertexStroker::cubicPerpRay(const GPoint cubic[4], float t, GPoint* curvePoint, GPoint* onPoint,
+                                 GPoint* tangent) const {
+  GPoint derivative;
+  geo::evalCubic(cubic, t, curvePoint, &derivative, nullptr);
+  GPoint direction = geo::cubicRayDirection(cubic, t, derivative, geo::chopCubicAt);
+  geo::setRayPoints(*curvePoint, &direction, radius_, strokeType_, onPoint, tangent);
 }
 
-void VertexStroker::quadQuadEnds(const Point quad[3], QuadConstruct* construct) const {
-  Point curvePoint;
-  if (!construct->startSet) {
-    quadPerpRay(quad, construct->startT, &curvePoint, &construct->quad[0], &construct->tangentStart);
-    construct->startSet = true;
-  }
-  if (!construct->endSet) {
-    quadPerpRay(quad, construct->endT, &curvePoint, &construct->quad[2], &construct->tangentEnd);
-    construct->endSet = true;
-  }
-}
-
-void VertexStroker::cubicQuadEnds(const Point cubic[4], QuadConstruct* construct) const {
-  Point curvePoint;
-  if (!construct->startSet) {
-    cubicPerpRay(cubic, construct->startT, &curvePoint, &construct->quad[0], &construct->tangentStart);
-    construct->startSet = true;
-  }
-  if (!construct->endSet) {
-    cubicPerpRay(cubic, construct->endT, &curvePoint, &construct->quad[2], &construct->tangentEnd);
-    construct->endSet = true;
-  }
-}
-
-VertexStroker::ResultType VertexStroker::intersectRay(QuadConstruct* construct, bool computeControl) const {
-  const Point& start = construct->quad[0];
-  const Point& end = construct->quad[2];
-  Point aLen = construct->tangentStart - start;
-  Point bLen = construct->tangentEnd - end;
-  float denom = Cross(aLen, bLen);
-  if (denom == 0 || !std::isfinite(denom)) {
-    construct->oppositeTangents = Dot(aLen, bLen) < 0;
-    return ResultType::Degenerate;
-  }
-  construct->oppositeTangents = false;
-  Point ab0 = start - end;
-  float numerA = Cross(bLen, ab0);
-  float numerB = Cross(aLen, ab0);
-  if ((numerA >= 0) == (numerB >= 0)) {
-    // The tangents meet outside the segment: a line does when both ends lie near the other's
-    // tangent line.
-    float dist1 = geo::pointToLineDistSquared(G(start), G(end), G(construct->tangentEnd));
-    float dist2 = geo::pointToLineDistSquared(G(end), G(start), G(construct->tangentStart));
-    return std::max(dist1, dist2) <= invResScaleSquared_ ? ResultType::Degenerate : ResultType::Split;
-  }
-  numerA /= denom;
-  if (numerA > numerA - 1) {
-    if (computeControl) {
-      construct->quad[1] = start * (1 - numerA) + construct->tangentStart * numerA;
-    }
-    return ResultType::Quad;
-  }
-  construct->oppositeTangents = Dot(aLen, bLen) < 0;
-  return ResultType::Degenerate;
-}
-
-VertexStroker::ResultType VertexStroker::strokeCloseEnough(const Point stroke[3], const Point ray[2],
-                                                           QuadConstruct* construct) const {
-  GPoint g[3] = {G(stroke[0]), G(stroke[1]), G(stroke[2])};
-  GPoint quadCorner[3] = {G(construct->quad[0]), G(construct->quad[1]), G(construct->quad[2])};
-  Point strokeMid = V(geo::quadPointAt(g, 0.5f));
-  if (geo::pointsWithinDist(G(ray[0]), G(strokeMid), invResScale_)) {
-    return geo::isSharpAngle(quadCorner) ? ResultType::Split : ResultType::Quad;
-  }
-  float xMin = std::min({stroke[0].x, stroke[1].x, stroke[2].x});
-  float xMax = std::max({stroke[0].x, stroke[1].x, stroke[2].x});
-  float yMin = std::min({stroke[0].y, stroke[1].y, stroke[2].y});
-  float yMax = std::max({stroke[0].y, stroke[1].y, stroke[2].y});
-  if (ray[0].x + invResScale_ < xMin || ray[0].x - invResScale_ > xMax || ray[0].y + invResScale_ < yMin ||
-      ray[0].y - invResScale_ > yMax) {
-    return ResultType::Split;
-  }
-  GPoint line[2] = {G(ray[0]), G(ray[1])};
-  float roots[2];
-  if (geo::intersectQuadRay(line, g, roots) != 1) {
-    return ResultType::Split;
-  }
-  Point quadPoint = V(geo::quadPointAt(g, roots[0]));
-  float error = invResScale_ * (1 - std::fabs(roots[0] - 0.5f) * 2);
-  if (geo::pointsWithinDist(G(ray[0]), G(quadPoint), error)) {
-    return geo::isSharpAngle(quadCorner) ? ResultType::Split : ResultType::Quad;
-  }
-  return ResultType::Split;
+VertexStroker::QuadFit VertexStroker::strokeCloseEnough(const GPoint ray[2], const QuadConstruct& construct) const {
+  static constexpr geo::QuadFitMath kMath = {geo::quadPointAt, geo::intersectQuadRay, geo::isSharpAngle};
+  return geo::strokeCloseEnough(construct.quad, ray, construct, invResScale_, kMath);
 }
 
 void VertexStroker::addDegenerateLine(const QuadConstruct& construct) {
-  side().lineTo(G(construct.quad[2]));
+  side().lineTo(construct.quad[2]);
 }
 
-bool VertexStroker::quadStroke(const Point quad[3], QuadConstruct* construct) {
-  quadQuadEnds(quad, construct);
-  ResultType result = intersectRay(construct, true);
-  if (result == ResultType::Quad) {
-    Point ray[2];
+bool VertexStroker::quadStroke(const GPoint quad[3], QuadConstruct* construct) {
+  geo::setQuadEnds(construct, [&](float t, GPoint* curvePoint, GPoint* onPoint, GPoint* tangent) {
+    quadPerpRay(quad, t, curvePoint, onPoint, tangent);
+  });
+  QuadFit result = geo::intersectRay(construct, true, invResScaleSquared_);
+  if (result == QuadFit::Quad) {
+    GPoint ray[2];
     quadPerpRay(quad, construct->midT, &ray[1], &ray[0], nullptr);
-    result = strokeCloseEnough(construct->quad, ray, construct);
+    result = strokeCloseEnough(ray, *construct);
   }
-  if (result == ResultType::Quad) {
-    side().quadTo(G(construct->quad[1]), G(construct->quad[2]));
+  if (result == QuadFit::Quad) {
+    side().quadTo(construct->quad[1], construct->quad[2]);
     return true;
   }
-  if (result == ResultType::Degenerate) {
+  if (result == QuadFit::Degenerate) {
     addDegenerateLine(*construct);
     return true;
   }
@@ -582,17 +428,19 @@ bool VertexStroker::quadStroke(const Point quad[3], QuadConstruct* construct) {
   return true;
 }
 
-bool VertexStroker::cubicStroke(const Point cubic[4], QuadConstruct* construct) {
+bool VertexStroker::cubicStroke(const GPoint cubic[4], QuadConstruct* construct) {
+  auto cubicEnds = [&](float t, GPoint* curvePoint, GPoint* onPoint, GPoint* tangent) {
+    cubicPerpRay(cubic, t, curvePoint, onPoint, tangent);
+  };
   if (!foundTangents_) {
-    cubicQuadEnds(cubic, construct);
-    ResultType result = intersectRay(construct, false);
-    if (result != ResultType::Quad) {
-      bool closeEnds = geo::pointsWithinDist(G(construct->quad[0]), G(construct->quad[2]), invResScale_);
-      if (result == ResultType::Degenerate || closeEnds) {
-        Point curvePoint, mid;
+    geo::setQuadEnds(construct, cubicEnds);
+    QuadFit result = geo::intersectRay(construct, false, invResScaleSquared_);
+    if (result != QuadFit::Quad) {
+      bool closeEnds = geo::pointsWithinDist(construct->quad[0], construct->quad[2], invResScale_);
+      if (result == QuadFit::Degenerate || closeEnds) {
+        GPoint curvePoint, mid;
         cubicPerpRay(cubic, construct->midT, &curvePoint, &mid, nullptr);
-        if (geo::pointToLineDistSquared(G(mid), G(construct->quad[0]), G(construct->quad[2])) <
-            invResScaleSquared_) {
+        if (geo::pointToLineDistSquared(mid, construct->quad[0], construct->quad[2]) < invResScaleSquared_) {
           addDegenerateLine(*construct);
           return true;
         }
@@ -602,23 +450,23 @@ bool VertexStroker::cubicStroke(const Point cubic[4], QuadConstruct* construct) 
     }
   }
   if (foundTangents_) {
-    cubicQuadEnds(cubic, construct);
-    ResultType result = intersectRay(construct, true);
-    if (result == ResultType::Quad) {
-      Point ray[2];
+    geo::setQuadEnds(construct, cubicEnds);
+    QuadFit result = geo::intersectRay(construct, true, invResScaleSquared_);
+    if (result == QuadFit::Quad) {
+      GPoint ray[2];
       cubicPerpRay(cubic, construct->midT, &ray[1], &ray[0], nullptr);
-      result = strokeCloseEnough(construct->quad, ray, construct);
+      result = strokeCloseEnough(ray, *construct);
     }
-    if (result == ResultType::Quad) {
-      side().quadTo(G(construct->quad[1]), G(construct->quad[2]));
+    if (result == QuadFit::Quad) {
+      side().quadTo(construct->quad[1], construct->quad[2]);
       return true;
     }
-    if (result == ResultType::Degenerate && !construct->oppositeTangents) {
+    if (result == QuadFit::Degenerate && !construct->oppositeTangents) {
       addDegenerateLine(*construct);
       return true;
     }
   }
-  if (!std::isfinite(construct->quad[2].x) || !std::isfinite(construct->quad[2].y)) {
+  if (!construct->quad[2].isFinite()) {
     return false;
   }
   if (++recursionDepth_ > (foundTangents_ ? kCubicRecursionLimit : kTangentRecursionLimit)) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "pathgeom/path.h"
+#include "pathgeom/vertex_stroke_geometry.h"
 #include "vexa/src/core/path.h"
 #include "vexa/src/core/point.h"
 
@@ -33,37 +34,20 @@ class VertexStroker {
   void done(Path* result, bool isLine, const VertexStrokeStyle& style);
 
  private:
-  enum class ResultType { Split = 0, Degenerate = 1, Quad = 2 };
-  struct QuadConstruct {
-    Point quad[3];
-    Point tangentStart;
-    Point tangentEnd;
-    float startT = 0;
-    float midT = 0;
-    float endT = 0;
-    bool startSet = false;
-    bool endSet = false;
-    bool oppositeTangents = false;
-
-    bool init(float start, float end);
-    bool initWithStart(const QuadConstruct& parent);
-    bool initWithEnd(const QuadConstruct& parent);
-  };
+  using QuadConstruct = pathgeom::vertex::QuadConstruct;
+  using QuadFit = pathgeom::vertex::QuadFit;
+  using GPoint = pathgeom::Point;
 
   bool preJoinTo(const Point& point, Point* normal, Point* unitNormal, bool isLine, const VertexStrokeStyle& style);
   void postJoinTo(const Point& point, const Point& normal, const Point& unitNormal);
   void finishContour(bool close, bool isLine, const VertexStrokeStyle& style);
   void initStroke(int strokeType, QuadConstruct* quad, float startT, float endT);
 
-  void setRayPoints(const Point& curvePoint, Point* direction, Point* onPoint, Point* tangent) const;
-  void quadPerpRay(const Point quad[3], float t, Point* curvePoint, Point* onPoint, Point* tangent) const;
-  void cubicPerpRay(const Point cubic[4], float t, Point* curvePoint, Point* onPoint, Point* tangent) const;
-  void quadQuadEnds(const Point quad[3], QuadConstruct* construct) const;
-  void cubicQuadEnds(const Point cubic[4], QuadConstruct* construct) const;
-  ResultType intersectRay(QuadConstruct* construct, bool computeControl) const;
-  ResultType strokeCloseEnough(const Point stroke[3], const Point ray[2], QuadConstruct* construct) const;
-  bool quadStroke(const Point quad[3], QuadConstruct* construct);
-  bool cubicStroke(const Point cubic[4], QuadConstruct* construct);
+  void quadPerpRay(const GPoint quad[3], float t, GPoint* curvePoint, GPoint* onPoint, GPoint* tangent) const;
+  void cubicPerpRay(const GPoint cubic[4], float t, GPoint* curvePoint, GPoint* onPoint, GPoint* tangent) const;
+  QuadFit strokeCloseEnough(const GPoint ray[2], const QuadConstruct& construct) const;
+  bool quadStroke(const GPoint quad[3], QuadConstruct* construct);
+  bool cubicStroke(const GPoint cubic[4], QuadConstruct* construct);
   void addDegenerateLine(const QuadConstruct& construct);
   pathgeom::Path& side() { return strokeType_ > 0 ? outer_ : inner_; }
 

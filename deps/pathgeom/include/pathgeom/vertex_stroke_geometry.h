@@ -45,6 +45,72 @@ bool pointsWithinDist(Point a, Point b, float limit);
 bool isSharpAngle(const Point quad[3]);
 int intersectQuadRay(const Point line[2], const Point quad[3], float roots[2]);
 
+// ---- fitting quadratics to one side of a curve's offset (shared by both strokers)
+
+// A piece [startT, endT] of a curve and the quadratic that offsets it on one side: its end points,
+// a point along the tangent beyond each end, and the control point once found.
+struct QuadConstruct {
+    Point quad[3];
+    Point tangentStart;
+    Point tangentEnd;
+    float startT = 0;
+    float midT = 0;
+    float endT = 0;
+    bool startSet = false;
+    bool endSet = false;
+    bool oppositeTangents = false;
+
+    // False when start and end are too close to have a distinct middle.
+    bool init(float start, float end);
+    // The first or second half of parent, reusing the end it shares with it.
+    bool initWithStart(const QuadConstruct& parent);
+    bool initWithEnd(const QuadConstruct& parent);
+};
+
+// Split: halve the piece and try again. Degenerate: a line to the end will do. Quad: the fitted
+// quadratic is close enough.
+enum class QuadFit { Split = 0, Degenerate = 1, Quad = 2 };
+
+// The evaluation a stroker fits with; the two strokers use different formulas on purpose.
+struct QuadFitMath {
+    Point (*quadPointAt)(const Point quad[3], float t);
+    int (*intersectQuadRay)(const Point line[2], const Point quad[3], float roots[2]);
+    bool (*isSharpAngle)(const Point quad[3]);
+};
+
+// Scales direction to radius (radius along +x when it has no length) and puts onPoint at
+// curvePoint offset perpendicular to it: to the left for side 1, to the right for side -1;
+// tangent, when given, is onPoint + direction.
+void setRayPoints(Point curvePoint, Point* direction, float radius, int side, Point* onPoint, Point* tangent);
+// The direction of a cubic at t given its derivative there: where that is zero, the chord around
+// an end (within 1/4096 of it), else the tangent of the halves `chop` splits the cubic into at t,
+// finally the chord of the whole.
+Point cubicRayDirection(const Point cubic[4], float t, Point derivative,
+                        void (*chop)(const Point cubic[4], float t, Point out[7]));
+
+// Fills the construct's unset ends with perpRay(t, curvePoint, onPoint, tangent).
+template <typename PerpRay>
+void setQuadEnds(QuadConstruct* construct, const PerpRay& perpRay) {
+    Point curvePoint;
+    if (!construct->startSet) {
+        perpRay(construct->startT, &curvePoint, &construct->quad[0], &construct->tangentStart);
+        construct->startSet = true;
+    }
+    if (!construct->endSet) {
+        perpRay(construct->endT, &curvePoint, &construct->quad[2], &construct->tangentEnd);
+        construct->endSet = true;
+    }
+}
+
+// Meets the two end tangents; on Quad with computeControl the meeting point becomes quad[1].
+// Tangents meeting outside the piece give Degenerate when both ends lie within the square root of
+// toleranceSquared of the other end's tangent line, else Split.
+QuadFit intersectRay(QuadConstruct* construct, bool computeControl, float toleranceSquared);
+// Whether `stroke` (the fitted quadratic) passes within tolerance of ray[0], the offset point at
+// the piece's middle, along ray; a sharp fitted corner always splits.
+QuadFit strokeCloseEnough(const Point stroke[3], const Point ray[2], const QuadConstruct& construct,
+                          float tolerance, const QuadFitMath& math);
+
 // ---- caps, joins and arcs (all output through lineTo, quadTo and getLastPt)
 
 enum class CapKind { Butt = 0, Round = 1, Square = 2 };
