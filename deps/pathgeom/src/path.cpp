@@ -682,9 +682,13 @@ bool Path::isLine(Point line[2]) const {
 bool Path::isOval(Rect* bounds, Direction* dir, unsigned* start) const {
     if (!isOval_) return false;
     if (bounds) *bounds = getBounds();
+    getRRectOrOvalDirection(dir, start);
+    return true;
+}
+
+void Path::getRRectOrOvalDirection(Direction* dir, unsigned* start) const {
     if (dir) *dir = rrectOrOvalIsCCW_ ? Direction::CCW : Direction::CW;
     if (start) *start = rrectOrOvalStart_;
-    return true;
 }
 
 RRect Path::rrectFromStorage() const {
@@ -711,8 +715,7 @@ RRect Path::rrectFromStorage() const {
 bool Path::isRRect(RRect* rrect, Direction* dir, unsigned* start) const {
     if (!isRRect_) return false;
     if (rrect) *rrect = rrectFromStorage();
-    if (dir) *dir = rrectOrOvalIsCCW_ ? Direction::CCW : Direction::CW;
-    if (start) *start = rrectOrOvalStart_;
+    getRRectOrOvalDirection(dir, start);
     return true;
 }
 
@@ -1288,6 +1291,16 @@ bool Path::operator==(const Path& o) const {
 
 // ---------------------------------------------------------------- iterators
 
+void detail::PathCursor::readSegment(Verb verb, Point pts[4]) {
+    const auto& points = path_->points();
+    if (verb == Verb::Conic) conicWeight_ = path_->conicWeights()[weightIndex_++];
+    int count = pointsInVerb(verb);
+    pts[0] = lastPt_;
+    for (int i = 0; i < count; ++i) pts[i + 1] = points[ptIndex_ + i];
+    ptIndex_ += count;
+    lastPt_ = pts[count];
+}
+
 PathIter::PathIter(const Path& path, bool forceClose) { setPath(path, forceClose); }
 
 void PathIter::setPath(const Path& path, bool forceClose) {
@@ -1342,31 +1355,14 @@ Verb PathIter::next(Point pts[4]) {
             needClose_ = forceClose_;
             break;
         case Verb::Line:
-            pts[0] = lastPt_;
-            pts[1] = points[ptIndex_];
-            lastPt_ = pts[1];
+            readSegment(verb, pts);
             closeLine_ = false;
-            ptIndex_ += 1;
             segmentState_ = SegmentState::AfterPrimitive;
             break;
-        case Verb::Conic:
-            conicWeight_ = path_->conicWeights()[weightIndex_++];
-            [[fallthrough]];
         case Verb::Quad:
-            pts[0] = lastPt_;
-            pts[1] = points[ptIndex_];
-            pts[2] = points[ptIndex_ + 1];
-            lastPt_ = pts[2];
-            ptIndex_ += 2;
-            segmentState_ = SegmentState::AfterPrimitive;
-            break;
+        case Verb::Conic:
         case Verb::Cubic:
-            pts[0] = lastPt_;
-            pts[1] = points[ptIndex_];
-            pts[2] = points[ptIndex_ + 1];
-            pts[3] = points[ptIndex_ + 2];
-            lastPt_ = pts[3];
-            ptIndex_ += 3;
+            readSegment(verb, pts);
             segmentState_ = SegmentState::AfterPrimitive;
             break;
         case Verb::Close:
@@ -1418,24 +1414,10 @@ Verb RawPathIter::next(Point pts[4]) {
             pts[0] = moveTo_ = lastPt_ = points[ptIndex_++];
             break;
         case Verb::Line:
-            pts[0] = lastPt_;
-            pts[1] = lastPt_ = points[ptIndex_++];
-            break;
-        case Verb::Conic:
-            conicWeight_ = path_->conicWeights()[weightIndex_++];
-            [[fallthrough]];
         case Verb::Quad:
-            pts[0] = lastPt_;
-            pts[1] = points[ptIndex_];
-            pts[2] = lastPt_ = points[ptIndex_ + 1];
-            ptIndex_ += 2;
-            break;
+        case Verb::Conic:
         case Verb::Cubic:
-            pts[0] = lastPt_;
-            pts[1] = points[ptIndex_];
-            pts[2] = points[ptIndex_ + 1];
-            pts[3] = lastPt_ = points[ptIndex_ + 2];
-            ptIndex_ += 3;
+            readSegment(verb, pts);
             break;
         case Verb::Close:
             pts[0] = moveTo_;

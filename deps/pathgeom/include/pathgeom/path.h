@@ -176,6 +176,8 @@ private:
     void setIsRRect(bool isRRect, bool ccw, unsigned start);
     Path& pushVerb(Verb v, const Point* pts, int n, float weight = 1);
     RRect rrectFromStorage() const;
+    // The direction and start index recorded with the oval or rounded rectangle; either may be null.
+    void getRRectOrOvalDirection(Direction* dir, unsigned* start) const;
 
     std::vector<Point> pts_;
     std::vector<Verb> verbs_;
@@ -191,25 +193,19 @@ private:
     mutable CacheSlot<FirstDirection> firstDirection_ = FirstDirection::Unknown;
 };
 
-// Walks a path's verbs. Each segment comes with its start point: pts[0] is the previous end
-// point, followed by the verb's own points. A Close whose contour does not end at its start is
-// reported first as a Line back to the start, then as Close. With forceClose every open contour
-// is closed the same way. A trailing move is not reported.
-class PathIter {
+namespace detail {
+
+// Where a path iterator stands: the next verb, point and weight, the contour's start and the end
+// of the last segment. Shared by the iterators below.
+class PathCursor {
 public:
-    PathIter() = default;
-    PathIter(const Path& path, bool forceClose);
-    void setPath(const Path& path, bool forceClose);
-    Verb next(Point pts[4]);
     // Weight of the last conic returned.
     float conicWeight() const { return conicWeight_; }
-    // The line just returned was made to close a contour.
-    bool isCloseLine() const { return closeLine_; }
-    // The contour the iterator is in (or about to start) ends with a close, or forceClose is set.
-    bool isClosedContour() const;
 
-private:
-    Verb autoClose(Point pts[2]);
+protected:
+    // Reads the stored points of a Line, Quad, Conic or Cubic into pts[1..] after pts[0] =
+    // lastPt_ (and a conic's weight), then moves past them; lastPt_ becomes the segment's end.
+    void readSegment(Verb verb, Point pts[4]);
 
     const Path* path_ = nullptr;
     size_t verbIndex_ = 0;
@@ -218,6 +214,28 @@ private:
     Point moveTo_;
     Point lastPt_;
     float conicWeight_ = 0;
+};
+
+}  // namespace detail
+
+// Walks a path's verbs. Each segment comes with its start point: pts[0] is the previous end
+// point, followed by the verb's own points. A Close whose contour does not end at its start is
+// reported first as a Line back to the start, then as Close. With forceClose every open contour
+// is closed the same way. A trailing move is not reported.
+class PathIter : public detail::PathCursor {
+public:
+    PathIter() = default;
+    PathIter(const Path& path, bool forceClose);
+    void setPath(const Path& path, bool forceClose);
+    Verb next(Point pts[4]);
+    // The line just returned was made to close a contour.
+    bool isCloseLine() const { return closeLine_; }
+    // The contour the iterator is in (or about to start) ends with a close, or forceClose is set.
+    bool isClosedContour() const;
+
+private:
+    Verb autoClose(Point pts[2]);
+
     bool forceClose_ = false;
     bool needClose_ = false;
     bool closeLine_ = false;
@@ -227,23 +245,13 @@ private:
 
 // Walks the stored verbs as they are: no closing lines, trailing moves included. pts[0] is the
 // previous end point for segments, the move point for Move, and the contour's start for Close.
-class RawPathIter {
+class RawPathIter : public detail::PathCursor {
 public:
     RawPathIter() = default;
     explicit RawPathIter(const Path& path) { setPath(path); }
     void setPath(const Path& path);
     Verb next(Point pts[4]);
     Verb peek() const;
-    float conicWeight() const { return conicWeight_; }
-
-private:
-    const Path* path_ = nullptr;
-    size_t verbIndex_ = 0;
-    size_t ptIndex_ = 0;
-    size_t weightIndex_ = 0;
-    Point moveTo_;
-    Point lastPt_;
-    float conicWeight_ = 0;
 };
 
 }  // namespace pathgeom
