@@ -4,38 +4,13 @@
 
 #include <vector>
 
+#include "kiwi/tests/support/schema_bytes.h"
+
 namespace kiwi {
 namespace {
 
-// Builds binary schema bytes by hand: definitions of (name, kind, fields of (name, type, array, value)).
-struct F {
-  const char* name;
-  int32_t type;
-  bool array;
-  uint32_t value;
-};
-struct D {
-  const char* name;
-  uint8_t kind;
-  std::vector<F> fields;
-};
-
-std::vector<uint8_t> schemaBytes(const std::vector<D>& defs) {
-  ByteBuffer bb;
-  bb.writeVarUint(uint32_t(defs.size()));
-  for (const auto& d : defs) {
-    bb.writeString(d.name);
-    bb.writeByte(d.kind);
-    bb.writeVarUint(uint32_t(d.fields.size()));
-    for (const auto& f : d.fields) {
-      bb.writeString(f.name);
-      bb.writeVarInt(f.type);
-      bb.writeByte(f.array ? 1 : 0);
-      bb.writeVarUint(f.value);
-    }
-  }
-  return {bb.data(), bb.data() + bb.size()};
-}
+using test_support::schemaBytes;
+using D = test_support::DefinitionSpec;
 
 bool parse(BinarySchema& schema, const std::vector<uint8_t>& bytes) {
   ByteBuffer bb(bytes.data(), bytes.size());
@@ -43,16 +18,16 @@ bool parse(BinarySchema& schema, const std::vector<uint8_t>& bytes) {
 }
 
 const std::vector<D> kSample = {
-    {"E", 0, {{"A", 0, false, 0}, {"B", 0, false, 1}}},
-    {"S", 1, {{"x", -5, false, 0}, {"e", 0, false, 0}}},
+    {"E", 0, {{"A", 0, 0}, {"B", 0, 1}}},
+    {"S", 1, {{"x", -5, 0}, {"e", 0, 0}}},
     {"M",
      2,
-     {{"s", -6, false, 1},
-      {"list", 2, true, 2},
-      {"st", 1, false, 3},
-      {"big", -8, false, 4},
-      {"flags", -1, true, 5},
-      {"e", 0, false, 6}}},
+     {{"s", -6, 1},
+      {"list", 2, 2, true},
+      {"st", 1, 3},
+      {"big", -8, 4},
+      {"flags", -1, 5, true},
+      {"e", 0, 6}}},
 };
 
 TEST(BinarySchemaTest, ParseAndFind) {
@@ -76,10 +51,10 @@ TEST(BinarySchemaTest, ParseAndFind) {
 TEST(BinarySchemaTest, ParseRejects) {
   std::vector<std::vector<D>> bad = {
       {{"X", 3, {}}},
-      {{"X", 2, {{"f", -9, false, 1}}}},
-      {{"X", 2, {{"f", 1, false, 1}}}},
-      {{"S", 1, {{"self", 0, false, 0}}}},
-      {{"A", 1, {{"b", 1, false, 0}}}, {"B", 1, {{"a", 0, true, 0}}}},
+      {{"X", 2, {{"f", -9, 1}}}},
+      {{"X", 2, {{"f", 1, 1}}}},
+      {{"S", 1, {{"self", 0, 0}}}},
+      {{"A", 1, {{"b", 1, 0}}}, {"B", 1, {{"a", 0, 0, true}}}},
   };
   for (const auto& defs : bad) {
     BinarySchema schema;
@@ -134,7 +109,7 @@ TEST(BinarySchemaTest, SkipField) {
 
 TEST(BinarySchemaTest, ArraysOfZeroWidthStructsAreNotWalked) {
   BinarySchema schema;
-  ASSERT_TRUE(parse(schema, schemaBytes({{"E", 1, {}}, {"S", 1, {{"e", 0, false, 0}}}, {"M", 2, {{"s", 1, true, 1}}}})));
+  ASSERT_TRUE(parse(schema, schemaBytes({{"E", 1, {}}, {"S", 1, {{"e", 0, 0}}}, {"M", 2, {{"s", 1, 1, true}}}})));
   const uint8_t count[] = {0xFF, 0xFF, 0xFF, 0xFF, 0x0F};
   ByteBuffer bb(count, sizeof count);
   EXPECT_TRUE(schema.skipField(bb, schema.definitions()[2].fields[0]));
@@ -143,7 +118,7 @@ TEST(BinarySchemaTest, ArraysOfZeroWidthStructsAreNotWalked) {
 
 TEST(BinarySchemaTest, DeepNestingFails) {
   BinarySchema schema;
-  ASSERT_TRUE(parse(schema, schemaBytes({{"M", 2, {{"m", 0, false, 1}}}})));
+  ASSERT_TRUE(parse(schema, schemaBytes({{"M", 2, {{"m", 0, 1}}}})));
   std::vector<uint8_t> bytes(100000, 0x01);
   ByteBuffer bb(bytes.data(), bytes.size());
   EXPECT_FALSE(schema.skipField(bb, schema.definitions()[0].fields[0]));
@@ -151,8 +126,8 @@ TEST(BinarySchemaTest, DeepNestingFails) {
   // A chain of structs, each holding the next, nests as deep as the schema is long.
   for (size_t depth : {size_t(10), size_t(100000)}) {
     std::vector<D> chain;
-    for (size_t i = 0; i + 1 < depth; ++i) chain.push_back({"S", 1, {{"next", int32_t(i + 1), false, 0}}});
-    chain.push_back({"S", 1, {{"b", BinarySchema::kTypeByte, false, 0}}});
+    for (size_t i = 0; i + 1 < depth; ++i) chain.push_back({"S", 1, {{"next", int32_t(i + 1), 0}}});
+    chain.push_back({"S", 1, {{"b", BinarySchema::kTypeByte, 0}}});
     BinarySchema structs;
     ASSERT_TRUE(parse(structs, schemaBytes(chain)));
     const uint8_t one[] = {0x07};

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kiwi/tests/support/schema_bytes.h"
 #include "schema_gen/schema.h"
 
 namespace Schema {
@@ -44,37 +45,18 @@ inline void appendText(Bytes& out, const std::string& s) {
   out.push_back(0);
 }
 
-struct PeerField {
-  const char* name;
-  int32_t type;  // kiwi::BinarySchema::kType* or the index of a definition of the peer
-  uint32_t id;   // the field id of a message; ignored in a struct
-  bool isArray = false;
-};
-
-struct PeerDefinition {
-  const char* name;
-  uint8_t kind;  // 0 enum, 1 struct, 2 message
-  std::vector<PeerField> fields;
-};
+// A peer's field: name, type (kiwi::BinarySchema::kType* or the index of a definition of the
+// peer), the field id of a message (ignored in a struct) and whether it is an array.
+using PeerField = kiwi::test_support::FieldSpec;
+// A peer's definition: name, kind (0 enum, 1 struct, 2 message) and fields.
+using PeerDefinition = kiwi::test_support::DefinitionSpec;
 
 // The peer's binary schema holding `definitions` in their order; flags a test failure and returns
 // null when it does not parse.
 inline std::unique_ptr<BinarySchema> peerSchema(const std::vector<PeerDefinition>& definitions) {
-  kiwi::ByteBuffer bb;
-  bb.writeVarUint(uint32_t(definitions.size()));
-  for (const auto& d : definitions) {
-    bb.writeString(d.name);
-    bb.writeByte(d.kind);
-    bb.writeVarUint(uint32_t(d.fields.size()));
-    for (const auto& f : d.fields) {
-      bb.writeString(f.name);
-      bb.writeVarInt(f.type);
-      bb.writeByte(f.isArray ? 1 : 0);
-      bb.writeVarUint(f.id);
-    }
-  }
+  Bytes bytes = kiwi::test_support::schemaBytes(definitions);
   auto schema = std::make_unique<BinarySchema>();
-  kiwi::ByteBuffer in(bb.data(), bb.size());
+  kiwi::ByteBuffer in(bytes.data(), bytes.size());
   bool parsed = schema->parse(in);
   EXPECT_TRUE(parsed);
   if (!parsed) return nullptr;
