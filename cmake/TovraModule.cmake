@@ -9,7 +9,8 @@
 # Declares one module: a static library from src/, one GoogleTest executable from tests/*.cpp
 # (registered with gtest_discover_tests), one Google Benchmark executable from bench/*.cpp, and
 # one libFuzzer target per fuzz/<name>_fuzz.cpp. In the normal build each fuzz target is linked
-# with a replay driver and runs its stored inputs in fuzz/corpus/<name>/ as a test.
+# with a replay driver and runs its stored inputs in fuzz/corpus/<name without _fuzz>/ (or
+# fuzz/corpus/<name>/) as a test.
 #
 # Include paths: the repository root and common/editor are on every module's include path, so
 # engine headers are included as "foundation/src/..." and others as "vexa/src/core/...".
@@ -63,7 +64,15 @@ function(tovra_module target)
       target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
     else()
       target_link_libraries(${exe} PRIVATE tovra_fuzz_replay)
-      add_test(NAME ${exe}.replay COMMAND ${exe} ${dir}/fuzz/corpus/${name})
+      # The corpus folder is named after the target without its _fuzz suffix (or in full).
+      string(REGEX REPLACE "_fuzz$" "" short ${name})
+      set(corpus)
+      foreach(candidate ${dir}/fuzz/corpus/${short} ${dir}/fuzz/corpus/${name})
+        if(NOT corpus AND IS_DIRECTORY ${candidate})
+          set(corpus ${candidate})
+        endif()
+      endforeach()
+      add_test(NAME ${exe}.replay COMMAND ${exe} ${corpus})
       set_tests_properties(${exe}.replay PROPERTIES TIMEOUT 300)
     endif()
   endforeach()

@@ -1,6 +1,6 @@
 // Runs a libFuzzer entry point over stored inputs, so a fuzz target's corpus is replayed as an
 // ordinary test in builds without libFuzzer. Arguments are files or folders of inputs; a missing
-// folder is an empty corpus. The empty input is always run once.
+// one is an error, so a misnamed corpus cannot pass unnoticed. The empty input is always run once.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -35,6 +35,9 @@ int main(int argc, char** argv) {
       for (auto& f : files) runs += runFile(f);
     } else if (std::filesystem::is_regular_file(p, ec)) {
       runs += runFile(p);
+    } else {
+      std::fprintf(stderr, "replay: no such input: %s\n", argv[i]);
+      return 1;
     }
   }
   std::printf("replayed %d inputs\n", runs);
