@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -207,6 +208,76 @@ TEST(DocumentCodecTest, OutlineBytesAreSharedBlobs) {
   EXPECT_EQ(encoded(data), Bytes{0x00});
   data.set_networkBlob(blob);
   EXPECT_EQ(decoded<VectorData>(encoded(data)).networkBlob()->size(), 2u);
+}
+
+// One interning callback call: the type name and the value it was given.
+struct InternCall {
+  std::string type;
+  const void* value;
+  bool operator==(const InternCall&) const = default;
+  friend void PrintTo(const InternCall& call, std::ostream* os) { *os << call.type << " at " << call.value; }
+};
+
+// Runs `internReferences` on `message` and returns the calls of its callback in order.
+template <class T>
+std::vector<InternCall> internCalls(T& message) {
+  std::vector<InternCall> calls;
+  message.internReferences([&](std::string_view type, const void* value) {
+    calls.push_back({std::string(type), value});
+    return uint32_t(calls.size());
+  });
+  return calls;
+}
+
+template <class T>
+concept Interns = requires(T& value, const InternFn& fn) {
+  value.internReferences(fn);
+};
+
+TEST(DocumentCodecTest, TimelineEntriesInternNestedIdsBeforeTheirOwners) {
+  // A definition's own id must be pooled before the definition, whose block holds that id.
+  auto id = std::make_shared<GUID>();
+  auto parent = std::make_shared<GUID>();
+  auto data = std::make_shared<TimelineData>();
+  data->set_parentTimelineId(parent);
+  TimelineDefinitionsMapEntry definition;
+  definition.set_definitionId(id);
+  definition.set_definition(data);
+  EXPECT_EQ(
+      internCalls(definition),
+      (std::vector<InternCall>{{"GUID", id.get()}, {"GUID", parent.get()}, {"TimelineData", data.get()}}));
+
+  // A definition that was never changed has nothing of its own to pool; a null id is passed over.
+  auto fresh = std::make_shared<TimelineData>();
+  definition.set_definitionId(nullptr);
+  definition.set_definition(fresh);
+  EXPECT_EQ(internCalls(definition), (std::vector<InternCall>{{"TimelineData", fresh.get()}}));
+
+  // The key's two ids come before the key; the binding is pooled whole, having no slots.
+  static_assert(Interns<TimelineAssignmentKey> && !Interns<TimelineBindingData>);
+  auto first = std::make_shared<GUID>();
+  auto second = std::make_shared<GUID>();
+  auto key = std::make_shared<TimelineAssignmentKey>();
+  key->set_field1(first);
+  key->set_field2(second);
+  auto binding = std::make_shared<TimelineBindingData>();
+  TimelineAssignmentsMapEntry assignment;
+  assignment.set_key(key);
+  assignment.set_binding(binding);
+  EXPECT_EQ(internCalls(assignment), (std::vector<InternCall>{{"GUID", first.get()},
+                                                              {"GUID", second.get()},
+                                                              {"TimelineAssignmentKey", key.get()},
+                                                              {"TimelineBindingData", binding.get()}}));
+
+  // Decoded entries own their blocks all the way down and visit in the same order.
+  TimelineAssignmentsMapEntry back = decoded<TimelineAssignmentsMapEntry>(encoded(assignment));
+  std::vector<std::string> types;
+  for (const InternCall& call : internCalls(back)) types.push_back(call.type);
+  EXPECT_EQ(types,
+            (std::vector<std::string>{"GUID", "GUID", "TimelineAssignmentKey", "TimelineBindingData"}));
+
+  TimelineDefinitionsMapEntry unchanged;
+  EXPECT_TRUE(internCalls(unchanged).empty());
 }
 
 }  // namespace
