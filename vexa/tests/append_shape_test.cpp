@@ -16,11 +16,11 @@ TEST(AppendShapeTest, FlattensAndUnwrapsSingles) {
   auto s1 = RectShape(Rect::MakeLTRB(0, 0, 10, 10));
   auto s2 = RectShape(Rect::MakeLTRB(20, 5, 30, 15), PathFillType::EvenOdd);
   auto s3 = RectShape(Rect::MakeLTRB(40, 0, 50, 10));
-  EXPECT_EQ(AppendShape::MakeFrom({s1}), s1);
-  EXPECT_EQ(AppendShape::MakeFrom(std::vector<std::shared_ptr<Shape>>{}), nullptr);
-  EXPECT_EQ(AppendShape::MakeFrom({nullptr, nullptr}), nullptr);
+  EXPECT_EQ(Shape::Merge({s1}), s1);
+  EXPECT_EQ(Shape::Merge(std::vector<std::shared_ptr<Shape>>{}), nullptr);
+  EXPECT_EQ(Shape::Merge({nullptr, nullptr}), nullptr);
 
-  auto pair = AppendShape::MakeFrom({s1, nullptr, s2});
+  auto pair = Shape::Merge({s1, nullptr, s2});
   ASSERT_EQ(pair->type(), AppendShape::kType);
   EXPECT_EQ(static_cast<AppendShape*>(pair.get())->shapes(), (std::vector<std::shared_ptr<Shape>>{s1, s2}));
   EXPECT_EQ(pair->getFillType(), PathFillType::Winding);
@@ -33,6 +33,32 @@ TEST(AppendShapeTest, FlattensAndUnwrapsSingles) {
 
   auto front = Shape::Merge(s3, pair, PathOp::Append);
   EXPECT_EQ(static_cast<AppendShape*>(front.get())->shapes(), (std::vector<std::shared_ptr<Shape>>{s3, s1, s2}));
+
+  // The list form flattens too; an append shape alone in the list gives an equal flat list.
+  auto listed = Shape::Merge({pair, nullptr, s3, front});
+  ASSERT_EQ(listed->type(), AppendShape::kType);
+  EXPECT_EQ(static_cast<AppendShape*>(listed.get())->shapes(),
+            (std::vector<std::shared_ptr<Shape>>{s1, s2, s3, s3, s1, s2}));
+  auto alone = Shape::Merge({nullptr, pair});
+  ASSERT_EQ(alone->type(), AppendShape::kType);
+  EXPECT_EQ(static_cast<AppendShape*>(alone.get())->shapes(), (std::vector<std::shared_ptr<Shape>>{s1, s2}));
+}
+
+TEST(AppendShapeTest, ListBoundsSkipEmptyShapes) {
+  Path point;
+  point.moveTo(100, 100);
+  auto empty = Shape::MakeFrom(point);
+  ASSERT_NE(empty, nullptr);
+  ASSERT_TRUE(empty->getBounds().isEmpty());
+  auto merged = Shape::Merge({RectShape(Rect::MakeLTRB(0, 0, 10, 10)), empty, RectShape(Rect::MakeLTRB(20, 5, 30, 15))});
+  EXPECT_EQ(merged->getBounds(), Rect::MakeLTRB(0, 0, 30, 15));
+  // Fill type and path come from the members in order, the first one's fill type winning.
+  auto evenOdd = RectShape(Rect::MakeLTRB(0, 0, 1, 1), PathFillType::EvenOdd);
+  auto evenOddFirst = Shape::Merge({evenOdd, empty});
+  EXPECT_EQ(evenOddFirst->getFillType(), PathFillType::EvenOdd);
+  Path expected = evenOdd->getPath();
+  expected.addPath(point);
+  EXPECT_EQ(evenOddFirst->getPath(), expected);
 }
 
 TEST(AppendShapeTest, MergeKeepsNullRulesAndOtherOperations) {

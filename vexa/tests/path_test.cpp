@@ -43,8 +43,8 @@ TEST(PathTest, CopyOnWriteKeepsOtherHandlesUnchanged) {
 
   // The unique key is shared by handles of one record and changes with the geometry.
   Path d = a;
-  uint32_t key = PathRef::GetUniqueKey(a);
-  EXPECT_NE(key, 0u);
+  UniqueKey key = PathRef::GetUniqueKey(a);
+  EXPECT_FALSE(key.empty());
   EXPECT_EQ(PathRef::GetUniqueKey(d), key);
   d.lineTo(1, 2);
   EXPECT_NE(PathRef::GetUniqueKey(d), key);

@@ -49,7 +49,7 @@ PathRef::~PathRef() {
 }
 
 void PathRef::resetCaches() {
-  uniqueKey_.store(0, std::memory_order_relaxed);
+  ResetCachedRef(keyDomain_);
   delete cachedBounds_.exchange(nullptr);
 }
 
@@ -63,22 +63,23 @@ Rect PathRef::getBounds() const {
   });
 }
 
-uint32_t PathRef::GetUniqueKey(const Path& path) {
-  return PublishUniqueID(path.ref_->uniqueKey_);
+UniqueKey PathRef::GetUniqueKey(const Path& path) { return path.ref_->keyDomain_.get(); }
+
+const pathgeom::Path& PathRef::ReadAccess(const Path& path) { return path.ref_->path_; }
+
+pathgeom::Path& PathRef::WriteAccess(Path& path) {
+  if (path.ref_.use_count() == 1) {
+    path.ref_->resetCaches();
+  } else {
+    path.ref_ = std::make_shared<PathRef>(path.ref_->path_);
+  }
+  return path.ref_->path_;
 }
 
 Path::Path() : ref_(std::make_shared<PathRef>()) {}
 
 Path::Path(pathgeom::Path geometry) : ref_(std::make_shared<PathRef>(std::move(geometry))) {}
 
-pathgeom::Path& Path::writable() {
-  if (ref_.use_count() == 1) {
-    ref_->resetCaches();
-  } else {
-    ref_ = std::make_shared<PathRef>(ref_->path_);
-  }
-  return ref_->path_;
-}
 
 void Path::moveTo(float x, float y) { writable().moveTo(x, y); }
 void Path::lineTo(float x, float y) { writable().lineTo(x, y); }

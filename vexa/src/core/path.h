@@ -11,6 +11,7 @@
 #include "vexa/src/core/point.h"
 #include "vexa/src/core/rect.h"
 #include "vexa/src/core/rrect.h"
+#include "vexa/src/core/unique_id.h"
 
 namespace vexa {
 
@@ -39,8 +40,14 @@ class PathRef {
 
   // Bounds of the points, computed once and published by compare-and-swap (first publisher wins).
   Rect getBounds() const;
-  // A process-wide key naming this record, assigned on first use and shared by every handle of it.
-  static uint32_t GetUniqueKey(const class Path& path);
+  // The record's geometry, read-only; the handle keeps sharing the record.
+  static const pathgeom::Path& ReadAccess(const class Path& path);
+  // The geometry to change, private to this handle from now on: a shared record is copied, an
+  // unshared one drops its key and bounds first. Only the handle's own thread may call this.
+  static pathgeom::Path& WriteAccess(class Path& path);
+  // A key naming this record, its domain made on first use; every handle sharing the record gets
+  // an equal key, and a written record a new one.
+  static UniqueKey GetUniqueKey(const class Path& path);
 
  private:
   friend class Path;
@@ -49,7 +56,8 @@ class PathRef {
   // Drops both caches; called before the record is changed in place.
   void resetCaches();
 
-  mutable std::atomic<uint32_t> uniqueKey_{0};
+  // Declared first so that the domain is released after the bounds and the geometry.
+  LazyUniqueKey keyDomain_;
   mutable std::atomic<Rect*> cachedBounds_{nullptr};
   pathgeom::Path path_;
 };
@@ -126,7 +134,7 @@ class Path {
   static std::vector<Point> ConvertConicToQuads(const Point& p0, const Point& p1, const Point& p2, float weight,
                                                 int pow2);
 
-  // Read access for code that works on the geometry directly.
+  // Read access for code that works on the geometry directly (same as PathRef::ReadAccess).
   const pathgeom::Path& geometry() const { return ref_->path_; }
   // Shares the record with other handles (tests of the copy-on-write rules).
   bool sharesRecordWith(const Path& other) const { return ref_ == other.ref_; }
@@ -138,8 +146,8 @@ class Path {
   friend class PathRef;
   friend class PathIterator;
   friend struct Stroke;
-  // Copy on write: the geometry to change, private to this handle from now on.
-  pathgeom::Path& writable();
+  // Same as PathRef::WriteAccess(*this).
+  pathgeom::Path& writable() { return PathRef::WriteAccess(*this); }
 
   std::shared_ptr<PathRef> ref_;
 };

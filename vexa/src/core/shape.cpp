@@ -25,9 +25,29 @@ std::shared_ptr<Shape> Shape::Merge(std::shared_ptr<Shape> first, std::shared_pt
   return std::make_shared<MergeShape>(std::move(first), std::move(second), op);
 }
 
-uint32_t Shape::getUniqueKey() const {
-  return PublishUniqueID(uniqueKey_);
+std::shared_ptr<Shape> Shape::Merge(const std::vector<std::shared_ptr<Shape>>& shapes) {
+  std::vector<std::shared_ptr<Shape>> list;
+  for (const auto& shape : shapes) {
+    if (shape == nullptr) {
+      continue;
+    }
+    if (shape->type() == Type::Append) {
+      const auto& members = static_cast<const AppendShape*>(shape.get())->shapes();
+      list.insert(list.end(), members.begin(), members.end());
+    } else {
+      list.push_back(shape);
+    }
+  }
+  if (list.empty()) {
+    return nullptr;
+  }
+  if (list.size() == 1) {
+    return list.front();
+  }
+  return AppendShape::Wrap(std::move(list));
 }
+
+uint32_t Shape::getUniqueKey() const { return uniqueKey_.get().domainID(); }
 
 Shape::~Shape() {
   delete bounds_.exchange(nullptr);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "vexa/src/core/path.h"
 #include "vexa/src/core/rect.h"
@@ -22,6 +23,10 @@ class Shape : public std::enable_shared_from_this<Shape> {
   // first combined with second by op; the other one when either is null (null when both are).
   // Append makes an appending shape (a flat list); every other operation a MergeShape.
   static std::shared_ptr<Shape> Merge(std::shared_ptr<Shape> first, std::shared_ptr<Shape> second, PathOp op);
+  // The shapes appended in order as one: null ones are skipped and append shapes contribute their
+  // members, so the result never nests. Null when no shape is left; a single shape is returned
+  // itself.
+  static std::shared_ptr<Shape> Merge(const std::vector<std::shared_ptr<Shape>>& shapes);
 
   virtual ~Shape();
   Shape(const Shape&) = delete;
@@ -40,6 +45,7 @@ class Shape : public std::enable_shared_from_this<Shape> {
   virtual Type type() const = 0;
   // Names the geometry for the GPU caches. The default is a key of the shape's own, assigned on
   // first use; path shapes share the key of their path's record.
+  // Both come from the id space of unique-key domains, so they never collide.
   virtual uint32_t getUniqueKey() const;
 
  protected:
@@ -55,7 +61,7 @@ class Shape : public std::enable_shared_from_this<Shape> {
   static Rect BoundsOf(const Shape& shape) { return shape.onGetBounds(); }
 
  private:
-  mutable std::atomic<uint32_t> uniqueKey_{0};
+  LazyUniqueKey uniqueKey_;
   mutable std::atomic<Rect*> bounds_{nullptr};
   mutable std::atomic<Path*> path_{nullptr};
 };
@@ -67,7 +73,7 @@ class PathShape final : public Shape {
   bool isPathShape() const override { return true; }
   PathFillType getFillType() const override { return path_.getFillType(); }
   Type type() const override { return Type::Path; }
-  uint32_t getUniqueKey() const override { return PathRef::GetUniqueKey(path_); }
+  uint32_t getUniqueKey() const override { return PathRef::GetUniqueKey(path_).domainID(); }
   Path getPath(float) const override { return path_; }
   using Shape::getPath;
 

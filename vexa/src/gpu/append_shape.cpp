@@ -3,29 +3,7 @@
 namespace vexa {
 
 std::shared_ptr<Shape> AppendShape::MakeFrom(std::shared_ptr<Shape> first, std::shared_ptr<Shape> second) {
-  return MakeFrom(std::vector<std::shared_ptr<Shape>>{std::move(first), std::move(second)});
-}
-
-std::shared_ptr<Shape> AppendShape::MakeFrom(const std::vector<std::shared_ptr<Shape>>& shapes) {
-  std::vector<std::shared_ptr<Shape>> list;
-  for (const auto& shape : shapes) {
-    if (shape == nullptr) {
-      continue;
-    }
-    if (shape->type() == kType) {
-      const auto& members = static_cast<const AppendShape*>(shape.get())->shapes_;
-      list.insert(list.end(), members.begin(), members.end());
-    } else {
-      list.push_back(shape);
-    }
-  }
-  if (list.empty()) {
-    return nullptr;
-  }
-  if (list.size() == 1) {
-    return list.front();
-  }
-  return std::shared_ptr<Shape>(new AppendShape(std::move(list)));
+  return Shape::Merge({std::move(first), std::move(second)});
 }
 
 Rect AppendShape::onGetBounds() const {

@@ -14,10 +14,8 @@ class AppendShape final : public Shape {
  public:
   static constexpr Type kType = static_cast<Type>(0);
 
-  // The flattened list of both shapes (neither null); a single member is returned itself.
+  // The flattened list of both shapes (neither null), as Shape::Merge of the two.
   static std::shared_ptr<Shape> MakeFrom(std::shared_ptr<Shape> first, std::shared_ptr<Shape> second);
-  // Null shapes are skipped; null for a list without shapes; a single shape is returned itself.
-  static std::shared_ptr<Shape> MakeFrom(const std::vector<std::shared_ptr<Shape>>& shapes);
 
   PathFillType getFillType() const override { return shapes_.front()->getFillType(); }
   Type type() const override { return kType; }
@@ -30,6 +28,11 @@ class AppendShape final : public Shape {
   Rect onGetBounds() const override;
 
  private:
+  friend class Shape;
+  // shapes: already flattened, at least two, none null.
+  static std::shared_ptr<Shape> Wrap(std::vector<std::shared_ptr<Shape>> shapes) {
+    return std::shared_ptr<Shape>(new AppendShape(std::move(shapes)));
+  }
   explicit AppendShape(std::vector<std::shared_ptr<Shape>> shapes) : shapes_(std::move(shapes)) {}
 
   std::vector<std::shared_ptr<Shape>> shapes_;
