@@ -384,40 +384,19 @@ HWY_EXPORT(RowNxN);
 HWY_EXPORT(ScaleRowImpl);
 HWY_EXPORT(AccumulateRowImpl);
 
-int32_t DownsampleRow2x2(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes,
-                         const uint8_t* src, uint8_t* dst, int32_t count, int32_t boxSize,
-                         int32_t bias, int32_t shift) {
-  return HWY_DYNAMIC_DISPATCH(Row2x2)(channelNum, srcRowBytes, dstRowBytes, src, dst, count,
-                                      boxSize, bias, shift);
-}
-
-int32_t DownsampleRow4x4(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes,
-                         const uint8_t* src, uint8_t* dst, int32_t count, int32_t boxSize,
-                         int32_t bias, int32_t shift) {
-  return HWY_DYNAMIC_DISPATCH(Row4x4)(channelNum, srcRowBytes, dstRowBytes, src, dst, count,
-                                      boxSize, bias, shift);
-}
-
-int32_t DownsampleRow8x8(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes,
-                         const uint8_t* src, uint8_t* dst, int32_t count, int32_t boxSize,
-                         int32_t bias, int32_t shift) {
-  return HWY_DYNAMIC_DISPATCH(Row8x8)(channelNum, srcRowBytes, dstRowBytes, src, dst, count,
-                                      boxSize, bias, shift);
-}
-
-int32_t DownsampleRow16x16(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes,
-                           const uint8_t* src, uint8_t* dst, int32_t count, int32_t boxSize,
-                           int32_t bias, int32_t shift) {
-  return HWY_DYNAMIC_DISPATCH(Row16x16)(channelNum, srcRowBytes, dstRowBytes, src, dst, count,
-                                        boxSize, bias, shift);
-}
-
-int32_t DownsampleRowNxN(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes,
-                         const uint8_t* src, uint8_t* dst, int32_t count, int32_t boxSize,
-                         int32_t bias, int32_t shift) {
-  return HWY_DYNAMIC_DISPATCH(RowNxN)(channelNum, srcRowBytes, dstRowBytes, src, dst, count,
-                                      boxSize, bias, shift);
-}
+// The named entry points of the row kernels; each dispatches once per call to the best target.
+#define VEXA_BOX_ROW_ENTRY(Name, Impl)                                                              \
+  int32_t Name(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes, const uint8_t* src,  \
+               uint8_t* dst, int32_t count, int32_t boxSize, int32_t bias, int32_t shift) {        \
+    return HWY_DYNAMIC_DISPATCH(Impl)(channelNum, srcRowBytes, dstRowBytes, src, dst, count,       \
+                                      boxSize, bias, shift);                                       \
+  }
+VEXA_BOX_ROW_ENTRY(DownsampleRow2x2, Row2x2)
+VEXA_BOX_ROW_ENTRY(DownsampleRow4x4, Row4x4)
+VEXA_BOX_ROW_ENTRY(DownsampleRow8x8, Row8x8)
+VEXA_BOX_ROW_ENTRY(DownsampleRow16x16, Row16x16)
+VEXA_BOX_ROW_ENTRY(DownsampleRowNxN, RowNxN)
+#undef VEXA_BOX_ROW_ENTRY
 
 int32_t ScaleRow(const float* src, int32_t count, float w, float* dst) {
   return HWY_DYNAMIC_DISPATCH(ScaleRowImpl)(src, count, w, dst);
