@@ -1,12 +1,12 @@
 // Runs a libFuzzer entry point over stored inputs, so a fuzz target's corpus is replayed as an
 // ordinary test in builds without libFuzzer. Arguments are files or folders of inputs; a missing
 // one is an error, so a misnamed corpus cannot pass unnoticed. The empty input is always run once.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <algorithm>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);

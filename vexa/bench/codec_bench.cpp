@@ -69,9 +69,15 @@ void decodeWithCodec(benchmark::State& state, EncodedFormat format) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(out.size()));
 }
 
-void BM_PngDecode_Codec(benchmark::State& state) { decodeWithCodec(state, EncodedFormat::PNG); }
-void BM_JpegDecode_Codec(benchmark::State& state) { decodeWithCodec(state, EncodedFormat::JPEG); }
-void BM_WebpDecode_Codec(benchmark::State& state) { decodeWithCodec(state, EncodedFormat::WEBP); }
+void BM_PngDecode_Codec(benchmark::State& state) {
+  decodeWithCodec(state, EncodedFormat::PNG);
+}
+void BM_JpegDecode_Codec(benchmark::State& state) {
+  decodeWithCodec(state, EncodedFormat::JPEG);
+}
+void BM_WebpDecode_Codec(benchmark::State& state) {
+  decodeWithCodec(state, EncodedFormat::WEBP);
+}
 
 void BM_PngDecode_Libpng(benchmark::State& state) {
   const auto& data = encoded(EncodedFormat::PNG);
@@ -130,9 +136,15 @@ void encodeWithCodec(benchmark::State& state, EncodedFormat format) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(sourcePixels().size()));
 }
 
-void BM_PngEncode_Codec(benchmark::State& state) { encodeWithCodec(state, EncodedFormat::PNG); }
-void BM_JpegEncode_Codec(benchmark::State& state) { encodeWithCodec(state, EncodedFormat::JPEG); }
-void BM_WebpEncode_Codec(benchmark::State& state) { encodeWithCodec(state, EncodedFormat::WEBP); }
+void BM_PngEncode_Codec(benchmark::State& state) {
+  encodeWithCodec(state, EncodedFormat::PNG);
+}
+void BM_JpegEncode_Codec(benchmark::State& state) {
+  encodeWithCodec(state, EncodedFormat::JPEG);
+}
+void BM_WebpEncode_Codec(benchmark::State& state) {
+  encodeWithCodec(state, EncodedFormat::WEBP);
+}
 
 void BM_PngEncode_Libpng(benchmark::State& state) {
   for (auto _ : state) {
@@ -168,7 +180,8 @@ void BM_JpegEncode_Libjpeg(benchmark::State& state) {
     jpeg_set_quality(&cinfo, 90, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
-      JSAMPROW row = const_cast<JSAMPROW>(sourcePixels().data() + static_cast<size_t>(cinfo.next_scanline) * kWidth * 4);
+      JSAMPROW row =
+          const_cast<JSAMPROW>(sourcePixels().data() + static_cast<size_t>(cinfo.next_scanline) * kWidth * 4);
       jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -213,17 +226,28 @@ void downsample(benchmark::State& state, int dstWidth, int dstHeight) {
   }();
   std::vector<uint8_t> dst(static_cast<size_t>(dstWidth) * dstHeight * 4);
   for (auto _ : state) {
-    BoxFilterDownsample(src.data(), {kSide, kSide, kSide * 4}, dst.data(), {dstWidth, dstHeight, dstWidth * 4}, false);
+    BoxFilterDownsample(src.data(), {kSide, kSide, kSide * 4}, dst.data(),
+                        {dstWidth, dstHeight, dstWidth * 4}, false);
     benchmark::DoNotOptimize(dst.data());
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(src.size()));
 }
 
-void BM_BoxFilter_Halve4096(benchmark::State& state) { downsample(state, 2048, 2048); }
-void BM_BoxFilter_Eighth4096(benchmark::State& state) { downsample(state, 512, 512); }
-void BM_BoxFilter_Unequal4096(benchmark::State& state) { downsample(state, 2048, 1024); }
-void BM_BoxFilter_Third4096(benchmark::State& state) { downsample(state, 1365, 1365); }
-void BM_BoxFilter_General4096(benchmark::State& state) { downsample(state, 1500, 1100); }
+void BM_BoxFilter_Halve4096(benchmark::State& state) {
+  downsample(state, 2048, 2048);
+}
+void BM_BoxFilter_Eighth4096(benchmark::State& state) {
+  downsample(state, 512, 512);
+}
+void BM_BoxFilter_Unequal4096(benchmark::State& state) {
+  downsample(state, 2048, 1024);
+}
+void BM_BoxFilter_Third4096(benchmark::State& state) {
+  downsample(state, 1365, 1365);
+}
+void BM_BoxFilter_General4096(benchmark::State& state) {
+  downsample(state, 1500, 1100);
+}
 
 BENCHMARK(BM_PngDecode_Codec)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngDecode_Libpng)->Unit(benchmark::kMillisecond);

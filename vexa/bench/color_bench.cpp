@@ -11,7 +11,8 @@ namespace {
 void BM_CopyPixels_SRGBToDisplayP3(benchmark::State& state) {
   constexpr int kWidth = 1920;
   constexpr int kHeight = 1080;
-  auto src = vexa::ImageInfo::Make(kWidth, kHeight, vexa::ColorType::RGBA8888, vexa::AlphaType::Unpremultiplied);
+  auto src =
+      vexa::ImageInfo::Make(kWidth, kHeight, vexa::ColorType::RGBA8888, vexa::AlphaType::Unpremultiplied);
   auto dst = src.makeColorSpace(vexa::ColorSpace::MakeDisplayP3());
   std::vector<uint8_t> in(src.byteSize());
   for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint8_t>(i * 31);
@@ -28,9 +29,10 @@ BENCHMARK(BM_CopyPixels_SRGBToDisplayP3)->Unit(benchmark::kMillisecond);
 void BM_CopyPixels_SRGBToDisplayP3HalfFloat(benchmark::State& state) {
   constexpr int kWidth = 1920;
   constexpr int kHeight = 1080;
-  auto src = vexa::ImageInfo::Make(kWidth, kHeight, vexa::ColorType::RGBA8888, vexa::AlphaType::Premultiplied);
-  auto dst = vexa::ImageInfo::Make(kWidth, kHeight, vexa::ColorType::RGBAHalfFloat, vexa::AlphaType::Premultiplied, 0,
-                                   vexa::ColorSpace::MakeDisplayP3());
+  auto src =
+      vexa::ImageInfo::Make(kWidth, kHeight, vexa::ColorType::RGBA8888, vexa::AlphaType::Premultiplied);
+  auto dst = vexa::ImageInfo::Make(kWidth, kHeight, vexa::ColorType::RGBAHalfFloat,
+                                   vexa::AlphaType::Premultiplied, 0, vexa::ColorSpace::MakeDisplayP3());
   std::vector<uint8_t> in(src.byteSize(), 128);
   std::vector<uint8_t> out(dst.byteSize());
   for (auto _ : state) {

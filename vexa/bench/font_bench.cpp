@@ -89,10 +89,18 @@ void Images(benchmark::State& state, const Paragraph& paragraph) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(paragraph.glyphs.size()));
 }
 
-void BM_GlyphOutline_Latin(benchmark::State& state) { Outlines(state, Latin()); }
-void BM_GlyphOutline_CJK(benchmark::State& state) { Outlines(state, CJK()); }
-void BM_GlyphImage_Latin(benchmark::State& state) { Images(state, Latin()); }
-void BM_GlyphImage_CJK(benchmark::State& state) { Images(state, CJK()); }
+void BM_GlyphOutline_Latin(benchmark::State& state) {
+  Outlines(state, Latin());
+}
+void BM_GlyphOutline_CJK(benchmark::State& state) {
+  Outlines(state, CJK());
+}
+void BM_GlyphImage_Latin(benchmark::State& state) {
+  Images(state, Latin());
+}
+void BM_GlyphImage_CJK(benchmark::State& state) {
+  Images(state, CJK());
+}
 
 BENCHMARK(BM_GlyphOutline_Latin);
 BENCHMARK(BM_GlyphOutline_CJK);

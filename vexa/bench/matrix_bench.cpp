@@ -66,8 +66,9 @@ void registerMatrixBenchmarks() {
   for (int64_t target : targets) {
     std::string name = target == 0 ? "ScalarReference" : hwy::TargetName(target);
     for (const auto& [kind, matrix] : kinds) {
-      benchmark::RegisterBenchmark(("BM_MapPoints1M_" + std::string(kind) + "_" + name).c_str(),
-                                   [target, m = matrix](benchmark::State& state) { mapPointsOnTarget(state, target, m); })
+      benchmark::RegisterBenchmark(
+          ("BM_MapPoints1M_" + std::string(kind) + "_" + name).c_str(),
+          [target, m = matrix](benchmark::State& state) { mapPointsOnTarget(state, target, m); })
           ->Unit(benchmark::kMicrosecond);
     }
   }

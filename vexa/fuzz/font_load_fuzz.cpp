@@ -34,8 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       vexa::Rect image = context->getImageTransform(glyph, false, nullptr, nullptr);
       if (!image.isEmpty() && image.width() <= 256 && image.height() <= 256) {
-        auto info = vexa::ImageInfo::Make(static_cast<int>(image.width()), static_cast<int>(image.height()),
-                                          vexa::ColorType::Alpha8, vexa::AlphaType::Premultiplied, 0, nullptr);
+        auto info =
+            vexa::ImageInfo::Make(static_cast<int>(image.width()), static_cast<int>(image.height()),
+                                  vexa::ColorType::Alpha8, vexa::AlphaType::Premultiplied, 0, nullptr);
         std::vector<uint8_t> pixels(info.byteSize());
         context->readPixels(glyph, true, nullptr, info, pixels.data());
       }

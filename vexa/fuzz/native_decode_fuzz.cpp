@@ -3,6 +3,8 @@
 #include "vexa/src/codec/native_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  vexa::fuzz::decodeAll(data, size, [](std::shared_ptr<vexa::Data> bytes) { return vexa::NativeCodec::MakeFrom(std::move(bytes)); });
+  vexa::fuzz::decodeAll(data, size, [](std::shared_ptr<vexa::Data> bytes) {
+    return vexa::NativeCodec::MakeFrom(std::move(bytes));
+  });
   return 0;
 }

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "vexa/src/gpu/append_shape.h"
+
+#include <gtest/gtest.h>
 
 namespace vexa {
 namespace {
@@ -32,7 +32,8 @@ TEST(AppendShapeTest, FlattensAndUnwrapsSingles) {
   EXPECT_EQ(three->getPath().countVerbs(), pair->getPath().countVerbs() + s3->getPath().countVerbs());
 
   auto front = Shape::Merge(s3, pair, PathOp::Append);
-  EXPECT_EQ(static_cast<AppendShape*>(front.get())->shapes(), (std::vector<std::shared_ptr<Shape>>{s3, s1, s2}));
+  EXPECT_EQ(static_cast<AppendShape*>(front.get())->shapes(),
+            (std::vector<std::shared_ptr<Shape>>{s3, s1, s2}));
 
   // The list form flattens too; an append shape alone in the list gives an equal flat list.
   auto listed = Shape::Merge({pair, nullptr, s3, front});
@@ -50,7 +51,8 @@ TEST(AppendShapeTest, ListBoundsSkipEmptyShapes) {
   auto empty = Shape::MakeFrom(point);
   ASSERT_NE(empty, nullptr);
   ASSERT_TRUE(empty->getBounds().isEmpty());
-  auto merged = Shape::Merge({RectShape(Rect::MakeLTRB(0, 0, 10, 10)), empty, RectShape(Rect::MakeLTRB(20, 5, 30, 15))});
+  auto merged = Shape::Merge(
+      {RectShape(Rect::MakeLTRB(0, 0, 10, 10)), empty, RectShape(Rect::MakeLTRB(20, 5, 30, 15))});
   EXPECT_EQ(merged->getBounds(), Rect::MakeLTRB(0, 0, 30, 15));
   // Fill type and path come from the members in order, the first one's fill type winning.
   auto evenOdd = RectShape(Rect::MakeLTRB(0, 0, 1, 1), PathFillType::EvenOdd);

@@ -1,10 +1,10 @@
+#include "vexa/src/core/block_allocator.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
-
-#include "vexa/src/core/block_allocator.h"
 
 namespace vexa {
 namespace {

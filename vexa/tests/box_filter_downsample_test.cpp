@@ -10,8 +10,8 @@
 namespace vexa {
 namespace {
 
-std::vector<uint8_t> downsample(const std::vector<uint8_t>& src, PixelLayout in, PixelLayout out,
-                                bool single, uint8_t fill = 0) {
+std::vector<uint8_t> downsample(const std::vector<uint8_t>& src, PixelLayout in, PixelLayout out, bool single,
+                                uint8_t fill = 0) {
   std::vector<uint8_t> dst(static_cast<size_t>(out.rowBytes) * out.height, fill);
   BoxFilterDownsample(src.data(), in, dst.data(), out, single);
   return dst;
@@ -111,9 +111,9 @@ TEST(BoxFilterDownsampleTest, MatchesExactReference) {
   struct Size {
     int32_t sw, sh, dw, dh;
   };
-  const Size sizes[] = {{64, 64, 32, 32},  {64, 64, 16, 16}, {256, 256, 16, 16}, {100, 60, 33, 21},
-                        {97, 61, 7, 5},    {40, 40, 40, 10}, {300, 7, 299, 7},   {128, 128, 1, 1},
-                        {1024, 4, 32, 4},  {45, 45, 15, 9}};
+  const Size sizes[] = {{64, 64, 32, 32}, {64, 64, 16, 16}, {256, 256, 16, 16}, {100, 60, 33, 21},
+                        {97, 61, 7, 5},   {40, 40, 40, 10}, {300, 7, 299, 7},   {128, 128, 1, 1},
+                        {1024, 4, 32, 4}, {45, 45, 15, 9}};
   for (const Size& s : sizes) {
     for (bool single : {true, false}) {
       const int32_t channels = single ? 1 : 4;
@@ -129,10 +129,12 @@ TEST(BoxFilterDownsampleTest, MatchesExactReference) {
           for (int32_t ch = 0; ch < channels; ++ch) {
             double sum = 0;
             for (int32_t sy = 0; sy < s.sh; ++sy) {
-              const double wy = std::max(0.0, std::min(sy + 1.0, (y + 1) * fy) - std::max<double>(sy, y * fy));
+              const double wy =
+                  std::max(0.0, std::min(sy + 1.0, (y + 1) * fy) - std::max<double>(sy, y * fy));
               if (wy <= 0) continue;
               for (int32_t sx = 0; sx < s.sw; ++sx) {
-                const double wx = std::max(0.0, std::min(sx + 1.0, (x + 1) * fx) - std::max<double>(sx, x * fx));
+                const double wx =
+                    std::max(0.0, std::min(sx + 1.0, (x + 1) * fx) - std::max<double>(sx, x * fx));
                 sum += wx * wy * src[sy * in.rowBytes + sx * channels + ch];
               }
             }

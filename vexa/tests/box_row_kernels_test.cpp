@@ -55,9 +55,8 @@ struct KernelCase {
 };
 
 const KernelCase kKernels[] = {
-    {"2x2", DownsampleRow2x2, 2},     {"4x4", DownsampleRow4x4, 4},
-    {"8x8", DownsampleRow8x8, 8},     {"16x16", DownsampleRow16x16, 16},
-    {"NxN/1", DownsampleRowNxN, 1},   {"NxN/32", DownsampleRowNxN, 32},
+    {"2x2", DownsampleRow2x2, 2},      {"4x4", DownsampleRow4x4, 4},   {"8x8", DownsampleRow8x8, 8},
+    {"16x16", DownsampleRow16x16, 16}, {"NxN/1", DownsampleRowNxN, 1}, {"NxN/32", DownsampleRowNxN, 32},
     {"NxN/64", DownsampleRowNxN, 64},
 };
 
@@ -79,8 +78,8 @@ TEST(BoxRowKernelsTest, EveryBuildMatchesScalarFormula) {
           const int32_t area = k.boxSize * k.boxSize;
           int32_t shift = 0;
           while ((1 << shift) < area) ++shift;
-          const int32_t done = k.kernel(channels, rowBytes, count, src.data(), dst.data(), count,
-                                        k.boxSize, area / 2, shift);
+          const int32_t done =
+              k.kernel(channels, rowBytes, count, src.data(), dst.data(), count, k.boxSize, area / 2, shift);
           ASSERT_GE(done, 0);
           ASSERT_LE(done, count);
           if (channels == 4) {

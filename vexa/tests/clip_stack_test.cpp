@@ -1,8 +1,8 @@
+#include "vexa/src/core/clip_stack.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
-
-#include "vexa/src/core/clip_stack.h"
 
 namespace vexa {
 namespace {

@@ -1,3 +1,5 @@
+#include "vexa/src/core/color_space.h"
+
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
@@ -10,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "vexa/src/core/color_space.h"
 #include "vexa/src/core/data.h"
 
 namespace vexa {
@@ -84,14 +85,13 @@ TEST(ColorSpaceTest, MakeFromCICP) {
   EXPECT_EQ(bt709, ColorSpace::MakeSRGB());
   auto p3 = ColorSpace::MakeFromCICP(12, 13);
   ASSERT_NE(p3, nullptr);
-  EXPECT_TRUE(GamutAlmostEqual(p3->toXYZD50Matrix(), NamedGamut::kDisplayP3) ||
-              [&] {
-                for (int r = 0; r < 3; ++r)
-                  for (int c = 0; c < 3; ++c)
-                    if (std::fabs(p3->toXYZD50Matrix().vals[r][c] - NamedGamut::kDisplayP3.vals[r][c]) > 2e-3f)
-                      return false;
-                return true;
-              }());
+  EXPECT_TRUE(GamutAlmostEqual(p3->toXYZD50Matrix(), NamedGamut::kDisplayP3) || [&] {
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c)
+        if (std::fabs(p3->toXYZD50Matrix().vals[r][c] - NamedGamut::kDisplayP3.vals[r][c]) > 2e-3f)
+          return false;
+    return true;
+  }());
   EXPECT_NE(ColorSpace::MakeFromCICP(10, 8), nullptr);  // CIE XYZ primaries with zero y
   EXPECT_EQ(ColorSpace::MakeFromCICP(2, 13), nullptr);
   EXPECT_EQ(ColorSpace::MakeFromCICP(1, 16), nullptr);
@@ -185,8 +185,9 @@ TEST(ICCProfileTest, LittleCMSReadsWrittenProfiles) {
     EXPECT_GT(cmsGetProfileInfo(profile, cmsInfoCopyright, "en", "US", buffer, 128), 0u);
 
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    cmsHTRANSFORM xf = cmsCreateTransform(srgb, TYPE_RGB_FLT, profile, TYPE_RGB_FLT, INTENT_RELATIVE_COLORIMETRIC,
-                                          cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
+    cmsHTRANSFORM xf =
+        cmsCreateTransform(srgb, TYPE_RGB_FLT, profile, TYPE_RGB_FLT, INTENT_RELATIVE_COLORIMETRIC,
+                           cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
     ASSERT_NE(xf, nullptr);
     colorprofile::Profile ours = space->toSkcmsProfile();
     for (float v : {0.1f, 0.5f, 0.9f}) {
@@ -240,7 +241,8 @@ TEST(ICCProfileTest, ParsesProfilesWrittenByLittleCMS) {
     float x = static_cast<float>(i) / static_cast<float>(table.size() - 1);
     table[i] = static_cast<cmsUInt16Number>(colorprofile::eval(NamedTransferFn::kSRGB, x) * 65535.0f + 0.5f);
   }
-  cmsToneCurve* curve = cmsBuildTabulatedToneCurve16(nullptr, static_cast<cmsUInt32Number>(table.size()), table.data());
+  cmsToneCurve* curve =
+      cmsBuildTabulatedToneCurve16(nullptr, static_cast<cmsUInt32Number>(table.size()), table.data());
   cmsHPROFILE p3 = cmsCreateProfilePlaceholder(nullptr);
   cmsSetProfileVersion(p3, 4.3);
   cmsSetDeviceClass(p3, cmsSigDisplayClass);
@@ -304,7 +306,8 @@ TEST(ICCProfileTest, TransiccAcceptsProfile) {
   float r = 0, g = 0, b = 0;
   std::string text(output, n);
   size_t start = text.find_last_of('\n', text.size() > 1 ? text.size() - 2 : 0);
-  ASSERT_EQ(std::sscanf(text.c_str() + (start == std::string::npos ? 0 : start + 1), "%f %f %f", &r, &g, &b), 3)
+  ASSERT_EQ(std::sscanf(text.c_str() + (start == std::string::npos ? 0 : start + 1), "%f %f %f", &r, &g, &b),
+            3)
       << text;
   EXPECT_GT(r, 255.0f);
   EXPECT_LT(g, 0.0f);

@@ -1,8 +1,8 @@
+#include "vexa/src/core/color_space_xform_steps.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "vexa/src/core/color_space_xform_steps.h"
 
 namespace vexa {
 namespace {
@@ -49,7 +49,8 @@ TEST(ColorSpaceXformStepsTest, StepSelection) {
   ColorSpaceXformSteps none(srgb.get(), AlphaType::Premultiplied, srgb.get(), AlphaType::Premultiplied);
   EXPECT_EQ(ColorSpaceXformSteps::XformKey(&none), 0u);
   EXPECT_EQ(ColorSpaceXformSteps::XformKey(nullptr), 0u);
-  ColorSpaceXformSteps toLinear(srgb.get(), AlphaType::Unpremultiplied, linear.get(), AlphaType::Unpremultiplied);
+  ColorSpaceXformSteps toLinear(srgb.get(), AlphaType::Unpremultiplied, linear.get(),
+                                AlphaType::Unpremultiplied);
   EXPECT_EQ(ColorSpaceXformSteps::XformKey(&toLinear), 2u + (1u << 8));
 }
 
@@ -82,9 +83,11 @@ TEST(ColorSpaceXformStepsTest, ApplyConvertsColours) {
 
 TEST(ColorSpaceXformStepsTest, HdrForms) {
   auto pq = std::make_shared<ColorSpace>(TransferFunction{-5, 203, 0, 0, 0, 0, 0}, NamedGamut::kRec2020);
-  auto hlg = std::make_shared<ColorSpace>(TransferFunction{-6, 203, 1000, 1.2f, 0, 0, 0}, NamedGamut::kRec2020);
+  auto hlg =
+      std::make_shared<ColorSpace>(TransferFunction{-6, 203, 1000, 1.2f, 0, 0, 0}, NamedGamut::kRec2020);
   auto linear2020 = std::make_shared<ColorSpace>(NamedTransferFn::kLinear, NamedGamut::kRec2020);
-  ColorSpaceXformSteps fromPQ(pq.get(), AlphaType::Unpremultiplied, linear2020.get(), AlphaType::Unpremultiplied);
+  ColorSpaceXformSteps fromPQ(pq.get(), AlphaType::Unpremultiplied, linear2020.get(),
+                              AlphaType::Unpremultiplied);
   EXPECT_EQ(describe(fromPQ.flags), "linearize gamut ");
   EXPECT_EQ(ColorSpaceXformSteps::XformKey(&fromPQ), 2u | 4u | (2u << 8));
   // PQ code 0.58 is about 203 nits, the reference white: it maps to about 1.0.
@@ -92,7 +95,8 @@ TEST(ColorSpaceXformStepsTest, HdrForms) {
   fromPQ.apply(c);
   EXPECT_NEAR(c[0], 1.0f, 0.02f);
 
-  ColorSpaceXformSteps fromHLG(hlg.get(), AlphaType::Unpremultiplied, linear2020.get(), AlphaType::Unpremultiplied);
+  ColorSpaceXformSteps fromHLG(hlg.get(), AlphaType::Unpremultiplied, linear2020.get(),
+                               AlphaType::Unpremultiplied);
   EXPECT_EQ(describe(fromHLG.flags), "linearize srcOOTF gamut ");
   EXPECT_NEAR(fromHLG.srcOOTF[0] + fromHLG.srcOOTF[1] + fromHLG.srcOOTF[2], 1.0f, 1e-3f);
   ColorSpaceXformSteps hlgToHlg(hlg.get(), AlphaType::Unpremultiplied, hlg.get(), AlphaType::Premultiplied);

@@ -1,3 +1,5 @@
+#include "vexa/src/text/custom_typeface.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -7,7 +9,6 @@
 #include "vexa/src/core/stroke.h"
 #include "vexa/src/gpu/path_rasterizer.h"
 #include "vexa/src/text/custom_scaler_context.h"
-#include "vexa/src/text/custom_typeface.h"
 #include "vexa/src/text/scaler_context.h"
 
 namespace vexa {
@@ -24,7 +25,8 @@ class SolidCodec : public ImageCodec {
  public:
   SolidCodec(int width, int height) : ImageCodec(width, height, Orientation::TopLeft, nullptr) {}
   bool isAlphaOnly() const override { return false; }
-  bool onReadPixels(ColorType, AlphaType, size_t rowBytes, std::shared_ptr<ColorSpace>, void* pixels) const override {
+  bool onReadPixels(ColorType, AlphaType, size_t rowBytes, std::shared_ptr<ColorSpace>,
+                    void* pixels) const override {
     auto* bytes = static_cast<uint8_t*>(pixels);
     for (int y = 0; y < height(); ++y) {
       std::fill(bytes + y * rowBytes, bytes + y * rowBytes + width() * 4, 0x7F);

@@ -1,10 +1,10 @@
+#include "vexa/src/core/data.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
-
-#include "vexa/src/core/data.h"
 
 namespace vexa {
 namespace {

@@ -1,7 +1,8 @@
+#include "vexa/src/core/font.h"
+
 #include <gtest/gtest.h>
 
 #include "vexa/src/codec/image_codec.h"
-#include "vexa/src/core/font.h"
 #include "vexa/src/core/stroke.h"
 #include "vexa/src/gpu/glyph_image_codec.h"
 #include "vexa/src/text/custom_typeface.h"

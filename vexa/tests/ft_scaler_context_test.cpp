@@ -1,6 +1,7 @@
-#include <gtest/gtest.h>
+#include "vexa/src/text/ft_scaler_context.h"
 
 #include <cairo.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
@@ -10,7 +11,6 @@
 
 #include "vexa/src/core/path.h"
 #include "vexa/src/core/stroke.h"
-#include "vexa/src/text/ft_scaler_context.h"
 #include "vexa/src/text/ft_typeface.h"
 
 // Expected outlines and metrics were read from the fonts with fontTools (glyf, hmtx, head, hhea,
@@ -53,13 +53,13 @@ TEST_F(FTScalerContextTest, OutlineMatchesFontTools) {
   Path path;
   ASSERT_TRUE(context->generatePath(kDejaVuA, false, false, &path));
   // fontTools RecordingPen of glyph 'A', y flipped.
-  const std::set<std::pair<float, float>> expected = {
-      {700, -1294}, {426, -551}, {975, -551}, {586, -1493}, {815, -1493}, {1384, 0},
-      {1174, 0},    {1038, -383}, {365, -383}, {229, 0},     {16, 0}};
+  const std::set<std::pair<float, float>> expected = {{700, -1294}, {426, -551}, {975, -551}, {586, -1493},
+                                                      {815, -1493}, {1384, 0},   {1174, 0},   {1038, -383},
+                                                      {365, -383},  {229, 0},    {16, 0}};
   EXPECT_EQ(PathPoints(path), expected);
   EXPECT_EQ(path.getBounds(), Rect::MakeLTRB(16, -1493, 1384, 0));
-  EXPECT_TRUE(path.contains(200, -200));    // left leg
-  EXPECT_FALSE(path.contains(700, -900));   // the counter
+  EXPECT_TRUE(path.contains(200, -200));   // left leg
+  EXPECT_FALSE(path.contains(700, -900));  // the counter
   EXPECT_EQ(context->getBounds(kDejaVuA, false, false), Rect::MakeLTRB(16, -1493, 1384, 0));
   EXPECT_FLOAT_EQ(context->getAdvance(kDejaVuA, false), 1401);
 }
@@ -68,8 +68,11 @@ std::vector<Point> AllPathPoints(const Path& path) {
   std::vector<Point> points;
   for (PathIterator it(path); !it.done(); it.next()) {
     int first = it.verb() == PathVerb::Move ? 0 : 1;
-    int last = it.verb() == PathVerb::Move ? 0 : it.verb() == PathVerb::Line ? 1 : it.verb() == PathVerb::Quad ? 2
-             : it.verb() == PathVerb::Cubic ? 3 : -1;
+    int last = it.verb() == PathVerb::Move    ? 0
+               : it.verb() == PathVerb::Line  ? 1
+               : it.verb() == PathVerb::Quad  ? 2
+               : it.verb() == PathVerb::Cubic ? 3
+                                              : -1;
     for (int i = first; i <= last; ++i) {
       points.push_back(it.points()[i]);
     }
@@ -148,7 +151,8 @@ TEST_F(FTScalerContextTest, FontMetricsMatchTheTables) {
 
 TEST_F(FTScalerContextTest, UnusableSizesScaleToNothing) {
   const FontMetrics& atOne = dejaVu_->getScalerContext(1)->getFontMetrics();
-  for (float size : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e-5f}) {
+  for (float size :
+       {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e-5f}) {
     auto context = std::make_shared<FTScalerContext>(std::static_pointer_cast<FTTypeface>(dejaVu_), size);
     EXPECT_EQ(context->extraScale(), Point::Make(0, 0)) << size;
     EXPECT_EQ(context->getAdvance(kDejaVuA, false), 0) << size;
@@ -301,15 +305,25 @@ TEST_F(FTScalerContextTest, GlyphMasksMatchCairoFillsOfTheOutline) {
       for (PathIterator it(path); !it.done(); it.next()) {
         const Point* p = it.points();
         switch (it.verb()) {
-          case PathVerb::Move: cairo_move_to(cr, p[0].x, p[0].y); break;
-          case PathVerb::Line: cairo_line_to(cr, p[1].x, p[1].y); break;
+          case PathVerb::Move:
+            cairo_move_to(cr, p[0].x, p[0].y);
+            break;
+          case PathVerb::Line:
+            cairo_line_to(cr, p[1].x, p[1].y);
+            break;
           case PathVerb::Quad:
             cairo_curve_to(cr, p[0].x + 2.0 / 3 * (p[1].x - p[0].x), p[0].y + 2.0 / 3 * (p[1].y - p[0].y),
-                           p[2].x + 2.0 / 3 * (p[1].x - p[2].x), p[2].y + 2.0 / 3 * (p[1].y - p[2].y), p[2].x, p[2].y);
+                           p[2].x + 2.0 / 3 * (p[1].x - p[2].x), p[2].y + 2.0 / 3 * (p[1].y - p[2].y), p[2].x,
+                           p[2].y);
             break;
-          case PathVerb::Cubic: cairo_curve_to(cr, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y); break;
-          case PathVerb::Close: cairo_close_path(cr); break;
-          default: break;
+          case PathVerb::Cubic:
+            cairo_curve_to(cr, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y);
+            break;
+          case PathVerb::Close:
+            cairo_close_path(cr);
+            break;
+          default:
+            break;
         }
       }
       cairo_fill(cr);

@@ -1,13 +1,14 @@
+#include "vexa/src/text/ft_typeface.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <thread>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 #include "vexa/src/core/data.h"
 #include "vexa/src/core/stream.h"
-#include "vexa/src/text/ft_typeface.h"
 #include "vexa/src/text/scaler_context.h"
 
 // Expected values below were read from the fonts with fontTools (ttx tables and glyph order).
@@ -25,7 +26,8 @@ std::vector<char> ReadFile(const std::string& path) {
 }
 
 constexpr uint32_t Tag(char a, char b, char c, char d) {
-  return (uint32_t(uint8_t(a)) << 24) | (uint32_t(uint8_t(b)) << 16) | (uint32_t(uint8_t(c)) << 8) | uint8_t(d);
+  return (uint32_t(uint8_t(a)) << 24) | (uint32_t(uint8_t(b)) << 16) | (uint32_t(uint8_t(c)) << 8) |
+         uint8_t(d);
 }
 
 TEST(FTTypefaceTest, RejectsMissingSources) {
@@ -92,7 +94,8 @@ TEST(FTTypefaceTest, OpensTheRequestedFaceOfACollection) {
     int index;
     const char* family;
   };
-  for (const Case& c : {Case{0, "Noto Sans CJK JP"}, Case{1, "Noto Sans CJK KR"}, Case{5, "Noto Sans Mono CJK JP"}}) {
+  for (const Case& c :
+       {Case{0, "Noto Sans CJK JP"}, Case{1, "Noto Sans CJK KR"}, Case{5, "Noto Sans Mono CJK JP"}}) {
     auto typeface = Typeface::MakeFromPath(kNotoCJK, c.index);
     ASSERT_NE(typeface, nullptr) << c.index;
     EXPECT_EQ(typeface->fontFamily(), c.family);

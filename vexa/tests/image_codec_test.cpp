@@ -10,10 +10,10 @@
 
 #include "vexa/src/codec/pixel_buffer_codec.h"
 #include "vexa/src/codec/png_codec.h"
-#include "vexa/src/core/pixel_buffer.h"
 #include "vexa/src/core/bitmap.h"
 #include "vexa/src/core/color_space.h"
 #include "vexa/src/core/data.h"
+#include "vexa/src/core/pixel_buffer.h"
 #include "vexa/src/core/pixmap.h"
 #include "vexa/tests/codec_test_util.h"
 
@@ -27,7 +27,7 @@ using testing::readFileBytes;
 
 struct FixtureCase {
   const char* file;
-  int tolerance;       // per channel, against ImageMagick's decode
+  int tolerance;  // per channel, against ImageMagick's decode
   int orientation;
   const char* expected;  // defaults to <file>.expected.rgba
 };
@@ -35,26 +35,24 @@ struct FixtureCase {
 // Every fixture decodes (from its path and from its bytes) to the pixels ImageMagick gives,
 // unconverted, in the stored orientation.
 const FixtureCase kFixtures[] = {
-    {"rgba.png", 0, 1, nullptr},          {"gray16.png", 1, 1, nullptr},
-    {"palette_trns.png", 0, 1, nullptr},  {"gama.png", 0, 1, nullptr},
-    {"gama_chrm.png", 0, 1, nullptr},     {"iccp.png", 0, 1, nullptr},
-    {"interlaced.png", 0, 1, nullptr},    {"baseline.jpg", 2, 1, nullptr},
-    {"exif6.jpg", 2, 6, nullptr},         {"cmyk.jpg", 2, 1, nullptr},
-    {"ycck.jpg", 2, 1, nullptr},          {"lossy.webp", 3, 1, nullptr},
-    {"icc.webp", 3, 1, nullptr},          {"frame.gif", 0, 1, nullptr},
-    {"rgb24.bmp", 0, 1, nullptr},         {"pal8.bmp", 0, 1, nullptr},
-    {"rgba32.bmp", 0, 1, nullptr},        {"rgb.tiff", 0, 1, nullptr},
-    {"rle8.bmp", 0, 1, nullptr},
-    {"orient6.tiff", 0, 6, nullptr},      {"icc.tiff", 0, 1, nullptr},
+    {"rgba.png", 0, 1, nullptr},       {"gray16.png", 1, 1, nullptr},    {"palette_trns.png", 0, 1, nullptr},
+    {"gama.png", 0, 1, nullptr},       {"gama_chrm.png", 0, 1, nullptr}, {"iccp.png", 0, 1, nullptr},
+    {"interlaced.png", 0, 1, nullptr}, {"baseline.jpg", 2, 1, nullptr},  {"exif6.jpg", 2, 6, nullptr},
+    {"cmyk.jpg", 2, 1, nullptr},       {"ycck.jpg", 2, 1, nullptr},      {"lossy.webp", 3, 1, nullptr},
+    {"icc.webp", 3, 1, nullptr},       {"frame.gif", 0, 1, nullptr},     {"rgb24.bmp", 0, 1, nullptr},
+    {"pal8.bmp", 0, 1, nullptr},       {"rgba32.bmp", 0, 1, nullptr},    {"rgb.tiff", 0, 1, nullptr},
+    {"rle8.bmp", 0, 1, nullptr},       {"orient6.tiff", 0, 6, nullptr},  {"icc.tiff", 0, 1, nullptr},
     {"exif6.webp", 3, 6, nullptr},
 };
 
 TEST(ImageCodecTest, FixturesMatchImageMagick) {
   for (const FixtureCase& c : kFixtures) {
     SCOPED_TRACE(c.file);
-    const auto expected = readFileBytes(codecFixture(c.expected ? c.expected : std::string(c.file) + ".expected.rgba"));
+    const auto expected =
+        readFileBytes(codecFixture(c.expected ? c.expected : std::string(c.file) + ".expected.rgba"));
     for (bool fromPath : {true, false}) {
-      auto codec = fromPath ? ImageCodec::MakeFrom(codecFixture(c.file)) : ImageCodec::MakeFrom(fixtureData(c.file));
+      auto codec =
+          fromPath ? ImageCodec::MakeFrom(codecFixture(c.file)) : ImageCodec::MakeFrom(fixtureData(c.file));
       ASSERT_NE(codec, nullptr) << (fromPath ? "path" : "data");
       ASSERT_EQ(codec->width(), 32);
       ASSERT_EQ(codec->height(), 24);

@@ -1,3 +1,5 @@
+#include "vexa/src/core/image_info.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "vexa/src/core/color_space.h"
-#include "vexa/src/core/image_info.h"
 
 namespace vexa {
 namespace {
@@ -45,7 +46,8 @@ TEST(ImageInfoTest, MakeNormalisesAlphaAndRejectsUnknownTypes) {
   EXPECT_EQ(info565.alphaType(), AlphaType::Opaque);
   EXPECT_EQ(info565.rowBytes(), 8u);
 
-  auto alpha = ImageInfo::Make(4, 4, ColorType::Alpha8, AlphaType::Unpremultiplied, 0, ColorSpace::MakeDisplayP3());
+  auto alpha =
+      ImageInfo::Make(4, 4, ColorType::Alpha8, AlphaType::Unpremultiplied, 0, ColorSpace::MakeDisplayP3());
   EXPECT_EQ(alpha.alphaType(), AlphaType::Premultiplied);
   EXPECT_EQ(alpha.colorSpace(), nullptr);
 
@@ -85,8 +87,8 @@ TEST(ImageInfoTest, NumericRoutines) {
   EXPECT_EQ(HalfToFloat(0xFC00), -INFINITY);
   EXPECT_EQ(HalfToFloat(0x0001), 0.0f);
   EXPECT_FALSE(std::signbit(HalfToFloat(0x0001)));
-  const std::pair<uint32_t, uint32_t> powers[] = {{0, 1}, {1, 1}, {2, 2}, {5, 8}, {2147483648u, 2147483648u},
-                                                  {2147483649u, 1}};
+  const std::pair<uint32_t, uint32_t> powers[] = {
+      {0, 1}, {1, 1}, {2, 2}, {5, 8}, {2147483648u, 2147483648u}, {2147483649u, 1}};
   for (auto [n, p] : powers) {
     EXPECT_EQ(NextPowerOfTwo(n), p) << n;
   }
@@ -148,7 +150,8 @@ TEST(CopyPixelsTest, ConvertColorSpaceInPlace) {
   uint8_t original[8];
   std::memcpy(original, pixels, 8);
   // Nothing for a null destination or an equal space (null source = sRGB).
-  ConvertColorSpaceInPlace(2, 1, ColorType::RGBA8888, AlphaType::Unpremultiplied, 0, nullptr, nullptr, pixels);
+  ConvertColorSpaceInPlace(2, 1, ColorType::RGBA8888, AlphaType::Unpremultiplied, 0, nullptr, nullptr,
+                           pixels);
   ConvertColorSpaceInPlace(2, 1, ColorType::RGBA8888, AlphaType::Unpremultiplied, 0, nullptr,
                            ColorSpace::MakeSRGB(), pixels);
   EXPECT_EQ(std::memcmp(pixels, original, 8), 0);
@@ -156,10 +159,10 @@ TEST(CopyPixelsTest, ConvertColorSpaceInPlace) {
                            ColorSpace::MakeDisplayP3(), pixels);
   EXPECT_LT(pixels[0], 240);
   EXPECT_EQ(pixels[3], 255);
-  ConvertColorSpaceInPlace(2, 1, ColorType::RGBA8888, AlphaType::Unpremultiplied, 0, ColorSpace::MakeDisplayP3(),
-                           nullptr, pixels);
-  ConvertColorSpaceInPlace(2, 1, ColorType::RGBA8888, AlphaType::Unpremultiplied, 0, ColorSpace::MakeDisplayP3(),
-                           ColorSpace::MakeSRGB(), pixels);
+  ConvertColorSpaceInPlace(2, 1, ColorType::RGBA8888, AlphaType::Unpremultiplied, 0,
+                           ColorSpace::MakeDisplayP3(), nullptr, pixels);
+  ConvertColorSpaceInPlace(2, 1, ColorType::RGBA8888, AlphaType::Unpremultiplied, 0,
+                           ColorSpace::MakeDisplayP3(), ColorSpace::MakeSRGB(), pixels);
   for (int i = 0; i < 8; ++i) {
     EXPECT_NEAR(pixels[i], original[i], 1) << i;
   }

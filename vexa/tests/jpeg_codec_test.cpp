@@ -62,7 +62,8 @@ TEST(JpegCodecTest, DctScaledRead) {
   const auto info = ImageInfo::Make(250, 188, ColorType::Gray8, AlphaType::Opaque);
   std::vector<uint8_t> viaRead(info.rowBytes() * 188), direct(info.rowBytes() * 188);
   ASSERT_TRUE(codec->readPixels(info, viaRead.data()));
-  ASSERT_TRUE(codec->readScaledPixels(ColorType::Gray8, AlphaType::Opaque, info.rowBytes(), direct.data(), 2, nullptr));
+  ASSERT_TRUE(codec->readScaledPixels(ColorType::Gray8, AlphaType::Opaque, info.rowBytes(), direct.data(), 2,
+                                      nullptr));
   EXPECT_EQ(viaRead, direct);
 }
 
@@ -74,7 +75,8 @@ TEST(JpegCodecTest, ExifOrientation) {
   }
   EXPECT_EQ(JpegCodec::MakeFrom(fixtureData("baseline.jpg"))->orientation(), Orientation::TopLeft);
   // Orientation 9 is ignored.
-  const std::string tiff = std::string("MM\0\x2A\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x09\0\0\0\0\0\0", 26);
+  const std::string tiff =
+      std::string("MM\0\x2A\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x09\0\0\0\0\0\0", 26);
   auto nine = JpegCodec::MakeFrom(withSegments(segment(0xE1, std::string("Exif\0\0", 6) + tiff)));
   ASSERT_NE(nine, nullptr);
   EXPECT_EQ(nine->orientation(), Orientation::TopLeft);
@@ -86,9 +88,9 @@ TEST(JpegCodecTest, IccProfileOverTwoMarkers) {
   const size_t half = p3.size() / 2;
   const std::string prefix1 = std::string("ICC_PROFILE\0\x01\x02", 14);
   const std::string prefix2 = std::string("ICC_PROFILE\0\x02\x02", 14);
-  auto codec = JpegCodec::MakeFrom(withSegments(
-      segment(0xE2, prefix1 + std::string(p3.begin(), p3.begin() + half)) +
-      segment(0xE2, prefix2 + std::string(p3.begin() + half, p3.end()))));
+  auto codec =
+      JpegCodec::MakeFrom(withSegments(segment(0xE2, prefix1 + std::string(p3.begin(), p3.begin() + half)) +
+                                       segment(0xE2, prefix2 + std::string(p3.begin() + half, p3.end()))));
   ASSERT_NE(codec, nullptr);
   EXPECT_TRUE(GamutAlmostEqual(codec->colorSpace()->toXYZD50Matrix(), NamedGamut::kDisplayP3));
 }
@@ -96,14 +98,17 @@ TEST(JpegCodecTest, IccProfileOverTwoMarkers) {
 TEST(JpegCodecTest, AlphaAndCmykDestinations) {
   auto codec = JpegCodec::MakeFrom(fixtureData("baseline.jpg"));
   std::vector<uint8_t> alpha(32 * 24, 0);
-  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::Alpha8, AlphaType::Premultiplied), alpha.data()));
+  ASSERT_TRUE(
+      codec->readPixels(ImageInfo::Make(32, 24, ColorType::Alpha8, AlphaType::Premultiplied), alpha.data()));
   for (uint8_t a : alpha) ASSERT_EQ(a, 0xFF);
 
   // 565 straight from libjpeg agrees with the RGBA decode (within its dithering).
   std::vector<uint8_t> baseline(32 * 24 * 4);
-  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::RGBA8888, AlphaType::Opaque), baseline.data()));
+  ASSERT_TRUE(
+      codec->readPixels(ImageInfo::Make(32, 24, ColorType::RGBA8888, AlphaType::Opaque), baseline.data()));
   std::vector<uint16_t> direct565(32 * 24);
-  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::RGB565, AlphaType::Opaque), direct565.data()));
+  ASSERT_TRUE(
+      codec->readPixels(ImageInfo::Make(32, 24, ColorType::RGB565, AlphaType::Opaque), direct565.data()));
   for (size_t i = 0; i < direct565.size(); ++i) {
     ASSERT_NEAR(direct565[i] >> 11, baseline[i * 4] >> 3, 2) << i;
     ASSERT_NEAR((direct565[i] >> 5) & 63, baseline[i * 4 + 1] >> 2, 2) << i;
@@ -131,7 +136,8 @@ TEST(JpegCodecTest, EncodeRoundTripAndRealTools) {
     bgra[i + 2] = 30;
     bgra[i + 3] = 255;
   }
-  const auto info = ImageInfo::Make(16, 8, ColorType::BGRA8888, AlphaType::Opaque, 0, ColorSpace::MakeDisplayP3());
+  const auto info =
+      ImageInfo::Make(16, 8, ColorType::BGRA8888, AlphaType::Opaque, 0, ColorSpace::MakeDisplayP3());
   auto encoded = JpegCodec::Encode(Pixmap(info, static_cast<const void*>(bgra.data())), 95);
   ASSERT_NE(encoded, nullptr);
   auto codec = JpegCodec::MakeFrom(encoded);
@@ -185,11 +191,13 @@ TEST(JpegCodecTest, CorruptJpegFailsCleanly) {
   ASSERT_NE(codec, nullptr);
   testing::writeFileBytes(path, jpeg.data(), jpeg.size());
   std::vector<uint8_t> pixels(32 * 24 * 4);
-  EXPECT_FALSE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::RGBA8888, AlphaType::Opaque), pixels.data()));
+  EXPECT_FALSE(
+      codec->readPixels(ImageInfo::Make(32, 24, ColorType::RGBA8888, AlphaType::Opaque), pixels.data()));
   // A file of another size is refused rather than decoded past the destination.
   auto bigger = encodeGray(64, 48);
   testing::writeFileBytes(path, bigger->data(), bigger->size());
-  EXPECT_FALSE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::RGBA8888, AlphaType::Opaque), pixels.data()));
+  EXPECT_FALSE(
+      codec->readPixels(ImageInfo::Make(32, 24, ColorType::RGBA8888, AlphaType::Opaque), pixels.data()));
   std::filesystem::remove(path);
 }
 

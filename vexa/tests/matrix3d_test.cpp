@@ -1,11 +1,10 @@
+#include "vexa/src/core/matrix3d.h"
+
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
-
 #include <cmath>
 #include <random>
-
-#include "vexa/src/core/matrix3d.h"
 
 namespace vexa {
 namespace {
@@ -135,14 +134,14 @@ TEST(Matrix3DTest, ProjectRectWithClip) {
   translate.preTranslate(10, 0, 0);
   Rect local = Rect::MakeLTRB(-1, -1, -1, -1);
   Rect device = local;
-  ASSERT_TRUE(ProjectRectWithClip(Rect::MakeLTRB(0, 0, 20, 20), Rect::MakeLTRB(0, 0, 15, 100), translate, &local,
-                                  &device));
+  ASSERT_TRUE(ProjectRectWithClip(Rect::MakeLTRB(0, 0, 20, 20), Rect::MakeLTRB(0, 0, 15, 100), translate,
+                                  &local, &device));
   EXPECT_EQ(device, Rect::MakeLTRB(10, 0, 15, 20));
   EXPECT_EQ(local, Rect::MakeLTRB(0, 0, 5, 20));
   Rect untouched = Rect::MakeLTRB(1, 1, 2, 2);
   Rect deviceUntouched = untouched;
-  EXPECT_FALSE(ProjectRectWithClip(Rect::MakeLTRB(0, 0, 20, 20), Rect::MakeLTRB(100, 100, 200, 200), translate,
-                                   &untouched, &deviceUntouched));
+  EXPECT_FALSE(ProjectRectWithClip(Rect::MakeLTRB(0, 0, 20, 20), Rect::MakeLTRB(100, 100, 200, 200),
+                                   translate, &untouched, &deviceUntouched));
   EXPECT_EQ(untouched, Rect::MakeLTRB(1, 1, 2, 2));
   EXPECT_EQ(deviceUntouched, Rect::MakeLTRB(1, 1, 2, 2));
 }

@@ -1,3 +1,5 @@
+#include "vexa/src/core/matrix.h"
+
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
@@ -5,8 +7,6 @@
 #include <random>
 
 #include "hwy/targets.h"
-
-#include "vexa/src/core/matrix.h"
 #include "vexa/src/core/matrix_kernels.h"
 
 namespace vexa {
@@ -20,7 +20,8 @@ Eigen::Matrix3d toEigen(const Matrix& m) {
 
 void expectNear(const Matrix& m, const Eigen::Matrix3d& e, double tolerance) {
   for (int i = 0; i < 9; ++i) {
-    EXPECT_NEAR(m.get(i), e(i / 3, i % 3), tolerance * std::max(1.0, std::fabs(e(i / 3, i % 3)))) << "entry " << i;
+    EXPECT_NEAR(m.get(i), e(i / 3, i % 3), tolerance * std::max(1.0, std::fabs(e(i / 3, i % 3))))
+        << "entry " << i;
   }
 }
 
@@ -116,8 +117,8 @@ TEST(MatrixTest, PrePostOperations) {
     expectNear(postS, s * e, 1e-5);
     // Cached masks after the in-place updates match a fresh classification.
     for (Matrix* x : {&pre, &post, &preS, &postS}) {
-      Matrix fresh = Matrix::MakeAll(x->get(0), x->get(1), x->get(2), x->get(3), x->get(4), x->get(5), x->get(6),
-                                     x->get(7), x->get(8));
+      Matrix fresh = Matrix::MakeAll(x->get(0), x->get(1), x->get(2), x->get(3), x->get(4), x->get(5),
+                                     x->get(6), x->get(7), x->get(8));
       EXPECT_EQ(x->getType() & 0x0F, fresh.getType() & 0x0F);
     }
   }
@@ -256,8 +257,10 @@ TEST(MatrixKernelsTest, EveryTargetMatchesScalar) {
         std::vector<Point> inPlace = src;
         pairs[k].first(m, inPlace.data(), inPlace.data(), count);
         for (size_t i = 0; i < src.size(); ++i) {
-          EXPECT_FLOAT_EQ(actual[i].x, expected[i].x) << "kernel " << k << " count " << count << " point " << i;
-          EXPECT_FLOAT_EQ(actual[i].y, expected[i].y) << "kernel " << k << " count " << count << " point " << i;
+          EXPECT_FLOAT_EQ(actual[i].x, expected[i].x)
+              << "kernel " << k << " count " << count << " point " << i;
+          EXPECT_FLOAT_EQ(actual[i].y, expected[i].y)
+              << "kernel " << k << " count " << count << " point " << i;
           if (static_cast<int>(i) < count) {
             EXPECT_FLOAT_EQ(inPlace[i].x, expected[i].x);
           } else {

@@ -1,8 +1,9 @@
+#include "vexa/src/core/paint.h"
+
 #include <gtest/gtest.h>
 
 #include "vexa/src/core/image_shader.h"
 #include "vexa/src/core/matrix.h"
-#include "vexa/src/core/paint.h"
 #include "vexa/src/core/path.h"
 #include "vexa/src/core/rrect.h"
 #include "vexa/src/core/shape.h"
@@ -122,7 +123,8 @@ TEST(StrokeTest, BoundsHairlinesAndLines) {
     Stroke stroke(3, c.cap, c.join, 4);
     Rect r = Rect::MakeLTRB(0, 0, 10, 10);
     stroke.applyToBounds(&r, &Matrix::I(), c.applyMiter);
-    EXPECT_EQ(r, Rect::MakeLTRB(-c.expectedReach, -c.expectedReach, 10 + c.expectedReach, 10 + c.expectedReach));
+    EXPECT_EQ(r,
+              Rect::MakeLTRB(-c.expectedReach, -c.expectedReach, 10 + c.expectedReach, 10 + c.expectedReach));
   }
   Stroke thin(0.5f, LineCap::Butt, LineJoin::Bevel);
   Rect r = Rect::MakeLTRB(0, 0, 10, 10);

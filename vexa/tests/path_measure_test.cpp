@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
+#include "vexa/src/core/path_measure.h"
 
 #include <2geom/bezier-curve.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "vexa/src/core/path_measure.h"
 
 namespace vexa {
 namespace {

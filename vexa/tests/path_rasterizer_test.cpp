@@ -1,3 +1,5 @@
+#include "vexa/src/gpu/path_rasterizer.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 
 #include "vexa/src/core/shape.h"
 #include "vexa/src/gpu/ft_path.h"
-#include "vexa/src/gpu/path_rasterizer.h"
 
 namespace vexa {
 namespace {
@@ -91,7 +92,8 @@ TEST(PathRasterizerTest, RefusesEmptyInput) {
   EXPECT_EQ(PathRasterizer::Make(4, 4, nullptr, true, false), nullptr);
   auto rasterizer = PathRasterizer::Make(4, 4, shape, true, false);
   std::vector<uint8_t> rgba(64);
-  EXPECT_FALSE(rasterizer->onReadPixels(ColorType::RGBA8888, AlphaType::Premultiplied, 16, nullptr, rgba.data()));
+  EXPECT_FALSE(
+      rasterizer->onReadPixels(ColorType::RGBA8888, AlphaType::Premultiplied, 16, nullptr, rgba.data()));
 }
 
 TEST(FTPathTest, BuildsOutlines) {

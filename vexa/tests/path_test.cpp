@@ -1,10 +1,11 @@
+#include "vexa/src/core/path.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <thread>
 #include <vector>
 
-#include "vexa/src/core/path.h"
 #include "vexa/src/core/rrect.h"
 
 namespace vexa {
@@ -65,8 +66,8 @@ TEST(PathTest, SharedRecordBoundsFromManyThreads) {
 
 TEST(PathTest, FillTypes) {
   Path p;
-  const PathFillType expected[4] = {PathFillType::InverseWinding, PathFillType::InverseEvenOdd, PathFillType::Winding,
-                                    PathFillType::EvenOdd};
+  const PathFillType expected[4] = {PathFillType::InverseWinding, PathFillType::InverseEvenOdd,
+                                    PathFillType::Winding, PathFillType::EvenOdd};
   for (int i = 0; i < 4; ++i) {
     p.setFillType(static_cast<PathFillType>(i));
     p.toggleInverseFillType();
@@ -224,10 +225,10 @@ TEST(PathTest, Transform3DDropsZ) {
   same.transform3D(Matrix3D::I());
   EXPECT_TRUE(same.sharesRecordWith(p));
   Matrix3D m;
-  m.setRowColumn(0, 0, 2);   // x scale
-  m.setRowColumn(1, 3, 5);   // y translation
-  m.setRowColumn(2, 2, 7);   // z scale: ignored
-  m.setRowColumn(0, 2, 9);   // x from z: ignored (z is 0 on the plane)
+  m.setRowColumn(0, 0, 2);  // x scale
+  m.setRowColumn(1, 3, 5);  // y translation
+  m.setRowColumn(2, 2, 7);  // z scale: ignored
+  m.setRowColumn(0, 2, 9);  // x from z: ignored (z is 0 on the plane)
   p.transform3D(m);
   EXPECT_EQ(p.getBounds(), Rect::MakeLTRB(0, 5, 2, 6));
 }

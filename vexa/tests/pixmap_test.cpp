@@ -10,7 +10,8 @@ namespace vexa {
 namespace {
 
 TEST(PixmapTest, EmptyForNullAddressOrEmptyInfo) {
-  const auto info = ImageInfo::Make(4, 4, ColorType::RGBA8888, AlphaType::Premultiplied, 0, ColorSpace::MakeDisplayP3());
+  const auto info =
+      ImageInfo::Make(4, 4, ColorType::RGBA8888, AlphaType::Premultiplied, 0, ColorSpace::MakeDisplayP3());
   Pixmap nullAddress(info, static_cast<const void*>(nullptr));
   EXPECT_TRUE(nullAddress.isEmpty());
   EXPECT_EQ(nullAddress.width(), 0);
@@ -54,7 +55,8 @@ TEST(PixmapTest, ReadAndWriteWithOffsets) {
 
 TEST(PixmapTest, GetColor) {
   const uint8_t rgba[4] = {255, 0, 51, 255};
-  Pixmap pixmap(ImageInfo::Make(1, 1, ColorType::RGBA8888, AlphaType::Unpremultiplied), static_cast<const void*>(rgba));
+  Pixmap pixmap(ImageInfo::Make(1, 1, ColorType::RGBA8888, AlphaType::Unpremultiplied),
+                static_cast<const void*>(rgba));
   const Color color = pixmap.getColor(0, 0);
   EXPECT_NEAR(color.red, 1.0f, 1e-3);
   EXPECT_NEAR(color.green, 0.0f, 1e-3);

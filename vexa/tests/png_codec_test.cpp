@@ -126,17 +126,21 @@ TEST(PngCodecTest, UnusableIccpMeansSrgb) {
 
 // A header claiming more pixels than the decode budget makes no codec (nothing is allocated).
 TEST(PngCodecTest, HugeHeaderIsRefused) {
-  const std::string ihdr = std::string("\x00\x01\x86\xA0\x00\x01\x86\xA0\x08\x06\x00\x00\x00", 13);  // 100000^2
-  const std::string png = std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", "") + chunk("IEND", "");
+  const std::string ihdr =
+      std::string("\x00\x01\x86\xA0\x00\x01\x86\xA0\x08\x06\x00\x00\x00", 13);  // 100000^2
+  const std::string png =
+      std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", "") + chunk("IEND", "");
   EXPECT_EQ(PngCodec::MakeFrom(Data::MakeWithCopy(png.data(), png.size())), nullptr);
   const std::string small = std::string("\x00\x00\x00\x10\x00\x00\x00\x10\x08\x06\x00\x00\x00", 13);
-  const std::string ok = std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", small) + chunk("IDAT", "") + chunk("IEND", "");
+  const std::string ok =
+      std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", small) + chunk("IDAT", "") + chunk("IEND", "");
   EXPECT_NE(PngCodec::MakeFrom(Data::MakeWithCopy(ok.data(), ok.size())), nullptr);
 }
 
 TEST(PngCodecTest, AlphaOnlyRoundTrip) {
   const uint8_t alpha[6] = {0, 40, 80, 120, 200, 255};
-  Pixmap pixmap(ImageInfo::Make(3, 2, ColorType::Alpha8, AlphaType::Premultiplied), static_cast<const void*>(alpha));
+  Pixmap pixmap(ImageInfo::Make(3, 2, ColorType::Alpha8, AlphaType::Premultiplied),
+                static_cast<const void*>(alpha));
   auto encoded = PngCodec::Encode(pixmap);
   ASSERT_NE(encoded, nullptr);
   auto codec = PngCodec::MakeFrom(encoded);
@@ -145,14 +149,16 @@ TEST(PngCodecTest, AlphaOnlyRoundTrip) {
   uint8_t decoded[6] = {};
   ASSERT_TRUE(codec->readPixels(ImageInfo::Make(3, 2, ColorType::Alpha8, AlphaType::Premultiplied), decoded));
   EXPECT_EQ(std::memcmp(decoded, alpha, 6), 0);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(encoded->bytes()), encoded->size()).find("iCCP"), std::string::npos);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(encoded->bytes()), encoded->size()).find("iCCP"),
+            std::string::npos);
 }
 
 // Premultiplied input is written unpremultiplied, BGRA in R, G, B, A order; an explicit colour
 // space (sRGB included) adds iCCP "VEXA", none adds nothing.
 TEST(PngCodecTest, EncodeLayoutsAndProfiles) {
   const uint8_t bgraPremul[4] = {20, 40, 60, 128};  // B, G, R, A
-  Pixmap pixmap(ImageInfo::Make(1, 1, ColorType::BGRA8888, AlphaType::Premultiplied), static_cast<const void*>(bgraPremul));
+  Pixmap pixmap(ImageInfo::Make(1, 1, ColorType::BGRA8888, AlphaType::Premultiplied),
+                static_cast<const void*>(bgraPremul));
   auto encoded = PngCodec::Encode(pixmap);
   ASSERT_NE(encoded, nullptr);
   const std::string text(reinterpret_cast<const char*>(encoded->bytes()), encoded->size());
@@ -165,8 +171,9 @@ TEST(PngCodecTest, EncodeLayoutsAndProfiles) {
   EXPECT_NEAR(rgba[2], 20 * 255 / 128, 1);
   EXPECT_EQ(rgba[3], 128);
 
-  Pixmap srgb(ImageInfo::Make(1, 1, ColorType::RGBA8888, AlphaType::Unpremultiplied, 0, ColorSpace::MakeSRGB()),
-              static_cast<const void*>(rgba));
+  Pixmap srgb(
+      ImageInfo::Make(1, 1, ColorType::RGBA8888, AlphaType::Unpremultiplied, 0, ColorSpace::MakeSRGB()),
+      static_cast<const void*>(rgba));
   auto tagged = PngCodec::Encode(srgb);
   ASSERT_NE(tagged, nullptr);
   EXPECT_NE(std::string(reinterpret_cast<const char*>(tagged->bytes()), tagged->size()).find("iCCPVEXA"),
@@ -175,9 +182,11 @@ TEST(PngCodecTest, EncodeLayoutsAndProfiles) {
 
 // What we write passes pngcheck and ImageMagick, profile included.
 TEST(PngCodecTest, EncodedFilesPassRealTools) {
-  if (!testing::haveTool("pngcheck") || !testing::haveTool("identify")) GTEST_SKIP() << "pngcheck/identify missing";
+  if (!testing::haveTool("pngcheck") || !testing::haveTool("identify"))
+    GTEST_SKIP() << "pngcheck/identify missing";
   auto codec = PngCodec::MakeFrom(fixtureData("iccp.png"));
-  const auto info = ImageInfo::Make(32, 24, ColorType::RGBA8888, AlphaType::Premultiplied, 0, codec->colorSpace());
+  const auto info =
+      ImageInfo::Make(32, 24, ColorType::RGBA8888, AlphaType::Premultiplied, 0, codec->colorSpace());
   std::vector<uint8_t> pixels(info.rowBytes() * 24);
   ASSERT_TRUE(codec->readPixels(info, pixels.data()));
   auto encoded = PngCodec::Encode(Pixmap(info, static_cast<const void*>(pixels.data())));

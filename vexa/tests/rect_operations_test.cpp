@@ -16,9 +16,9 @@ TEST(RectOperationsTest, Intersect) {
   const Case cases[] = {
       {{0, 0, 10, 10}, {10, 0, 20, 10}, false, {0, 0, 10, 10}},  // touching edges
       {{0, 0, 10, 10}, {5, 5, 20, 20}, true, {5, 5, 10, 10}},
-      {{0, 0, 0, 0}, {-5, -5, 5, 5}, false, {0, 0, 0, 0}},      // empty receiver
-      {{0, 0, 10, 10}, {3, 3, 3, 8}, false, {0, 0, 10, 10}},    // empty argument
-      {{0, 0, 10, 10}, {NAN, 0, 5, 5}, true, {0, 0, 5, 5}},     // NaN keeps this rectangle's edge
+      {{0, 0, 0, 0}, {-5, -5, 5, 5}, false, {0, 0, 0, 0}},    // empty receiver
+      {{0, 0, 10, 10}, {3, 3, 3, 8}, false, {0, 0, 10, 10}},  // empty argument
+      {{0, 0, 10, 10}, {NAN, 0, 5, 5}, true, {0, 0, 5, 5}},   // NaN keeps this rectangle's edge
   };
   for (const Case& c : cases) {
     Rect r = c.a;

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "vexa/src/text/system_font_lookup.h"
+
+#include <gtest/gtest.h>
 
 namespace vexa {
 namespace {

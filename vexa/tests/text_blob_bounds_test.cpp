@@ -21,7 +21,9 @@ class BlankCodec : public ImageCodec {
  public:
   BlankCodec(int width, int height) : ImageCodec(width, height, Orientation::TopLeft, nullptr) {}
   bool isAlphaOnly() const override { return false; }
-  bool onReadPixels(ColorType, AlphaType, size_t, std::shared_ptr<ColorSpace>, void*) const override { return true; }
+  bool onReadPixels(ColorType, AlphaType, size_t, std::shared_ptr<ColorSpace>, void*) const override {
+    return true;
+  }
 };
 
 std::shared_ptr<TextBlob> OneGlyph(const Font& font, GlyphID glyph, Point position) {

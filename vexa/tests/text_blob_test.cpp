@@ -1,13 +1,16 @@
+#include "vexa/src/core/text_blob.h"
+
 #include <gtest/gtest.h>
 
-#include "vexa/src/core/text_blob.h"
 #include "vexa/src/core/utf.h"
 #include "vexa/tests/letters_typeface.h"
 
 namespace vexa {
 namespace {
 
-Font testFont() { return Font(LettersTypeface::Make(), 10); }
+Font testFont() {
+  return Font(LettersTypeface::Make(), 10);
+}
 
 TEST(UTFTest, DecodesAndRejects) {
   struct Case {
@@ -21,16 +24,16 @@ TEST(UTFTest, DecodesAndRejects) {
       {"\xE2\x82\xAC", 0x20AC, 3},
       {"\xF0\x9F\x98\x80", 0x1F600, 4},
       {std::string("\xC0\x80z", 3), -1, 3},  // C0 and C1 never lead
-      {"\x80z", -1, 2},                       // stray continuation
+      {"\x80z", -1, 2},                      // stray continuation
       {"\xF5\x80\x80\x80", -1, 4},
-      {"\xE2\x82", -1, 2},                   // truncated
-      {"\xE2\x28\xAC", -1, 3},              // bad continuation
+      {"\xE2\x82", -1, 2},                      // truncated
+      {"\xE2\x28\xAC", -1, 3},                  // bad continuation
       {std::string("\xE0\x80\x80", 3), -1, 3},  // overlong three-byte form
-      {"\xF0\x8F\xBF\xBF", -1, 4},          // overlong four-byte form
-      {"\xED\xA0\x80", -1, 3},              // encoded surrogate
-      {"\xED\x9F\xBF", 0xD7FF, 3},          // last code point before the surrogates
-      {"\xF4\x8F\xBF\xBF", 0x10FFFF, 4},   // last code point
-      {"\xF4\x90\x80\x80", -1, 4},         // beyond U+10FFFF from an F4 lead
+      {"\xF0\x8F\xBF\xBF", -1, 4},              // overlong four-byte form
+      {"\xED\xA0\x80", -1, 3},                  // encoded surrogate
+      {"\xED\x9F\xBF", 0xD7FF, 3},              // last code point before the surrogates
+      {"\xF4\x8F\xBF\xBF", 0x10FFFF, 4},        // last code point
+      {"\xF4\x90\x80\x80", -1, 4},              // beyond U+10FFFF from an F4 lead
   };
   for (const auto& c : cases) {
     const char* cursor = c.bytes.data();
@@ -114,11 +117,10 @@ TEST(RunRecordTest, StorageSizes) {
     size_t bytes;
   };
   const Case cases[] = {
-      {0, GlyphPositioning::Horizontal, 48},
-      {1, GlyphPositioning::Horizontal, 56},   // 48 + 4 + 4
-      {3, GlyphPositioning::Matrix, 128},      // 48 + 8 + 72
-      {2, GlyphPositioning::Default, 56},      // 48 + 4, rounded to 8
-      {1, GlyphPositioning::RSXform, 72},      // 48 + 4 + 16, rounded to 8
+      {0, GlyphPositioning::Horizontal, 48},     {1, GlyphPositioning::Horizontal, 56},  // 48 + 4 + 4
+      {3, GlyphPositioning::Matrix, 128},                                                // 48 + 8 + 72
+      {2, GlyphPositioning::Default, 56},         // 48 + 4, rounded to 8
+      {1, GlyphPositioning::RSXform, 72},         // 48 + 4 + 16, rounded to 8
       {5, static_cast<GlyphPositioning>(9), 64},  // no positions: 48 + 12, rounded to 8
   };
   for (const Case& c : cases) {

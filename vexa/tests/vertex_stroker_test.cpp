@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
+#include "vexa/src/core/vertex_stroker.h"
 
 #include <cairo.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
-
-#include "vexa/src/core/vertex_stroker.h"
 
 namespace vexa {
 namespace {
@@ -67,7 +66,8 @@ void AddToCairo(cairo_t* cr, const Path& path) {
         break;
       case PathVerb::Quad:
         cairo_curve_to(cr, p[0].x + 2.0 / 3 * (p[1].x - p[0].x), p[0].y + 2.0 / 3 * (p[1].y - p[0].y),
-                       p[2].x + 2.0 / 3 * (p[1].x - p[2].x), p[2].y + 2.0 / 3 * (p[1].y - p[2].y), p[2].x, p[2].y);
+                       p[2].x + 2.0 / 3 * (p[1].x - p[2].x), p[2].y + 2.0 / 3 * (p[1].y - p[2].y), p[2].x,
+                       p[2].y);
         break;
       case PathVerb::Cubic:
         cairo_curve_to(cr, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y);
@@ -89,10 +89,12 @@ std::vector<uint8_t> Coverage(const Path& path, const Path* strokeSource, const 
   if (strokeSource != nullptr) {
     AddToCairo(cr, *strokeSource);
     cairo_set_line_width(cr, width);
-    cairo_set_line_cap(cr, style.cap == 1 ? CAIRO_LINE_CAP_ROUND : style.cap == 2 ? CAIRO_LINE_CAP_SQUARE
-                                                                                  : CAIRO_LINE_CAP_BUTT);
-    cairo_set_line_join(cr, style.join == 1 ? CAIRO_LINE_JOIN_ROUND : style.join == 2 ? CAIRO_LINE_JOIN_BEVEL
-                                                                                      : CAIRO_LINE_JOIN_MITER);
+    cairo_set_line_cap(cr, style.cap == 1   ? CAIRO_LINE_CAP_ROUND
+                           : style.cap == 2 ? CAIRO_LINE_CAP_SQUARE
+                                            : CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, style.join == 1   ? CAIRO_LINE_JOIN_ROUND
+                            : style.join == 2 ? CAIRO_LINE_JOIN_BEVEL
+                                              : CAIRO_LINE_JOIN_MITER);
     cairo_set_miter_limit(cr, style.miterLimit);
     cairo_stroke(cr);
   } else {

@@ -20,7 +20,8 @@ using testing::codecFixture;
 using testing::fixtureData;
 
 bool contains(const std::shared_ptr<Data>& data, const char* text) {
-  return std::string(reinterpret_cast<const char*>(data->bytes()), data->size()).find(text) != std::string::npos;
+  return std::string(reinterpret_cast<const char*>(data->bytes()), data->size()).find(text) !=
+         std::string::npos;
 }
 
 TEST(WebpCodecTest, Signature) {
@@ -37,7 +38,8 @@ TEST(WebpCodecTest, LosslessKeepsColourUnderTransparentPixels) {
   auto codec = WebpCodec::MakeFrom(fixtureData("lossless_exact.webp"));
   ASSERT_NE(codec, nullptr);
   std::vector<uint8_t> pixels(32 * 24 * 4);
-  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::RGBA8888, AlphaType::Unpremultiplied), pixels.data()));
+  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::RGBA8888, AlphaType::Unpremultiplied),
+                                pixels.data()));
   EXPECT_EQ(pixels, testing::readFileBytes(codecFixture("lossless_exact.source.rgba")));
 }
 
@@ -61,8 +63,10 @@ TEST(WebpCodecTest, EncodeLosslessAndLossy) {
 TEST(WebpCodecTest, DecodeModes) {
   auto codec = WebpCodec::MakeFrom(fixtureData("lossless_exact.webp"));
   std::vector<uint8_t> unpremul(32 * 24 * 4), premul(32 * 24 * 4);
-  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::RGBA8888, AlphaType::Unpremultiplied), unpremul.data()));
-  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::BGRA8888, AlphaType::Premultiplied), premul.data()));
+  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::RGBA8888, AlphaType::Unpremultiplied),
+                                unpremul.data()));
+  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::BGRA8888, AlphaType::Premultiplied),
+                                premul.data()));
   for (size_t i = 0; i < unpremul.size(); i += 4) {
     const int a = unpremul[i + 3];
     ASSERT_EQ(premul[i + 3], a);
@@ -70,16 +74,19 @@ TEST(WebpCodecTest, DecodeModes) {
     ASSERT_NEAR(premul[i], unpremul[i + 2] * a / 255.0, 1.0) << i;
   }
   std::vector<uint8_t> alpha(32 * 24);
-  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::Alpha8, AlphaType::Premultiplied), alpha.data()));
+  ASSERT_TRUE(
+      codec->readPixels(ImageInfo::Make(32, 24, ColorType::Alpha8, AlphaType::Premultiplied), alpha.data()));
   for (size_t i = 0; i < alpha.size(); ++i) ASSERT_EQ(alpha[i], unpremul[i * 4 + 3]);
   std::vector<uint16_t> rgb565(32 * 24);
-  ASSERT_TRUE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::RGB565, AlphaType::Opaque, 0, ColorSpace::MakeDisplayP3()),
-                                rgb565.data()));
+  ASSERT_TRUE(codec->readPixels(
+      ImageInfo::Make(32, 24, ColorType::RGB565, AlphaType::Opaque, 0, ColorSpace::MakeDisplayP3()),
+      rgb565.data()));
 }
 
 TEST(WebpCodecTest, ColourSpaceBecomesAnIccpChunk) {
   std::vector<uint8_t> pixels(8 * 8 * 4, 0x7F);
-  const auto info = ImageInfo::Make(8, 8, ColorType::RGBA8888, AlphaType::Opaque, 0, ColorSpace::MakeDisplayP3());
+  const auto info =
+      ImageInfo::Make(8, 8, ColorType::RGBA8888, AlphaType::Opaque, 0, ColorSpace::MakeDisplayP3());
   auto encoded = WebpCodec::Encode(Pixmap(info, static_cast<const void*>(pixels.data())), 80);
   ASSERT_NE(encoded, nullptr);
   EXPECT_TRUE(contains(encoded, "ICCP"));
@@ -107,7 +114,8 @@ TEST(WebpCodecTest, PathCodecFailsOnceTheFileIsGone) {
   ASSERT_NE(codec, nullptr);
   std::filesystem::remove(path);
   std::vector<uint8_t> pixels(32 * 24 * 4);
-  EXPECT_FALSE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::RGBA8888, AlphaType::Premultiplied), pixels.data()));
+  EXPECT_FALSE(codec->readPixels(ImageInfo::Make(32, 24, ColorType::RGBA8888, AlphaType::Premultiplied),
+                                 pixels.data()));
 }
 
 TEST(WebpImageInfoTest, FileAndMemoryReaders) {
@@ -164,7 +172,11 @@ TEST(WebpImageInfoTest, ExifOrientationParsing) {
   const std::string le3 = std::string("II\x2A\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x03\0\0\0", 22);
   std::string nine = be6;
   nine[19] = 9;
-  const Case cases[] = {{be6, 6}, {le3, 3}, {nine, 1}, {be6.substr(0, 7), 1}, {"XX" + be6.substr(2), 1},
+  const Case cases[] = {{be6, 6},
+                        {le3, 3},
+                        {nine, 1},
+                        {be6.substr(0, 7), 1},
+                        {"XX" + be6.substr(2), 1},
                         {be6.substr(0, 20), 1}};
   for (const Case& c : cases) {
     int32_t orientation = 1;

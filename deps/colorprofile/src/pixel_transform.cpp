@@ -294,7 +294,8 @@ void PixelTransform::apply(const void* src, void* dst, size_t count) const {
           lb = eval(s.from.trc[2], px.b);
         }
         const auto& m = s.gamut.vals;
-        float linear[3] = {m[0][0] * lr + m[0][1] * lg + m[0][2] * lb, m[1][0] * lr + m[1][1] * lg + m[1][2] * lb,
+        float linear[3] = {m[0][0] * lr + m[0][1] * lg + m[0][2] * lb,
+                           m[1][0] * lr + m[1][1] * lg + m[1][2] * lb,
                            m[2][0] * lr + m[2][1] * lg + m[2][2] * lb};
         float encoded[3];
         for (int c = 0; c < 3; ++c) {

@@ -32,9 +32,9 @@ float evalHLGinvish(const TransferFunction& tf, float x) {
 }
 
 // The normalised curves the PQ and HLG forms stand for.
-const TransferFunction kPQish = {-2.0f, -107 / 128.0f, 1.0f, 32 / 2523.0f, 2413 / 128.0f, -2392 / 128.0f,
-                                 8192 / 1305.0f};
-const TransferFunction kHLGish = {-3.0f, 2.0f, 2.0f, 1 / 0.17883277f, 0.28466892f, 0.55991073f,
+const TransferFunction kPQish = {-2.0f,         -107 / 128.0f,  1.0f,          32 / 2523.0f,
+                                 2413 / 128.0f, -2392 / 128.0f, 8192 / 1305.0f};
+const TransferFunction kHLGish = {-3.0f,           2.0f, 2.0f, 1 / 0.17883277f, 0.28466892f, 0.55991073f,
                                   1 / 12.0f - 1.0f};
 
 }  // namespace
@@ -104,7 +104,12 @@ bool invert(const TransferFunction& tf, TransferFunction* inverse) {
     case TFType::HLGish:
     case TFType::HLGinvish:
       // Same breakpoints; the power and exponential segments swap for their inverses.
-      inv = {classify(tf) == TFType::HLGish ? -4.0f : -3.0f, 1.0f / tf.a, 1.0f / tf.b, 1.0f / tf.c, tf.d, tf.e,
+      inv = {classify(tf) == TFType::HLGish ? -4.0f : -3.0f,
+             1.0f / tf.a,
+             1.0f / tf.b,
+             1.0f / tf.c,
+             tf.d,
+             tf.e,
              tf.f};
       break;
     case TFType::SRGBish: {
@@ -236,9 +241,8 @@ bool primariesToXYZD50(float rx, float ry, float gx, float gy, float bx, float b
     }
   }
   // Bradford adaptation from the white point to D50.
-  const Matrix3x3 bradford = {{{0.8951f, 0.2664f, -0.1614f},
-                               {-0.7502f, 1.7135f, 0.0367f},
-                               {0.0389f, -0.0685f, 1.0296f}}};
+  const Matrix3x3 bradford = {
+      {{0.8951f, 0.2664f, -0.1614f}, {-0.7502f, 1.7135f, 0.0367f}, {0.0389f, -0.0685f, 1.0296f}}};
   Matrix3x3 bradfordInv;
   if (!invert(bradford, &bradfordInv)) {
     return false;
@@ -247,7 +251,8 @@ bool primariesToXYZD50(float rx, float ry, float gx, float gy, float bx, float b
   float srcCone[3];
   float dstCone[3];
   for (int r = 0; r < 3; ++r) {
-    srcCone[r] = bradford.vals[r][0] * wXYZ[0] + bradford.vals[r][1] * wXYZ[1] + bradford.vals[r][2] * wXYZ[2];
+    srcCone[r] =
+        bradford.vals[r][0] * wXYZ[0] + bradford.vals[r][1] * wXYZ[1] + bradford.vals[r][2] * wXYZ[2];
     dstCone[r] = bradford.vals[r][0] * d50[0] + bradford.vals[r][1] * d50[1] + bradford.vals[r][2] * d50[2];
   }
   Matrix3x3 scale;

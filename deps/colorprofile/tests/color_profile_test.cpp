@@ -1,10 +1,10 @@
+#include "colorprofile/color_profile.h"
+
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
 #include <cmath>
 #include <cstring>
-
-#include "colorprofile/color_profile.h"
 
 namespace colorprofile {
 namespace {
@@ -127,10 +127,9 @@ TEST(ProfileTest, ParsesParametricProfileAndRecognisesSRGB) {
   EXPECT_NEAR(p.toXYZD50.vals[0][0], sRGBToXYZD50().vals[0][0], 1e-4f);
   EXPECT_TRUE(approximatelyEqualProfiles(p, sRGBProfile()));
 
-  auto p3Bytes = lcmsProfile(sRGBTransferFunction(),
-                             {{{0.515102f, 0.291965f, 0.157153f},
-                               {0.241182f, 0.692236f, 0.0665819f},
-                               {-0.00104941f, 0.0418818f, 0.784378f}}});
+  auto p3Bytes = lcmsProfile(sRGBTransferFunction(), {{{0.515102f, 0.291965f, 0.157153f},
+                                                       {0.241182f, 0.692236f, 0.0665819f},
+                                                       {-0.00104941f, 0.0418818f, 0.784378f}}});
   Profile p3;
   ASSERT_TRUE(parse(p3Bytes.data(), p3Bytes.size(), &p3));
   EXPECT_FALSE(approximatelyEqualProfiles(p3, sRGBProfile()));
@@ -159,7 +158,8 @@ TEST(TransformTest, AgreesWithLittleCMS) {
   for (int r = 0; r < 256; r += 15) {
     for (int g = 0; g < 256; g += 15) {
       for (int b = 0; b < 256; b += 15) {
-        pixels.insert(pixels.end(), {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b), 200});
+        pixels.insert(pixels.end(),
+                      {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b), 200});
       }
     }
   }
@@ -189,8 +189,8 @@ TEST(TransformTest, PixelLayoutsAndAlpha) {
   // Same profile on both sides: only layout and alpha change.
   const uint8_t rgba[4] = {200, 100, 50, 128};
   uint8_t bgra[4];
-  ASSERT_TRUE(transform(rgba, PixelFormat::RGBA_8888, AlphaFormat::Unpremul, nullptr, bgra, PixelFormat::BGRA_8888,
-                        AlphaFormat::Unpremul, nullptr, 1));
+  ASSERT_TRUE(transform(rgba, PixelFormat::RGBA_8888, AlphaFormat::Unpremul, nullptr, bgra,
+                        PixelFormat::BGRA_8888, AlphaFormat::Unpremul, nullptr, 1));
   EXPECT_EQ(bgra[0], 50);
   EXPECT_EQ(bgra[2], 200);
 

@@ -3,16 +3,16 @@
 //   cairo's own stroker; boolean operations: pathgeom against Clipper (inputs flattened for it).
 #include <benchmark/benchmark.h>
 #include <cairo.h>
-#include <clipper.hpp>
 
+#include <clipper.hpp>
 #include <cmath>
 #include <random>
 #include <vector>
 
+#include "../tests/cairo_oracle.h"
 #include "pathgeom/curves.h"
 #include "pathgeom/path_ops.h"
 #include "pathgeom/stroke.h"
-#include "../tests/cairo_oracle.h"
 
 namespace {
 
@@ -20,181 +20,210 @@ using namespace pathgeom;
 
 // A glyph-like outline, a rounded card, a wavy line, a star and a freehand scribble.
 std::vector<Path> realLookingPaths() {
-    std::vector<Path> paths;
-    Path glyph;
-    glyph.moveTo(40, 200).lineTo(100, 30).lineTo(130, 30).lineTo(190, 200).lineTo(160, 200).lineTo(145, 155)
-        .lineTo(85, 155).lineTo(70, 200).close();
-    glyph.moveTo(93, 130).lineTo(137, 130).lineTo(115, 65).close();
-    glyph.moveTo(210, 120).cubicTo(210, 60, 250, 40, 280, 40).cubicTo(320, 40, 340, 70, 340, 120)
-        .cubicTo(340, 170, 320, 200, 280, 200).cubicTo(240, 200, 210, 180, 210, 120).close();
-    paths.push_back(glyph);
-    Path card;
-    card.addRoundRect(Rect::MakeLTRB(10, 10, 380, 240), 24, 24);
-    card.addCircle(60, 60, 25);
-    paths.push_back(card);
-    Path wave;
-    wave.moveTo(10, 120);
-    for (int i = 0; i < 12; ++i) wave.quadTo(25 + i * 30, i % 2 ? 40 : 200, 40 + i * 30, 120);
-    paths.push_back(wave);
-    Path star;
-    for (int i = 0; i < 10; ++i) {
-        double a = i * M_PI / 5, r = i % 2 ? 50 : 110;
-        Point p{static_cast<float>(200 + r * std::cos(a)), static_cast<float>(125 + r * std::sin(a))};
-        if (i == 0) star.moveTo(p); else star.lineTo(p);
-    }
-    star.close();
-    paths.push_back(star);
-    std::mt19937 rng(11);
-    std::uniform_real_distribution<float> d(-20, 20);
-    Path scribble;
-    Point p{50, 125};
-    scribble.moveTo(p);
-    for (int i = 0; i < 40; ++i) {
-        Point c1 = p + Point(d(rng), d(rng)), c2 = p + Point(d(rng) + 8, d(rng));
-        p = p + Point(8, d(rng) * 0.5f);
-        scribble.cubicTo(c1, c2, p);
-    }
-    paths.push_back(scribble);
-    return paths;
+  std::vector<Path> paths;
+  Path glyph;
+  glyph.moveTo(40, 200)
+      .lineTo(100, 30)
+      .lineTo(130, 30)
+      .lineTo(190, 200)
+      .lineTo(160, 200)
+      .lineTo(145, 155)
+      .lineTo(85, 155)
+      .lineTo(70, 200)
+      .close();
+  glyph.moveTo(93, 130).lineTo(137, 130).lineTo(115, 65).close();
+  glyph.moveTo(210, 120)
+      .cubicTo(210, 60, 250, 40, 280, 40)
+      .cubicTo(320, 40, 340, 70, 340, 120)
+      .cubicTo(340, 170, 320, 200, 280, 200)
+      .cubicTo(240, 200, 210, 180, 210, 120)
+      .close();
+  paths.push_back(glyph);
+  Path card;
+  card.addRoundRect(Rect::MakeLTRB(10, 10, 380, 240), 24, 24);
+  card.addCircle(60, 60, 25);
+  paths.push_back(card);
+  Path wave;
+  wave.moveTo(10, 120);
+  for (int i = 0; i < 12; ++i) wave.quadTo(25 + i * 30, i % 2 ? 40 : 200, 40 + i * 30, 120);
+  paths.push_back(wave);
+  Path star;
+  for (int i = 0; i < 10; ++i) {
+    double a = i * M_PI / 5, r = i % 2 ? 50 : 110;
+    Point p{static_cast<float>(200 + r * std::cos(a)), static_cast<float>(125 + r * std::sin(a))};
+    if (i == 0)
+      star.moveTo(p);
+    else
+      star.lineTo(p);
+  }
+  star.close();
+  paths.push_back(star);
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> d(-20, 20);
+  Path scribble;
+  Point p{50, 125};
+  scribble.moveTo(p);
+  for (int i = 0; i < 40; ++i) {
+    Point c1 = p + Point(d(rng), d(rng)), c2 = p + Point(d(rng) + 8, d(rng));
+    p = p + Point(8, d(rng) * 0.5f);
+    scribble.cubicTo(c1, c2, p);
+  }
+  paths.push_back(scribble);
+  return paths;
 }
 
 // Conics reach cairo as quadratics within a quarter unit, as a renderer would flatten them.
-void toCairo(cairo_t* cr, const Path& path) { testing::toCairo(cr, path, 0.25f); }
+void toCairo(cairo_t* cr, const Path& path) {
+  testing::toCairo(cr, path, 0.25f);
+}
 
 struct Surface {
-    Surface() {
-        s = cairo_image_surface_create(CAIRO_FORMAT_A8, 400, 260);
-        cr = cairo_create(s);
-    }
-    ~Surface() {
-        cairo_destroy(cr);
-        cairo_surface_destroy(s);
-    }
-    cairo_surface_t* s;
-    cairo_t* cr;
+  Surface() {
+    s = cairo_image_surface_create(CAIRO_FORMAT_A8, 400, 260);
+    cr = cairo_create(s);
+  }
+  ~Surface() {
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+  }
+  cairo_surface_t* s;
+  cairo_t* cr;
 };
 
 void BM_FillStroke_Pathgeom(benchmark::State& state) {
-    auto paths = realLookingPaths();
-    Surface surf;
-    StrokeParams params;
-    params.width = 6;
-    params.join = Join::Round;
-    params.cap = Cap::Round;
-    for (auto _ : state) {
-        for (const Path& p : paths) {
-            toCairo(surf.cr, p);
-            cairo_fill(surf.cr);
-            Path outline;
-            strokePath(p, params, &outline);
-            toCairo(surf.cr, outline);
-            cairo_set_fill_rule(surf.cr, CAIRO_FILL_RULE_WINDING);
-            cairo_fill(surf.cr);
-        }
+  auto paths = realLookingPaths();
+  Surface surf;
+  StrokeParams params;
+  params.width = 6;
+  params.join = Join::Round;
+  params.cap = Cap::Round;
+  for (auto _ : state) {
+    for (const Path& p : paths) {
+      toCairo(surf.cr, p);
+      cairo_fill(surf.cr);
+      Path outline;
+      strokePath(p, params, &outline);
+      toCairo(surf.cr, outline);
+      cairo_set_fill_rule(surf.cr, CAIRO_FILL_RULE_WINDING);
+      cairo_fill(surf.cr);
     }
+  }
 }
 BENCHMARK(BM_FillStroke_Pathgeom);
 
 void BM_FillStroke_Cairo(benchmark::State& state) {
-    auto paths = realLookingPaths();
-    Surface surf;
-    cairo_set_line_width(surf.cr, 6);
-    cairo_set_line_join(surf.cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_set_line_cap(surf.cr, CAIRO_LINE_CAP_ROUND);
-    for (auto _ : state) {
-        for (const Path& p : paths) {
-            toCairo(surf.cr, p);
-            cairo_fill_preserve(surf.cr);
-            cairo_stroke(surf.cr);
-        }
+  auto paths = realLookingPaths();
+  Surface surf;
+  cairo_set_line_width(surf.cr, 6);
+  cairo_set_line_join(surf.cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_set_line_cap(surf.cr, CAIRO_LINE_CAP_ROUND);
+  for (auto _ : state) {
+    for (const Path& p : paths) {
+      toCairo(surf.cr, p);
+      cairo_fill_preserve(surf.cr);
+      cairo_stroke(surf.cr);
     }
+  }
 }
 BENCHMARK(BM_FillStroke_Cairo);
 
 // The stroker alone, no rasterising.
 void BM_Stroke_PathgeomGeometry(benchmark::State& state) {
-    auto paths = realLookingPaths();
-    StrokeParams params;
-    params.width = 6;
-    params.join = Join::Miter;
-    for (auto _ : state) {
-        for (const Path& p : paths) {
-            Path outline;
-            strokePath(p, params, &outline);
-            benchmark::DoNotOptimize(outline.countPoints());
-        }
+  auto paths = realLookingPaths();
+  StrokeParams params;
+  params.width = 6;
+  params.join = Join::Miter;
+  for (auto _ : state) {
+    for (const Path& p : paths) {
+      Path outline;
+      strokePath(p, params, &outline);
+      benchmark::DoNotOptimize(outline.countPoints());
     }
+  }
 }
 BENCHMARK(BM_Stroke_PathgeomGeometry);
 
 // Boolean operands: overlapping circles and rounded rectangles (curves), and random polygons.
 std::pair<Path, Path> booleanOperands(int kind) {
-    Path a, b;
-    if (kind == 0) {
-        for (int i = 0; i < 8; ++i) a.addCircle(50 + i * 35, 100, 40);
-        for (int i = 0; i < 8; ++i) b.addRoundRect(Rect::MakeXYWH(30 + i * 35, 60 + (i % 2) * 30, 50, 60), 10, 10);
-    } else {
-        std::mt19937 rng(21);
-        std::uniform_real_distribution<float> c(0, 300);
-        for (int poly = 0; poly < 2; ++poly) {
-            Path& p = poly ? b : a;
-            p.moveTo(c(rng), c(rng));
-            for (int i = 0; i < 60; ++i) p.lineTo(c(rng), c(rng));
-            p.close();
-        }
+  Path a, b;
+  if (kind == 0) {
+    for (int i = 0; i < 8; ++i) a.addCircle(50 + i * 35, 100, 40);
+    for (int i = 0; i < 8; ++i)
+      b.addRoundRect(Rect::MakeXYWH(30 + i * 35, 60 + (i % 2) * 30, 50, 60), 10, 10);
+  } else {
+    std::mt19937 rng(21);
+    std::uniform_real_distribution<float> c(0, 300);
+    for (int poly = 0; poly < 2; ++poly) {
+      Path& p = poly ? b : a;
+      p.moveTo(c(rng), c(rng));
+      for (int i = 0; i < 60; ++i) p.lineTo(c(rng), c(rng));
+      p.close();
     }
-    return {a, b};
+  }
+  return {a, b};
 }
 
 ClipperLib::Paths flattenForClipper(const Path& path) {
-    ClipperLib::Paths out;
-    PathIter iter(path, true);
-    Point pts[4];
-    auto add = [&](Point p) {
-        out.back().push_back({static_cast<ClipperLib::cInt>(p.x * 1000), static_cast<ClipperLib::cInt>(p.y * 1000)});
-    };
-    for (Verb v; (v = iter.next(pts)) != Verb::Done;) {
-        switch (v) {
-            case Verb::Move: out.emplace_back(); add(pts[0]); break;
-            case Verb::Line: add(pts[1]); break;
-            case Verb::Quad: for (int i = 1; i <= 16; ++i) add(evalQuadAt(pts, i / 16.f)); break;
-            case Verb::Conic: {
-                Conic k(pts, iter.conicWeight());
-                for (int i = 1; i <= 16; ++i) add(k.evalAt(i / 16.f));
-                break;
-            }
-            case Verb::Cubic: for (int i = 1; i <= 16; ++i) add(evalCubicAt(pts, i / 16.f)); break;
-            default: break;
-        }
+  ClipperLib::Paths out;
+  PathIter iter(path, true);
+  Point pts[4];
+  auto add = [&](Point p) {
+    out.back().push_back(
+        {static_cast<ClipperLib::cInt>(p.x * 1000), static_cast<ClipperLib::cInt>(p.y * 1000)});
+  };
+  for (Verb v; (v = iter.next(pts)) != Verb::Done;) {
+    switch (v) {
+      case Verb::Move:
+        out.emplace_back();
+        add(pts[0]);
+        break;
+      case Verb::Line:
+        add(pts[1]);
+        break;
+      case Verb::Quad:
+        for (int i = 1; i <= 16; ++i) add(evalQuadAt(pts, i / 16.f));
+        break;
+      case Verb::Conic: {
+        Conic k(pts, iter.conicWeight());
+        for (int i = 1; i <= 16; ++i) add(k.evalAt(i / 16.f));
+        break;
+      }
+      case Verb::Cubic:
+        for (int i = 1; i <= 16; ++i) add(evalCubicAt(pts, i / 16.f));
+        break;
+      default:
+        break;
     }
-    return out;
+  }
+  return out;
 }
 
 void BM_Boolean_Pathgeom(benchmark::State& state) {
-    auto [a, b] = booleanOperands(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        for (PathOp op : {PathOp::Union, PathOp::Intersect, PathOp::Difference, PathOp::XOR}) {
-            Path r;
-            Op(a, b, op, &r);
-            benchmark::DoNotOptimize(r.countVerbs());
-        }
+  auto [a, b] = booleanOperands(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    for (PathOp op : {PathOp::Union, PathOp::Intersect, PathOp::Difference, PathOp::XOR}) {
+      Path r;
+      Op(a, b, op, &r);
+      benchmark::DoNotOptimize(r.countVerbs());
     }
+  }
 }
 BENCHMARK(BM_Boolean_Pathgeom)->Arg(0)->Arg(1);
 
 void BM_Boolean_Clipper(benchmark::State& state) {
-    auto [a, b] = booleanOperands(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        ClipperLib::Paths pa = flattenForClipper(a), pb = flattenForClipper(b);
-        for (auto ct : {ClipperLib::ctUnion, ClipperLib::ctIntersection, ClipperLib::ctDifference, ClipperLib::ctXor}) {
-            ClipperLib::Clipper clip;
-            clip.AddPaths(pa, ClipperLib::ptSubject, true);
-            clip.AddPaths(pb, ClipperLib::ptClip, true);
-            ClipperLib::Paths sol;
-            clip.Execute(ct, sol, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-            benchmark::DoNotOptimize(sol.size());
-        }
+  auto [a, b] = booleanOperands(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    ClipperLib::Paths pa = flattenForClipper(a), pb = flattenForClipper(b);
+    for (auto ct :
+         {ClipperLib::ctUnion, ClipperLib::ctIntersection, ClipperLib::ctDifference, ClipperLib::ctXor}) {
+      ClipperLib::Clipper clip;
+      clip.AddPaths(pa, ClipperLib::ptSubject, true);
+      clip.AddPaths(pb, ClipperLib::ptClip, true);
+      ClipperLib::Paths sol;
+      clip.Execute(ct, sol, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+      benchmark::DoNotOptimize(sol.size());
     }
+  }
 }
 BENCHMARK(BM_Boolean_Clipper)->Arg(0)->Arg(1);
 

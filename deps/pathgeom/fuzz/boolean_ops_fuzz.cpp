@@ -8,16 +8,16 @@
 #include "pathgeom/triangulator.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using namespace pathgeom;
-    fuzz::ByteReader reader(data, size);
-    Path a = fuzz::readPath(reader, 48);
-    Path b = fuzz::readPath(reader, 48);
-    PathOp op = static_cast<PathOp>(reader.byte() % 5);
-    Path result;
-    if (Op(a, b, op, &result) && !result.isFinite()) std::abort();
-    Path simple;
-    if (Simplify(a, &simple) && !simple.isFinite()) std::abort();
-    std::vector<float> tris;
-    triangulatePath(b, Rect::MakeWH(256, 256), 0.25f, &tris);
-    return 0;
+  using namespace pathgeom;
+  fuzz::ByteReader reader(data, size);
+  Path a = fuzz::readPath(reader, 48);
+  Path b = fuzz::readPath(reader, 48);
+  PathOp op = static_cast<PathOp>(reader.byte() % 5);
+  Path result;
+  if (Op(a, b, op, &result) && !result.isFinite()) std::abort();
+  Path simple;
+  if (Simplify(a, &simple) && !simple.isFinite()) std::abort();
+  std::vector<float> tris;
+  triangulatePath(b, Rect::MakeWH(256, 256), 0.25f, &tris);
+  return 0;
 }

@@ -8,235 +8,239 @@ namespace {
 
 // Relative closeness in units in the last place, for telling parallel lines from crossing ones.
 bool almostEqualUlps(double a, double b, double ulps = 16) {
-    double scale = std::max({std::fabs(a), std::fabs(b), 1e-300});
-    return std::fabs(a - b) <= ulps * scale * 2.220446049250313e-16;
+  double scale = std::max({std::fabs(a), std::fabs(b), 1e-300});
+  return std::fabs(a - b) <= ulps * scale * 2.220446049250313e-16;
 }
 
 // Parameter of p on segment s when p lies exactly on it, else -1.
 double exactPoint(const DPoint s[2], DPoint p) {
-    if (p == s[0]) return 0;
-    if (p == s[1]) return 1;
-    return -1;
+  if (p == s[0]) return 0;
+  if (p == s[1]) return 1;
+  return -1;
 }
 
 // Parameter of p projected on s when p lies within a relative tolerance of it, else -1.
 double nearPoint(const DPoint s[2], DPoint p) {
-    DPoint d = s[1] - s[0];
-    double len2 = dot(d, d);
-    if (len2 == 0) return -1;
-    double t = dot(p - s[0], d) / len2;
-    if (t < 0 || t > 1) return -1;
-    DPoint q = s[0] + d * t;
-    double scale = std::max({std::fabs(s[0].x), std::fabs(s[0].y), std::fabs(s[1].x), std::fabs(s[1].y), 1.0});
-    if ((q - p).length() > scale * 1e-12) return -1;
-    return t;
+  DPoint d = s[1] - s[0];
+  double len2 = dot(d, d);
+  if (len2 == 0) return -1;
+  double t = dot(p - s[0], d) / len2;
+  if (t < 0 || t > 1) return -1;
+  DPoint q = s[0] + d * t;
+  double scale = std::max({std::fabs(s[0].x), std::fabs(s[0].y), std::fabs(s[1].x), std::fabs(s[1].y), 1.0});
+  if ((q - p).length() > scale * 1e-12) return -1;
+  return t;
 }
 
 DPoint evalCubic(const DPoint c[4], double t) {
-    double mt = 1 - t;
-    double a = mt * mt * mt, b = 3 * mt * mt * t, cc = 3 * mt * t * t, d = t * t * t;
-    return {a * c[0].x + b * c[1].x + cc * c[2].x + d * c[3].x, a * c[0].y + b * c[1].y + cc * c[2].y + d * c[3].y};
+  double mt = 1 - t;
+  double a = mt * mt * mt, b = 3 * mt * mt * t, cc = 3 * mt * t * t, d = t * t * t;
+  return {a * c[0].x + b * c[1].x + cc * c[2].x + d * c[3].x,
+          a * c[0].y + b * c[1].y + cc * c[2].y + d * c[3].y};
 }
 
 DPoint derivCubic(const DPoint c[4], double t) {
-    double mt = 1 - t;
-    DPoint d0 = c[1] - c[0], d1 = c[2] - c[1], d2 = c[3] - c[2];
-    return (d0 * (mt * mt) + d1 * (2 * mt * t) + d2 * (t * t)) * 3;
+  double mt = 1 - t;
+  DPoint d0 = c[1] - c[0], d1 = c[2] - c[1], d2 = c[3] - c[2];
+  return (d0 * (mt * mt) + d1 * (2 * mt * t) + d2 * (t * t)) * 3;
 }
 
 void subCubic(const DPoint c[4], double t0, double t1, DPoint out[4]) {
-    // Blossoms of the cubic at (t0, t0, t0) ... (t1, t1, t1).
-    auto blossom = [&](double a, double b, double d) {
-        DPoint p[4] = {c[0], c[1], c[2], c[3]};
-        double ts[3] = {a, b, d};
-        for (int level = 0; level < 3; ++level)
-            for (int i = 0; i < 3 - level; ++i) p[i] = p[i] * (1 - ts[level]) + p[i + 1] * ts[level];
-        return p[0];
-    };
-    out[0] = blossom(t0, t0, t0);
-    out[1] = blossom(t0, t0, t1);
-    out[2] = blossom(t0, t1, t1);
-    out[3] = blossom(t1, t1, t1);
+  // Blossoms of the cubic at (t0, t0, t0) ... (t1, t1, t1).
+  auto blossom = [&](double a, double b, double d) {
+    DPoint p[4] = {c[0], c[1], c[2], c[3]};
+    double ts[3] = {a, b, d};
+    for (int level = 0; level < 3; ++level)
+      for (int i = 0; i < 3 - level; ++i) p[i] = p[i] * (1 - ts[level]) + p[i + 1] * ts[level];
+    return p[0];
+  };
+  out[0] = blossom(t0, t0, t0);
+  out[1] = blossom(t0, t0, t1);
+  out[2] = blossom(t0, t1, t1);
+  out[3] = blossom(t1, t1, t1);
 }
 
 struct Box {
-    double l, t, r, b;
+  double l, t, r, b;
 };
 
 Box boundsOf(const DPoint c[4]) {
-    Box bx{c[0].x, c[0].y, c[0].x, c[0].y};
-    for (int i = 1; i < 4; ++i) {
-        bx.l = std::min(bx.l, c[i].x);
-        bx.t = std::min(bx.t, c[i].y);
-        bx.r = std::max(bx.r, c[i].x);
-        bx.b = std::max(bx.b, c[i].y);
-    }
-    return bx;
+  Box bx{c[0].x, c[0].y, c[0].x, c[0].y};
+  for (int i = 1; i < 4; ++i) {
+    bx.l = std::min(bx.l, c[i].x);
+    bx.t = std::min(bx.t, c[i].y);
+    bx.r = std::max(bx.r, c[i].x);
+    bx.b = std::max(bx.b, c[i].y);
+  }
+  return bx;
 }
 
 double flatness(const DPoint c[4]) {
-    DPoint d = c[3] - c[0];
-    double len = d.length();
-    if (len == 0) return std::max((c[1] - c[0]).length(), (c[2] - c[0]).length());
-    return std::max(std::fabs(cross(c[1] - c[0], d)), std::fabs(cross(c[2] - c[0], d))) / len;
+  DPoint d = c[3] - c[0];
+  double len = d.length();
+  if (len == 0) return std::max((c[1] - c[0]).length(), (c[2] - c[0]).length());
+  return std::max(std::fabs(cross(c[1] - c[0], d)), std::fabs(cross(c[2] - c[0], d))) / len;
 }
 
 class CubicIntersector {
-public:
-    CubicIntersector(const DPoint a[4], const DPoint b[4], Intersections* out) : a_(a), b_(b), out_(out) {
-        double scale = 1;
-        for (int i = 0; i < 4; ++i)
-            scale = std::max({scale, std::fabs(a[i].x), std::fabs(a[i].y), std::fabs(b[i].x), std::fabs(b[i].y)});
-        eps_ = scale * 1e-10;
-    }
+ public:
+  CubicIntersector(const DPoint a[4], const DPoint b[4], Intersections* out) : a_(a), b_(b), out_(out) {
+    double scale = 1;
+    for (int i = 0; i < 4; ++i)
+      scale = std::max({scale, std::fabs(a[i].x), std::fabs(a[i].y), std::fabs(b[i].x), std::fabs(b[i].y)});
+    eps_ = scale * 1e-10;
+  }
 
-    void run() {
-        DPoint a[4] = {a_[0], a_[1], a_[2], a_[3]}, b[4] = {b_[0], b_[1], b_[2], b_[3]};
-        recurse(a, 0, 1, b, 0, 1, 0);
-    }
+  void run() {
+    DPoint a[4] = {a_[0], a_[1], a_[2], a_[3]}, b[4] = {b_[0], b_[1], b_[2], b_[3]};
+    recurse(a, 0, 1, b, 0, 1, 0);
+  }
 
-private:
-    void recurse(const DPoint a[4], double a0, double a1, const DPoint b[4], double b0, double b1, int depth) {
-        if (++calls_ > kMaxCalls) {
-            // Overlapping curves subdivide without end: report them as coincident.
-            out_->coincident = true;
-            return;
-        }
-        Box ba = boundsOf(a), bb = boundsOf(b);
-        if (ba.r < bb.l - eps_ || bb.r < ba.l - eps_ || ba.b < bb.t - eps_ || bb.b < ba.t - eps_) return;
-        bool flatA = flatness(a) <= eps_ || depth > 48;
-        bool flatB = flatness(b) <= eps_ || depth > 48;
-        if (flatA && flatB) {
-            DPoint la[2] = {a[0], a[3]}, lb[2] = {b[0], b[3]};
-            Intersections li;
-            intersectLines(la, lb, &li);
-            for (int i = 0; i < li.count; ++i) {
-                double ta = a0 + (a1 - a0) * li.t[0][i];
-                double tb = b0 + (b1 - b0) * li.t[1][i];
-                refineAndInsert(ta, tb);
-            }
-            return;
-        }
-        // Split the larger piece.
-        double sa = std::max(ba.r - ba.l, ba.b - ba.t), sb = std::max(bb.r - bb.l, bb.b - bb.t);
-        if ((sa >= sb && !flatA) || flatB) {
-            DPoint l[4], r[4];
-            subCubic(a, 0, 0.5, l);
-            subCubic(a, 0.5, 1, r);
-            double am = (a0 + a1) / 2;
-            recurse(l, a0, am, b, b0, b1, depth + 1);
-            recurse(r, am, a1, b, b0, b1, depth + 1);
-        } else {
-            DPoint l[4], r[4];
-            subCubic(b, 0, 0.5, l);
-            subCubic(b, 0.5, 1, r);
-            double bm = (b0 + b1) / 2;
-            recurse(a, a0, a1, l, b0, bm, depth + 1);
-            recurse(a, a0, a1, r, bm, b1, depth + 1);
-        }
+ private:
+  void recurse(const DPoint a[4], double a0, double a1, const DPoint b[4], double b0, double b1, int depth) {
+    if (++calls_ > kMaxCalls) {
+      // Overlapping curves subdivide without end: report them as coincident.
+      out_->coincident = true;
+      return;
     }
-
-    void refineAndInsert(double ta, double tb) {
-        // Newton steps on A(ta) - B(tb) = 0.
-        for (int it = 0; it < 8; ++it) {
-            DPoint f = evalCubic(a_, ta) - evalCubic(b_, tb);
-            DPoint da = derivCubic(a_, ta), db = derivCubic(b_, tb);
-            double det = -da.x * db.y + da.y * db.x;
-            if (std::fabs(det) < 1e-300) break;
-            double dta = (-f.x * -db.y - -f.y * -db.x) / det;
-            double dtb = (da.x * -f.y - da.y * -f.x) / det;
-            double nta = std::clamp(ta + dta, 0.0, 1.0), ntb = std::clamp(tb + dtb, 0.0, 1.0);
-            DPoint nf = evalCubic(a_, nta) - evalCubic(b_, ntb);
-            if (nf.length() >= f.length()) break;
-            ta = nta;
-            tb = ntb;
-        }
-        for (int i = 0; i < out_->count; ++i) {
-            if (std::fabs(out_->t[0][i] - ta) < 1e-7 && std::fabs(out_->t[1][i] - tb) < 1e-7) return;
-            if ((out_->pt[i] - evalCubic(a_, ta)).length() <= eps_ * 10) return;
-        }
-        out_->insert(ta, tb, evalCubic(a_, ta));
+    Box ba = boundsOf(a), bb = boundsOf(b);
+    if (ba.r < bb.l - eps_ || bb.r < ba.l - eps_ || ba.b < bb.t - eps_ || bb.b < ba.t - eps_) return;
+    bool flatA = flatness(a) <= eps_ || depth > 48;
+    bool flatB = flatness(b) <= eps_ || depth > 48;
+    if (flatA && flatB) {
+      DPoint la[2] = {a[0], a[3]}, lb[2] = {b[0], b[3]};
+      Intersections li;
+      intersectLines(la, lb, &li);
+      for (int i = 0; i < li.count; ++i) {
+        double ta = a0 + (a1 - a0) * li.t[0][i];
+        double tb = b0 + (b1 - b0) * li.t[1][i];
+        refineAndInsert(ta, tb);
+      }
+      return;
     }
+    // Split the larger piece.
+    double sa = std::max(ba.r - ba.l, ba.b - ba.t), sb = std::max(bb.r - bb.l, bb.b - bb.t);
+    if ((sa >= sb && !flatA) || flatB) {
+      DPoint l[4], r[4];
+      subCubic(a, 0, 0.5, l);
+      subCubic(a, 0.5, 1, r);
+      double am = (a0 + a1) / 2;
+      recurse(l, a0, am, b, b0, b1, depth + 1);
+      recurse(r, am, a1, b, b0, b1, depth + 1);
+    } else {
+      DPoint l[4], r[4];
+      subCubic(b, 0, 0.5, l);
+      subCubic(b, 0.5, 1, r);
+      double bm = (b0 + b1) / 2;
+      recurse(a, a0, a1, l, b0, bm, depth + 1);
+      recurse(a, a0, a1, r, bm, b1, depth + 1);
+    }
+  }
 
-    static constexpr int kMaxCalls = 200000;
-    const DPoint* a_;
-    const DPoint* b_;
-    Intersections* out_;
-    double eps_;
-    int calls_ = 0;
+  void refineAndInsert(double ta, double tb) {
+    // Newton steps on A(ta) - B(tb) = 0.
+    for (int it = 0; it < 8; ++it) {
+      DPoint f = evalCubic(a_, ta) - evalCubic(b_, tb);
+      DPoint da = derivCubic(a_, ta), db = derivCubic(b_, tb);
+      double det = -da.x * db.y + da.y * db.x;
+      if (std::fabs(det) < 1e-300) break;
+      double dta = (-f.x * -db.y - -f.y * -db.x) / det;
+      double dtb = (da.x * -f.y - da.y * -f.x) / det;
+      double nta = std::clamp(ta + dta, 0.0, 1.0), ntb = std::clamp(tb + dtb, 0.0, 1.0);
+      DPoint nf = evalCubic(a_, nta) - evalCubic(b_, ntb);
+      if (nf.length() >= f.length()) break;
+      ta = nta;
+      tb = ntb;
+    }
+    for (int i = 0; i < out_->count; ++i) {
+      if (std::fabs(out_->t[0][i] - ta) < 1e-7 && std::fabs(out_->t[1][i] - tb) < 1e-7) return;
+      if ((out_->pt[i] - evalCubic(a_, ta)).length() <= eps_ * 10) return;
+    }
+    out_->insert(ta, tb, evalCubic(a_, ta));
+  }
+
+  static constexpr int kMaxCalls = 200000;
+  const DPoint* a_;
+  const DPoint* b_;
+  Intersections* out_;
+  double eps_;
+  int calls_ = 0;
 };
 
 }  // namespace
 
 void Intersections::insert(double t0, double t1, DPoint p) {
-    if (count >= kMax) return;
-    // Kept sorted by the first curve's parameter.
-    int i = count;
-    while (i > 0 && t[0][i - 1] > t0) {
-        t[0][i] = t[0][i - 1];
-        t[1][i] = t[1][i - 1];
-        pt[i] = pt[i - 1];
-        --i;
-    }
-    t[0][i] = t0;
-    t[1][i] = t1;
-    pt[i] = p;
-    ++count;
+  if (count >= kMax) return;
+  // Kept sorted by the first curve's parameter.
+  int i = count;
+  while (i > 0 && t[0][i - 1] > t0) {
+    t[0][i] = t[0][i - 1];
+    t[1][i] = t[1][i - 1];
+    pt[i] = pt[i - 1];
+    --i;
+  }
+  t[0][i] = t0;
+  t[1][i] = t1;
+  pt[i] = p;
+  ++count;
 }
 
 int intersectLines(const DPoint a[2], const DPoint b[2], Intersections* out) {
-    *out = Intersections();
-    auto insertUnique = [&](double ta, double tb, DPoint p) {
-        for (int i = 0; i < out->count; ++i)
-            if (out->pt[i] == p) return;
-        out->insert(ta, tb, p);
+  *out = Intersections();
+  auto insertUnique = [&](double ta, double tb, DPoint p) {
+    for (int i = 0; i < out->count; ++i)
+      if (out->pt[i] == p) return;
+    out->insert(ta, tb, p);
+  };
+  double t;
+  for (int i = 0; i < 2; ++i)
+    if ((t = exactPoint(b, a[i])) >= 0) insertUnique(i, t, a[i]);
+  for (int i = 0; i < 2; ++i)
+    if ((t = exactPoint(a, b[i])) >= 0) insertUnique(t, i, b[i]);
+  const double axLen = a[1].x - a[0].x, ayLen = a[1].y - a[0].y;
+  const double bxLen = b[1].x - b[0].x, byLen = b[1].y - b[0].y;
+  const double axBy = axLen * byLen, ayBx = ayLen * bxLen;
+  const bool unparallel = !almostEqualUlps(axBy, ayBx);
+  if (unparallel && out->count == 0) {
+    double ab0y = a[0].y - b[0].y, ab0x = a[0].x - b[0].x;
+    double numerA = ab0y * bxLen - byLen * ab0x;
+    double numerB = ab0y * axLen - ayLen * ab0x;
+    double denom = axBy - ayBx;
+    auto between = [](double lo, double v, double hi) {
+      return lo <= hi ? (lo <= v && v <= hi) : (hi <= v && v <= lo);
     };
-    double t;
-    for (int i = 0; i < 2; ++i)
-        if ((t = exactPoint(b, a[i])) >= 0) insertUnique(i, t, a[i]);
-    for (int i = 0; i < 2; ++i)
-        if ((t = exactPoint(a, b[i])) >= 0) insertUnique(t, i, b[i]);
-    const double axLen = a[1].x - a[0].x, ayLen = a[1].y - a[0].y;
-    const double bxLen = b[1].x - b[0].x, byLen = b[1].y - b[0].y;
-    const double axBy = axLen * byLen, ayBx = ayLen * bxLen;
-    const bool unparallel = !almostEqualUlps(axBy, ayBx);
-    if (unparallel && out->count == 0) {
-        double ab0y = a[0].y - b[0].y, ab0x = a[0].x - b[0].x;
-        double numerA = ab0y * bxLen - byLen * ab0x;
-        double numerB = ab0y * axLen - ayLen * ab0x;
-        double denom = axBy - ayBx;
-        auto between = [](double lo, double v, double hi) { return lo <= hi ? (lo <= v && v <= hi) : (hi <= v && v <= lo); };
-        if (between(0, numerA, denom) && between(0, numerB, denom)) {
-            double ta = numerA / denom, tb = numerB / denom;
-            insertUnique(ta, tb, DPoint(a[0].x + axLen * ta, a[0].y + ayLen * ta));
-        }
+    if (between(0, numerA, denom) && between(0, numerB, denom)) {
+      double ta = numerA / denom, tb = numerB / denom;
+      insertUnique(ta, tb, DPoint(a[0].x + axLen * ta, a[0].y + ayLen * ta));
     }
-    if (!unparallel) {
-        // Parallel: ends of one lying on the other are the overlap's ends.
-        for (int i = 0; i < 2; ++i)
-            if ((t = nearPoint(b, a[i])) >= 0) insertUnique(i, t, a[i]);
-        for (int i = 0; i < 2; ++i)
-            if ((t = nearPoint(a, b[i])) >= 0) insertUnique(t, i, b[i]);
-        out->coincident = out->count == 2;
-    }
-    return out->count;
+  }
+  if (!unparallel) {
+    // Parallel: ends of one lying on the other are the overlap's ends.
+    for (int i = 0; i < 2; ++i)
+      if ((t = nearPoint(b, a[i])) >= 0) insertUnique(i, t, a[i]);
+    for (int i = 0; i < 2; ++i)
+      if ((t = nearPoint(a, b[i])) >= 0) insertUnique(t, i, b[i]);
+    out->coincident = out->count == 2;
+  }
+  return out->count;
 }
 
 int intersectCubics(const DPoint a[4], const DPoint b[4], Intersections* out) {
-    *out = Intersections();
-    for (int i = 0; i < 4; ++i) {
-        if (!std::isfinite(a[i].x) || !std::isfinite(a[i].y) || !std::isfinite(b[i].x) || !std::isfinite(b[i].y)) {
-            return 0;
-        }
+  *out = Intersections();
+  for (int i = 0; i < 4; ++i) {
+    if (!std::isfinite(a[i].x) || !std::isfinite(a[i].y) || !std::isfinite(b[i].x) ||
+        !std::isfinite(b[i].y)) {
+      return 0;
     }
-    CubicIntersector(a, b, out).run();
-    return out->count;
+  }
+  CubicIntersector(a, b, out).run();
+  return out->count;
 }
 
 int intersectCubicLine(const DPoint cubic[4], const DPoint line[2], Intersections* out) {
-    DPoint asCubic[4] = {line[0], line[0] + (line[1] - line[0]) * (1.0 / 3), line[0] + (line[1] - line[0]) * (2.0 / 3),
-                         line[1]};
-    return intersectCubics(cubic, asCubic, out);
+  DPoint asCubic[4] = {line[0], line[0] + (line[1] - line[0]) * (1.0 / 3),
+                       line[0] + (line[1] - line[0]) * (2.0 / 3), line[1]};
+  return intersectCubics(cubic, asCubic, out);
 }
 
 }  // namespace pathgeom

@@ -16,200 +16,230 @@ constexpr float kSqrt2 = 1.41421356f;
 // Limits on the depth of curve subdivision: tangents not met yet, cubic, conic, quadratic.
 constexpr int kRecursiveLimits[] = {5 * 3, 26 * 3, 11 * 3, 11 * 3};
 
-bool canNormalize(Point v) { return v.isFinite() && (v.x != 0 || v.y != 0); }
-bool degenerateVector(Point v) { return !canNormalize(v); }
+bool canNormalize(Point v) {
+  return v.isFinite() && (v.x != 0 || v.y != 0);
+}
+bool degenerateVector(Point v) {
+  return !canNormalize(v);
+}
 
 // (x, y) -> (y, -x): a quarter turn counter-clockwise with y down.
-Point rotateCCW(Point v) { return {v.y, -v.x}; }
+Point rotateCCW(Point v) {
+  return {v.y, -v.x};
+}
 // (x, y) -> (-y, x)
-Point rotateCW(Point v) { return {-v.y, v.x}; }
+Point rotateCW(Point v) {
+  return {-v.y, v.x};
+}
 
-bool setNormalUnitNormal(Point before, Point after, float scale, float radius, Point* normal, Point* unitNormal) {
-    Point v = {(after.x - before.x) * scale, (after.y - before.y) * scale};
-    if (!v.normalize()) return false;
-    *unitNormal = rotateCCW(v);
-    *normal = *unitNormal * radius;
-    return true;
+bool setNormalUnitNormal(Point before, Point after, float scale, float radius, Point* normal,
+                         Point* unitNormal) {
+  Point v = {(after.x - before.x) * scale, (after.y - before.y) * scale};
+  if (!v.normalize()) return false;
+  *unitNormal = rotateCCW(v);
+  *normal = *unitNormal * radius;
+  return true;
 }
 
 bool setNormalUnitNormal(Point vec, float radius, Point* normal, Point* unitNormal) {
-    if (!vec.normalize()) return false;
-    *unitNormal = rotateCCW(vec);
-    *normal = *unitNormal * radius;
-    return true;
+  if (!vec.normalize()) return false;
+  *unitNormal = rotateCCW(vec);
+  *normal = *unitNormal * radius;
+  return true;
 }
 
 bool equalsWithinTolerance(Point a, Point b, float tol) {
-    return std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol;
+  return std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol;
 }
 
 // Appends the reversed last contour of src (without its move) to dst.
 void reversePathTo(Path* dst, const Path& src) {
-    const auto& verbs = src.verbs();
-    if (verbs.empty()) return;
-    const Point* pts = src.points().data() + src.points().size() - 1;
-    const float* weights = src.conicWeights().data() + src.conicWeights().size();
-    for (size_t i = verbs.size(); i-- > 0;) {
-        Verb v = verbs[i];
-        pts -= pointsInVerb(v);
-        switch (v) {
-            case Verb::Move: return;
-            case Verb::Line: dst->lineTo(pts[0]); break;
-            case Verb::Quad: dst->quadTo(pts[1], pts[0]); break;
-            case Verb::Conic: dst->conicTo(pts[1], pts[0], *--weights); break;
-            case Verb::Cubic: dst->cubicTo(pts[2], pts[1], pts[0]); break;
-            default: break;
-        }
+  const auto& verbs = src.verbs();
+  if (verbs.empty()) return;
+  const Point* pts = src.points().data() + src.points().size() - 1;
+  const float* weights = src.conicWeights().data() + src.conicWeights().size();
+  for (size_t i = verbs.size(); i-- > 0;) {
+    Verb v = verbs[i];
+    pts -= pointsInVerb(v);
+    switch (v) {
+      case Verb::Move:
+        return;
+      case Verb::Line:
+        dst->lineTo(pts[0]);
+        break;
+      case Verb::Quad:
+        dst->quadTo(pts[1], pts[0]);
+        break;
+      case Verb::Conic:
+        dst->conicTo(pts[1], pts[0], *--weights);
+        break;
+      case Verb::Cubic:
+        dst->cubicTo(pts[2], pts[1], pts[0]);
+        break;
+      default:
+        break;
     }
+  }
 }
 
 bool isZeroLengthSincePoint(const Path& p, int startPtIndex) {
-    int count = p.countPoints() - startPtIndex;
-    if (count < 2) return true;
-    const Point* pts = p.points().data() + startPtIndex;
-    for (int i = 1; i < count; ++i)
-        if (pts[0] != pts[i]) return false;
-    return true;
+  int count = p.countPoints() - startPtIndex;
+  if (count < 2) return true;
+  const Point* pts = p.points().data() + startPtIndex;
+  for (int i = 1; i < count; ++i)
+    if (pts[0] != pts[i]) return false;
+  return true;
 }
 
 // ---- caps and joins
 
 using CapProc = void (*)(Path* path, Point pivot, Point normal, Point stop, Path* otherPath);
-using JoinProc = void (*)(Path* outer, Path* inner, Point beforeUnitNormal, Point pivot, Point afterUnitNormal,
-                          float radius, float invMiterLimit, bool prevIsLine, bool currIsLine);
+using JoinProc = void (*)(Path* outer, Path* inner, Point beforeUnitNormal, Point pivot,
+                          Point afterUnitNormal, float radius, float invMiterLimit, bool prevIsLine,
+                          bool currIsLine);
 
-void buttCapper(Path* path, Point, Point, Point stop, Path*) { path->lineTo(stop); }
+void buttCapper(Path* path, Point, Point, Point stop, Path*) {
+  path->lineTo(stop);
+}
 
 void roundCapper(Path* path, Point pivot, Point normal, Point stop, Path*) {
-    Point parallel = rotateCW(normal);
-    Point projectedCenter = pivot + parallel;
-    path->conicTo(projectedCenter + normal, projectedCenter, kRoot2Over2);
-    path->conicTo(projectedCenter - normal, stop, kRoot2Over2);
+  Point parallel = rotateCW(normal);
+  Point projectedCenter = pivot + parallel;
+  path->conicTo(projectedCenter + normal, projectedCenter, kRoot2Over2);
+  path->conicTo(projectedCenter - normal, stop, kRoot2Over2);
 }
 
 void squareCapper(Path* path, Point pivot, Point normal, Point stop, Path* otherPath) {
-    Point parallel = rotateCW(normal);
-    if (otherPath) {
-        // The last line already points along the cap: move its end instead of adding a corner.
-        path->setLastPt(pivot.x + normal.x + parallel.x, pivot.y + normal.y + parallel.y);
-        path->lineTo(pivot.x - normal.x + parallel.x, pivot.y - normal.y + parallel.y);
-    } else {
-        path->lineTo(pivot.x + normal.x + parallel.x, pivot.y + normal.y + parallel.y);
-        path->lineTo(pivot.x - normal.x + parallel.x, pivot.y - normal.y + parallel.y);
-        path->lineTo(stop);
-    }
+  Point parallel = rotateCW(normal);
+  if (otherPath) {
+    // The last line already points along the cap: move its end instead of adding a corner.
+    path->setLastPt(pivot.x + normal.x + parallel.x, pivot.y + normal.y + parallel.y);
+    path->lineTo(pivot.x - normal.x + parallel.x, pivot.y - normal.y + parallel.y);
+  } else {
+    path->lineTo(pivot.x + normal.x + parallel.x, pivot.y + normal.y + parallel.y);
+    path->lineTo(pivot.x - normal.x + parallel.x, pivot.y - normal.y + parallel.y);
+    path->lineTo(stop);
+  }
 }
 
 CapProc capFactory(Cap cap) {
-    switch (cap) {
-        case Cap::Round: return roundCapper;
-        case Cap::Square: return squareCapper;
-        default: return buttCapper;
-    }
+  switch (cap) {
+    case Cap::Round:
+      return roundCapper;
+    case Cap::Square:
+      return squareCapper;
+    default:
+      return buttCapper;
+  }
 }
 
-bool isClockwise(Point before, Point after) { return before.x * after.y > before.y * after.x; }
+bool isClockwise(Point before, Point after) {
+  return before.x * after.y > before.y * after.x;
+}
 
 enum class AngleType { Nearly180, Sharp, Shallow, NearlyLine };
 
 AngleType dot2AngleType(float d) {
-    if (d >= 0) return std::fabs(1 - d) <= kNearlyZero ? AngleType::NearlyLine : AngleType::Shallow;
-    return std::fabs(1 + d) <= kNearlyZero ? AngleType::Nearly180 : AngleType::Sharp;
+  if (d >= 0) return std::fabs(1 - d) <= kNearlyZero ? AngleType::NearlyLine : AngleType::Shallow;
+  return std::fabs(1 + d) <= kNearlyZero ? AngleType::Nearly180 : AngleType::Sharp;
 }
 
 void handleInnerJoin(Path* inner, Point pivot, Point after) {
-    // Going through the pivot keeps a radius larger than the segments from showing a diagonal.
-    inner->lineTo(pivot);
-    inner->lineTo(pivot.x - after.x, pivot.y - after.y);
+  // Going through the pivot keeps a radius larger than the segments from showing a diagonal.
+  inner->lineTo(pivot);
+  inner->lineTo(pivot.x - after.x, pivot.y - after.y);
 }
 
-void bluntJoiner(Path* outer, Path* inner, Point beforeUnitNormal, Point pivot, Point afterUnitNormal, float radius,
-                 float, bool, bool) {
-    Point after = afterUnitNormal * radius;
-    if (!isClockwise(beforeUnitNormal, afterUnitNormal)) {
-        std::swap(outer, inner);
-        after = -after;
-    }
-    outer->lineTo(pivot.x + after.x, pivot.y + after.y);
-    handleInnerJoin(inner, pivot, after);
+void bluntJoiner(Path* outer, Path* inner, Point beforeUnitNormal, Point pivot, Point afterUnitNormal,
+                 float radius, float, bool, bool) {
+  Point after = afterUnitNormal * radius;
+  if (!isClockwise(beforeUnitNormal, afterUnitNormal)) {
+    std::swap(outer, inner);
+    after = -after;
+  }
+  outer->lineTo(pivot.x + after.x, pivot.y + after.y);
+  handleInnerJoin(inner, pivot, after);
 }
 
-void roundJoiner(Path* outer, Path* inner, Point beforeUnitNormal, Point pivot, Point afterUnitNormal, float radius,
-                 float, bool, bool) {
-    float d = dot(beforeUnitNormal, afterUnitNormal);
-    if (dot2AngleType(d) == AngleType::NearlyLine) return;
-    Point before = beforeUnitNormal, after = afterUnitNormal;
-    bool ccw = false;
-    if (!isClockwise(before, after)) {
-        std::swap(outer, inner);
-        before = -before;
-        after = -after;
-        ccw = true;
-    }
-    Matrix m = Matrix::MakeAll(radius, 0, pivot.x, 0, radius, pivot.y, 0, 0, 1);
-    Conic conics[5];
-    int count = Conic::BuildUnitArc(before, after, ccw, &m, conics);
-    if (count > 0) {
-        for (int i = 0; i < count; ++i) outer->conicTo(conics[i].pts[1], conics[i].pts[2], conics[i].w);
-        handleInnerJoin(inner, pivot, after * radius);
-    }
+void roundJoiner(Path* outer, Path* inner, Point beforeUnitNormal, Point pivot, Point afterUnitNormal,
+                 float radius, float, bool, bool) {
+  float d = dot(beforeUnitNormal, afterUnitNormal);
+  if (dot2AngleType(d) == AngleType::NearlyLine) return;
+  Point before = beforeUnitNormal, after = afterUnitNormal;
+  bool ccw = false;
+  if (!isClockwise(before, after)) {
+    std::swap(outer, inner);
+    before = -before;
+    after = -after;
+    ccw = true;
+  }
+  Matrix m = Matrix::MakeAll(radius, 0, pivot.x, 0, radius, pivot.y, 0, 0, 1);
+  Conic conics[5];
+  int count = Conic::BuildUnitArc(before, after, ccw, &m, conics);
+  if (count > 0) {
+    for (int i = 0; i < count; ++i) outer->conicTo(conics[i].pts[1], conics[i].pts[2], conics[i].w);
+    handleInnerJoin(inner, pivot, after * radius);
+  }
 }
 
-void miterJoiner(Path* outer, Path* inner, Point beforeUnitNormal, Point pivot, Point afterUnitNormal, float radius,
-                 float invMiterLimit, bool prevIsLine, bool currIsLine) {
-    float d = dot(beforeUnitNormal, afterUnitNormal);
-    AngleType angleType = dot2AngleType(d);
-    Point before = beforeUnitNormal, after = afterUnitNormal;
-    Point mid;
-    bool doMiter = true;
-    if (angleType == AngleType::NearlyLine) return;
-    if (angleType == AngleType::Nearly180) {
+void miterJoiner(Path* outer, Path* inner, Point beforeUnitNormal, Point pivot, Point afterUnitNormal,
+                 float radius, float invMiterLimit, bool prevIsLine, bool currIsLine) {
+  float d = dot(beforeUnitNormal, afterUnitNormal);
+  AngleType angleType = dot2AngleType(d);
+  Point before = beforeUnitNormal, after = afterUnitNormal;
+  Point mid;
+  bool doMiter = true;
+  if (angleType == AngleType::NearlyLine) return;
+  if (angleType == AngleType::Nearly180) {
+    currIsLine = false;
+    doMiter = false;
+  } else {
+    bool ccw = !isClockwise(before, after);
+    if (ccw) {
+      std::swap(outer, inner);
+      before = -before;
+      after = -after;
+    }
+    if (d == 0 && invMiterLimit <= kRoot2Over2) {
+      // An upright right angle: the miter point is exact.
+      mid = (before + after) * radius;
+    } else {
+      float sinHalfAngle = std::sqrt((1 + d) * 0.5f);
+      if (sinHalfAngle < invMiterLimit) {
         currIsLine = false;
         doMiter = false;
-    } else {
-        bool ccw = !isClockwise(before, after);
-        if (ccw) {
-            std::swap(outer, inner);
-            before = -before;
-            after = -after;
-        }
-        if (d == 0 && invMiterLimit <= kRoot2Over2) {
-            // An upright right angle: the miter point is exact.
-            mid = (before + after) * radius;
+      } else {
+        if (angleType == AngleType::Sharp) {
+          mid = {after.y - before.y, before.x - after.x};
+          if (ccw) mid = -mid;
         } else {
-            float sinHalfAngle = std::sqrt((1 + d) * 0.5f);
-            if (sinHalfAngle < invMiterLimit) {
-                currIsLine = false;
-                doMiter = false;
-            } else {
-                if (angleType == AngleType::Sharp) {
-                    mid = {after.y - before.y, before.x - after.x};
-                    if (ccw) mid = -mid;
-                } else {
-                    mid = before + after;
-                }
-                mid.setLength(radius / sinHalfAngle);
-            }
+          mid = before + after;
         }
-        if (doMiter) {
-            if (prevIsLine) {
-                outer->setLastPt(pivot.x + mid.x, pivot.y + mid.y);
-            } else {
-                outer->lineTo(pivot.x + mid.x, pivot.y + mid.y);
-            }
-        }
+        mid.setLength(radius / sinHalfAngle);
+      }
     }
-    after = after * radius;
-    if (!currIsLine) outer->lineTo(pivot.x + after.x, pivot.y + after.y);
-    handleInnerJoin(inner, pivot, after);
+    if (doMiter) {
+      if (prevIsLine) {
+        outer->setLastPt(pivot.x + mid.x, pivot.y + mid.y);
+      } else {
+        outer->lineTo(pivot.x + mid.x, pivot.y + mid.y);
+      }
+    }
+  }
+  after = after * radius;
+  if (!currIsLine) outer->lineTo(pivot.x + after.x, pivot.y + after.y);
+  handleInnerJoin(inner, pivot, after);
 }
 
 JoinProc joinFactory(Join join) {
-    switch (join) {
-        case Join::Round: return roundJoiner;
-        case Join::Bevel: return bluntJoiner;
-        default: return miterJoiner;
-    }
+  switch (join) {
+    case Join::Round:
+      return roundJoiner;
+    case Join::Bevel:
+      return bluntJoiner;
+    default:
+      return miterJoiner;
+  }
 }
 
 // ---- curve tests
@@ -218,726 +248,743 @@ JoinProc joinFactory(Join join) {
 using vertex::cubicInLine;
 using vertex::pointsWithinDist;
 using vertex::quadInLine;
-float ptToLine(Point pt, Point lineStart, Point lineEnd) { return vertex::pointToLineDistSquared(pt, lineStart, lineEnd); }
+float ptToLine(Point pt, Point lineStart, Point lineEnd) {
+  return vertex::pointToLineDistSquared(pt, lineStart, lineEnd);
+}
 
 bool sharpAngle(const Point quad[3]) {
-    Point smaller = quad[1] - quad[0];
-    Point larger = quad[1] - quad[2];
-    float smallerLen = smaller.lengthSquared();
-    float largerLen = larger.lengthSquared();
-    if (smallerLen > largerLen) {
-        std::swap(smaller, larger);
-        largerLen = smallerLen;
-    }
-    if (!smaller.setLength(largerLen)) return false;
-    return dot(smaller, larger) > 0;
+  Point smaller = quad[1] - quad[0];
+  Point larger = quad[1] - quad[2];
+  float smallerLen = smaller.lengthSquared();
+  float largerLen = larger.lengthSquared();
+  if (smallerLen > largerLen) {
+    std::swap(smaller, larger);
+    largerLen = smallerLen;
+  }
+  if (!smaller.setLength(largerLen)) return false;
+  return dot(smaller, larger) > 0;
 }
 
 using vertex::QuadConstruct;
 using ResultType = vertex::QuadFit;
 
 class PathStroker {
-public:
-    PathStroker(const Path& src, float radius, float miterLimit, Cap cap, Join join, float resScale,
-                bool canIgnoreCenter)
-        : radius_(radius), resScale_(resScale), canIgnoreCenter_(canIgnoreCenter) {
-        invMiterLimit_ = 0;
-        if (join == Join::Miter) {
-            if (miterLimit <= 1) {
-                join = Join::Bevel;
-            } else {
-                invMiterLimit_ = 1 / miterLimit;
-            }
-        }
-        capper_ = capFactory(cap);
-        isButt_ = cap != Cap::Round && cap != Cap::Square;
-        joiner_ = joinFactory(join);
-        outer_.reserve(src.countPoints() * 3, src.countVerbs() * 3);
-        inner_.reserve(src.countPoints(), src.countVerbs());
-        // The 4 matches the fill rasterizer's error term.
-        invResScale_ = 1 / (resScale * 4);
-        invResScaleSquared_ = invResScale_ * invResScale_;
+ public:
+  PathStroker(const Path& src, float radius, float miterLimit, Cap cap, Join join, float resScale,
+              bool canIgnoreCenter)
+      : radius_(radius), resScale_(resScale), canIgnoreCenter_(canIgnoreCenter) {
+    invMiterLimit_ = 0;
+    if (join == Join::Miter) {
+      if (miterLimit <= 1) {
+        join = Join::Bevel;
+      } else {
+        invMiterLimit_ = 1 / miterLimit;
+      }
     }
+    capper_ = capFactory(cap);
+    isButt_ = cap != Cap::Round && cap != Cap::Square;
+    joiner_ = joinFactory(join);
+    outer_.reserve(src.countPoints() * 3, src.countVerbs() * 3);
+    inner_.reserve(src.countPoints(), src.countVerbs());
+    // The 4 matches the fill rasterizer's error term.
+    invResScale_ = 1 / (resScale * 4);
+    invResScaleSquared_ = invResScale_ * invResScale_;
+  }
 
-    bool hasOnlyMoveTo() const { return segmentCount_ == 0; }
-    Point moveToPt() const { return firstPt_; }
-    bool isCurrentContourEmpty() const {
-        return isZeroLengthSincePoint(inner_, 0) && isZeroLengthSincePoint(outer_, firstOuterPtIndexInContour_);
+  bool hasOnlyMoveTo() const { return segmentCount_ == 0; }
+  Point moveToPt() const { return firstPt_; }
+  bool isCurrentContourEmpty() const {
+    return isZeroLengthSincePoint(inner_, 0) && isZeroLengthSincePoint(outer_, firstOuterPtIndexInContour_);
+  }
+
+  void moveTo(Point pt) {
+    if (segmentCount_ > 0) finishContour(false, false);
+    segmentCount_ = 0;
+    firstPt_ = prevPt_ = pt;
+    joinCompleted_ = false;
+  }
+
+  void lineTo(Point currPt, const PathIter* iter = nullptr) {
+    bool teenyLine = equalsWithinTolerance(prevPt_, currPt, kNearlyZero * invResScale_);
+    if (isButt_ && teenyLine) return;
+    if (teenyLine && (joinCompleted_ || (iter && hasValidTangent(iter)))) return;
+    Point normal, unitNormal;
+    if (!preJoinTo(currPt, &normal, &unitNormal, true)) return;
+    outer_.lineTo(currPt.x + normal.x, currPt.y + normal.y);
+    inner_.lineTo(currPt.x - normal.x, currPt.y - normal.y);
+    postJoinTo(currPt, normal, unitNormal);
+  }
+
+  void quadTo(Point pt1, Point pt2) {
+    const Point quad[3] = {prevPt_, pt1, pt2};
+    Point reduction;
+    ReductionType rt = checkQuadLinear(quad, &reduction);
+    curveTo(quad, rt, reduction, [&](QuadConstruct* qp) { quadStroke(quad, qp); });
+  }
+
+  void conicTo(Point pt1, Point pt2, float weight) {
+    const Conic conic(prevPt_, pt1, pt2, weight);
+    Point reduction;
+    ReductionType rt = checkConicLinear(conic, &reduction);
+    curveTo(conic.pts, rt, reduction, [&](QuadConstruct* qp) { conicStroke(conic, qp); });
+  }
+
+  void cubicTo(Point pt1, Point pt2, Point pt3) {
+    const Point cubic[4] = {prevPt_, pt1, pt2, pt3};
+    Point reduction[3];
+    const Point* tangentPt = nullptr;
+    int reductionCount = 0;
+    ReductionType rt = checkCubicLinear(cubic, reduction, &tangentPt, &reductionCount);
+    if (rt == ReductionType::Point || rt == ReductionType::Line) {
+      lineTo(pt3);
+      return;
     }
-
-    void moveTo(Point pt) {
-        if (segmentCount_ > 0) finishContour(false, false);
-        segmentCount_ = 0;
-        firstPt_ = prevPt_ = pt;
-        joinCompleted_ = false;
+    if (rt == ReductionType::Degenerate) {
+      lineTo(reduction[0]);
+      JoinProc save = joiner_;
+      joiner_ = roundJoiner;
+      for (int i = 1; i < reductionCount; ++i) lineTo(reduction[i]);
+      lineTo(pt3);
+      joiner_ = save;
+      return;
     }
-
-    void lineTo(Point currPt, const PathIter* iter = nullptr) {
-        bool teenyLine = equalsWithinTolerance(prevPt_, currPt, kNearlyZero * invResScale_);
-        if (isButt_ && teenyLine) return;
-        if (teenyLine && (joinCompleted_ || (iter && hasValidTangent(iter)))) return;
-        Point normal, unitNormal;
-        if (!preJoinTo(currPt, &normal, &unitNormal, true)) return;
-        outer_.lineTo(currPt.x + normal.x, currPt.y + normal.y);
-        inner_.lineTo(currPt.x - normal.x, currPt.y - normal.y);
-        postJoinTo(currPt, normal, unitNormal);
+    Point normalAB, unitAB, normalCD, unitCD;
+    if (!preJoinTo(*tangentPt, &normalAB, &unitAB, false)) {
+      lineTo(pt3);
+      return;
     }
-
-    void quadTo(Point pt1, Point pt2) {
-        const Point quad[3] = {prevPt_, pt1, pt2};
-        Point reduction;
-        ReductionType rt = checkQuadLinear(quad, &reduction);
-        curveTo(quad, rt, reduction, [&](QuadConstruct* qp) { quadStroke(quad, qp); });
+    float tValues[2];
+    int count = findCubicInflections(cubic, tValues);
+    float lastT = 0;
+    for (int index = 0; index <= count; ++index) {
+      float nextT = index < count ? tValues[index] : 1;
+      QuadConstruct qp;
+      init(1, &qp, lastT, nextT);
+      cubicStroke(cubic, &qp);
+      init(-1, &qp, lastT, nextT);
+      cubicStroke(cubic, &qp);
+      lastT = nextT;
     }
-
-    void conicTo(Point pt1, Point pt2, float weight) {
-        const Conic conic(prevPt_, pt1, pt2, weight);
-        Point reduction;
-        ReductionType rt = checkConicLinear(conic, &reduction);
-        curveTo(conic.pts, rt, reduction, [&](QuadConstruct* qp) { conicStroke(conic, qp); });
+    float cusp = findCubicCusp(cubic);
+    if (cusp > 0) {
+      Point loc = evalCubicAt(cubic, cusp);
+      cusper_.addCircle(loc.x, loc.y, radius_);
     }
+    // The join is emitted even when a side failed part way, so the inner side is reversed whole.
+    setCubicEndNormal(cubic, normalAB, unitAB, &normalCD, &unitCD);
+    postJoinTo(pt3, normalCD, unitCD);
+  }
 
-    void cubicTo(Point pt1, Point pt2, Point pt3) {
-        const Point cubic[4] = {prevPt_, pt1, pt2, pt3};
-        Point reduction[3];
-        const Point* tangentPt = nullptr;
-        int reductionCount = 0;
-        ReductionType rt = checkCubicLinear(cubic, reduction, &tangentPt, &reductionCount);
-        if (rt == ReductionType::Point || rt == ReductionType::Line) {
-            lineTo(pt3);
-            return;
-        }
-        if (rt == ReductionType::Degenerate) {
-            lineTo(reduction[0]);
-            JoinProc save = joiner_;
-            joiner_ = roundJoiner;
-            for (int i = 1; i < reductionCount; ++i) lineTo(reduction[i]);
-            lineTo(pt3);
-            joiner_ = save;
-            return;
-        }
-        Point normalAB, unitAB, normalCD, unitCD;
-        if (!preJoinTo(*tangentPt, &normalAB, &unitAB, false)) {
-            lineTo(pt3);
-            return;
-        }
-        float tValues[2];
-        int count = findCubicInflections(cubic, tValues);
-        float lastT = 0;
-        for (int index = 0; index <= count; ++index) {
-            float nextT = index < count ? tValues[index] : 1;
-            QuadConstruct qp;
-            init(1, &qp, lastT, nextT);
-            cubicStroke(cubic, &qp);
-            init(-1, &qp, lastT, nextT);
-            cubicStroke(cubic, &qp);
-            lastT = nextT;
-        }
-        float cusp = findCubicCusp(cubic);
-        if (cusp > 0) {
-            Point loc = evalCubicAt(cubic, cusp);
-            cusper_.addCircle(loc.x, loc.y, radius_);
-        }
-        // The join is emitted even when a side failed part way, so the inner side is reversed whole.
-        setCubicEndNormal(cubic, normalAB, unitAB, &normalCD, &unitCD);
-        postJoinTo(pt3, normalCD, unitCD);
+  void close(bool isLine) { finishContour(true, isLine); }
+
+  void done(Path* dst, bool isLine) {
+    finishContour(false, isLine);
+    *dst = std::move(outer_);
+  }
+
+ private:
+  enum class ReductionType { Point, Line, Quad, Degenerate };
+  enum class RayType { CtrlPt, ResultType };
+
+  static bool hasValidTangent(const PathIter* iter) {
+    PathIter copy = *iter;
+    Point pts[4];
+    for (;;) {
+      Verb v = copy.next(pts);
+      switch (v) {
+        case Verb::Move:
+          return false;
+        case Verb::Line:
+          if (pts[0] == pts[1]) continue;
+          return true;
+        case Verb::Quad:
+        case Verb::Conic:
+          if (pts[0] == pts[1] && pts[0] == pts[2]) continue;
+          return true;
+        case Verb::Cubic:
+          if (pts[0] == pts[1] && pts[0] == pts[2] && pts[0] == pts[3]) continue;
+          return true;
+        default:
+          return false;
+      }
     }
+  }
 
-    void close(bool isLine) { finishContour(true, isLine); }
-
-    void done(Path* dst, bool isLine) {
-        finishContour(false, isLine);
-        *dst = std::move(outer_);
+  bool preJoinTo(Point currPt, Point* normal, Point* unitNormal, bool currIsLine) {
+    float prevX = prevPt_.x, prevY = prevPt_.y;
+    if (!setNormalUnitNormal(prevPt_, currPt, resScale_, radius_, normal, unitNormal)) {
+      if (isButt_) return false;
+      // Round and square caps draw zero-length segments: upright by default.
+      *normal = {radius_, 0};
+      *unitNormal = {1, 0};
     }
-
-private:
-    enum class ReductionType { Point, Line, Quad, Degenerate };
-    enum class RayType { CtrlPt, ResultType };
-
-    static bool hasValidTangent(const PathIter* iter) {
-        PathIter copy = *iter;
-        Point pts[4];
-        for (;;) {
-            Verb v = copy.next(pts);
-            switch (v) {
-                case Verb::Move: return false;
-                case Verb::Line:
-                    if (pts[0] == pts[1]) continue;
-                    return true;
-                case Verb::Quad:
-                case Verb::Conic:
-                    if (pts[0] == pts[1] && pts[0] == pts[2]) continue;
-                    return true;
-                case Verb::Cubic:
-                    if (pts[0] == pts[1] && pts[0] == pts[2] && pts[0] == pts[3]) continue;
-                    return true;
-                default: return false;
-            }
-        }
+    if (segmentCount_ == 0) {
+      firstNormal_ = *normal;
+      firstUnitNormal_ = *unitNormal;
+      firstOuterPt_ = {prevX + normal->x, prevY + normal->y};
+      outer_.moveTo(firstOuterPt_);
+      inner_.moveTo(prevX - normal->x, prevY - normal->y);
+    } else {
+      joiner_(&outer_, &inner_, prevUnitNormal_, prevPt_, *unitNormal, radius_, invMiterLimit_, prevIsLine_,
+              currIsLine);
     }
+    prevIsLine_ = currIsLine;
+    return true;
+  }
 
-    bool preJoinTo(Point currPt, Point* normal, Point* unitNormal, bool currIsLine) {
-        float prevX = prevPt_.x, prevY = prevPt_.y;
-        if (!setNormalUnitNormal(prevPt_, currPt, resScale_, radius_, normal, unitNormal)) {
-            if (isButt_) return false;
-            // Round and square caps draw zero-length segments: upright by default.
-            *normal = {radius_, 0};
-            *unitNormal = {1, 0};
-        }
-        if (segmentCount_ == 0) {
-            firstNormal_ = *normal;
-            firstUnitNormal_ = *unitNormal;
-            firstOuterPt_ = {prevX + normal->x, prevY + normal->y};
-            outer_.moveTo(firstOuterPt_);
-            inner_.moveTo(prevX - normal->x, prevY - normal->y);
+  void postJoinTo(Point currPt, Point normal, Point unitNormal) {
+    joinCompleted_ = true;
+    prevPt_ = currPt;
+    prevUnitNormal_ = unitNormal;
+    prevNormal_ = normal;
+    segmentCount_ += 1;
+  }
+
+  void finishContour(bool closeIt, bool currIsLine) {
+    if (segmentCount_ > 0) {
+      Point pt;
+      if (closeIt) {
+        joiner_(&outer_, &inner_, prevUnitNormal_, prevPt_, firstUnitNormal_, radius_, invMiterLimit_,
+                prevIsLine_, currIsLine);
+        outer_.close();
+        if (canIgnoreCenter_) {
+          // Keep only the larger side.
+          if (inner_.getBounds().contains(outer_.getBounds())) std::swap(inner_, outer_);
         } else {
-            joiner_(&outer_, &inner_, prevUnitNormal_, prevPt_, *unitNormal, radius_, invMiterLimit_, prevIsLine_,
-                    currIsLine);
+          inner_.getLastPt(&pt);
+          outer_.moveTo(pt);
+          reversePathTo(&outer_, inner_);
+          outer_.close();
         }
-        prevIsLine_ = currIsLine;
+      } else {
+        inner_.getLastPt(&pt);
+        capper_(&outer_, prevPt_, prevNormal_, pt, currIsLine ? &inner_ : nullptr);
+        reversePathTo(&outer_, inner_);
+        capper_(&outer_, firstPt_, -firstNormal_, firstOuterPt_, prevIsLine_ ? &inner_ : nullptr);
+        outer_.close();
+      }
+      if (!cusper_.isEmpty()) {
+        outer_.addPath(cusper_);
+        cusper_.rewind();
+      }
+    }
+    inner_.rewind();
+    segmentCount_ = -1;
+    firstOuterPtIndexInContour_ = outer_.countPoints();
+  }
+
+  void init(int strokeType, QuadConstruct* qp, float tStart, float tEnd) {
+    strokeType_ = strokeType;
+    foundTangents_ = false;
+    callBudget_ = kMaxCallsPerSide;
+    // A side that gave up part way leaves the depth raised; each side starts afresh.
+    recursionDepth_ = 0;
+    qp->init(tStart, tEnd);
+  }
+
+  Path* side() { return strokeType_ > 0 ? &outer_ : &inner_; }
+
+  static ReductionType checkQuadLinear(const Point quad[3], Point* reduction) {
+    bool degAB = degenerateVector(quad[1] - quad[0]);
+    bool degBC = degenerateVector(quad[2] - quad[1]);
+    if (degAB && degBC) return ReductionType::Point;
+    if (degAB || degBC) return ReductionType::Line;
+    if (!quadInLine(quad)) return ReductionType::Quad;
+    float t = findQuadMaxCurvature(quad);
+    if (t == 0 || t == 1) return ReductionType::Line;
+    *reduction = evalQuadAt(quad, t);
+    return ReductionType::Degenerate;
+  }
+
+  static ReductionType checkConicLinear(const Conic& conic, Point* reduction) {
+    bool degAB = degenerateVector(conic.pts[1] - conic.pts[0]);
+    bool degBC = degenerateVector(conic.pts[2] - conic.pts[1]);
+    if (degAB && degBC) return ReductionType::Point;
+    if (degAB || degBC) return ReductionType::Line;
+    if (!quadInLine(conic.pts)) return ReductionType::Quad;
+    // The quadratic's curvature stands in for the conic's.
+    float t = findQuadMaxCurvature(conic.pts);
+    if (t == 0 || std::isnan(t)) return ReductionType::Line;
+    *reduction = conic.evalAt(t);
+    return ReductionType::Degenerate;
+  }
+
+  // Strokes a quadratic or conic (pts: start, control, end) classified as rt; strokeSide runs
+  // the subdivision for the side set up by init.
+  template <typename StrokeSide>
+  void curveTo(const Point pts[3], ReductionType rt, Point reduction, const StrokeSide& strokeSide) {
+    if (rt == ReductionType::Point || rt == ReductionType::Line) {
+      lineTo(pts[2]);
+      return;
+    }
+    if (rt == ReductionType::Degenerate) {
+      lineTo(reduction);
+      JoinProc save = joiner_;
+      joiner_ = roundJoiner;
+      lineTo(pts[2]);
+      joiner_ = save;
+      return;
+    }
+    Point normalAB, unitAB, normalBC, unitBC;
+    if (!preJoinTo(pts[1], &normalAB, &unitAB, false)) {
+      lineTo(pts[2]);
+      return;
+    }
+    QuadConstruct qp;
+    init(1, &qp, 0, 1);
+    strokeSide(&qp);
+    init(-1, &qp, 0, 1);
+    strokeSide(&qp);
+    setQuadEndNormal(pts, normalAB, unitAB, &normalBC, &unitBC);
+    postJoinTo(pts[2], normalBC, unitBC);
+  }
+
+  static ReductionType checkCubicLinear(const Point cubic[4], Point reduction[3], const Point** tangentPt,
+                                        int* reductionCount) {
+    bool degAB = degenerateVector(cubic[1] - cubic[0]);
+    bool degBC = degenerateVector(cubic[2] - cubic[1]);
+    bool degCD = degenerateVector(cubic[3] - cubic[2]);
+    if (degAB && degBC && degCD) return ReductionType::Point;
+    if (int(degAB) + int(degBC) + int(degCD) == 2) return ReductionType::Line;
+    if (!cubicInLine(cubic)) {
+      *tangentPt = degAB ? &cubic[2] : &cubic[1];
+      return ReductionType::Quad;
+    }
+    float tValues[3];
+    int count = findCubicMaxCurvature(cubic, tValues);
+    int rCount = 0;
+    for (int i = 0; i < count; ++i) {
+      float t = tValues[i];
+      if (0 >= t || t >= 1) continue;
+      reduction[rCount] = evalCubicAt(cubic, t);
+      if (reduction[rCount] != cubic[0] && reduction[rCount] != cubic[3]) ++rCount;
+    }
+    if (rCount == 0) return ReductionType::Line;
+    *reductionCount = rCount;
+    return ReductionType::Degenerate;
+  }
+
+  void setQuadEndNormal(const Point quad[3], Point normalAB, Point unitNormalAB, Point* normalBC,
+                        Point* unitNormalBC) {
+    if (!setNormalUnitNormal(quad[1], quad[2], resScale_, radius_, normalBC, unitNormalBC)) {
+      *normalBC = normalAB;
+      *unitNormalBC = unitNormalAB;
+    }
+  }
+
+  void setCubicEndNormal(const Point cubic[4], Point normalAB, Point unitNormalAB, Point* normalCD,
+                         Point* unitNormalCD) {
+    Point ab = cubic[1] - cubic[0];
+    Point cd = cubic[3] - cubic[2];
+    bool degAB = degenerateVector(ab);
+    bool degCD = degenerateVector(cd);
+    if (!(degAB && degCD)) {
+      if (degAB) {
+        ab = cubic[2] - cubic[0];
+        degAB = degenerateVector(ab);
+      }
+      if (degCD) {
+        cd = cubic[3] - cubic[1];
+        degCD = degenerateVector(cd);
+      }
+      if (!degAB && !degCD && setNormalUnitNormal(cd, radius_, normalCD, unitNormalCD)) return;
+    }
+    *normalCD = normalAB;
+    *unitNormalCD = unitNormalAB;
+  }
+
+  void quadPerpRay(const Point quad[3], float t, Point* tPt, Point* onPt, Point* tangent) const {
+    Point dxy;
+    evalQuadAt(quad, t, tPt, &dxy);
+    if (dxy.isZero()) dxy = quad[2] - quad[0];
+    vertex::setRayPoints(*tPt, &dxy, radius_, strokeType_, onPt, tangent);
+  }
+
+  void conicPerpRay(const Conic& conic, float t, Point* tPt, Point* onPt, Point* tangent) const {
+    Point dxy;
+    conic.evalAt(t, tPt, &dxy);
+    if (dxy.isZero()) dxy = conic.pts[2] - conic.pts[0];
+    vertex::setRayPoints(*tPt, &dxy, radius_, strokeType_, onPt, tangent);
+  }
+
+  void cubicPerpRay(const Point cubic[4], float t, Point* tPt, Point* onPt, Point* tangent) const {
+    Point dxy;
+    evalCubicAt(cubic, t, tPt, &dxy, nullptr);
+    dxy = vertex::cubicRayDirection(
+        cubic, t, dxy, [](const Point c[4], float ct, Point out[7]) { chopCubicAt(c, out, ct); });
+    vertex::setRayPoints(*tPt, &dxy, radius_, strokeType_, onPt, tangent);
+  }
+
+  void cubicQuadEnds(const Point cubic[4], QuadConstruct* qp) const {
+    vertex::setQuadEnds(qp, [&](float t, Point* tPt, Point* onPt, Point* tangent) {
+      cubicPerpRay(cubic, t, tPt, onPt, tangent);
+    });
+  }
+
+  void conicQuadEnds(const Conic& conic, QuadConstruct* qp) const {
+    vertex::setQuadEnds(qp, [&](float t, Point* tPt, Point* onPt, Point* tangent) {
+      conicPerpRay(conic, t, tPt, onPt, tangent);
+    });
+  }
+
+  ResultType intersectRay(QuadConstruct* qp, RayType rayType) const {
+    return vertex::intersectRay(qp, rayType == RayType::CtrlPt, invResScaleSquared_);
+  }
+
+  ResultType strokeCloseEnough(const Point stroke[3], const Point ray[2], QuadConstruct* qp) const {
+    static constexpr vertex::QuadFitMath kMath = {
+        [](const Point quad[3], float t) { return evalQuadAt(quad, t); }, intersectQuadRay, sharpAngle};
+    return vertex::strokeCloseEnough(stroke, ray, *qp, invResScale_, kMath);
+  }
+
+  ResultType compareQuadCubic(const Point cubic[4], QuadConstruct* qp) {
+    cubicQuadEnds(cubic, qp);
+    ResultType rt = intersectRay(qp, RayType::CtrlPt);
+    if (rt != ResultType::Quad) return rt;
+    Point ray[2];
+    cubicPerpRay(cubic, qp->midT, &ray[1], &ray[0], nullptr);
+    return strokeCloseEnough(qp->quad, ray, qp);
+  }
+
+  ResultType compareQuadConic(const Conic& conic, QuadConstruct* qp) const {
+    conicQuadEnds(conic, qp);
+    ResultType rt = intersectRay(qp, RayType::CtrlPt);
+    if (rt != ResultType::Quad) return rt;
+    Point ray[2];
+    conicPerpRay(conic, qp->midT, &ray[1], &ray[0], nullptr);
+    return strokeCloseEnough(qp->quad, ray, qp);
+  }
+
+  ResultType compareQuadQuad(const Point quad[3], QuadConstruct* qp) {
+    vertex::setQuadEnds(qp, [&](float t, Point* tPt, Point* onPt, Point* tangent) {
+      quadPerpRay(quad, t, tPt, onPt, tangent);
+    });
+    ResultType rt = intersectRay(qp, RayType::CtrlPt);
+    if (rt != ResultType::Quad) return rt;
+    Point ray[2];
+    quadPerpRay(quad, qp->midT, &ray[1], &ray[0], nullptr);
+    return strokeCloseEnough(qp->quad, ray, qp);
+  }
+
+  void addDegenerateLine(const QuadConstruct* qp) { side()->lineTo(qp->quad[2]); }
+
+  bool cubicMidOnLine(const Point cubic[4], const QuadConstruct* qp) const {
+    Point strokeMid, tmp;
+    cubicPerpRay(cubic, qp->midT, &tmp, &strokeMid, nullptr);
+    return ptToLine(strokeMid, qp->quad[0], qp->quad[2]) < invResScaleSquared_;
+  }
+
+  bool cubicStroke(const Point cubic[4], QuadConstruct* qp) {
+    // A tolerance far below the curve's size (a huge resolution scale) would subdivide down to
+    // the float resolution of the parameter: stop like the depth limit does.
+    if (--callBudget_ < 0) return false;
+    if (!foundTangents_) {
+      cubicQuadEnds(cubic, qp);
+      ResultType rt = intersectRay(qp, RayType::ResultType);
+      if (rt != ResultType::Quad) {
+        if ((rt == ResultType::Degenerate || pointsWithinDist(qp->quad[0], qp->quad[2], invResScale_)) &&
+            cubicMidOnLine(cubic, qp)) {
+          addDegenerateLine(qp);
+          return true;
+        }
+      } else {
+        foundTangents_ = true;
+      }
+    }
+    if (foundTangents_) {
+      ResultType rt = compareQuadCubic(cubic, qp);
+      if (rt == ResultType::Quad) {
+        side()->quadTo(qp->quad[1], qp->quad[2]);
         return true;
-    }
-
-    void postJoinTo(Point currPt, Point normal, Point unitNormal) {
-        joinCompleted_ = true;
-        prevPt_ = currPt;
-        prevUnitNormal_ = unitNormal;
-        prevNormal_ = normal;
-        segmentCount_ += 1;
-    }
-
-    void finishContour(bool closeIt, bool currIsLine) {
-        if (segmentCount_ > 0) {
-            Point pt;
-            if (closeIt) {
-                joiner_(&outer_, &inner_, prevUnitNormal_, prevPt_, firstUnitNormal_, radius_, invMiterLimit_,
-                        prevIsLine_, currIsLine);
-                outer_.close();
-                if (canIgnoreCenter_) {
-                    // Keep only the larger side.
-                    if (inner_.getBounds().contains(outer_.getBounds())) std::swap(inner_, outer_);
-                } else {
-                    inner_.getLastPt(&pt);
-                    outer_.moveTo(pt);
-                    reversePathTo(&outer_, inner_);
-                    outer_.close();
-                }
-            } else {
-                inner_.getLastPt(&pt);
-                capper_(&outer_, prevPt_, prevNormal_, pt, currIsLine ? &inner_ : nullptr);
-                reversePathTo(&outer_, inner_);
-                capper_(&outer_, firstPt_, -firstNormal_, firstOuterPt_, prevIsLine_ ? &inner_ : nullptr);
-                outer_.close();
-            }
-            if (!cusper_.isEmpty()) {
-                outer_.addPath(cusper_);
-                cusper_.rewind();
-            }
-        }
-        inner_.rewind();
-        segmentCount_ = -1;
-        firstOuterPtIndexInContour_ = outer_.countPoints();
-    }
-
-    void init(int strokeType, QuadConstruct* qp, float tStart, float tEnd) {
-        strokeType_ = strokeType;
-        foundTangents_ = false;
-        callBudget_ = kMaxCallsPerSide;
-        // A side that gave up part way leaves the depth raised; each side starts afresh.
-        recursionDepth_ = 0;
-        qp->init(tStart, tEnd);
-    }
-
-    Path* side() { return strokeType_ > 0 ? &outer_ : &inner_; }
-
-    static ReductionType checkQuadLinear(const Point quad[3], Point* reduction) {
-        bool degAB = degenerateVector(quad[1] - quad[0]);
-        bool degBC = degenerateVector(quad[2] - quad[1]);
-        if (degAB && degBC) return ReductionType::Point;
-        if (degAB || degBC) return ReductionType::Line;
-        if (!quadInLine(quad)) return ReductionType::Quad;
-        float t = findQuadMaxCurvature(quad);
-        if (t == 0 || t == 1) return ReductionType::Line;
-        *reduction = evalQuadAt(quad, t);
-        return ReductionType::Degenerate;
-    }
-
-    static ReductionType checkConicLinear(const Conic& conic, Point* reduction) {
-        bool degAB = degenerateVector(conic.pts[1] - conic.pts[0]);
-        bool degBC = degenerateVector(conic.pts[2] - conic.pts[1]);
-        if (degAB && degBC) return ReductionType::Point;
-        if (degAB || degBC) return ReductionType::Line;
-        if (!quadInLine(conic.pts)) return ReductionType::Quad;
-        // The quadratic's curvature stands in for the conic's.
-        float t = findQuadMaxCurvature(conic.pts);
-        if (t == 0 || std::isnan(t)) return ReductionType::Line;
-        *reduction = conic.evalAt(t);
-        return ReductionType::Degenerate;
-    }
-
-    // Strokes a quadratic or conic (pts: start, control, end) classified as rt; strokeSide runs
-    // the subdivision for the side set up by init.
-    template <typename StrokeSide>
-    void curveTo(const Point pts[3], ReductionType rt, Point reduction, const StrokeSide& strokeSide) {
-        if (rt == ReductionType::Point || rt == ReductionType::Line) {
-            lineTo(pts[2]);
-            return;
-        }
-        if (rt == ReductionType::Degenerate) {
-            lineTo(reduction);
-            JoinProc save = joiner_;
-            joiner_ = roundJoiner;
-            lineTo(pts[2]);
-            joiner_ = save;
-            return;
-        }
-        Point normalAB, unitAB, normalBC, unitBC;
-        if (!preJoinTo(pts[1], &normalAB, &unitAB, false)) {
-            lineTo(pts[2]);
-            return;
-        }
-        QuadConstruct qp;
-        init(1, &qp, 0, 1);
-        strokeSide(&qp);
-        init(-1, &qp, 0, 1);
-        strokeSide(&qp);
-        setQuadEndNormal(pts, normalAB, unitAB, &normalBC, &unitBC);
-        postJoinTo(pts[2], normalBC, unitBC);
-    }
-
-    static ReductionType checkCubicLinear(const Point cubic[4], Point reduction[3], const Point** tangentPt,
-                                          int* reductionCount) {
-        bool degAB = degenerateVector(cubic[1] - cubic[0]);
-        bool degBC = degenerateVector(cubic[2] - cubic[1]);
-        bool degCD = degenerateVector(cubic[3] - cubic[2]);
-        if (degAB && degBC && degCD) return ReductionType::Point;
-        if (int(degAB) + int(degBC) + int(degCD) == 2) return ReductionType::Line;
-        if (!cubicInLine(cubic)) {
-            *tangentPt = degAB ? &cubic[2] : &cubic[1];
-            return ReductionType::Quad;
-        }
-        float tValues[3];
-        int count = findCubicMaxCurvature(cubic, tValues);
-        int rCount = 0;
-        for (int i = 0; i < count; ++i) {
-            float t = tValues[i];
-            if (0 >= t || t >= 1) continue;
-            reduction[rCount] = evalCubicAt(cubic, t);
-            if (reduction[rCount] != cubic[0] && reduction[rCount] != cubic[3]) ++rCount;
-        }
-        if (rCount == 0) return ReductionType::Line;
-        *reductionCount = rCount;
-        return ReductionType::Degenerate;
-    }
-
-    void setQuadEndNormal(const Point quad[3], Point normalAB, Point unitNormalAB, Point* normalBC,
-                          Point* unitNormalBC) {
-        if (!setNormalUnitNormal(quad[1], quad[2], resScale_, radius_, normalBC, unitNormalBC)) {
-            *normalBC = normalAB;
-            *unitNormalBC = unitNormalAB;
-        }
-    }
-
-    void setCubicEndNormal(const Point cubic[4], Point normalAB, Point unitNormalAB, Point* normalCD,
-                           Point* unitNormalCD) {
-        Point ab = cubic[1] - cubic[0];
-        Point cd = cubic[3] - cubic[2];
-        bool degAB = degenerateVector(ab);
-        bool degCD = degenerateVector(cd);
-        if (!(degAB && degCD)) {
-            if (degAB) {
-                ab = cubic[2] - cubic[0];
-                degAB = degenerateVector(ab);
-            }
-            if (degCD) {
-                cd = cubic[3] - cubic[1];
-                degCD = degenerateVector(cd);
-            }
-            if (!degAB && !degCD && setNormalUnitNormal(cd, radius_, normalCD, unitNormalCD)) return;
-        }
-        *normalCD = normalAB;
-        *unitNormalCD = unitNormalAB;
-    }
-
-    void quadPerpRay(const Point quad[3], float t, Point* tPt, Point* onPt, Point* tangent) const {
-        Point dxy;
-        evalQuadAt(quad, t, tPt, &dxy);
-        if (dxy.isZero()) dxy = quad[2] - quad[0];
-        vertex::setRayPoints(*tPt, &dxy, radius_, strokeType_, onPt, tangent);
-    }
-
-    void conicPerpRay(const Conic& conic, float t, Point* tPt, Point* onPt, Point* tangent) const {
-        Point dxy;
-        conic.evalAt(t, tPt, &dxy);
-        if (dxy.isZero()) dxy = conic.pts[2] - conic.pts[0];
-        vertex::setRayPoints(*tPt, &dxy, radius_, strokeType_, onPt, tangent);
-    }
-
-    void cubicPerpRay(const Point cubic[4], float t, Point* tPt, Point* onPt, Point* tangent) const {
-        Point dxy;
-        evalCubicAt(cubic, t, tPt, &dxy, nullptr);
-        dxy = vertex::cubicRayDirection(cubic, t, dxy, [](const Point c[4], float ct, Point out[7]) {
-            chopCubicAt(c, out, ct);
-        });
-        vertex::setRayPoints(*tPt, &dxy, radius_, strokeType_, onPt, tangent);
-    }
-
-    void cubicQuadEnds(const Point cubic[4], QuadConstruct* qp) const {
-        vertex::setQuadEnds(qp, [&](float t, Point* tPt, Point* onPt, Point* tangent) {
-            cubicPerpRay(cubic, t, tPt, onPt, tangent);
-        });
-    }
-
-    void conicQuadEnds(const Conic& conic, QuadConstruct* qp) const {
-        vertex::setQuadEnds(qp, [&](float t, Point* tPt, Point* onPt, Point* tangent) {
-            conicPerpRay(conic, t, tPt, onPt, tangent);
-        });
-    }
-
-    ResultType intersectRay(QuadConstruct* qp, RayType rayType) const {
-        return vertex::intersectRay(qp, rayType == RayType::CtrlPt, invResScaleSquared_);
-    }
-
-    ResultType strokeCloseEnough(const Point stroke[3], const Point ray[2], QuadConstruct* qp) const {
-        static constexpr vertex::QuadFitMath kMath = {
-            [](const Point quad[3], float t) { return evalQuadAt(quad, t); }, intersectQuadRay, sharpAngle};
-        return vertex::strokeCloseEnough(stroke, ray, *qp, invResScale_, kMath);
-    }
-
-    ResultType compareQuadCubic(const Point cubic[4], QuadConstruct* qp) {
-        cubicQuadEnds(cubic, qp);
-        ResultType rt = intersectRay(qp, RayType::CtrlPt);
-        if (rt != ResultType::Quad) return rt;
-        Point ray[2];
-        cubicPerpRay(cubic, qp->midT, &ray[1], &ray[0], nullptr);
-        return strokeCloseEnough(qp->quad, ray, qp);
-    }
-
-    ResultType compareQuadConic(const Conic& conic, QuadConstruct* qp) const {
-        conicQuadEnds(conic, qp);
-        ResultType rt = intersectRay(qp, RayType::CtrlPt);
-        if (rt != ResultType::Quad) return rt;
-        Point ray[2];
-        conicPerpRay(conic, qp->midT, &ray[1], &ray[0], nullptr);
-        return strokeCloseEnough(qp->quad, ray, qp);
-    }
-
-    ResultType compareQuadQuad(const Point quad[3], QuadConstruct* qp) {
-        vertex::setQuadEnds(qp, [&](float t, Point* tPt, Point* onPt, Point* tangent) {
-            quadPerpRay(quad, t, tPt, onPt, tangent);
-        });
-        ResultType rt = intersectRay(qp, RayType::CtrlPt);
-        if (rt != ResultType::Quad) return rt;
-        Point ray[2];
-        quadPerpRay(quad, qp->midT, &ray[1], &ray[0], nullptr);
-        return strokeCloseEnough(qp->quad, ray, qp);
-    }
-
-    void addDegenerateLine(const QuadConstruct* qp) { side()->lineTo(qp->quad[2]); }
-
-    bool cubicMidOnLine(const Point cubic[4], const QuadConstruct* qp) const {
-        Point strokeMid, tmp;
-        cubicPerpRay(cubic, qp->midT, &tmp, &strokeMid, nullptr);
-        return ptToLine(strokeMid, qp->quad[0], qp->quad[2]) < invResScaleSquared_;
-    }
-
-    bool cubicStroke(const Point cubic[4], QuadConstruct* qp) {
-        // A tolerance far below the curve's size (a huge resolution scale) would subdivide down to
-        // the float resolution of the parameter: stop like the depth limit does.
-        if (--callBudget_ < 0) return false;
-        if (!foundTangents_) {
-            cubicQuadEnds(cubic, qp);
-            ResultType rt = intersectRay(qp, RayType::ResultType);
-            if (rt != ResultType::Quad) {
-                if ((rt == ResultType::Degenerate || pointsWithinDist(qp->quad[0], qp->quad[2], invResScale_)) &&
-                    cubicMidOnLine(cubic, qp)) {
-                    addDegenerateLine(qp);
-                    return true;
-                }
-            } else {
-                foundTangents_ = true;
-            }
-        }
-        if (foundTangents_) {
-            ResultType rt = compareQuadCubic(cubic, qp);
-            if (rt == ResultType::Quad) {
-                side()->quadTo(qp->quad[1], qp->quad[2]);
-                return true;
-            }
-            if (rt == ResultType::Degenerate && !qp->oppositeTangents) {
-                addDegenerateLine(qp);
-                return true;
-            }
-        }
-        if (!qp->quad[2].isFinite()) return false;
-        if (++recursionDepth_ > kRecursiveLimits[foundTangents_ ? 1 : 0]) return false;
-        QuadConstruct half;
-        if (!half.initWithStart(*qp)) {
-            addDegenerateLine(qp);
-            --recursionDepth_;
-            return true;
-        }
-        if (!cubicStroke(cubic, &half)) return false;
-        if (!half.initWithEnd(*qp)) {
-            addDegenerateLine(qp);
-            --recursionDepth_;
-            return true;
-        }
-        if (!cubicStroke(cubic, &half)) return false;
-        --recursionDepth_;
+      }
+      if (rt == ResultType::Degenerate && !qp->oppositeTangents) {
+        addDegenerateLine(qp);
         return true;
+      }
     }
-
-    bool conicStroke(const Conic& conic, QuadConstruct* qp) {
-        return curveStroke(qp, kRecursiveLimits[2], [&](QuadConstruct* q) { return compareQuadConic(conic, q); });
+    if (!qp->quad[2].isFinite()) return false;
+    if (++recursionDepth_ > kRecursiveLimits[foundTangents_ ? 1 : 0]) return false;
+    QuadConstruct half;
+    if (!half.initWithStart(*qp)) {
+      addDegenerateLine(qp);
+      --recursionDepth_;
+      return true;
     }
-
-    bool quadStroke(const Point quad[3], QuadConstruct* qp) {
-        return curveStroke(qp, kRecursiveLimits[3], [&](QuadConstruct* q) { return compareQuadQuad(quad, q); });
+    if (!cubicStroke(cubic, &half)) return false;
+    if (!half.initWithEnd(*qp)) {
+      addDegenerateLine(qp);
+      --recursionDepth_;
+      return true;
     }
+    if (!cubicStroke(cubic, &half)) return false;
+    --recursionDepth_;
+    return true;
+  }
 
-    // Offsets one side of a quadratic or conic by recursive halving; compare fits a quadratic to
-    // the piece qp describes.
-    template <typename Compare>
-    bool curveStroke(QuadConstruct* qp, int depthLimit, const Compare& compare) {
-        // A tolerance far below the curve's size (a huge resolution scale) would subdivide down to
-        // the float resolution of the parameter: stop like the depth limit does.
-        if (--callBudget_ < 0) return false;
-        ResultType rt = compare(qp);
-        if (rt == ResultType::Quad) {
-            side()->quadTo(qp->quad[1], qp->quad[2]);
-            return true;
-        }
-        if (rt == ResultType::Degenerate) {
-            addDegenerateLine(qp);
-            return true;
-        }
-        if (++recursionDepth_ > depthLimit) return false;
-        QuadConstruct half;
-        half.initWithStart(*qp);
-        if (!curveStroke(&half, depthLimit, compare)) return false;
-        half.initWithEnd(*qp);
-        if (!curveStroke(&half, depthLimit, compare)) return false;
-        --recursionDepth_;
-        return true;
+  bool conicStroke(const Conic& conic, QuadConstruct* qp) {
+    return curveStroke(qp, kRecursiveLimits[2], [&](QuadConstruct* q) { return compareQuadConic(conic, q); });
+  }
+
+  bool quadStroke(const Point quad[3], QuadConstruct* qp) {
+    return curveStroke(qp, kRecursiveLimits[3], [&](QuadConstruct* q) { return compareQuadQuad(quad, q); });
+  }
+
+  // Offsets one side of a quadratic or conic by recursive halving; compare fits a quadratic to
+  // the piece qp describes.
+  template <typename Compare>
+  bool curveStroke(QuadConstruct* qp, int depthLimit, const Compare& compare) {
+    // A tolerance far below the curve's size (a huge resolution scale) would subdivide down to
+    // the float resolution of the parameter: stop like the depth limit does.
+    if (--callBudget_ < 0) return false;
+    ResultType rt = compare(qp);
+    if (rt == ResultType::Quad) {
+      side()->quadTo(qp->quad[1], qp->quad[2]);
+      return true;
     }
+    if (rt == ResultType::Degenerate) {
+      addDegenerateLine(qp);
+      return true;
+    }
+    if (++recursionDepth_ > depthLimit) return false;
+    QuadConstruct half;
+    half.initWithStart(*qp);
+    if (!curveStroke(&half, depthLimit, compare)) return false;
+    half.initWithEnd(*qp);
+    if (!curveStroke(&half, depthLimit, compare)) return false;
+    --recursionDepth_;
+    return true;
+  }
 
-    float radius_;
-    float invMiterLimit_ = 0;
-    float resScale_;
-    float invResScale_;
-    float invResScaleSquared_;
-    Point firstNormal_, prevNormal_, firstUnitNormal_, prevUnitNormal_;
-    Point firstPt_, prevPt_;
-    Point firstOuterPt_;
-    int firstOuterPtIndexInContour_ = 0;
-    int segmentCount_ = -1;
-    bool prevIsLine_ = false;
-    bool canIgnoreCenter_;
-    bool isButt_ = true;
-    bool joinCompleted_ = false;
-    bool foundTangents_ = false;
-    int strokeType_ = 1;
-    int recursionDepth_ = 0;
-    static constexpr int kMaxCallsPerSide = 1 << 16;
-    int callBudget_ = kMaxCallsPerSide;
-    CapProc capper_;
-    JoinProc joiner_;
-    Path inner_, outer_, cusper_;
+  float radius_;
+  float invMiterLimit_ = 0;
+  float resScale_;
+  float invResScale_;
+  float invResScaleSquared_;
+  Point firstNormal_, prevNormal_, firstUnitNormal_, prevUnitNormal_;
+  Point firstPt_, prevPt_;
+  Point firstOuterPt_;
+  int firstOuterPtIndexInContour_ = 0;
+  int segmentCount_ = -1;
+  bool prevIsLine_ = false;
+  bool canIgnoreCenter_;
+  bool isButt_ = true;
+  bool joinCompleted_ = false;
+  bool foundTangents_ = false;
+  int strokeType_ = 1;
+  int recursionDepth_ = 0;
+  static constexpr int kMaxCallsPerSide = 1 << 16;
+  int callBudget_ = kMaxCallsPerSide;
+  CapProc capper_;
+  JoinProc joiner_;
+  Path inner_, outer_, cusper_;
 };
 
-Direction reverseDirection(Direction d) { return d == Direction::CW ? Direction::CCW : Direction::CW; }
+Direction reverseDirection(Direction d) {
+  return d == Direction::CW ? Direction::CCW : Direction::CW;
+}
 
 void addBevel(Path* path, const Rect& r, const Rect& outer, Direction dir) {
-    Point pts[8] = {{r.left, outer.top},    {r.right, outer.top},    {outer.right, r.top},  {outer.right, r.bottom},
-                    {r.right, outer.bottom}, {r.left, outer.bottom}, {outer.left, r.bottom}, {outer.left, r.top}};
-    if (dir == Direction::CCW) std::reverse(pts, pts + 8);
-    path->addPoly(pts, 8, true);
+  Point pts[8] = {{r.left, outer.top},     {r.right, outer.top},    {outer.right, r.top},
+                  {outer.right, r.bottom}, {r.right, outer.bottom}, {r.left, outer.bottom},
+                  {outer.left, r.bottom},  {outer.left, r.top}};
+  if (dir == Direction::CCW) std::reverse(pts, pts + 8);
+  path->addPoly(pts, 8, true);
 }
 
 void strokeRect(const Rect& origRect, const StrokeParams& params, Path* dst, Direction dir) {
-    dst->reset();
-    float radius = params.width * 0.5f;
-    if (radius <= 0) return;
-    float rw = origRect.width(), rh = origRect.height();
-    if ((rw < 0) != (rh < 0)) dir = reverseDirection(dir);
-    Rect rect = origRect.makeSorted();
-    rw = rect.width();
-    rh = rect.height();
-    Rect r = rect;
-    r.outset(radius, radius);
-    Join join = params.join;
-    if (join == Join::Miter && params.miterLimit < kSqrt2) join = Join::Bevel;
-    switch (join) {
-        case Join::Miter: dst->addRect(r, dir); break;
-        case Join::Bevel: addBevel(dst, rect, r, dir); break;
-        case Join::Round: dst->addRoundRect(r, radius, radius, dir); break;
-    }
-    if (params.width < std::min(rw, rh) && !params.doFill) {
-        r = rect;
-        r.inset(radius, radius);
-        dst->addRect(r, reverseDirection(dir));
-    }
+  dst->reset();
+  float radius = params.width * 0.5f;
+  if (radius <= 0) return;
+  float rw = origRect.width(), rh = origRect.height();
+  if ((rw < 0) != (rh < 0)) dir = reverseDirection(dir);
+  Rect rect = origRect.makeSorted();
+  rw = rect.width();
+  rh = rect.height();
+  Rect r = rect;
+  r.outset(radius, radius);
+  Join join = params.join;
+  if (join == Join::Miter && params.miterLimit < kSqrt2) join = Join::Bevel;
+  switch (join) {
+    case Join::Miter:
+      dst->addRect(r, dir);
+      break;
+    case Join::Bevel:
+      addBevel(dst, rect, r, dir);
+      break;
+    case Join::Round:
+      dst->addRoundRect(r, radius, radius, dir);
+      break;
+  }
+  if (params.width < std::min(rw, rh) && !params.doFill) {
+    r = rect;
+    r.inset(radius, radius);
+    dst->addRect(r, reverseDirection(dir));
+  }
 }
 
 }  // namespace
 
 void strokePath(const Path& srcRef, const StrokeParams& params, Path* dst) {
-    if (!dst) return;
-    Path srcCopy;
-    const Path* srcPtr = &srcRef;
-    if (dst == &srcRef) {
-        srcCopy = srcRef;
-        srcPtr = &srcCopy;
+  if (!dst) return;
+  Path srcCopy;
+  const Path* srcPtr = &srcRef;
+  if (dst == &srcRef) {
+    srcCopy = srcRef;
+    srcPtr = &srcCopy;
+  }
+  const Path& src = *srcPtr;
+  float radius = params.width * 0.5f;
+  if (!(radius > 0) || !std::isfinite(radius)) {
+    // No outline: an empty path.
+    *dst = Path();
+    return;
+  }
+  float resScale = params.resScale > 0 && std::isfinite(params.resScale) ? params.resScale : 1;
+  {
+    Rect rect;
+    bool isClosed = false;
+    Direction dir;
+    if (src.isRect(&rect, &isClosed, &dir) && isClosed) {
+      strokeRect(rect, params, dst, dir);
+      if (src.isInverseFillType()) dst->toggleInverseFillType();
+      return;
     }
-    const Path& src = *srcPtr;
-    float radius = params.width * 0.5f;
-    if (!(radius > 0) || !std::isfinite(radius)) {
-        // No outline: an empty path.
-        *dst = Path();
-        return;
-    }
-    float resScale = params.resScale > 0 && std::isfinite(params.resScale) ? params.resScale : 1;
-    {
-        Rect rect;
-        bool isClosed = false;
-        Direction dir;
-        if (src.isRect(&rect, &isClosed, &dir) && isClosed) {
-            strokeRect(rect, params, dst, dir);
-            if (src.isInverseFillType()) dst->toggleInverseFillType();
-            return;
+  }
+  // Filling a convex, closed, line-only path hides the stroke's inner side.
+  bool ignoreCenter = params.doFill && src.getSegmentMasks() == kLineSegmentMask &&
+                      src.isLastContourClosed() && src.isConvex();
+  PathStroker stroker(src, radius, params.miterLimit, params.cap, params.join, resScale, ignoreCenter);
+  PathIter iter(src, false);
+  Verb lastSegment = Verb::Move;
+  Point pts[4];
+  for (;;) {
+    Verb v = iter.next(pts);
+    if (v == Verb::Done) break;
+    switch (v) {
+      case Verb::Move:
+        stroker.moveTo(pts[0]);
+        break;
+      case Verb::Line:
+        stroker.lineTo(pts[1], &iter);
+        lastSegment = Verb::Line;
+        break;
+      case Verb::Quad:
+        stroker.quadTo(pts[1], pts[2]);
+        lastSegment = Verb::Quad;
+        break;
+      case Verb::Conic:
+        stroker.conicTo(pts[1], pts[2], iter.conicWeight());
+        lastSegment = Verb::Conic;
+        break;
+      case Verb::Cubic:
+        stroker.cubicTo(pts[1], pts[2], pts[3]);
+        lastSegment = Verb::Cubic;
+        break;
+      case Verb::Close:
+        if (params.cap != Cap::Butt) {
+          // A move followed by a close strokes as a zero-length line, which round and
+          // square caps draw.
+          if (stroker.hasOnlyMoveTo()) {
+            stroker.lineTo(stroker.moveToPt());
+            lastSegment = Verb::Line;
+            break;
+          }
+          if (stroker.isCurrentContourEmpty()) {
+            lastSegment = Verb::Line;
+            break;
+          }
         }
+        stroker.close(lastSegment == Verb::Line);
+        break;
+      default:
+        break;
     }
-    // Filling a convex, closed, line-only path hides the stroke's inner side.
-    bool ignoreCenter = params.doFill && src.getSegmentMasks() == kLineSegmentMask && src.isLastContourClosed() &&
-                        src.isConvex();
-    PathStroker stroker(src, radius, params.miterLimit, params.cap, params.join, resScale, ignoreCenter);
-    PathIter iter(src, false);
-    Verb lastSegment = Verb::Move;
-    Point pts[4];
-    for (;;) {
-        Verb v = iter.next(pts);
-        if (v == Verb::Done) break;
-        switch (v) {
-            case Verb::Move: stroker.moveTo(pts[0]); break;
-            case Verb::Line:
-                stroker.lineTo(pts[1], &iter);
-                lastSegment = Verb::Line;
-                break;
-            case Verb::Quad:
-                stroker.quadTo(pts[1], pts[2]);
-                lastSegment = Verb::Quad;
-                break;
-            case Verb::Conic:
-                stroker.conicTo(pts[1], pts[2], iter.conicWeight());
-                lastSegment = Verb::Conic;
-                break;
-            case Verb::Cubic:
-                stroker.cubicTo(pts[1], pts[2], pts[3]);
-                lastSegment = Verb::Cubic;
-                break;
-            case Verb::Close:
-                if (params.cap != Cap::Butt) {
-                    // A move followed by a close strokes as a zero-length line, which round and
-                    // square caps draw.
-                    if (stroker.hasOnlyMoveTo()) {
-                        stroker.lineTo(stroker.moveToPt());
-                        lastSegment = Verb::Line;
-                        break;
-                    }
-                    if (stroker.isCurrentContourEmpty()) {
-                        lastSegment = Verb::Line;
-                        break;
-                    }
-                }
-                stroker.close(lastSegment == Verb::Line);
-                break;
-            default: break;
-        }
+  }
+  stroker.done(dst, lastSegment == Verb::Line);
+  if (params.doFill && !ignoreCenter) {
+    if (src.getFirstDirection() == FirstDirection::CCW) {
+      dst->reverseAddPath(src);
+    } else {
+      dst->addPath(src);
     }
-    stroker.done(dst, lastSegment == Verb::Line);
-    if (params.doFill && !ignoreCenter) {
-        if (src.getFirstDirection() == FirstDirection::CCW) {
-            dst->reverseAddPath(src);
-        } else {
-            dst->addPath(src);
-        }
-    }
-    dst->setFillType(FillType::Winding);
-    if (src.isInverseFillType()) dst->toggleInverseFillType();
+  }
+  dst->setFillType(FillType::Winding);
+  if (src.isInverseFillType()) dst->toggleInverseFillType();
 }
 
 // ---------------------------------------------------------------- StrokeRec
 
-StrokeRec::StrokeRec(InitStyle s) { width_ = s == InitStyle::Fill ? -1 : 0; }
+StrokeRec::StrokeRec(InitStyle s) {
+  width_ = s == InitStyle::Fill ? -1 : 0;
+}
 
 StrokeRec::Style StrokeRec::getStyle() const {
-    if (width_ < 0) return Style::Fill;
-    if (width_ == 0) return strokeAndFill_ ? Style::Fill : Style::Hairline;
-    return strokeAndFill_ ? Style::StrokeAndFill : Style::Stroke;
+  if (width_ < 0) return Style::Fill;
+  if (width_ == 0) return strokeAndFill_ ? Style::Fill : Style::Hairline;
+  return strokeAndFill_ ? Style::StrokeAndFill : Style::Stroke;
 }
 
 void StrokeRec::setFillStyle() {
-    width_ = -1;
-    strokeAndFill_ = false;
+  width_ = -1;
+  strokeAndFill_ = false;
 }
 
 void StrokeRec::setHairlineStyle() {
-    width_ = 0;
-    strokeAndFill_ = false;
+  width_ = 0;
+  strokeAndFill_ = false;
 }
 
 void StrokeRec::setStrokeStyle(float width, bool strokeAndFill) {
-    if (!(width >= 0) || !std::isfinite(width)) return;
-    if (strokeAndFill && width == 0) {
-        // Hairline and fill is a fill.
-        setFillStyle();
-    } else {
-        width_ = width;
-        strokeAndFill_ = strokeAndFill;
-    }
+  if (!(width >= 0) || !std::isfinite(width)) return;
+  if (strokeAndFill && width == 0) {
+    // Hairline and fill is a fill.
+    setFillStyle();
+  } else {
+    width_ = width;
+    strokeAndFill_ = strokeAndFill;
+  }
 }
 
 void StrokeRec::setStrokeParams(Cap cap, Join join, float miterLimit) {
-    cap_ = cap;
-    join_ = join;
-    if (miterLimit >= 0) miterLimit_ = miterLimit;
+  cap_ = cap;
+  join_ = join;
+  if (miterLimit >= 0) miterLimit_ = miterLimit;
 }
 
 void StrokeRec::setResScale(float rs) {
-    if (rs > 0 && std::isfinite(rs)) resScale_ = rs;
+  if (rs > 0 && std::isfinite(rs)) resScale_ = rs;
 }
 
 bool StrokeRec::needToApply() const {
-    Style s = getStyle();
-    return s == Style::Stroke || s == Style::StrokeAndFill;
+  Style s = getStyle();
+  return s == Style::Stroke || s == Style::StrokeAndFill;
 }
 
 bool StrokeRec::applyToPath(Path* dst, const Path& src) const {
-    if (!dst || !needToApply()) return false;
-    StrokeParams p;
-    p.width = width_;
-    p.miterLimit = miterLimit_;
-    p.cap = cap_;
-    p.join = join_;
-    p.resScale = resScale_;
-    p.doFill = strokeAndFill_;
-    strokePath(src, p, dst);
-    return true;
+  if (!dst || !needToApply()) return false;
+  StrokeParams p;
+  p.width = width_;
+  p.miterLimit = miterLimit_;
+  p.cap = cap_;
+  p.join = join_;
+  p.resScale = resScale_;
+  p.doFill = strokeAndFill_;
+  strokePath(src, p, dst);
+  return true;
 }
 
 float StrokeRec::getInflationRadius() const {
-    if (width_ < 0) return 0;
-    if (width_ == 0) return 1;
-    float multiplier = 1;
-    if (join_ == Join::Miter) multiplier = std::max(multiplier, miterLimit_);
-    if (cap_ == Cap::Square) multiplier = std::max(multiplier, kSqrt2);
-    return width_ / 2 * multiplier;
+  if (width_ < 0) return 0;
+  if (width_ == 0) return 1;
+  float multiplier = 1;
+  if (join_ == Join::Miter) multiplier = std::max(multiplier, miterLimit_);
+  if (cap_ == Cap::Square) multiplier = std::max(multiplier, kSqrt2);
+  return width_ / 2 * multiplier;
 }
 
 bool StrokeRec::operator==(const StrokeRec& o) const {
-    return width_ == o.width_ && miterLimit_ == o.miterLimit_ && cap_ == o.cap_ && join_ == o.join_ &&
-           strokeAndFill_ == o.strokeAndFill_ && resScale_ == o.resScale_;
+  return width_ == o.width_ && miterLimit_ == o.miterLimit_ && cap_ == o.cap_ && join_ == o.join_ &&
+         strokeAndFill_ == o.strokeAndFill_ && resScale_ == o.resScale_;
 }
 
 }  // namespace pathgeom

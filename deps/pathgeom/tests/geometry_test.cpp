@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <2geom/bezier-curve.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
@@ -16,285 +15,284 @@ namespace pathgeom {
 namespace {
 
 TEST(CurvesTest, UnitQuadRootsAndExtrema) {
-    float roots[2];
-    EXPECT_EQ(findUnitQuadRoots(1, -1, 0.25f, roots), 1);  // double root at 0.5 once
-    EXPECT_FLOAT_EQ(roots[0], 0.5f);
-    EXPECT_EQ(findUnitQuadRoots(1, -1, 0, roots), 0);  // roots 0 and 1 are not inside
-    EXPECT_EQ(findUnitQuadRoots(0, 2, -1, roots), 1);
-    EXPECT_FLOAT_EQ(roots[0], 0.5f);
-    EXPECT_EQ(findUnitQuadRoots(1, 0, 1, roots), 0);
-    float t[2];
-    // x = 0, 3, -3, 0: extrema symmetric about the middle.
-    ASSERT_EQ(findCubicExtrema(0, 3, -3, 0, t), 2);
-    EXPECT_NEAR(t[0] + t[1], 1, 1e-6);
+  float roots[2];
+  EXPECT_EQ(findUnitQuadRoots(1, -1, 0.25f, roots), 1);  // double root at 0.5 once
+  EXPECT_FLOAT_EQ(roots[0], 0.5f);
+  EXPECT_EQ(findUnitQuadRoots(1, -1, 0, roots), 0);  // roots 0 and 1 are not inside
+  EXPECT_EQ(findUnitQuadRoots(0, 2, -1, roots), 1);
+  EXPECT_FLOAT_EQ(roots[0], 0.5f);
+  EXPECT_EQ(findUnitQuadRoots(1, 0, 1, roots), 0);
+  float t[2];
+  // x = 0, 3, -3, 0: extrema symmetric about the middle.
+  ASSERT_EQ(findCubicExtrema(0, 3, -3, 0, t), 2);
+  EXPECT_NEAR(t[0] + t[1], 1, 1e-6);
 }
 
 TEST(CurvesTest, InflectionsCuspsAndMaxCurvature) {
-    Point s[4] = {{0, 0}, {10, 20}, {20, -20}, {30, 0}};
-    float t[3];
-    ASSERT_EQ(findCubicInflections(s, t), 1);
-    EXPECT_NEAR(t[0], 0.5f, 1e-6);
-    Point cusp[4] = {{0, 0}, {1, 1}, {0, 1}, {1, 0}};
-    EXPECT_NEAR(findCubicCusp(cusp), 0.5f, 1e-4);
-    Point noCusp[4] = {{0, 0}, {0, 0}, {5, 5}, {10, 0}};
-    EXPECT_EQ(findCubicCusp(noCusp), -1);
-    Point sym[4] = {{0, 0}, {0, 10}, {10, 10}, {10, 0}};
-    int n = findCubicMaxCurvature(sym, t);
-    ASSERT_GE(n, 1);
-    Point q[3] = {{0, 0}, {5, 10}, {10, 0}};
-    EXPECT_FLOAT_EQ(findQuadMaxCurvature(q), 0.5f);
+  Point s[4] = {{0, 0}, {10, 20}, {20, -20}, {30, 0}};
+  float t[3];
+  ASSERT_EQ(findCubicInflections(s, t), 1);
+  EXPECT_NEAR(t[0], 0.5f, 1e-6);
+  Point cusp[4] = {{0, 0}, {1, 1}, {0, 1}, {1, 0}};
+  EXPECT_NEAR(findCubicCusp(cusp), 0.5f, 1e-4);
+  Point noCusp[4] = {{0, 0}, {0, 0}, {5, 5}, {10, 0}};
+  EXPECT_EQ(findCubicCusp(noCusp), -1);
+  Point sym[4] = {{0, 0}, {0, 10}, {10, 10}, {10, 0}};
+  int n = findCubicMaxCurvature(sym, t);
+  ASSERT_GE(n, 1);
+  Point q[3] = {{0, 0}, {5, 10}, {10, 0}};
+  EXPECT_FLOAT_EQ(findQuadMaxCurvature(q), 0.5f);
 }
 
 TEST(CurvesTest, ChopsAgreeWithEvaluation) {
-    Point c[4] = {{0, 0}, {10, 40}, {50, -20}, {60, 30}};
-    Point dst[7];
-    chopCubicAt(c, dst, 0.3f);
-    EXPECT_NEAR(distance(dst[3], evalCubicAt(c, 0.3f)), 0, 1e-4);
-    EXPECT_NEAR(distance(evalCubicAt(dst + 3, 0.5f), evalCubicAt(c, 0.65f)), 0, 1e-3);
-    // A quarter circle of radius 10 about (0, 10): every piece must stay on the circle.
-    Conic k({0, 0}, {10, 0}, {10, 10}, 0.707106781f);
-    auto radius = [](Point p) { return distance(p, Point(0, 10)); };
-    Conic halves[2];
-    ASSERT_TRUE(k.chopAt(0.25f, halves));
-    EXPECT_NEAR(distance(halves[0].pts[2], k.evalAt(0.25f)), 0, 1e-4);
-    for (float t : {0.1f, 0.5f, 0.9f}) {
-        EXPECT_NEAR(radius(halves[0].evalAt(t)), 10, 1e-4);
-        EXPECT_NEAR(radius(halves[1].evalAt(t)), 10, 1e-4);
-    }
-    Conic mid;
-    k.chopAt(0.25f, 0.75f, &mid);
-    EXPECT_NEAR(distance(mid.pts[0], k.evalAt(0.25f)), 0, 1e-4);
-    EXPECT_NEAR(distance(mid.pts[2], k.evalAt(0.75f)), 0, 1e-4);
-    EXPECT_NEAR(radius(mid.evalAt(0.5f)), 10, 1e-4);
+  Point c[4] = {{0, 0}, {10, 40}, {50, -20}, {60, 30}};
+  Point dst[7];
+  chopCubicAt(c, dst, 0.3f);
+  EXPECT_NEAR(distance(dst[3], evalCubicAt(c, 0.3f)), 0, 1e-4);
+  EXPECT_NEAR(distance(evalCubicAt(dst + 3, 0.5f), evalCubicAt(c, 0.65f)), 0, 1e-3);
+  // A quarter circle of radius 10 about (0, 10): every piece must stay on the circle.
+  Conic k({0, 0}, {10, 0}, {10, 10}, 0.707106781f);
+  auto radius = [](Point p) { return distance(p, Point(0, 10)); };
+  Conic halves[2];
+  ASSERT_TRUE(k.chopAt(0.25f, halves));
+  EXPECT_NEAR(distance(halves[0].pts[2], k.evalAt(0.25f)), 0, 1e-4);
+  for (float t : {0.1f, 0.5f, 0.9f}) {
+    EXPECT_NEAR(radius(halves[0].evalAt(t)), 10, 1e-4);
+    EXPECT_NEAR(radius(halves[1].evalAt(t)), 10, 1e-4);
+  }
+  Conic mid;
+  k.chopAt(0.25f, 0.75f, &mid);
+  EXPECT_NEAR(distance(mid.pts[0], k.evalAt(0.25f)), 0, 1e-4);
+  EXPECT_NEAR(distance(mid.pts[2], k.evalAt(0.75f)), 0, 1e-4);
+  EXPECT_NEAR(radius(mid.evalAt(0.5f)), 10, 1e-4);
 }
 
 TEST(IntersectionsTest, LinesCrossTouchAndOverlap) {
-    struct Case {
-        DPoint a[2], b[2];
-        int count;
-        bool coincident;
-    } cases[] = {
-        {{{0, 0}, {10, 10}}, {{0, 10}, {10, 0}}, 1, false},
-        {{{0, 0}, {10, 0}}, {{5, 0}, {5, 5}}, 1, false},
-        {{{0, 0}, {10, 0}}, {{0, 1}, {10, 1}}, 0, false},
-        {{{0, 0}, {10, 0}}, {{5, 0}, {15, 0}}, 2, true},
-        {{{0, 0}, {10, 0}}, {{11, -1}, {11, 1}}, 0, false},
-    };
-    for (const auto& c : cases) {
-        Intersections x;
-        EXPECT_EQ(intersectLines(c.a, c.b, &x), c.count);
-        EXPECT_EQ(x.coincident, c.coincident);
-    }
+  struct Case {
+    DPoint a[2], b[2];
+    int count;
+    bool coincident;
+  } cases[] = {
+      {{{0, 0}, {10, 10}}, {{0, 10}, {10, 0}}, 1, false}, {{{0, 0}, {10, 0}}, {{5, 0}, {5, 5}}, 1, false},
+      {{{0, 0}, {10, 0}}, {{0, 1}, {10, 1}}, 0, false},   {{{0, 0}, {10, 0}}, {{5, 0}, {15, 0}}, 2, true},
+      {{{0, 0}, {10, 0}}, {{11, -1}, {11, 1}}, 0, false},
+  };
+  for (const auto& c : cases) {
     Intersections x;
-    DPoint a[2] = {{0, 0}, {10, 10}}, b[2] = {{0, 10}, {10, 0}};
-    intersectLines(a, b, &x);
-    EXPECT_DOUBLE_EQ(x.pt[0].x, 5);
-    EXPECT_DOUBLE_EQ(x.t[1][0], 0.5);
+    EXPECT_EQ(intersectLines(c.a, c.b, &x), c.count);
+    EXPECT_EQ(x.coincident, c.coincident);
+  }
+  Intersections x;
+  DPoint a[2] = {{0, 0}, {10, 10}}, b[2] = {{0, 10}, {10, 0}};
+  intersectLines(a, b, &x);
+  EXPECT_DOUBLE_EQ(x.pt[0].x, 5);
+  EXPECT_DOUBLE_EQ(x.t[1][0], 0.5);
 }
 
 TEST(IntersectionsTest, CubicsMatchLib2geom) {
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<double> coord(0, 100);
-    int compared = 0;
-    for (int iter = 0; iter < 200; ++iter) {
-        DPoint a[4], b[4];
-        for (auto& p : a) p = {coord(rng), coord(rng)};
-        for (auto& p : b) p = {coord(rng), coord(rng)};
-        Intersections ours;
-        intersectCubics(a, b, &ours);
-        Geom::CubicBezier ga(Geom::Point(a[0].x, a[0].y), Geom::Point(a[1].x, a[1].y), Geom::Point(a[2].x, a[2].y),
-                             Geom::Point(a[3].x, a[3].y));
-        Geom::CubicBezier gb(Geom::Point(b[0].x, b[0].y), Geom::Point(b[1].x, b[1].y), Geom::Point(b[2].x, b[2].y),
-                             Geom::Point(b[3].x, b[3].y));
-        auto theirs = ga.intersect(gb, 1e-9);
-        // lib2geom may report a crossing twice at a subdivision seam: count distinct points.
-        std::vector<Geom::Point> distinct;
-        for (const auto& x : theirs) {
-            Geom::Point p = ga.pointAt(x.first);
-            bool dup = false;
-            for (const auto& d : distinct) dup = dup || Geom::distance(d, p) < 1e-5;
-            if (!dup) distinct.push_back(p);
-        }
-        ASSERT_EQ(ours.count, static_cast<int>(distinct.size())) << iter;
-        for (const auto& d : distinct) {
-            bool found = false;
-            for (int i = 0; i < ours.count; ++i) found = found || std::hypot(ours.pt[i].x - d.x(), ours.pt[i].y - d.y()) < 1e-5;
-            EXPECT_TRUE(found) << iter;
-        }
-        compared += ours.count;
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> coord(0, 100);
+  int compared = 0;
+  for (int iter = 0; iter < 200; ++iter) {
+    DPoint a[4], b[4];
+    for (auto& p : a) p = {coord(rng), coord(rng)};
+    for (auto& p : b) p = {coord(rng), coord(rng)};
+    Intersections ours;
+    intersectCubics(a, b, &ours);
+    Geom::CubicBezier ga(Geom::Point(a[0].x, a[0].y), Geom::Point(a[1].x, a[1].y),
+                         Geom::Point(a[2].x, a[2].y), Geom::Point(a[3].x, a[3].y));
+    Geom::CubicBezier gb(Geom::Point(b[0].x, b[0].y), Geom::Point(b[1].x, b[1].y),
+                         Geom::Point(b[2].x, b[2].y), Geom::Point(b[3].x, b[3].y));
+    auto theirs = ga.intersect(gb, 1e-9);
+    // lib2geom may report a crossing twice at a subdivision seam: count distinct points.
+    std::vector<Geom::Point> distinct;
+    for (const auto& x : theirs) {
+      Geom::Point p = ga.pointAt(x.first);
+      bool dup = false;
+      for (const auto& d : distinct) dup = dup || Geom::distance(d, p) < 1e-5;
+      if (!dup) distinct.push_back(p);
     }
-    EXPECT_GT(compared, 50);
+    ASSERT_EQ(ours.count, static_cast<int>(distinct.size())) << iter;
+    for (const auto& d : distinct) {
+      bool found = false;
+      for (int i = 0; i < ours.count; ++i)
+        found = found || std::hypot(ours.pt[i].x - d.x(), ours.pt[i].y - d.y()) < 1e-5;
+      EXPECT_TRUE(found) << iter;
+    }
+    compared += ours.count;
+  }
+  EXPECT_GT(compared, 50);
 }
 
 TEST(IntersectionsTest, CubicAndLine) {
-    DPoint c[4] = {{0, 0}, {0, 100}, {100, 100}, {100, 0}};
-    DPoint l[2] = {{-10, 50}, {110, 50}};
-    Intersections x;
-    ASSERT_EQ(intersectCubicLine(c, l, &x), 2);
-    EXPECT_NEAR(x.pt[0].y, 50, 1e-9);
-    EXPECT_NEAR(x.pt[0].x + x.pt[1].x, 100, 1e-9);
+  DPoint c[4] = {{0, 0}, {0, 100}, {100, 100}, {100, 0}};
+  DPoint l[2] = {{-10, 50}, {110, 50}};
+  Intersections x;
+  ASSERT_EQ(intersectCubicLine(c, l, &x), 2);
+  EXPECT_NEAR(x.pt[0].y, 50, 1e-9);
+  EXPECT_NEAR(x.pt[0].x + x.pt[1].x, 100, 1e-9);
 }
 
 TEST(ContourMeasureTest, LengthsMatchLib2geom) {
-    std::mt19937 rng(3);
-    std::uniform_real_distribution<float> coord(0, 200);
-    for (int iter = 0; iter < 50; ++iter) {
-        Point p[4];
-        for (auto& q : p) q = {coord(rng), coord(rng)};
-        Path path;
-        path.moveTo(p[0]).cubicTo(p[1], p[2], p[3]);
-        // Resolution scale 10 as the editor's curve measuring uses.
-        ContourMeasureIter iter10(path, false, 10);
-        auto m = iter10.next();
-        ASSERT_NE(m, nullptr);
-        double theirs = Geom::bezier_length(Geom::Point(p[0].x, p[0].y), Geom::Point(p[1].x, p[1].y),
-                                            Geom::Point(p[2].x, p[2].y), Geom::Point(p[3].x, p[3].y), 1e-6);
-        EXPECT_NEAR(m->length(), theirs, theirs * 1e-3 + 1e-3) << iter;
-    }
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> coord(0, 200);
+  for (int iter = 0; iter < 50; ++iter) {
+    Point p[4];
+    for (auto& q : p) q = {coord(rng), coord(rng)};
+    Path path;
+    path.moveTo(p[0]).cubicTo(p[1], p[2], p[3]);
+    // Resolution scale 10 as the editor's curve measuring uses.
+    ContourMeasureIter iter10(path, false, 10);
+    auto m = iter10.next();
+    ASSERT_NE(m, nullptr);
+    double theirs = Geom::bezier_length(Geom::Point(p[0].x, p[0].y), Geom::Point(p[1].x, p[1].y),
+                                        Geom::Point(p[2].x, p[2].y), Geom::Point(p[3].x, p[3].y), 1e-6);
+    EXPECT_NEAR(m->length(), theirs, theirs * 1e-3 + 1e-3) << iter;
+  }
 }
 
 TEST(ContourMeasureTest, PositionsLieOnTheCurveAtTheirArcLength) {
-    // lib2geom finds the nearest curve parameter of each measured position and the length up to it.
-    std::mt19937 rng(17);
-    std::uniform_real_distribution<float> coord(0, 200);
-    for (int iter = 0; iter < 30; ++iter) {
-        Point p[4];
-        for (auto& q : p) q = {coord(rng), coord(rng)};
-        Path path;
-        path.moveTo(p[0]).cubicTo(p[1], p[2], p[3]);
-        ContourMeasureIter measureIter(path, false, 10);
-        auto m = measureIter.next();
-        ASSERT_NE(m, nullptr);
-        Geom::CubicBezier curve(Geom::Point(p[0].x, p[0].y), Geom::Point(p[1].x, p[1].y), Geom::Point(p[2].x, p[2].y),
-                                Geom::Point(p[3].x, p[3].y));
-        for (float fraction : {0.2f, 0.5f, 0.8f}) {
-            float d = m->length() * fraction;
-            Point pos, tan;
-            ASSERT_TRUE(m->getPosTan(d, &pos, &tan));
-            Geom::Coord t = curve.nearestTime(Geom::Point(pos.x, pos.y));
-            EXPECT_LT(Geom::distance(curve.pointAt(t), Geom::Point(pos.x, pos.y)), 0.01) << iter;
-            std::unique_ptr<Geom::Curve> head(curve.portion(0, t));
-            EXPECT_NEAR(head->length(1e-6), d, 0.002 * m->length() + 0.01) << iter;
-            EXPECT_NEAR(tan.length(), 1, 1e-5);
-        }
+  // lib2geom finds the nearest curve parameter of each measured position and the length up to it.
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<float> coord(0, 200);
+  for (int iter = 0; iter < 30; ++iter) {
+    Point p[4];
+    for (auto& q : p) q = {coord(rng), coord(rng)};
+    Path path;
+    path.moveTo(p[0]).cubicTo(p[1], p[2], p[3]);
+    ContourMeasureIter measureIter(path, false, 10);
+    auto m = measureIter.next();
+    ASSERT_NE(m, nullptr);
+    Geom::CubicBezier curve(Geom::Point(p[0].x, p[0].y), Geom::Point(p[1].x, p[1].y),
+                            Geom::Point(p[2].x, p[2].y), Geom::Point(p[3].x, p[3].y));
+    for (float fraction : {0.2f, 0.5f, 0.8f}) {
+      float d = m->length() * fraction;
+      Point pos, tan;
+      ASSERT_TRUE(m->getPosTan(d, &pos, &tan));
+      Geom::Coord t = curve.nearestTime(Geom::Point(pos.x, pos.y));
+      EXPECT_LT(Geom::distance(curve.pointAt(t), Geom::Point(pos.x, pos.y)), 0.01) << iter;
+      std::unique_ptr<Geom::Curve> head(curve.portion(0, t));
+      EXPECT_NEAR(head->length(1e-6), d, 0.002 * m->length() + 0.01) << iter;
+      EXPECT_NEAR(tan.length(), 1, 1e-5);
     }
+  }
 }
 
 TEST(ContourMeasureTest, ContoursSegmentsAndTangents) {
-    Path p;
-    p.moveTo(0, 0).lineTo(10, 0);
-    p.moveTo(0, 10).lineTo(20, 10);
-    p.moveTo(5, 5);  // a lone move has no length and is skipped
-    PathMeasure m(p, false);
-    EXPECT_FLOAT_EQ(m.getLength(), 10);
-    EXPECT_TRUE(m.nextContour());
-    EXPECT_FLOAT_EQ(m.getLength(), 20);
-    EXPECT_FALSE(m.nextContour());
-    EXPECT_FLOAT_EQ(m.getLength(), 0);
+  Path p;
+  p.moveTo(0, 0).lineTo(10, 0);
+  p.moveTo(0, 10).lineTo(20, 10);
+  p.moveTo(5, 5);  // a lone move has no length and is skipped
+  PathMeasure m(p, false);
+  EXPECT_FLOAT_EQ(m.getLength(), 10);
+  EXPECT_TRUE(m.nextContour());
+  EXPECT_FLOAT_EQ(m.getLength(), 20);
+  EXPECT_FALSE(m.nextContour());
+  EXPECT_FLOAT_EQ(m.getLength(), 0);
 
-    Path r;
-    r.addRect(Rect::MakeLTRB(0, 0, 10, 20));
-    PathMeasure rm(r, false);
-    EXPECT_FLOAT_EQ(rm.getLength(), 60);
-    EXPECT_TRUE(rm.isClosed());
-    Point pos, tan;
-    ASSERT_TRUE(rm.getPosTan(15, &pos, &tan));
-    EXPECT_EQ(pos, Point(10, 5));
-    EXPECT_EQ(tan, Point(0, 1));
-    Path seg;
-    ASSERT_TRUE(rm.getSegment(0, 60, &seg, true));
-    EXPECT_EQ(seg.verbs().front(), Verb::Move);
-    EXPECT_EQ(seg.countVerbs(), 5);
-    Path partial;
-    ASSERT_TRUE(rm.getSegment(5, 25, &partial, true));
-    EXPECT_EQ(partial.getPoint(0), Point(5, 0));
-    Point last;
-    partial.getLastPt(&last);
-    EXPECT_EQ(last, Point(10, 15));
-    EXPECT_FALSE(rm.getSegment(30, 20, &partial, true));
+  Path r;
+  r.addRect(Rect::MakeLTRB(0, 0, 10, 20));
+  PathMeasure rm(r, false);
+  EXPECT_FLOAT_EQ(rm.getLength(), 60);
+  EXPECT_TRUE(rm.isClosed());
+  Point pos, tan;
+  ASSERT_TRUE(rm.getPosTan(15, &pos, &tan));
+  EXPECT_EQ(pos, Point(10, 5));
+  EXPECT_EQ(tan, Point(0, 1));
+  Path seg;
+  ASSERT_TRUE(rm.getSegment(0, 60, &seg, true));
+  EXPECT_EQ(seg.verbs().front(), Verb::Move);
+  EXPECT_EQ(seg.countVerbs(), 5);
+  Path partial;
+  ASSERT_TRUE(rm.getSegment(5, 25, &partial, true));
+  EXPECT_EQ(partial.getPoint(0), Point(5, 0));
+  Point last;
+  partial.getLastPt(&last);
+  EXPECT_EQ(last, Point(10, 15));
+  EXPECT_FALSE(rm.getSegment(30, 20, &partial, true));
 
-    // A circle's measured length and a position half way around. At resolution scale 1 the
-    // chords may stray half a unit: sixteen chords of 22.5 degrees.
-    Path c;
-    c.addCircle(0, 0, 10);
-    PathMeasure cm(c, false);
-    EXPECT_NEAR(cm.getLength(), 16 * 20 * std::sin(M_PI / 16), 0.01);
-    PathMeasure fine(c, false, 100);
-    EXPECT_NEAR(fine.getLength(), 2 * M_PI * 10, 0.01);
-    ASSERT_TRUE(cm.getPosTan(cm.getLength() / 2, &pos, nullptr));
-    EXPECT_NEAR(pos.x, -10, 0.05);
+  // A circle's measured length and a position half way around. At resolution scale 1 the
+  // chords may stray half a unit: sixteen chords of 22.5 degrees.
+  Path c;
+  c.addCircle(0, 0, 10);
+  PathMeasure cm(c, false);
+  EXPECT_NEAR(cm.getLength(), 16 * 20 * std::sin(M_PI / 16), 0.01);
+  PathMeasure fine(c, false, 100);
+  EXPECT_NEAR(fine.getLength(), 2 * M_PI * 10, 0.01);
+  ASSERT_TRUE(cm.getPosTan(cm.getLength() / 2, &pos, nullptr));
+  EXPECT_NEAR(pos.x, -10, 0.05);
 
-    Path bad;
-    bad.moveTo(0, 0).lineTo(INFINITY, 0);
-    PathMeasure bm(bad, false);
-    EXPECT_EQ(bm.getLength(), 0);
-    EXPECT_FALSE(bm.getPosTan(0, &pos, &tan));
+  Path bad;
+  bad.moveTo(0, 0).lineTo(INFINITY, 0);
+  PathMeasure bm(bad, false);
+  EXPECT_EQ(bm.getLength(), 0);
+  EXPECT_FALSE(bm.getPosTan(0, &pos, &tan));
 }
 
 double triangleArea(const std::vector<float>& v, int stride) {
-    double a = 0;
-    for (size_t i = 0; i + 3 * stride <= v.size(); i += 3 * stride) {
-        double x0 = v[i], y0 = v[i + 1], x1 = v[i + stride], y1 = v[i + stride + 1], x2 = v[i + 2 * stride],
-               y2 = v[i + 2 * stride + 1];
-        a += std::fabs((x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0)) / 2;
-    }
-    return a;
+  double a = 0;
+  for (size_t i = 0; i + 3 * stride <= v.size(); i += 3 * stride) {
+    double x0 = v[i], y0 = v[i + 1], x1 = v[i + stride], y1 = v[i + stride + 1], x2 = v[i + 2 * stride],
+           y2 = v[i + 2 * stride + 1];
+    a += std::fabs((x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0)) / 2;
+  }
+  return a;
 }
 
 TEST(TriangulatorTest, CoversFillClippedAndMatchesRaster) {
-    Path p;
-    p.addCircle(64, 64, 40);
-    p.addCircle(64, 64, 20);
-    p.setFillType(FillType::EvenOdd);
-    std::vector<float> v;
-    bool linear = true;
-    int n = triangulatePath(p, Rect::MakeWH(128, 128), 0.25f, &v, &linear);
-    EXPECT_FALSE(linear);
-    EXPECT_EQ(n % 3, 0);
-    EXPECT_EQ(static_cast<size_t>(n) * 2, v.size());
-    // Chords within 0.25 of the circles lose a little area outside and give a little to the hole.
-    EXPECT_NEAR(triangleArea(v, 2), M_PI * (1600 - 400), 45);
-    // Rasterised triangles against the path.
-    testing::Canvas c;
-    for (size_t i = 0; i < v.size(); i += 6) {
-        cairo_move_to(c.cr(), v[i], v[i + 1]);
-        cairo_line_to(c.cr(), v[i + 2], v[i + 3]);
-        cairo_line_to(c.cr(), v[i + 4], v[i + 5]);
-        cairo_close_path(c.cr());
-    }
-    cairo_set_fill_rule(c.cr(), CAIRO_FILL_RULE_WINDING);
-    cairo_fill(c.cr());
-    EXPECT_LE(testing::countDiff(c.mask(), testing::fillMask(p)), 8);
+  Path p;
+  p.addCircle(64, 64, 40);
+  p.addCircle(64, 64, 20);
+  p.setFillType(FillType::EvenOdd);
+  std::vector<float> v;
+  bool linear = true;
+  int n = triangulatePath(p, Rect::MakeWH(128, 128), 0.25f, &v, &linear);
+  EXPECT_FALSE(linear);
+  EXPECT_EQ(n % 3, 0);
+  EXPECT_EQ(static_cast<size_t>(n) * 2, v.size());
+  // Chords within 0.25 of the circles lose a little area outside and give a little to the hole.
+  EXPECT_NEAR(triangleArea(v, 2), M_PI * (1600 - 400), 45);
+  // Rasterised triangles against the path.
+  testing::Canvas c;
+  for (size_t i = 0; i < v.size(); i += 6) {
+    cairo_move_to(c.cr(), v[i], v[i + 1]);
+    cairo_line_to(c.cr(), v[i + 2], v[i + 3]);
+    cairo_line_to(c.cr(), v[i + 4], v[i + 5]);
+    cairo_close_path(c.cr());
+  }
+  cairo_set_fill_rule(c.cr(), CAIRO_FILL_RULE_WINDING);
+  cairo_fill(c.cr());
+  EXPECT_LE(testing::countDiff(c.mask(), testing::fillMask(p)), 8);
 
-    // Clipping and inverse fills.
-    v.clear();
-    Path r;
-    r.addRect(Rect::MakeLTRB(0, 0, 100, 100));
-    n = triangulatePath(r, Rect::MakeLTRB(50, 50, 200, 200), 0.25f, &v, &linear);
-    EXPECT_TRUE(linear);
-    EXPECT_NEAR(triangleArea(v, 2), 2500, 1e-3);
-    v.clear();
-    r.setFillType(FillType::InverseWinding);
-    triangulatePath(r, Rect::MakeLTRB(50, 50, 200, 200), 0.25f, &v);
-    EXPECT_NEAR(triangleArea(v, 2), 150 * 150 - 2500, 1e-3);
-    v.clear();
-    EXPECT_EQ(triangulatePath(Path(), Rect::MakeWH(10, 10), 0.25f, &v), 0);
+  // Clipping and inverse fills.
+  v.clear();
+  Path r;
+  r.addRect(Rect::MakeLTRB(0, 0, 100, 100));
+  n = triangulatePath(r, Rect::MakeLTRB(50, 50, 200, 200), 0.25f, &v, &linear);
+  EXPECT_TRUE(linear);
+  EXPECT_NEAR(triangleArea(v, 2), 2500, 1e-3);
+  v.clear();
+  r.setFillType(FillType::InverseWinding);
+  triangulatePath(r, Rect::MakeLTRB(50, 50, 200, 200), 0.25f, &v);
+  EXPECT_NEAR(triangleArea(v, 2), 150 * 150 - 2500, 1e-3);
+  v.clear();
+  EXPECT_EQ(triangulatePath(Path(), Rect::MakeWH(10, 10), 0.25f, &v), 0);
 
-    std::vector<float> aa;
-    int naa = triangulatePathAA(p, Rect::MakeWH(128, 128), 0.25f, &aa);
-    EXPECT_EQ(static_cast<size_t>(naa) * 3, aa.size());
-    EXPECT_GT(naa, n);
-    int outside = 0, zeroCoverage = 0;
-    for (size_t i = 2; i < aa.size(); i += 3) {
-        EXPECT_TRUE(aa[i] == 0 || aa[i] == 0.5f || aa[i] == 1);
-        if (aa[i] == 0) {
-            // Fringe vertices lie outside the fill, half a pixel away.
-            ++zeroCoverage;
-            outside += !p.contains(aa[i - 2], aa[i - 1]);
-        }
+  std::vector<float> aa;
+  int naa = triangulatePathAA(p, Rect::MakeWH(128, 128), 0.25f, &aa);
+  EXPECT_EQ(static_cast<size_t>(naa) * 3, aa.size());
+  EXPECT_GT(naa, n);
+  int outside = 0, zeroCoverage = 0;
+  for (size_t i = 2; i < aa.size(); i += 3) {
+    EXPECT_TRUE(aa[i] == 0 || aa[i] == 0.5f || aa[i] == 1);
+    if (aa[i] == 0) {
+      // Fringe vertices lie outside the fill, half a pixel away.
+      ++zeroCoverage;
+      outside += !p.contains(aa[i - 2], aa[i - 1]);
     }
-    EXPECT_GT(zeroCoverage, 0);
-    EXPECT_EQ(outside, zeroCoverage);
+  }
+  EXPECT_GT(zeroCoverage, 0);
+  EXPECT_EQ(outside, zeroCoverage);
 }
 
 }  // namespace

@@ -52,7 +52,9 @@ CodecCacheState& cacheState() {
   return *state;
 }
 
-size_t alignTo16(size_t value) { return (value + 15) / 16 * 16; }
+size_t alignTo16(size_t value) {
+  return (value + 15) / 16 * 16;
+}
 
 std::shared_ptr<ImageCodec> checkedSize(std::shared_ptr<ImageCodec> codec) {
   if (codec == nullptr || !ImageCodec::IsValidCodecSize(codec->width(), codec->height())) return nullptr;
@@ -135,9 +137,12 @@ std::shared_ptr<Data> ImageCodec::Encode(const Pixmap& pixmap, EncodedFormat for
   if (pixmap.width() <= 0 || pixmap.pixels() == nullptr) return nullptr;
   quality = std::clamp(quality, 0, 100);
   switch (format) {
-    case EncodedFormat::WEBP: return WebpCodec::Encode(pixmap, quality);
-    case EncodedFormat::PNG: return PngCodec::Encode(pixmap);
-    case EncodedFormat::JPEG: return JpegCodec::Encode(pixmap, quality);
+    case EncodedFormat::WEBP:
+      return WebpCodec::Encode(pixmap, quality);
+    case EncodedFormat::PNG:
+      return PngCodec::Encode(pixmap);
+    case EncodedFormat::JPEG:
+      return JpegCodec::Encode(pixmap, quality);
   }
   return nullptr;
 }

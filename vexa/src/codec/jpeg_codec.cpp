@@ -29,7 +29,9 @@ struct ErrorManager {
   jmp_buf jump;
 };
 
-void errorExit(j_common_ptr cinfo) { longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1); }
+void errorExit(j_common_ptr cinfo) {
+  longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
 
 void silentMessage(j_common_ptr) {}
 
@@ -137,8 +139,8 @@ void cmykToRgbPlain(uint8_t* base, size_t rowBytes, int width, int height, bool 
 
 // Through the embedded CMYK profile into `target` (null = sRGB); false when the profile is not a
 // usable CMYK profile.
-bool cmykToRgbWithProfile(const std::vector<uint8_t>& icc, uint8_t* base, size_t rowBytes, int width, int height,
-                          bool bgra, const std::shared_ptr<ColorSpace>& target) {
+bool cmykToRgbWithProfile(const std::vector<uint8_t>& icc, uint8_t* base, size_t rowBytes, int width,
+                          int height, bool bgra, const std::shared_ptr<ColorSpace>& target) {
   if (icc.empty()) return false;
   cmsHPROFILE source = cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size()));
   if (source == nullptr) return false;
@@ -234,7 +236,8 @@ bool encodeJpeg(JpegEncoder* e, const JpegEncodeJob& job) {
     jpeg_write_icc_profile(&e->cinfo, job.profile->bytes(), static_cast<unsigned int>(job.profile->size()));
   }
   while (e->cinfo.next_scanline < e->cinfo.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(job.rows + static_cast<size_t>(e->cinfo.next_scanline) * job.rowBytes);
+    JSAMPROW row =
+        const_cast<JSAMPROW>(job.rows + static_cast<size_t>(e->cinfo.next_scanline) * job.rowBytes);
     jpeg_write_scanlines(&e->cinfo, &row, 1);
   }
   jpeg_finish_compress(&e->cinfo);
@@ -291,8 +294,9 @@ bool JpegCodec::onReadPixels(ColorType colorType, AlphaType alphaType, size_t ds
   return readScaledPixels(colorType, alphaType, dstRowBytes, dstPixels, 8, std::move(dstColorSpace));
 }
 
-bool JpegCodec::readScaledPixels(ColorType colorType, AlphaType alphaType, size_t dstRowBytes, void* dstPixels,
-                                 int scaleNumerator, std::shared_ptr<ColorSpace> dstColorSpace) const {
+bool JpegCodec::readScaledPixels(ColorType colorType, AlphaType alphaType, size_t dstRowBytes,
+                                 void* dstPixels, int scaleNumerator,
+                                 std::shared_ptr<ColorSpace> dstColorSpace) const {
   if (dstPixels == nullptr || scaleNumerator < 1 || scaleNumerator > 8) return false;
   const int expectedWidth = static_cast<int>((static_cast<int64_t>(width()) * scaleNumerator + 7) / 8);
   const int expectedHeight = static_cast<int>((static_cast<int64_t>(height()) * scaleNumerator + 7) / 8);
@@ -306,11 +310,21 @@ bool JpegCodec::readScaledPixels(ColorType colorType, AlphaType alphaType, size_
   bool intermediate = false;
   J_COLOR_SPACE outSpace = JCS_EXT_RGBA;
   switch (colorType) {
-    case ColorType::RGBA8888: outSpace = JCS_EXT_RGBA; break;
-    case ColorType::BGRA8888: outSpace = JCS_EXT_BGRA; break;
-    case ColorType::RGB565: outSpace = JCS_RGB565; break;
-    case ColorType::Gray8: outSpace = JCS_GRAYSCALE; break;
-    default: intermediate = true; break;
+    case ColorType::RGBA8888:
+      outSpace = JCS_EXT_RGBA;
+      break;
+    case ColorType::BGRA8888:
+      outSpace = JCS_EXT_BGRA;
+      break;
+    case ColorType::RGB565:
+      outSpace = JCS_RGB565;
+      break;
+    case ColorType::Gray8:
+      outSpace = JCS_GRAYSCALE;
+      break;
+    default:
+      intermediate = true;
+      break;
   }
   if (cmyk) {
     outSpace = JCS_CMYK;
@@ -322,7 +336,8 @@ bool JpegCodec::readScaledPixels(ColorType colorType, AlphaType alphaType, size_
   // The caller sized the destination for this codec; a file that changed since must not make the
   // decode write elsewhere.
   if (outWidth != expectedWidth || outHeight != expectedHeight) return false;
-  const ImageInfo dstInfo = ImageInfo::Make(outWidth, outHeight, colorType, alphaType, dstRowBytes, dstColorSpace);
+  const ImageInfo dstInfo =
+      ImageInfo::Make(outWidth, outHeight, colorType, alphaType, dstRowBytes, dstColorSpace);
   if (dstInfo.isEmpty()) return false;
 
   Bitmap bitmap;
@@ -346,8 +361,8 @@ bool JpegCodec::readScaledPixels(ColorType colorType, AlphaType alphaType, size_
     // A direct decode goes straight into the destination's colour space; an intermediate one into
     // the codec's, which the final copy converts from.
     const auto& target = intermediate ? colorSpace() : dstColorSpace;
-    convertedByProfile =
-        cmykToRgbWithProfile(readICCProfile(decoder.cinfo), base, rowBytes, outWidth, outHeight, bgra, target);
+    convertedByProfile = cmykToRgbWithProfile(readICCProfile(decoder.cinfo), base, rowBytes, outWidth,
+                                              outHeight, bgra, target);
     if (!convertedByProfile) cmykToRgbPlain(base, rowBytes, outWidth, outHeight, bgra);
   }
   if (!finishDecoder(&decoder)) return false;

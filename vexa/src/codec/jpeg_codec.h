@@ -32,7 +32,8 @@ class JpegCodec : public ImageCodec {
 
   JpegCodec(int width, int height, Orientation orientation, std::shared_ptr<ColorSpace> colorSpace,
             std::shared_ptr<Data> data, std::string path)
-      : ImageCodec(width, height, orientation, std::move(colorSpace)), data_(std::move(data)),
+      : ImageCodec(width, height, orientation, std::move(colorSpace)),
+        data_(std::move(data)),
         path_(std::move(path)) {}
 
  private:

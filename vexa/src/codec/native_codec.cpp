@@ -78,7 +78,7 @@ struct MemoryReader {
 int readGif(GifFileType* gif, GifByteType* buffer, int length) {
   auto* reader = static_cast<MemoryReader*>(gif->UserData);
   const size_t n = std::min<size_t>(static_cast<size_t>(std::max(length, 0)),
-                                     static_cast<size_t>(reader->end - reader->current));
+                                    static_cast<size_t>(reader->end - reader->current));
   std::memcpy(buffer, reader->current, n);
   reader->current += n;
   return static_cast<int>(n);
@@ -126,7 +126,8 @@ bool gifDecode(const Data& data, DecodedFrame* frame) {
       if (DGifGetExtension(gif, &code, &extension) == GIF_ERROR) return false;
       if (code == GRAPHICS_EXT_FUNC_CODE && extension != nullptr && extension[0] >= 4) {
         GraphicsControlBlock gcb;
-        if (DGifExtensionToGCB(extension[0], extension + 1, &gcb) == GIF_OK) transparent = gcb.TransparentColor;
+        if (DGifExtensionToGCB(extension[0], extension + 1, &gcb) == GIF_OK)
+          transparent = gcb.TransparentColor;
       }
       while (extension != nullptr) {
         if (DGifGetExtensionNext(gif, &extension) == GIF_ERROR) return false;
@@ -154,7 +155,8 @@ bool gifDecode(const Data& data, DecodedFrame* frame) {
           if (canvasX < 0 || canvasX >= frame->width) continue;
           const int index = line[static_cast<size_t>(x)];
           if (index == transparent) continue;
-          uint8_t* p = &frame->rgba[(static_cast<size_t>(canvasY) * frame->width + static_cast<size_t>(canvasX)) * 4];
+          uint8_t* p =
+              &frame->rgba[(static_cast<size_t>(canvasY) * frame->width + static_cast<size_t>(canvasX)) * 4];
           if (index < colors->ColorCount) {
             p[0] = colors->Colors[index].Red;
             p[1] = colors->Colors[index].Green;
@@ -185,7 +187,9 @@ tmsize_t tiffRead(thandle_t handle, void* buffer, tmsize_t size) {
   return static_cast<tmsize_t>(n);
 }
 
-tmsize_t tiffWrite(thandle_t, void*, tmsize_t) { return 0; }
+tmsize_t tiffWrite(thandle_t, void*, tmsize_t) {
+  return 0;
+}
 
 toff_t tiffSeek(thandle_t handle, toff_t offset, int whence) {
   auto* m = static_cast<TiffMemory*>(handle);
@@ -196,13 +200,21 @@ toff_t tiffSeek(thandle_t handle, toff_t offset, int whence) {
   return m->position;
 }
 
-int tiffClose(thandle_t) { return 0; }
-toff_t tiffSize(thandle_t handle) { return static_cast<TiffMemory*>(handle)->size; }
-int tiffMap(thandle_t, void**, toff_t*) { return 0; }
+int tiffClose(thandle_t) {
+  return 0;
+}
+toff_t tiffSize(thandle_t handle) {
+  return static_cast<TiffMemory*>(handle)->size;
+}
+int tiffMap(thandle_t, void**, toff_t*) {
+  return 0;
+}
 void tiffUnmap(thandle_t, void*, toff_t) {}
 
 // Per-file handlers: libtiff prints nothing and the global handlers are left alone.
-int tiffSilent(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+int tiffSilent(TIFF*, void*, const char*, const char*, va_list) {
+  return 1;
+}
 
 class TiffHandle {
  public:
@@ -228,8 +240,8 @@ class TiffHandle {
 };
 
 bool tiffSize(TIFF* tiff, uint32_t* width, uint32_t* height) {
-  return TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, width) == 1 && TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, height) == 1 &&
-         withinBudget(*width, *height);
+  return TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, width) == 1 &&
+         TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, height) == 1 && withinBudget(*width, *height);
 }
 
 // tiff:Orientation of the XMP packet, as an attribute or an element; 1 when absent or not 1..8.
@@ -241,8 +253,8 @@ int xmpOrientation(TIFF* tiff) {
   const size_t at = xmp.find("tiff:Orientation");
   if (at == std::string::npos) return 1;
   size_t pos = at + 16;
-  while (pos < xmp.size() && (xmp[pos] == '=' || xmp[pos] == '"' || xmp[pos] == '\'' || xmp[pos] == '>' ||
-                              xmp[pos] == ' ')) {
+  while (pos < xmp.size() &&
+         (xmp[pos] == '=' || xmp[pos] == '"' || xmp[pos] == '\'' || xmp[pos] == '>' || xmp[pos] == ' ')) {
     ++pos;
   }
   int value = 0;
@@ -295,7 +307,8 @@ bool tiffDecode(const Data& data, DecodedFrame* frame) {
     uint8_t* p = &frame->rgba[i];
     const uint32_t a = p[3];
     if (a != 0 && a != 255) {
-      for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(std::min<uint32_t>(255, (p[c] * 255 + a / 2) / a));
+      for (int c = 0; c < 3; ++c)
+        p[c] = static_cast<uint8_t>(std::min<uint32_t>(255, (p[c] * 255 + a / 2) / a));
     }
   }
   return true;
@@ -303,10 +316,12 @@ bool tiffDecode(const Data& data, DecodedFrame* frame) {
 
 // ---------------------------------------------------------------- BMP
 
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t le16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 uint32_t le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 struct BmpLayout {
@@ -320,8 +335,8 @@ struct BmpLayout {
   int paletteEntrySize = 4;
   const uint8_t* pixels = nullptr;
   size_t stride = 0;
-  uint32_t compression = 0;   // BI_RGB, BI_RLE8, BI_RLE4 or bit fields
-  size_t encodedSize = 0;     // bytes from `pixels` to the end of the block (run-length forms)
+  uint32_t compression = 0;  // BI_RGB, BI_RLE8, BI_RLE4 or bit fields
+  size_t encodedSize = 0;    // bytes from `pixels` to the end of the block (run-length forms)
   std::shared_ptr<ColorSpace> colorSpace;
 };
 
@@ -398,7 +413,8 @@ bool parseBmp(const Data& data, BmpLayout* bmp, bool withColorSpace) {
   if (bpp <= 8) {
     const uint64_t maxEntries = uint64_t{1} << bpp;
     const uint64_t entries = colorsUsed == 0 || colorsUsed > maxEntries ? maxEntries : colorsUsed;
-    const uint64_t available = afterHeader < n ? (n - afterHeader) / static_cast<uint64_t>(bmp->paletteEntrySize) : 0;
+    const uint64_t available =
+        afterHeader < n ? (n - afterHeader) / static_cast<uint64_t>(bmp->paletteEntrySize) : 0;
     bmp->paletteEntries = static_cast<int>(std::min(entries, available));
     bmp->palette = b + afterHeader;
   }
@@ -526,7 +542,8 @@ bool bmpDecode(const Data& data, DecodedFrame* frame) {
         out[2] = p[0];
         out[3] = 255;
       } else {
-        const uint32_t value = bpp == 16 ? le16(row + static_cast<size_t>(x) * 2) : le32(row + static_cast<size_t>(x) * 4);
+        const uint32_t value =
+            bpp == 16 ? le16(row + static_cast<size_t>(x) * 2) : le32(row + static_cast<size_t>(x) * 4);
         out[0] = maskedChannel(value, bmp.masks[0]);
         out[1] = maskedChannel(value, bmp.masks[1]);
         out[2] = maskedChannel(value, bmp.masks[2]);
@@ -541,18 +558,24 @@ bool bmpDecode(const Data& data, DecodedFrame* frame) {
 
 bool readHeader(Format format, const Data& data, FrameHeader* header) {
   switch (format) {
-    case Format::GIF: return gifHeader(data, header);
-    case Format::TIFF: return tiffHeader(data, header);
-    case Format::BMP: return bmpHeader(data, header);
+    case Format::GIF:
+      return gifHeader(data, header);
+    case Format::TIFF:
+      return tiffHeader(data, header);
+    case Format::BMP:
+      return bmpHeader(data, header);
   }
   return false;
 }
 
 bool decodeFrame(Format format, const Data& data, DecodedFrame* frame) {
   switch (format) {
-    case Format::GIF: return gifDecode(data, frame);
-    case Format::TIFF: return tiffDecode(data, frame);
-    case Format::BMP: return bmpDecode(data, frame);
+    case Format::GIF:
+      return gifDecode(data, frame);
+    case Format::TIFF:
+      return tiffDecode(data, frame);
+    case Format::BMP:
+      return bmpDecode(data, frame);
   }
   return false;
 }
@@ -562,8 +585,9 @@ std::shared_ptr<ImageCodec> makeCodec(const std::shared_ptr<Data>& data, const s
   if (data == nullptr || !sniff(*data, &format)) return nullptr;
   FrameHeader header;
   if (!readHeader(format, *data, &header)) return nullptr;
-  return std::make_shared<NativeCodec>(header.width, header.height, static_cast<Orientation>(header.orientation),
-                                       header.colorSpace, format, path, path.empty() ? data : nullptr);
+  return std::make_shared<NativeCodec>(header.width, header.height,
+                                       static_cast<Orientation>(header.orientation), header.colorSpace,
+                                       format, path, path.empty() ? data : nullptr);
 }
 
 }  // namespace
@@ -582,7 +606,8 @@ bool NativeCodec::copyFrame(ColorType colorType, AlphaType alphaType, size_t row
   const auto data = EncodedBytes(data_, filePath_);
   if (data == nullptr) return false;
   DecodedFrame frame;
-  if (!decodeFrame(format_, *data, &frame) || frame.width != width() || frame.height != height()) return false;
+  if (!decodeFrame(format_, *data, &frame) || frame.width != width() || frame.height != height())
+    return false;
   if (colorType == ColorType::Alpha8 || colorType == ColorType::Gray8) {
     // The grey level of each pixel (BT.601 luma), for alpha-only destinations too.
     for (int y = 0; y < height(); ++y) {
@@ -605,14 +630,16 @@ bool NativeCodec::copyFrame(ColorType colorType, AlphaType alphaType, size_t row
 bool NativeCodec::onReadPixels(ColorType colorType, AlphaType alphaType, size_t dstRowBytes,
                                std::shared_ptr<ColorSpace> dstColorSpace, void* dstPixels) const {
   if (dstPixels == nullptr) return false;
-  const ImageInfo dstInfo = ImageInfo::Make(width(), height(), colorType, alphaType, dstRowBytes, dstColorSpace);
+  const ImageInfo dstInfo =
+      ImageInfo::Make(width(), height(), colorType, alphaType, dstRowBytes, dstColorSpace);
   if (dstInfo.isEmpty()) return false;
   const bool direct = colorType == ColorType::Alpha8 || colorType == ColorType::RGBA8888 ||
                       colorType == ColorType::BGRA8888 || colorType == ColorType::Gray8;
   if (direct && !NeedConvertColorSpace(colorSpace(), dstColorSpace)) {
     return copyFrame(colorType, dstInfo.alphaType(), dstInfo.rowBytes(), dstPixels);
   }
-  const ImageInfo tempInfo = ImageInfo::Make(width(), height(), ColorType::BGRA8888, alphaType, 0, colorSpace());
+  const ImageInfo tempInfo =
+      ImageInfo::Make(width(), height(), ColorType::BGRA8888, alphaType, 0, colorSpace());
   if (tempInfo.isEmpty()) return false;
   std::vector<uint8_t> temp;
   try {

@@ -25,10 +25,12 @@ class NativeCodec : public ImageCodec {
   bool onReadPixels(ColorType colorType, AlphaType alphaType, size_t dstRowBytes,
                     std::shared_ptr<ColorSpace> dstColorSpace, void* dstPixels) const override;
 
-  NativeCodec(int width, int height, Orientation orientation, std::shared_ptr<ColorSpace> colorSpace, Format format,
-              std::string filePath, std::shared_ptr<Data> data)
-      : ImageCodec(width, height, orientation, std::move(colorSpace)), format_(format),
-        filePath_(std::move(filePath)), data_(std::move(data)) {}
+  NativeCodec(int width, int height, Orientation orientation, std::shared_ptr<ColorSpace> colorSpace,
+              Format format, std::string filePath, std::shared_ptr<Data> data)
+      : ImageCodec(width, height, orientation, std::move(colorSpace)),
+        format_(format),
+        filePath_(std::move(filePath)),
+        data_(std::move(data)) {}
 
   Format format() const { return format_; }
 

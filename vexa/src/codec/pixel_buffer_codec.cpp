@@ -14,13 +14,16 @@ PixelBufferCodec::PixelBufferCodec(std::shared_ptr<PixelBuffer> buffer)
     : ImageCodec(buffer->width(), buffer->height(), Orientation::TopLeft, buffer->colorSpace()),
       buffer_(std::move(buffer)) {}
 
-bool PixelBufferCodec::isAlphaOnly() const { return buffer_->isAlphaOnly(); }
+bool PixelBufferCodec::isAlphaOnly() const {
+  return buffer_->isAlphaOnly();
+}
 
 bool PixelBufferCodec::onReadPixels(ColorType colorType, AlphaType alphaType, size_t dstRowBytes,
                                     std::shared_ptr<ColorSpace> dstColorSpace, void* dstPixels) const {
   void* pixels = buffer_->lockPixels();
   if (pixels == nullptr) return false;
-  const auto dstInfo = ImageInfo::Make(width(), height(), colorType, alphaType, dstRowBytes, std::move(dstColorSpace));
+  const auto dstInfo =
+      ImageInfo::Make(width(), height(), colorType, alphaType, dstRowBytes, std::move(dstColorSpace));
   const bool ok = Pixmap(buffer_->info(), static_cast<const void*>(pixels)).readPixels(dstInfo, dstPixels);
   buffer_->unlockPixels();
   return ok;

@@ -175,7 +175,7 @@ void writeToMemory(png_structp png, png_bytep data, png_size_t length) {
 struct PngWriteJob {
   int width = 0;
   int height = 0;
-  bool alphaOnly = false;        // grey with alpha from Alpha8 rows
+  bool alphaOnly = false;  // grey with alpha from Alpha8 rows
   const uint8_t* rows = nullptr;
   size_t rowBytes = 0;
   const Data* profile = nullptr;  // iCCP payload or null
@@ -185,8 +185,8 @@ struct PngWriteJob {
 bool writePng(png_structp png, png_infop info, const PngWriteJob& job, GrowingBlock* out) {
   if (setjmp(png_jmpbuf(png))) return false;
   const int colorType = job.alphaOnly ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_RGBA;
-  png_set_IHDR(png, info, static_cast<png_uint_32>(job.width), static_cast<png_uint_32>(job.height), 8, colorType,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(job.width), static_cast<png_uint_32>(job.height), 8,
+               colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
   if (job.profile != nullptr) {
     png_set_iCCP(png, info, "VEXA", 0, job.profile->bytes(), static_cast<png_uint_32>(job.profile->size()));
   }
@@ -278,7 +278,8 @@ bool PngCodec::onReadPixels(ColorType colorType, AlphaType alphaType, size_t dst
   if (!setUpRgbaOutput(read->png(), read->info(), static_cast<png_uint_32>(width()))) return false;
   png_bytep* rows = read->allocRows(height());
   if (rows == nullptr) return false;
-  const ImageInfo dstInfo = ImageInfo::Make(width(), height(), colorType, alphaType, dstRowBytes, dstColorSpace);
+  const ImageInfo dstInfo =
+      ImageInfo::Make(width(), height(), colorType, alphaType, dstRowBytes, dstColorSpace);
   if (dstInfo.isEmpty()) return false;
   if (colorType == ColorType::RGBA8888 && alphaType == AlphaType::Unpremultiplied) {
     for (int y = 0; y < height(); ++y) rows[y] = static_cast<png_bytep>(dstPixels) + y * dstInfo.rowBytes();
@@ -292,7 +293,8 @@ bool PngCodec::onReadPixels(ColorType colorType, AlphaType alphaType, size_t dst
   const ImageInfo rgbaInfo =
       ImageInfo::Make(width(), height(), ColorType::RGBA8888, AlphaType::Unpremultiplied, 0, colorSpace());
   if (rgbaInfo.isEmpty()) return false;
-  auto* pixels = static_cast<uint8_t*>(read->allocPixels(rgbaInfo.rowBytes() * static_cast<size_t>(height())));
+  auto* pixels =
+      static_cast<uint8_t*>(read->allocPixels(rgbaInfo.rowBytes() * static_cast<size_t>(height())));
   if (pixels == nullptr) return false;
   for (int y = 0; y < height(); ++y) rows[y] = pixels + y * rgbaInfo.rowBytes();
   if (!readRows(read->png(), rows)) return false;

@@ -27,8 +27,10 @@ class PngCodec : public ImageCodec {
 
   PngCodec(int width, int height, std::shared_ptr<ColorSpace> colorSpace, bool alphaOnly,
            std::shared_ptr<Data> data, std::string path)
-      : ImageCodec(width, height, Orientation::TopLeft, std::move(colorSpace)), alphaOnly_(alphaOnly),
-        data_(std::move(data)), path_(std::move(path)) {}
+      : ImageCodec(width, height, Orientation::TopLeft, std::move(colorSpace)),
+        alphaOnly_(alphaOnly),
+        data_(std::move(data)),
+        path_(std::move(path)) {}
 
  private:
   bool alphaOnly_ = false;

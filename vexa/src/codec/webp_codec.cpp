@@ -25,8 +25,8 @@ WEBP_CSP_MODE outputMode(ColorType colorType, AlphaType alphaType) {
   return premultiplied ? MODE_rgbA : MODE_RGBA;
 }
 
-bool decodeInto(const Data& data, WebPDecoderConfig* config, WEBP_CSP_MODE mode, void* pixels, size_t rowBytes,
-                int height) {
+bool decodeInto(const Data& data, WebPDecoderConfig* config, WEBP_CSP_MODE mode, void* pixels,
+                size_t rowBytes, int height) {
   config->output.colorspace = mode;
   config->output.is_external_memory = 1;
   config->output.u.RGBA.rgba = static_cast<uint8_t*>(pixels);
@@ -76,11 +76,13 @@ bool WebpCodec::onReadPixels(ColorType colorType, AlphaType alphaType, size_t ds
   if (WebPGetFeatures(data->bytes(), data->size(), &config.input) != VP8_STATUS_OK) return false;
   // The bitstream's own size must be the one the destination was sized for.
   if (config.input.width != width() || config.input.height != height()) return false;
-  const ImageInfo dstInfo = ImageInfo::Make(width(), height(), colorType, alphaType, dstRowBytes, dstColorSpace);
+  const ImageInfo dstInfo =
+      ImageInfo::Make(width(), height(), colorType, alphaType, dstRowBytes, dstColorSpace);
   if (dstInfo.isEmpty() || dstInfo.rowBytes() > INT32_MAX) return false;
   bool ok = false;
   if (colorType == ColorType::RGBA8888 || colorType == ColorType::BGRA8888) {
-    ok = decodeInto(*data, &config, outputMode(colorType, alphaType), dstPixels, dstInfo.rowBytes(), height());
+    ok =
+        decodeInto(*data, &config, outputMode(colorType, alphaType), dstPixels, dstInfo.rowBytes(), height());
     if (ok && NeedConvertColorSpace(colorSpace(), dstColorSpace)) {
       ConvertColorSpaceInPlace(width(), height(), colorType, alphaType, dstInfo.rowBytes(), colorSpace(),
                                dstColorSpace, dstPixels);
@@ -88,11 +90,10 @@ bool WebpCodec::onReadPixels(ColorType colorType, AlphaType alphaType, size_t ds
   } else {
     const ImageInfo rgbaInfo =
         ImageInfo::Make(width(), height(), ColorType::RGBA8888, alphaType, 0, colorSpace());
-    MallocBlock pixels(
-        rgbaInfo.isEmpty() ? nullptr : std::malloc(rgbaInfo.rowBytes() * static_cast<size_t>(height())));
-    if (pixels != nullptr &&
-        decodeInto(*data, &config, outputMode(ColorType::RGBA8888, rgbaInfo.alphaType()), pixels.get(),
-                   rgbaInfo.rowBytes(), height())) {
+    MallocBlock pixels(rgbaInfo.isEmpty() ? nullptr
+                                          : std::malloc(rgbaInfo.rowBytes() * static_cast<size_t>(height())));
+    if (pixels != nullptr && decodeInto(*data, &config, outputMode(ColorType::RGBA8888, rgbaInfo.alphaType()),
+                                        pixels.get(), rgbaInfo.rowBytes(), height())) {
       ok = Pixmap(rgbaInfo, static_cast<const void*>(pixels.get())).readPixels(dstInfo, dstPixels);
     }
   }
@@ -142,9 +143,11 @@ std::shared_ptr<Data> WebpCodec::Encode(const Pixmap& pixmap, int quality) {
   const bool opaque = info.alphaType() == AlphaType::Opaque;
   int imported;
   if (info.colorType() == ColorType::BGRA8888) {
-    imported = opaque ? WebPPictureImportBGRX(&picture, rgba, stride) : WebPPictureImportBGRA(&picture, rgba, stride);
+    imported = opaque ? WebPPictureImportBGRX(&picture, rgba, stride)
+                      : WebPPictureImportBGRA(&picture, rgba, stride);
   } else {
-    imported = opaque ? WebPPictureImportRGBX(&picture, rgba, stride) : WebPPictureImportRGBA(&picture, rgba, stride);
+    imported = opaque ? WebPPictureImportRGBX(&picture, rgba, stride)
+                      : WebPPictureImportRGBA(&picture, rgba, stride);
   }
   const bool encoded = imported && WebPEncode(&config, &picture);
   WebPPictureFree(&picture);
@@ -164,7 +167,8 @@ std::shared_ptr<Data> WebpCodec::Encode(const Pixmap& pixmap, int quality) {
   WebPData assembled;
   WebPDataInit(&assembled);
   std::shared_ptr<Data> result;
-  if (WebPMuxSetImage(mux, &image, 1) == WEBP_MUX_OK && WebPMuxSetChunk(mux, "ICCP", &icc, 1) == WEBP_MUX_OK &&
+  if (WebPMuxSetImage(mux, &image, 1) == WEBP_MUX_OK &&
+      WebPMuxSetChunk(mux, "ICCP", &icc, 1) == WEBP_MUX_OK &&
       WebPMuxAssemble(mux, &assembled) == WEBP_MUX_OK) {
     result = Data::MakeWithCopy(assembled.bytes, assembled.size);
   }

@@ -34,7 +34,8 @@ class WebpCodec : public ImageCodec {
 
   WebpCodec(const WebpImageInfo& info, std::shared_ptr<Data> data, std::string path)
       : ImageCodec(info.width, info.height, static_cast<Orientation>(info.orientation), info.colorSpace),
-        data_(std::move(data)), path_(std::move(path)) {}
+        data_(std::move(data)),
+        path_(std::move(path)) {}
 
  private:
   std::shared_ptr<Data> data_;

@@ -57,9 +57,9 @@ bool BlendModeAsCoeff(BlendMode mode, BlendCoeff* srcCoeff, BlendCoeff* dstCoeff
 
 // How opaque a source is known to be.
 enum class OpacityType {
-  Opaque,                  // alpha 1
-  TransparentBlack,        // alpha 0, colour 0
-  TransparentAlpha,        // alpha 0, some colour
+  Opaque,            // alpha 1
+  TransparentBlack,  // alpha 0, colour 0
+  TransparentAlpha,  // alpha 0, some colour
   Unknown,
 };
 

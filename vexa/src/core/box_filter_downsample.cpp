@@ -37,8 +37,8 @@ constexpr int kLineChannels = 192;
   std::abort();
 }
 
-#define VEXA_BOX_CHECK(cond, line) \
-  do {                             \
+#define VEXA_BOX_CHECK(cond, line)   \
+  do {                               \
     if (!(cond)) fatal(line, #cond); \
   } while (false)
 
@@ -92,11 +92,16 @@ struct IntegerBoxSampler {
 
 BoxRowKernel kernelForBox(int32_t size) {
   switch (size) {
-    case 2: return DownsampleRow2x2;
-    case 4: return DownsampleRow4x4;
-    case 8: return DownsampleRow8x8;
-    case 16: return DownsampleRow16x16;
-    default: return DownsampleRowNxN;
+    case 2:
+      return DownsampleRow2x2;
+    case 4:
+      return DownsampleRow4x4;
+    case 8:
+      return DownsampleRow8x8;
+    case 16:
+      return DownsampleRow16x16;
+    default:
+      return DownsampleRowNxN;
   }
 }
 
@@ -128,7 +133,8 @@ void boxesFromColumns(const Sum* __restrict sums, uint8_t* __restrict dstRow, in
     for (int32_t c = 0; c < sx; ++c) {
       for (int ch = 0; ch < kChannels; ++ch) sum[ch] += box[static_cast<int64_t>(c) * kChannels + ch];
     }
-    for (int ch = 0; ch < kChannels; ++ch) dstRow[i + ch] = roundToByte(static_cast<float>(sum[ch]) * reciprocal);
+    for (int ch = 0; ch < kChannels; ++ch)
+      dstRow[i + ch] = roundToByte(static_cast<float>(sum[ch]) * reciprocal);
   }
 }
 
@@ -153,8 +159,8 @@ void unequalBoxRows(const uint8_t* src, const PixelLayout& in, uint8_t* dst, con
   }
 }
 
-void integerDownsample(const uint8_t* src, const PixelLayout& in, uint8_t* dst,
-                       const PixelLayout& out, int32_t channelNum, int32_t sx, int32_t sy) {
+void integerDownsample(const uint8_t* src, const PixelLayout& in, uint8_t* dst, const PixelLayout& out,
+                       int32_t channelNum, int32_t sx, int32_t sy) {
   IntegerBoxSampler sampler;
   sampler.sx = sx;
   sampler.sy = sy;
@@ -209,8 +215,8 @@ void flushRow(const float* accumulator, int32_t count, uint8_t* dstRow) {
   for (int32_t i = 0; i < count; ++i) dstRow[i] = roundToByte(accumulator[i]);
 }
 
-void generalDownsample(const uint8_t* src, const PixelLayout& in, uint8_t* dst,
-                       const PixelLayout& out, int32_t channelNum, double scaleX, double scaleY) {
+void generalDownsample(const uint8_t* src, const PixelLayout& in, uint8_t* dst, const PixelLayout& out,
+                       int32_t channelNum, double scaleX, double scaleY) {
   const uint64_t tableSize = 2 * (static_cast<uint64_t>(in.width) + static_cast<uint64_t>(in.height));
   auto tables = allocateArray<BoxFilterEntry>(tableSize);
   BoxFilterEntry* xtab = tables.get();
@@ -300,9 +306,9 @@ int32_t BuildBoxFilterTable(int32_t srcSize, int32_t dstSize, int32_t stride, do
 void BoxFilterDownsample(const void* inputPixels, const PixelLayout& inputLayout, void* outputPixels,
                          const PixelLayout& outputLayout, bool singleChannel) {
   VEXA_BOX_CHECK(inputPixels != nullptr && outputPixels != nullptr, kLinePixels);
-  VEXA_BOX_CHECK(inputLayout.width > 0 && inputLayout.height > 0 && outputLayout.width > 0 &&
-                     outputLayout.height > 0,
-                 kLineSizes);
+  VEXA_BOX_CHECK(
+      inputLayout.width > 0 && inputLayout.height > 0 && outputLayout.width > 0 && outputLayout.height > 0,
+      kLineSizes);
   VEXA_BOX_CHECK(inputLayout.rowBytes > 0 && outputLayout.rowBytes > 0, kLineRowBytes);
   VEXA_BOX_CHECK(outputLayout.width <= inputLayout.width && outputLayout.height <= inputLayout.height,
                  kLineLarger);

@@ -7,13 +7,13 @@
 #endif
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "vexa/src/core/box_row_kernels.cpp"
-#include "hwy/foreach_target.h"  // IWYU pragma: keep
+#include "vexa/src/core/box_row_kernels.h"
 
 #include <cmath>
 #include <cstring>
 
+#include "hwy/foreach_target.h"  // IWYU pragma: keep
 #include "hwy/highway.h"
-#include "vexa/src/core/box_row_kernels.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace vexa {
@@ -30,20 +30,20 @@ HWY_INLINE int32_t Stepped(int32_t channelNum, int32_t srcRowBytes, const uint8_
   return whole;
 }
 
-int32_t Row2x2(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes, const uint8_t* src,
-               uint8_t* dst, int32_t count, int32_t boxSize, int32_t bias, int32_t shift) {
+int32_t Row2x2(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes, const uint8_t* src, uint8_t* dst,
+               int32_t count, int32_t boxSize, int32_t bias, int32_t shift) {
   if (channelNum != 1 && channelNum != 4) return 0;
   return Stepped(channelNum, srcRowBytes, src, dst, count, 2, bias, shift, channelNum == 1 ? 16 : 8);
 }
 
-int32_t Row4x4(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes, const uint8_t* src,
-               uint8_t* dst, int32_t count, int32_t boxSize, int32_t bias, int32_t shift) {
+int32_t Row4x4(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes, const uint8_t* src, uint8_t* dst,
+               int32_t count, int32_t boxSize, int32_t bias, int32_t shift) {
   if (channelNum != 1 && channelNum != 4) return 0;
   return Stepped(channelNum, srcRowBytes, src, dst, count, 4, bias, shift, channelNum == 1 ? 16 : 4);
 }
 
-int32_t Row8x8(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes, const uint8_t* src,
-               uint8_t* dst, int32_t count, int32_t boxSize, int32_t bias, int32_t shift) {
+int32_t Row8x8(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes, const uint8_t* src, uint8_t* dst,
+               int32_t count, int32_t boxSize, int32_t bias, int32_t shift) {
   if (channelNum != 1 && channelNum != 4) return 0;
   return Stepped(channelNum, srcRowBytes, src, dst, count, 8, bias, shift, channelNum == 1 ? 2 : 4);
 }
@@ -54,8 +54,8 @@ int32_t Row16x16(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes, c
   return Stepped(channelNum, srcRowBytes, src, dst, count, 16, bias, shift, channelNum == 1 ? 1 : 4);
 }
 
-int32_t RowNxN(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes, const uint8_t* src,
-               uint8_t* dst, int32_t count, int32_t boxSize, int32_t bias, int32_t shift) {
+int32_t RowNxN(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes, const uint8_t* src, uint8_t* dst,
+               int32_t count, int32_t boxSize, int32_t bias, int32_t shift) {
   if (boxSize <= 0 || (channelNum != 1 && channelNum != 4)) return 0;
   if (channelNum == 4 && boxSize > 4096) return 0;
   return Stepped(channelNum, srcRowBytes, src, dst, count, boxSize, bias, shift, channelNum);
@@ -81,8 +81,8 @@ HWY_INLINE auto PairSums(D8 d8, const uint8_t* p) {
 
 // Four-channel boxes of side s in {4, 8, 16} give one pixel a step; 16-bit lanes hold every
 // sum (16 x 16 x 255 + 128 fits).
-HWY_INLINE int32_t FourChannelBox16(int32_t srcRowBytes, const uint8_t* src, uint8_t* dst,
-                                    int32_t count, int32_t s, int32_t bias, int32_t shift) {
+HWY_INLINE int32_t FourChannelBox16(int32_t srcRowBytes, const uint8_t* src, uint8_t* dst, int32_t count,
+                                    int32_t s, int32_t bias, int32_t shift) {
   const hn::Full128<uint8_t> d8;
   const hn::Full128<uint16_t> d16;
   const hn::Full128<uint64_t> d64;
@@ -96,8 +96,8 @@ HWY_INLINE int32_t FourChannelBox16(int32_t srcRowBytes, const uint8_t* src, uin
       const uint8_t* row = box + static_cast<ptrdiff_t>(r) * srcRowBytes;
       for (int32_t c = 0; c < s * 4; c += 16) {
         const auto v = hn::LoadU(d8, row + c);
-        acc = hn::Add(acc, hn::Add(hn::PromoteTo(d16, hn::LowerHalf(v)),
-                                   hn::PromoteTo(d16, hn::UpperHalf(d8h, v))));
+        acc = hn::Add(
+            acc, hn::Add(hn::PromoteTo(d16, hn::LowerHalf(v)), hn::PromoteTo(d16, hn::UpperHalf(d8h, v))));
       }
     }
     const auto acc64 = hn::BitCast(d64, acc);
@@ -112,8 +112,8 @@ HWY_INLINE int32_t FourChannelBox16(int32_t srcRowBytes, const uint8_t* src, uin
 }
 
 // Four-channel boxes of any side from 4 to 4096, 32-bit lanes.
-HWY_INLINE int32_t FourChannelBox32(int32_t srcRowBytes, const uint8_t* src, uint8_t* dst,
-                                    int32_t count, int32_t s, int32_t bias, int32_t shift) {
+HWY_INLINE int32_t FourChannelBox32(int32_t srcRowBytes, const uint8_t* src, uint8_t* dst, int32_t count,
+                                    int32_t s, int32_t bias, int32_t shift) {
   const hn::Full128<uint8_t> d8;
   const hn::Full128<uint16_t> d16;
   const hn::Full128<uint32_t> d32;
@@ -127,10 +127,10 @@ HWY_INLINE int32_t FourChannelBox32(int32_t srcRowBytes, const uint8_t* src, uin
       const uint8_t* row = box + static_cast<ptrdiff_t>(r) * srcRowBytes;
       for (int32_t c = 0; c < s * 4; c += 16) {
         const auto v = hn::LoadU(d8, row + c);
-        const auto x = hn::Add(hn::PromoteTo(d16, hn::LowerHalf(v)),
-                               hn::PromoteTo(d16, hn::UpperHalf(d8h, v)));
-        acc = hn::Add(acc, hn::Add(hn::PromoteTo(d32, hn::LowerHalf(x)),
-                                   hn::PromoteTo(d32, hn::UpperHalf(d16h, x))));
+        const auto x =
+            hn::Add(hn::PromoteTo(d16, hn::LowerHalf(v)), hn::PromoteTo(d16, hn::UpperHalf(d8h, v)));
+        acc = hn::Add(
+            acc, hn::Add(hn::PromoteTo(d32, hn::LowerHalf(x)), hn::PromoteTo(d32, hn::UpperHalf(d16h, x))));
       }
     }
     alignas(16) uint32_t sums[4];
@@ -144,9 +144,8 @@ HWY_INLINE int32_t FourChannelBox32(int32_t srcRowBytes, const uint8_t* src, uin
 }
 
 // One-channel boxes of side s >= 8 (a multiple of 8): byte sums of eight through SumsOf8.
-HWY_INLINE int32_t OneChannelBoxSad(int32_t srcRowBytes, const uint8_t* src, uint8_t* dst,
-                                    int32_t count, int32_t s, int32_t step, int32_t bias,
-                                    int32_t shift) {
+HWY_INLINE int32_t OneChannelBoxSad(int32_t srcRowBytes, const uint8_t* src, uint8_t* dst, int32_t count,
+                                    int32_t s, int32_t step, int32_t bias, int32_t shift) {
   const hn::Full128<uint8_t> d8;
   const hn::Full128<uint64_t> d64;
   const hn::Simd<uint8_t, 8, 0> d8h;
@@ -191,8 +190,8 @@ HWY_INLINE int32_t OneChannelBoxSad(int32_t srcRowBytes, const uint8_t* src, uin
   return done;
 }
 
-int32_t Row2x2(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes, const uint8_t* src,
-               uint8_t* dst, int32_t count, int32_t boxSize, int32_t bias, int32_t shift) {
+int32_t Row2x2(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes, const uint8_t* src, uint8_t* dst,
+               int32_t count, int32_t boxSize, int32_t bias, int32_t shift) {
   if (count <= 0) return 0;
   if (channelNum == 1) {
     const hn::ScalableTag<uint8_t> d8;
@@ -230,8 +229,8 @@ int32_t Row2x2(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes, con
       const auto v1 = hn::LoadU(d8, r1 + at);
       // Pixels 0 and 1 of the four loaded ones, then pixels 2 and 3, rows added.
       const auto lo = hn::Add(hn::PromoteTo(d16, hn::LowerHalf(v0)), hn::PromoteTo(d16, hn::LowerHalf(v1)));
-      const auto hi = hn::Add(hn::PromoteTo(d16, hn::UpperHalf(d8h, v0)),
-                              hn::PromoteTo(d16, hn::UpperHalf(d8h, v1)));
+      const auto hi =
+          hn::Add(hn::PromoteTo(d16, hn::UpperHalf(d8h, v0)), hn::PromoteTo(d16, hn::UpperHalf(d8h, v1)));
       const auto lo64 = hn::BitCast(d64, lo);
       const auto hi64 = hn::BitCast(d64, hi);
       auto sum = hn::Add(hn::BitCast(d16, hn::InterleaveLower(d64, lo64, hi64)),
@@ -245,8 +244,8 @@ int32_t Row2x2(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes, con
   return 0;
 }
 
-int32_t Row4x4(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes, const uint8_t* src,
-               uint8_t* dst, int32_t count, int32_t boxSize, int32_t bias, int32_t shift) {
+int32_t Row4x4(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes, const uint8_t* src, uint8_t* dst,
+               int32_t count, int32_t boxSize, int32_t bias, int32_t shift) {
   if (count <= 0) return 0;
   if (channelNum == 1) {
     const hn::ScalableTag<uint8_t> d8;
@@ -281,8 +280,8 @@ int32_t Row4x4(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes, con
   return 0;
 }
 
-int32_t Row8x8(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes, const uint8_t* src,
-               uint8_t* dst, int32_t count, int32_t boxSize, int32_t bias, int32_t shift) {
+int32_t Row8x8(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes, const uint8_t* src, uint8_t* dst,
+               int32_t count, int32_t boxSize, int32_t bias, int32_t shift) {
   if (count <= 0) return 0;
   if (channelNum == 1) return OneChannelBoxSad(srcRowBytes, src, dst, count, 8, 2, bias, shift);
   if (channelNum == 4) return FourChannelBox16(srcRowBytes, src, dst, count, 8, bias, shift);
@@ -297,8 +296,8 @@ int32_t Row16x16(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes, c
   return 0;
 }
 
-int32_t RowNxN(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes, const uint8_t* src,
-               uint8_t* dst, int32_t count, int32_t boxSize, int32_t bias, int32_t shift) {
+int32_t RowNxN(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes, const uint8_t* src, uint8_t* dst,
+               int32_t count, int32_t boxSize, int32_t bias, int32_t shift) {
   if (count <= 0 || boxSize <= 0) return 0;
   if (channelNum == 1) {
     if (boxSize % 8 == 0) {
@@ -385,11 +384,11 @@ HWY_EXPORT(ScaleRowImpl);
 HWY_EXPORT(AccumulateRowImpl);
 
 // The named entry points of the row kernels; each dispatches once per call to the best target.
-#define VEXA_BOX_ROW_ENTRY(Name, Impl)                                                              \
-  int32_t Name(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes, const uint8_t* src,  \
-               uint8_t* dst, int32_t count, int32_t boxSize, int32_t bias, int32_t shift) {        \
-    return HWY_DYNAMIC_DISPATCH(Impl)(channelNum, srcRowBytes, dstRowBytes, src, dst, count,       \
-                                      boxSize, bias, shift);                                       \
+#define VEXA_BOX_ROW_ENTRY(Name, Impl)                                                                      \
+  int32_t Name(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes, const uint8_t* src,            \
+               uint8_t* dst, int32_t count, int32_t boxSize, int32_t bias, int32_t shift) {                 \
+    return HWY_DYNAMIC_DISPATCH(Impl)(channelNum, srcRowBytes, dstRowBytes, src, dst, count, boxSize, bias, \
+                                      shift);                                                               \
   }
 VEXA_BOX_ROW_ENTRY(DownsampleRow2x2, Row2x2)
 VEXA_BOX_ROW_ENTRY(DownsampleRow4x4, Row4x4)

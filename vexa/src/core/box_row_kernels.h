@@ -18,23 +18,18 @@ using BoxRowKernel = int32_t (*)(int32_t channelNum, int32_t srcRowBytes, int32_
                                  const uint8_t* src, uint8_t* dst, int32_t count, int32_t boxSize,
                                  int32_t bias, int32_t shift);
 
-int32_t DownsampleRow2x2(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes,
-                         const uint8_t* src, uint8_t* dst, int32_t count, int32_t boxSize,
-                         int32_t bias, int32_t shift);
-int32_t DownsampleRow4x4(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes,
-                         const uint8_t* src, uint8_t* dst, int32_t count, int32_t boxSize,
-                         int32_t bias, int32_t shift);
-int32_t DownsampleRow8x8(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes,
-                         const uint8_t* src, uint8_t* dst, int32_t count, int32_t boxSize,
-                         int32_t bias, int32_t shift);
-int32_t DownsampleRow16x16(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes,
-                           const uint8_t* src, uint8_t* dst, int32_t count, int32_t boxSize,
-                           int32_t bias, int32_t shift);
+int32_t DownsampleRow2x2(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes, const uint8_t* src,
+                         uint8_t* dst, int32_t count, int32_t boxSize, int32_t bias, int32_t shift);
+int32_t DownsampleRow4x4(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes, const uint8_t* src,
+                         uint8_t* dst, int32_t count, int32_t boxSize, int32_t bias, int32_t shift);
+int32_t DownsampleRow8x8(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes, const uint8_t* src,
+                         uint8_t* dst, int32_t count, int32_t boxSize, int32_t bias, int32_t shift);
+int32_t DownsampleRow16x16(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes, const uint8_t* src,
+                           uint8_t* dst, int32_t count, int32_t boxSize, int32_t bias, int32_t shift);
 // Any other power-of-two box (1 copies). Boxes whose sums would not fit 32 bits (side above
 // 4096 with four channels) give 0 and are left to the caller's 64-bit arithmetic.
-int32_t DownsampleRowNxN(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes,
-                         const uint8_t* src, uint8_t* dst, int32_t count, int32_t boxSize,
-                         int32_t bias, int32_t shift);
+int32_t DownsampleRowNxN(int32_t channelNum, int32_t srcRowBytes, int32_t dstRowBytes, const uint8_t* src,
+                         uint8_t* dst, int32_t count, int32_t boxSize, int32_t bias, int32_t shift);
 
 // The integer kernels' formula in plain arithmetic for destination bytes [from, count): what the
 // vector steps match and what callers use for the bytes the kernels leave. Sums and bias are

@@ -6,9 +6,13 @@
 
 namespace vexa {
 
-Buffer::Buffer(size_t length) { alloc(length); }
+Buffer::Buffer(size_t length) {
+  alloc(length);
+}
 
-Buffer::~Buffer() { reset(); }
+Buffer::~Buffer() {
+  reset();
+}
 
 void Buffer::reset() {
   std::free(bytes_);

@@ -94,9 +94,9 @@ void ClipElement::computeBounds() {
   }
   if (!device.isEmpty()) {
     if (antiAlias) {
-      outerBounds = Rect::MakeLTRB(std::floor(device.left + kBoundsTolerance), std::floor(device.top + kBoundsTolerance),
-                                   std::ceil(device.right - kBoundsTolerance),
-                                   std::ceil(device.bottom - kBoundsTolerance));
+      outerBounds = Rect::MakeLTRB(
+          std::floor(device.left + kBoundsTolerance), std::floor(device.top + kBoundsTolerance),
+          std::ceil(device.right - kBoundsTolerance), std::ceil(device.bottom - kBoundsTolerance));
     } else {
       constexpr float kOut = kBoundsTolerance - kHalfPixelRoundingTolerance;
       outerBounds = Rect::MakeLTRB(std::round(device.left + kOut), std::round(device.top + kOut),
@@ -115,8 +115,9 @@ void ClipElement::computeBounds() {
     return;
   }
   if (antiAlias) {
-    innerBounds = Rect::MakeLTRB(std::ceil(inner.left - kBoundsTolerance), std::ceil(inner.top - kBoundsTolerance),
-                                 std::floor(inner.right + kBoundsTolerance), std::floor(inner.bottom + kBoundsTolerance));
+    innerBounds = Rect::MakeLTRB(
+        std::ceil(inner.left - kBoundsTolerance), std::ceil(inner.top - kBoundsTolerance),
+        std::floor(inner.right + kBoundsTolerance), std::floor(inner.bottom + kBoundsTolerance));
   } else {
     constexpr float kIn = kHalfPixelRoundingTolerance - kBoundsTolerance;
     innerBounds = Rect::MakeLTRB(std::round(inner.left + kIn), std::round(inner.top + kIn),
@@ -165,7 +166,8 @@ bool ClipElement::contains(const ClipElement& other) const {
       if (both && *both == other.geometry.rrect()) {
         return true;
       }
-    } else if (geometry.kind() == ClipGeometry::Kind::Path && other.geometry.kind() == ClipGeometry::Kind::Path &&
+    } else if (geometry.kind() == ClipGeometry::Kind::Path &&
+               other.geometry.kind() == ClipGeometry::Kind::Path &&
                geometry.path().sharesRecordWith(other.geometry.path())) {
       return true;
     }
@@ -436,8 +438,8 @@ bool ClipStack::appendElement(ClipSaveRecord& record, ClipElement element) {
     e.invalidatedByIndex = invalidator;
     if (existing) invalidatedHere.push_back(index);
   };
-  for (int64_t i = static_cast<int64_t>(elements.size()) - 1; i >= static_cast<int64_t>(record.oldestValidIndex);
-       --i) {
+  for (int64_t i = static_cast<int64_t>(elements.size()) - 1;
+       i >= static_cast<int64_t>(record.oldestValidIndex); --i) {
     ClipElement& existing = elements[static_cast<size_t>(i)];
     if (!existing.isValid()) {
       continue;

@@ -41,8 +41,9 @@ bool nearlyEqual(float a, float b, float tolerance) {
 }
 
 bool transferFnNear(const TransferFunction& x, const TransferFunction& y, float tolerance) {
-  return nearlyEqual(x.g, y.g, tolerance) && nearlyEqual(x.a, y.a, tolerance) && nearlyEqual(x.b, y.b, tolerance) &&
-         nearlyEqual(x.c, y.c, tolerance) && nearlyEqual(x.d, y.d, tolerance) && nearlyEqual(x.e, y.e, tolerance) &&
+  return nearlyEqual(x.g, y.g, tolerance) && nearlyEqual(x.a, y.a, tolerance) &&
+         nearlyEqual(x.b, y.b, tolerance) && nearlyEqual(x.c, y.c, tolerance) &&
+         nearlyEqual(x.d, y.d, tolerance) && nearlyEqual(x.e, y.e, tolerance) &&
          nearlyEqual(x.f, y.f, tolerance);
 }
 
@@ -97,7 +98,8 @@ std::shared_ptr<ColorSpace> ColorSpace::MakeDisplayP3() {
   return instance;
 }
 
-std::shared_ptr<ColorSpace> ColorSpace::MakeRGB(const TransferFunction& transferFn, const ColorMatrix33& toXYZD50) {
+std::shared_ptr<ColorSpace> ColorSpace::MakeRGB(const TransferFunction& transferFn,
+                                                const ColorMatrix33& toXYZD50) {
   constexpr float kTfTolerance = 0.001f;
   constexpr float kGamutTolerance = 0.01f;
   if (colorprofile::classify(transferFn) == colorprofile::TFType::Invalid) {
@@ -484,8 +486,8 @@ std::shared_ptr<Data> ColorSpace::toICCProfile() const {
   return Data::MakeWithCopy(out.data(), out.size());
 }
 
-void ConvertColorSpaceInPlace(int width, int height, ColorType colorType, AlphaType alphaType, size_t rowBytes,
-                              const std::shared_ptr<ColorSpace>& srcColorSpace,
+void ConvertColorSpaceInPlace(int width, int height, ColorType colorType, AlphaType alphaType,
+                              size_t rowBytes, const std::shared_ptr<ColorSpace>& srcColorSpace,
                               const std::shared_ptr<ColorSpace>& dstColorSpace, void* pixels) {
   if (!NeedConvertColorSpace(srcColorSpace, dstColorSpace)) {
     return;

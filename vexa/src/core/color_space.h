@@ -32,7 +32,8 @@ class ColorSpace : public std::enable_shared_from_this<ColorSpace> {
 
   // Null when the transfer function is invalid. Input close to sRGB or linear sRGB gives those
   // shared instances; a curve close to gamma 2.2 or linear is replaced by the exact constant.
-  static std::shared_ptr<ColorSpace> MakeRGB(const TransferFunction& transferFn, const ColorMatrix33& toXYZD50);
+  static std::shared_ptr<ColorSpace> MakeRGB(const TransferFunction& transferFn,
+                                             const ColorMatrix33& toXYZD50);
   // Null for profiles without curves and a matrix, or with curves that are not sRGB-like.
   static std::shared_ptr<ColorSpace> MakeFromICC(const void* bytes, size_t length);
   // ITU-T H.273 colour primaries and transfer characteristics codes; null for unsupported codes.
@@ -91,8 +92,8 @@ enum class ColorType : int32_t;
 enum class AlphaType : int32_t;
 // Converts a pixel buffer from srcColorSpace (null = sRGB) to dstColorSpace in place; nothing
 // when dstColorSpace is null or equal to the source.
-void ConvertColorSpaceInPlace(int width, int height, ColorType colorType, AlphaType alphaType, size_t rowBytes,
-                              const std::shared_ptr<ColorSpace>& srcColorSpace,
+void ConvertColorSpaceInPlace(int width, int height, ColorType colorType, AlphaType alphaType,
+                              size_t rowBytes, const std::shared_ptr<ColorSpace>& srcColorSpace,
                               const std::shared_ptr<ColorSpace>& dstColorSpace, void* pixels);
 
 namespace NamedTransferFn {

@@ -18,7 +18,8 @@ bool isIdentity(const TransferFunction& tf) {
 
 // Rec. 2100 luminance weights expressed in the space's own linear RGB.
 void luminanceCoefficients(const ColorSpace* space, float out[3]) {
-  static const auto rec2020Linear = std::make_shared<ColorSpace>(NamedTransferFn::kLinear, NamedGamut::kRec2020);
+  static const auto rec2020Linear =
+      std::make_shared<ColorSpace>(NamedTransferFn::kLinear, NamedGamut::kRec2020);
   ColorMatrix33 m = space->gamutTransformTo(rec2020Linear.get());
   for (int j = 0; j < 3; ++j) {
     out[j] = 0.2627f * m.vals[0][j] + 0.678f * m.vals[1][j] + 0.0593f * m.vals[2][j];
@@ -33,8 +34,8 @@ TransferFunction inverted(const TransferFunction& tf) {
 
 }  // namespace
 
-ColorSpaceXformSteps::ColorSpaceXformSteps(const ColorSpace* src, AlphaType srcAlphaType, const ColorSpace* dst,
-                                           AlphaType dstAlphaType) {
+ColorSpaceXformSteps::ColorSpaceXformSteps(const ColorSpace* src, AlphaType srcAlphaType,
+                                           const ColorSpace* dst, AlphaType dstAlphaType) {
   std::shared_ptr<ColorSpace> srgb;
   if (src == nullptr) {
     srgb = ColorSpace::MakeSRGB();
@@ -171,7 +172,8 @@ uint32_t ColorSpaceXformSteps::XformKey(const ColorSpaceXformSteps* steps) {
   }
   const Flags& f = steps->flags;
   uint32_t key = (f.unpremul ? 1u : 0u) | (f.linearize ? 2u : 0u) | (f.gamutTransform ? 4u : 0u) |
-                 (f.encode ? 8u : 0u) | (f.premul ? 16u : 0u) | (f.srcOOTF ? 32u : 0u) | (f.dstOOTF ? 64u : 0u);
+                 (f.encode ? 8u : 0u) | (f.premul ? 16u : 0u) | (f.srcOOTF ? 32u : 0u) |
+                 (f.dstOOTF ? 64u : 0u);
   if (f.linearize) {
     key |= static_cast<uint32_t>(colorprofile::classify(steps->srcTF)) << 8;
   }

@@ -24,7 +24,8 @@ class ColorSpaceXformSteps {
   };
 
   // A null source means sRGB; a null destination means the source (alpha conversion only).
-  ColorSpaceXformSteps(const ColorSpace* src, AlphaType srcAlphaType, const ColorSpace* dst, AlphaType dstAlphaType);
+  ColorSpaceXformSteps(const ColorSpace* src, AlphaType srcAlphaType, const ColorSpace* dst,
+                       AlphaType dstAlphaType);
 
   // Converts one colour (r, g, b, a) in place.
   void apply(float rgba[4]) const;

@@ -1,10 +1,10 @@
 #include "vexa/src/core/data.h"
 
-#include "vexa/src/core/stream.h"
-
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include "vexa/src/core/stream.h"
 
 namespace vexa {
 

@@ -104,7 +104,7 @@ std::shared_ptr<ImageCodec> Font::getImage(GlyphID glyphID, const Stroke* stroke
   int width = SaturateToInt32(std::ceil(bounds.right - bounds.left));
   int height = SaturateToInt32(std::ceil(bounds.bottom - bounds.top));
   return GlyphImageCodec::Make(width, height, scalerContext_, glyphID, fauxBold_, stroke,
-                                   Point::Make(bounds.left, bounds.top));
+                               Point::Make(bounds.left, bounds.top));
 }
 
 }  // namespace vexa

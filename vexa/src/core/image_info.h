@@ -37,8 +37,8 @@ class ImageInfo {
   // rowBytes 0 means tightly packed. Returns the empty info for an unknown colour or alpha type, a
   // colour type without a pixel size, a size outside 1..kMaxDimension or rowBytes below the
   // minimum. RGB565 is forced opaque; Alpha8 is forced premultiplied and drops the colour space.
-  static ImageInfo Make(int width, int height, ColorType colorType, AlphaType alphaType,
-                        size_t rowBytes = 0, std::shared_ptr<ColorSpace> colorSpace = nullptr);
+  static ImageInfo Make(int width, int height, ColorType colorType, AlphaType alphaType, size_t rowBytes = 0,
+                        std::shared_ptr<ColorSpace> colorSpace = nullptr);
 
   static bool IsValidSize(int width, int height);
   // 1, 4, 4, 2, 1, 8, 4 for colour types 1..7; 0 otherwise.
@@ -79,7 +79,11 @@ class ImageInfo {
  private:
   ImageInfo(int width, int height, ColorType colorType, AlphaType alphaType, size_t rowBytes,
             std::shared_ptr<ColorSpace> colorSpace)
-      : width_(width), height_(height), colorType_(colorType), alphaType_(alphaType), rowBytes_(rowBytes),
+      : width_(width),
+        height_(height),
+        colorType_(colorType),
+        alphaType_(alphaType),
+        rowBytes_(rowBytes),
         colorSpace_(std::move(colorSpace)) {}
 
   int32_t width_ = 0;

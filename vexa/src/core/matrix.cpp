@@ -20,7 +20,9 @@ inline int32_t zeroFolded(float v) {
   return bits & 0x7FFFFFFF ? bits : 0;
 }
 
-inline bool isZero(float v) { return zeroFolded(v) == 0; }
+inline bool isZero(float v) {
+  return zeroFolded(v) == 0;
+}
 
 void sinCosForDegrees(float degrees, float* sinValue, float* cosValue) {
   float radians = degrees * 0.017453292f;
@@ -161,8 +163,8 @@ void Matrix::setAll(float scaleX, float skewX, float transX, float skewY, float 
   setAll(scaleX, skewX, transX, skewY, scaleY, transY, 0, 0, 1);
 }
 
-void Matrix::setAll(float scaleX, float skewX, float transX, float skewY, float scaleY, float transY, float persp0,
-                    float persp1, float persp2) {
+void Matrix::setAll(float scaleX, float skewX, float transX, float skewY, float scaleY, float transY,
+                    float persp0, float persp1, float persp2) {
   values_[kMScaleX] = scaleX;
   values_[kMSkewX] = skewX;
   values_[kMTransX] = transX;
@@ -443,26 +445,35 @@ bool Matrix::invert(Matrix* inverse) const {
   double invDet = 1.0 / det;
   float out[9];
   if (perspective) {
-    out[0] = static_cast<float>((static_cast<double>(m[4]) * m[8] - static_cast<double>(m[5]) * m[7]) * invDet);
-    out[1] = static_cast<float>((static_cast<double>(m[2]) * m[7] - static_cast<double>(m[1]) * m[8]) * invDet);
-    out[2] = static_cast<float>((static_cast<double>(m[1]) * m[5] - static_cast<double>(m[2]) * m[4]) * invDet);
-    out[3] = static_cast<float>((static_cast<double>(m[5]) * m[6] - static_cast<double>(m[3]) * m[8]) * invDet);
-    out[4] = static_cast<float>((static_cast<double>(m[0]) * m[8] - static_cast<double>(m[2]) * m[6]) * invDet);
-    out[5] = static_cast<float>((static_cast<double>(m[2]) * m[3] - static_cast<double>(m[0]) * m[5]) * invDet);
-    out[6] = static_cast<float>((static_cast<double>(m[3]) * m[7] - static_cast<double>(m[4]) * m[6]) * invDet);
-    out[7] = static_cast<float>((static_cast<double>(m[1]) * m[6] - static_cast<double>(m[0]) * m[7]) * invDet);
-    out[8] = static_cast<float>((static_cast<double>(m[0]) * m[4] - static_cast<double>(m[1]) * m[3]) * invDet);
+    out[0] =
+        static_cast<float>((static_cast<double>(m[4]) * m[8] - static_cast<double>(m[5]) * m[7]) * invDet);
+    out[1] =
+        static_cast<float>((static_cast<double>(m[2]) * m[7] - static_cast<double>(m[1]) * m[8]) * invDet);
+    out[2] =
+        static_cast<float>((static_cast<double>(m[1]) * m[5] - static_cast<double>(m[2]) * m[4]) * invDet);
+    out[3] =
+        static_cast<float>((static_cast<double>(m[5]) * m[6] - static_cast<double>(m[3]) * m[8]) * invDet);
+    out[4] =
+        static_cast<float>((static_cast<double>(m[0]) * m[8] - static_cast<double>(m[2]) * m[6]) * invDet);
+    out[5] =
+        static_cast<float>((static_cast<double>(m[2]) * m[3] - static_cast<double>(m[0]) * m[5]) * invDet);
+    out[6] =
+        static_cast<float>((static_cast<double>(m[3]) * m[7] - static_cast<double>(m[4]) * m[6]) * invDet);
+    out[7] =
+        static_cast<float>((static_cast<double>(m[1]) * m[6] - static_cast<double>(m[0]) * m[7]) * invDet);
+    out[8] =
+        static_cast<float>((static_cast<double>(m[0]) * m[4] - static_cast<double>(m[1]) * m[3]) * invDet);
   } else {
     out[0] = static_cast<float>(m[kMScaleY] * invDet);
     out[1] = static_cast<float>(-m[kMSkewX] * invDet);
-    out[2] = static_cast<float>((static_cast<double>(m[kMSkewX]) * m[kMTransY] -
-                                 static_cast<double>(m[kMScaleY]) * m[kMTransX]) *
-                                invDet);
+    out[2] = static_cast<float>(
+        (static_cast<double>(m[kMSkewX]) * m[kMTransY] - static_cast<double>(m[kMScaleY]) * m[kMTransX]) *
+        invDet);
     out[3] = static_cast<float>(-m[kMSkewY] * invDet);
     out[4] = static_cast<float>(m[kMScaleX] * invDet);
-    out[5] = static_cast<float>((static_cast<double>(m[kMSkewY]) * m[kMTransX] -
-                                 static_cast<double>(m[kMScaleX]) * m[kMTransY]) *
-                                invDet);
+    out[5] = static_cast<float>(
+        (static_cast<double>(m[kMSkewY]) * m[kMTransX] - static_cast<double>(m[kMScaleX]) * m[kMTransY]) *
+        invDet);
     out[6] = 0;
     out[7] = 0;
     out[8] = 1;

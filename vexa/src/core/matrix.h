@@ -73,7 +73,9 @@ class Matrix {
   // The stored mask without computing it (tests and fast paths).
   uint32_t storedTypeMask() const { return typeMask_; }
   bool isIdentity() const { return (getType() & 0x0F) == 0; }
-  bool isTranslate() const { return (getType() & ~static_cast<uint32_t>(TranslateMask | RectStaysRectMask)) == 0; }
+  bool isTranslate() const {
+    return (getType() & ~static_cast<uint32_t>(TranslateMask | RectStaysRectMask)) == 0;
+  }
   bool isScaleTranslate() const { return (getType() & (AffineMask | PerspectiveMask)) == 0; }
   bool hasPerspective() const { return (getType() & PerspectiveMask) != 0; }
   bool rectStaysRect() const { return (getType() & RectStaysRectMask) != 0; }

@@ -22,8 +22,9 @@ void Matrix3D::setConcat(const Matrix3D& a, const Matrix3D& b) {
   float result[16];
   for (int j = 0; j < 4; ++j) {
     for (int r = 0; r < 4; ++r) {
-      result[j * 4 + r] = a.values_[0 * 4 + r] * b.values_[j * 4 + 0] + a.values_[1 * 4 + r] * b.values_[j * 4 + 1] +
-                          a.values_[2 * 4 + r] * b.values_[j * 4 + 2] + a.values_[3 * 4 + r] * b.values_[j * 4 + 3];
+      result[j * 4 + r] =
+          a.values_[0 * 4 + r] * b.values_[j * 4 + 0] + a.values_[1 * 4 + r] * b.values_[j * 4 + 1] +
+          a.values_[2 * 4 + r] * b.values_[j * 4 + 2] + a.values_[3 * 4 + r] * b.values_[j * 4 + 3];
     }
   }
   std::copy(std::begin(result), std::end(result), values_);
@@ -68,10 +69,22 @@ void Matrix3D::preRotate(float x, float y, float z, float degrees) {
   float s = std::sin(radians);
   float t = 1 - c;
   Matrix3D rotation;
-  const float columns[16] = {t * x * x + c,     t * x * y + s * z, t * x * z - s * y, 0,  // column 0
-                             t * x * y - s * z, t * y * y + c,     t * y * z + s * x, 0,  // column 1
-                             t * x * z + s * y, t * y * z - s * x, t * z * z + c,     0,  // column 2
-                             0,                 0,                 0,                 1};
+  const float columns[16] = {t * x * x + c,
+                             t * x * y + s * z,
+                             t * x * z - s * y,
+                             0,  // column 0
+                             t * x * y - s * z,
+                             t * y * y + c,
+                             t * y * z + s * x,
+                             0,  // column 1
+                             t * x * z + s * y,
+                             t * y * z - s * x,
+                             t * z * z + c,
+                             0,  // column 2
+                             0,
+                             0,
+                             0,
+                             1};
   std::copy(std::begin(columns), std::end(columns), rotation.values_);
   setConcat(*this, rotation);
 }
@@ -231,11 +244,8 @@ bool ProjectRectWithClip(const Rect& rect, const Rect& clip, const Matrix3D& mat
                        projection[3] * x + projection[4] * y + projection[5],
                        projection[6] * x + projection[7] * y + projection[8]});
   }
-  const float planes[5][3] = {{0, 0, 1},
-                              {1, 0, -clip.left},
-                              {-1, 0, clip.right},
-                              {0, 1, -clip.top},
-                              {0, -1, clip.bottom}};
+  const float planes[5][3] = {
+      {0, 0, 1}, {1, 0, -clip.left}, {-1, 0, clip.right}, {0, 1, -clip.top}, {0, -1, clip.bottom}};
   std::vector<Vertex> next;
   next.reserve(8);
   for (const auto& plane : planes) {

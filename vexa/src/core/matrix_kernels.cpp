@@ -5,11 +5,12 @@
 #endif
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "vexa/src/core/matrix_kernels.cpp"
-#include "hwy/foreach_target.h"  // IWYU pragma: keep
+#include "vexa/src/core/matrix_kernels.h"
+
 #include <algorithm>
 
+#include "hwy/foreach_target.h"  // IWYU pragma: keep
 #include "hwy/highway.h"
-#include "vexa/src/core/matrix_kernels.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace vexa {
@@ -33,7 +34,7 @@ void PerspPointsImpl(const float* m, Point* dst, const Point* src, int count) {
 #else
 // Points are interleaved (x, y) pairs, so every vector holds N/2 points and per-lane constants
 // alternate between the x and the y coefficient.
-HWY_INLINE hn::Vec<hn::ScalableTag<float>> Pair(float forX, float forY) {
+HWY_INLINE hn::Vec<hn::ScalableTag<float> > Pair(float forX, float forY) {
   const hn::ScalableTag<float> d;
   alignas(16) const float pair[4] = {forX, forY, forX, forY};
   return hn::LoadDup128(d, pair);
@@ -109,7 +110,9 @@ void PerspPointsImpl(const float* m, Point* dst, const Point* src, int count) {
 #endif
 
 // Nine independent dot products: nothing for the vector units, so every target runs the reference.
-void ConcatMatrixImpl(const float* a, const float* b, float* result) { kernels::scalar::ConcatMatrix(a, b, result); }
+void ConcatMatrixImpl(const float* a, const float* b, float* result) {
+  kernels::scalar::ConcatMatrix(a, b, result);
+}
 
 void MapHomogeneousPointImpl(const float* m, float x, float y, float z, float* result) {
   float X = m[0] * x + m[1] * y + m[2] * z;
@@ -195,7 +198,8 @@ void MapRectImpl(const float* m, uint32_t mask, Rect src, Rect* dst) {
     return;
   }
   if ((mask & 0x08) == 0) {
-    Point corners[4] = {{src.left, src.top}, {src.right, src.top}, {src.right, src.bottom}, {src.left, src.bottom}};
+    Point corners[4] = {
+        {src.left, src.top}, {src.right, src.top}, {src.right, src.bottom}, {src.left, src.bottom}};
     AffinePointsImpl(m, corners, corners, 4);
     PointBoundsImpl(corners, 4, dst);
     return;
@@ -204,7 +208,9 @@ void MapRectImpl(const float* m, uint32_t mask, Rect src, Rect* dst) {
 #endif
 }
 
-int64_t TargetImpl() { return HWY_TARGET; }
+int64_t TargetImpl() {
+  return HWY_TARGET;
+}
 
 }  // namespace HWY_NAMESPACE
 }  // namespace vexa
@@ -333,7 +339,8 @@ void MapRect(const float m[9], uint32_t mask, Rect src, Rect* dst) {
     *dst = {std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
     return;
   }
-  Point corners[4] = {{src.left, src.top}, {src.right, src.top}, {src.right, src.bottom}, {src.left, src.bottom}};
+  Point corners[4] = {
+      {src.left, src.top}, {src.right, src.top}, {src.right, src.bottom}, {src.left, src.bottom}};
   if ((mask & 0x08) == 0) {
     AffinePoints(m, corners, corners, 4);
     PointBounds(corners, 4, dst);

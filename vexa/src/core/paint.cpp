@@ -62,7 +62,9 @@ std::shared_ptr<ColorFilter> ColorFilter::Compose(std::shared_ptr<ColorFilter> i
    public:
     ComposeColorFilter(std::shared_ptr<ColorFilter> first, std::shared_ptr<ColorFilter> second)
         : first_(std::move(first)), second_(std::move(second)) {}
-    bool isAlphaUnchanged() const override { return first_->isAlphaUnchanged() && second_->isAlphaUnchanged(); }
+    bool isAlphaUnchanged() const override {
+      return first_->isAlphaUnchanged() && second_->isAlphaUnchanged();
+    }
     Color filterColor(const Color& color) const override {
       return second_->filterColor(first_->filterColor(color));
     }

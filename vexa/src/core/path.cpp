@@ -15,15 +15,25 @@ namespace {
 
 constexpr float kNearlyZero = 1.0f / 4096.0f;
 
-pathgeom::Point toGeom(const Point& p) { return {p.x, p.y}; }
-Point fromGeom(const pathgeom::Point& p) { return {p.x, p.y}; }
-pathgeom::Rect toGeom(const Rect& r) { return pathgeom::Rect::MakeLTRB(r.left, r.top, r.right, r.bottom); }
-Rect fromGeom(const pathgeom::Rect& r) { return Rect::MakeLTRB(r.left, r.top, r.right, r.bottom); }
-pathgeom::Direction direction(bool reversed) { return reversed ? pathgeom::Direction::CCW : pathgeom::Direction::CW; }
+pathgeom::Point toGeom(const Point& p) {
+  return {p.x, p.y};
+}
+Point fromGeom(const pathgeom::Point& p) {
+  return {p.x, p.y};
+}
+pathgeom::Rect toGeom(const Rect& r) {
+  return pathgeom::Rect::MakeLTRB(r.left, r.top, r.right, r.bottom);
+}
+Rect fromGeom(const pathgeom::Rect& r) {
+  return Rect::MakeLTRB(r.left, r.top, r.right, r.bottom);
+}
+pathgeom::Direction direction(bool reversed) {
+  return reversed ? pathgeom::Direction::CCW : pathgeom::Direction::CW;
+}
 
 pathgeom::Matrix toGeom(const Matrix& m) {
-  return pathgeom::Matrix::MakeAll(m.get(0), m.get(1), m.get(2), m.get(3), m.get(4), m.get(5), m.get(6), m.get(7),
-                                   m.get(8));
+  return pathgeom::Matrix::MakeAll(m.get(0), m.get(1), m.get(2), m.get(3), m.get(4), m.get(5), m.get(6),
+                                   m.get(7), m.get(8));
 }
 
 pathgeom::RRect toGeom(const RRect& rr) {
@@ -63,9 +73,13 @@ Rect PathRef::getBounds() const {
   });
 }
 
-UniqueKey PathRef::GetUniqueKey(const Path& path) { return path.ref_->keyDomain_.get(); }
+UniqueKey PathRef::GetUniqueKey(const Path& path) {
+  return path.ref_->keyDomain_.get();
+}
 
-const pathgeom::Path& PathRef::ReadAccess(const Path& path) { return path.ref_->path_; }
+const pathgeom::Path& PathRef::ReadAccess(const Path& path) {
+  return path.ref_->path_;
+}
 
 pathgeom::Path& PathRef::WriteAccess(Path& path) {
   if (path.ref_.use_count() == 1) {
@@ -80,15 +94,24 @@ Path::Path() : ref_(std::make_shared<PathRef>()) {}
 
 Path::Path(pathgeom::Path geometry) : ref_(std::make_shared<PathRef>(std::move(geometry))) {}
 
-
-void Path::moveTo(float x, float y) { writable().moveTo(x, y); }
-void Path::lineTo(float x, float y) { writable().lineTo(x, y); }
-void Path::quadTo(float x1, float y1, float x2, float y2) { writable().quadTo(x1, y1, x2, y2); }
+void Path::moveTo(float x, float y) {
+  writable().moveTo(x, y);
+}
+void Path::lineTo(float x, float y) {
+  writable().lineTo(x, y);
+}
+void Path::quadTo(float x1, float y1, float x2, float y2) {
+  writable().quadTo(x1, y1, x2, y2);
+}
 void Path::cubicTo(float x1, float y1, float x2, float y2, float x3, float y3) {
   writable().cubicTo(x1, y1, x2, y2, x3, y3);
 }
-void Path::conicTo(float x1, float y1, float x2, float y2, float weight) { writable().conicTo(x1, y1, x2, y2, weight); }
-void Path::close() { writable().close(); }
+void Path::conicTo(float x1, float y1, float x2, float y2, float weight) {
+  writable().conicTo(x1, y1, x2, y2, weight);
+}
+void Path::close() {
+  writable().close();
+}
 
 void Path::addRect(const Rect& rect, bool reversed, unsigned startIndex) {
   addRect(rect.left, rect.top, rect.right, rect.bottom, reversed, startIndex);
@@ -135,7 +158,8 @@ void Path::addArc(const Rect& oval, float startAngle, float sweepAngle) {
   std::vector<Point> collected;
   float current = start;
   for (int segment = 0; segment < 4; ++segment) {
-    float next = sweepAngle > 0 ? std::min(current + kQuarterTurn, end) : std::max(current - kQuarterTurn, end);
+    float next =
+        sweepAngle > 0 ? std::min(current + kQuarterTurn, end) : std::max(current - kQuarterTurn, end);
     float a = current;
     float b = next;
     float k = 4.0f / 3.0f * std::tan((b - a) / 4.0f);
@@ -164,7 +188,8 @@ void Path::addArc(const Rect& oval, float startAngle, float sweepAngle) {
   }
 }
 
-void Path::arcTo(float radiusX, float radiusY, float xAxisRotate, int largeArc, bool reversed, const Point& endPoint) {
+void Path::arcTo(float radiusX, float radiusY, float xAxisRotate, int largeArc, bool reversed,
+                 const Point& endPoint) {
   auto& path = writable();
   pathgeom::Point lastGeom;
   if (!path.getLastPt(&lastGeom)) {
@@ -275,7 +300,8 @@ bool Path::addPath(const Path& other, PathOp op) {
     if (path.isEmpty()) {
       path = source;
     } else {
-      path.addPath(source, op == PathOp::Append ? pathgeom::AddPathMode::Append : pathgeom::AddPathMode::Extend);
+      path.addPath(source,
+                   op == PathOp::Append ? pathgeom::AddPathMode::Append : pathgeom::AddPathMode::Extend);
     }
     return true;
   }

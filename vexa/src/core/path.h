@@ -83,18 +83,23 @@ class Path {
   void quadTo(float x1, float y1, float x2, float y2);
   void quadTo(const Point& p1, const Point& p2) { quadTo(p1.x, p1.y, p2.x, p2.y); }
   void cubicTo(float x1, float y1, float x2, float y2, float x3, float y3);
-  void cubicTo(const Point& p1, const Point& p2, const Point& p3) { cubicTo(p1.x, p1.y, p2.x, p2.y, p3.x, p3.y); }
+  void cubicTo(const Point& p1, const Point& p2, const Point& p3) {
+    cubicTo(p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+  }
   void conicTo(float x1, float y1, float x2, float y2, float weight);
   void close();
   // SVG "A": elliptical arc from the current point to endPoint. reversed = counter-clockwise.
-  void arcTo(float radiusX, float radiusY, float xAxisRotate, int largeArc, bool reversed, const Point& endPoint);
+  void arcTo(float radiusX, float radiusY, float xAxisRotate, int largeArc, bool reversed,
+             const Point& endPoint);
 
   void addRect(const Rect& rect, bool reversed = false, unsigned startIndex = 0);
-  void addRect(float left, float top, float right, float bottom, bool reversed = false, unsigned startIndex = 0);
+  void addRect(float left, float top, float right, float bottom, bool reversed = false,
+               unsigned startIndex = 0);
   void addOval(const Rect& oval, bool reversed = false, unsigned startIndex = 0);
   // Degrees, y down, 0 at the right-centre of the oval; a new contour of cubics.
   void addArc(const Rect& oval, float startAngle, float sweepAngle);
-  void addRoundRect(const Rect& rect, float radiusX, float radiusY, bool reversed = false, unsigned startIndex = 0);
+  void addRoundRect(const Rect& rect, float radiusX, float radiusY, bool reversed = false,
+                    unsigned startIndex = 0);
   void addRoundRect(const Rect& rect, const Point radii[4], bool reversed = false, unsigned startIndex = 0);
   void addRoundRect(const RRect& rrect, bool reversed = false, unsigned startIndex = 0);
   // Append/Extend always succeed; boolean operations return false when they fail.
@@ -131,8 +136,8 @@ class Path {
   PathIterator begin() const;
 
   // The conic as 2^pow2 quadratics end to end (shared end points listed once).
-  static std::vector<Point> ConvertConicToQuads(const Point& p0, const Point& p1, const Point& p2, float weight,
-                                                int pow2);
+  static std::vector<Point> ConvertConicToQuads(const Point& p0, const Point& p1, const Point& p2,
+                                                float weight, int pow2);
 
   // Read access for code that works on the geometry directly (same as PathRef::ReadAccess).
   const pathgeom::Path& geometry() const { return ref_->path_; }

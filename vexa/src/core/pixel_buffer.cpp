@@ -36,7 +36,9 @@ std::shared_ptr<PixelBuffer> PixelBuffer::Make(int width, int height, bool alpha
   return std::make_shared<RasterPixelBuffer>(info, pixels);
 }
 
-std::shared_ptr<Texture> PixelBuffer::onMakeTexture(Context*, bool) const { return nullptr; }
+std::shared_ptr<Texture> PixelBuffer::onMakeTexture(Context*, bool) const {
+  return nullptr;
+}
 
 void PixelBuffer::acquire() const {
   std::unique_lock<std::mutex> lock(mutex_);
@@ -93,7 +95,9 @@ void* PixelRef::lockWritablePixels() {
   return copyPixels;
 }
 
-void PixelRef::unlockPixels() { pixelBuffer_->unlockPixels(); }
+void PixelRef::unlockPixels() {
+  pixelBuffer_->unlockPixels();
+}
 
 PixelLock::~PixelLock() {
   if (lockedBuffer_) lockedBuffer_->unlockPixels();

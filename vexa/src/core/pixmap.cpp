@@ -11,14 +11,17 @@ Pixmap::Pixmap(const ImageInfo& info, const void* pixels) : info_(info), pixels_
   if (pixels_ == nullptr || info_.width() <= 0) reset();
 }
 
-Pixmap::Pixmap(const ImageInfo& info, void* pixels)
-    : info_(info), pixels_(pixels), writablePixels_(pixels) {
+Pixmap::Pixmap(const ImageInfo& info, void* pixels) : info_(info), pixels_(pixels), writablePixels_(pixels) {
   if (pixels_ == nullptr || info_.width() <= 0) reset();
 }
 
-Pixmap::Pixmap(const Bitmap& bitmap) { resetToBitmap(bitmap, false); }
+Pixmap::Pixmap(const Bitmap& bitmap) {
+  resetToBitmap(bitmap, false);
+}
 
-Pixmap::Pixmap(Bitmap& bitmap) { resetToBitmap(bitmap, true); }
+Pixmap::Pixmap(Bitmap& bitmap) {
+  resetToBitmap(bitmap, true);
+}
 
 Pixmap::~Pixmap() {
   // The lock goes first so the bitmap's pixels are unlocked before anything else is released.
@@ -32,9 +35,13 @@ void Pixmap::reset() {
   info_ = {};
 }
 
-void Pixmap::reset(const Bitmap& bitmap) { resetToBitmap(bitmap, false); }
+void Pixmap::reset(const Bitmap& bitmap) {
+  resetToBitmap(bitmap, false);
+}
 
-void Pixmap::reset(Bitmap& bitmap) { resetToBitmap(bitmap, true); }
+void Pixmap::reset(Bitmap& bitmap) {
+  resetToBitmap(bitmap, true);
+}
 
 void Pixmap::resetToBitmap(const Bitmap& bitmap, bool writable) {
   reset();
@@ -73,7 +80,8 @@ bool Pixmap::writePixels(const ImageInfo& srcInfo, const void* srcPixels, int ds
 
 Color Pixmap::getColor(int x, int y, std::shared_ptr<ColorSpace> colorSpace) const {
   uint16_t halves[4] = {};
-  const auto info = ImageInfo::Make(1, 1, ColorType::RGBAHalfFloat, AlphaType::Unpremultiplied, 8, std::move(colorSpace));
+  const auto info =
+      ImageInfo::Make(1, 1, ColorType::RGBAHalfFloat, AlphaType::Unpremultiplied, 8, std::move(colorSpace));
   if (!readPixels(info, halves, x, y)) return Color::Transparent();
   return {HalfToFloat(halves[0]), HalfToFloat(halves[1]), HalfToFloat(halves[2]), HalfToFloat(halves[3])};
 }

@@ -11,9 +11,9 @@ void PrintError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 }  // namespace vexa
 
 // Invariant checks that stay on in release builds.
-#define VEXA_CHECK(condition)                          \
-  do {                                                 \
-    if (!(condition)) {                                \
+#define VEXA_CHECK(condition)                             \
+  do {                                                    \
+    if (!(condition)) {                                   \
       ::vexa::FatalError(__FILE__, __LINE__, #condition); \
-    }                                                  \
+    }                                                     \
   } while (false)

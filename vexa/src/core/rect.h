@@ -110,7 +110,8 @@ struct Rect {
   }
   bool intersect(const Rect& r) { return intersect(r.left, r.top, r.right, r.bottom); }
   bool intersects(const Rect& r) const {
-    return std::max(left, r.left) < std::min(right, r.right) && std::max(top, r.top) < std::min(bottom, r.bottom);
+    return std::max(left, r.left) < std::min(right, r.right) &&
+           std::max(top, r.top) < std::min(bottom, r.bottom);
   }
 
   // Union; an empty argument is ignored and an empty receiver takes the argument. A NaN edge

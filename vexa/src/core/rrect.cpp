@@ -160,8 +160,8 @@ vexa::Rect RRect::innerRect() const {
     return vexa::Rect::MakeLTRB(rect.left, rect.top + top, rect.right, rect.bottom - bottom);
   }
   if (cornerArea > 0) {
-    return vexa::Rect::MakeLTRB(rect.left + kInset * left, rect.top + kInset * top, rect.right - kInset * right,
-                                rect.bottom - kInset * bottom);
+    return vexa::Rect::MakeLTRB(rect.left + kInset * left, rect.top + kInset * top,
+                                rect.right - kInset * right, rect.bottom - kInset * bottom);
   }
   return vexa::Rect::MakeEmpty();
 }
@@ -252,8 +252,8 @@ std::optional<RRect> RRect::ConservativeIntersect(const RRect& a, const RRect& b
   }
   float w = r.width();
   float h = r.height();
-  if (newRadii[0].x + newRadii[1].x > w || newRadii[3].x + newRadii[2].x > w || newRadii[0].y + newRadii[3].y > h ||
-      newRadii[1].y + newRadii[2].y > h) {
+  if (newRadii[0].x + newRadii[1].x > w || newRadii[3].x + newRadii[2].x > w ||
+      newRadii[0].y + newRadii[3].y > h || newRadii[1].y + newRadii[2].y > h) {
     return std::nullopt;
   }
   RRect result;

@@ -7,7 +7,8 @@
 
 namespace vexa {
 
-std::shared_ptr<ScaledGenerator> ScaledGenerator::Make(std::shared_ptr<ImageCodec> codec, int width, int height) {
+std::shared_ptr<ScaledGenerator> ScaledGenerator::Make(std::shared_ptr<ImageCodec> codec, int width,
+                                                       int height) {
   if (codec == nullptr || width <= 0 || height <= 0) return nullptr;
   return std::make_shared<ScaledGenerator>(std::move(codec), width, height);
 }
@@ -15,9 +16,13 @@ std::shared_ptr<ScaledGenerator> ScaledGenerator::Make(std::shared_ptr<ImageCode
 ScaledGenerator::ScaledGenerator(std::shared_ptr<ImageCodec> codec, int width, int height)
     : ImageGenerator(width, height, codec->colorSpace()), codec_(std::move(codec)) {}
 
-bool ScaledGenerator::isAlphaOnly() const { return codec_->isAlphaOnly(); }
+bool ScaledGenerator::isAlphaOnly() const {
+  return codec_->isAlphaOnly();
+}
 
-bool ScaledGenerator::asyncSupport() const { return codec_->asyncSupport(); }
+bool ScaledGenerator::asyncSupport() const {
+  return codec_->asyncSupport();
+}
 
 std::shared_ptr<ImageBuffer> ScaledGenerator::onMakeBuffer(bool tryHardware) const {
   auto buffer = PixelBuffer::Make(width(), height(), isAlphaOnly(), tryHardware, colorSpace());

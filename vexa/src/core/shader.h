@@ -47,7 +47,8 @@ class ColorFilter : public std::enable_shared_from_this<ColorFilter> {
   virtual Color filterColor(const Color& color) const { return color; }
 
   // inner first, then outer; one of them when the other is null; null when both are.
-  static std::shared_ptr<ColorFilter> Compose(std::shared_ptr<ColorFilter> inner, std::shared_ptr<ColorFilter> outer);
+  static std::shared_ptr<ColorFilter> Compose(std::shared_ptr<ColorFilter> inner,
+                                              std::shared_ptr<ColorFilter> outer);
 };
 
 }  // namespace vexa

@@ -47,7 +47,9 @@ std::shared_ptr<Shape> Shape::Merge(const std::vector<std::shared_ptr<Shape>>& s
   return AppendShape::Wrap(std::move(list));
 }
 
-uint32_t Shape::getUniqueKey() const { return uniqueKey_.get().domainID(); }
+uint32_t Shape::getUniqueKey() const {
+  return uniqueKey_.get().domainID();
+}
 
 Shape::~Shape() {
   delete bounds_.exchange(nullptr);

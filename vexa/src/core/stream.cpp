@@ -75,7 +75,9 @@ bool FileStream::seek(size_t position) {
   return std::fseek(file_, static_cast<long>(position), SEEK_SET) == 0;
 }
 
-bool FileStream::move(int32_t offset) { return std::fseek(file_, offset, SEEK_CUR) == 0; }
+bool FileStream::move(int32_t offset) {
+  return std::fseek(file_, offset, SEEK_CUR) == 0;
+}
 
 size_t FileStream::read(void* buffer, size_t size) {
   if (buffer == nullptr) {
@@ -89,11 +91,15 @@ size_t FileStream::read(void* buffer, size_t size) {
   return std::fread(buffer, 1, size, file_);
 }
 
-bool FileStream::rewind() { return std::fseek(file_, 0, SEEK_SET) == 0; }
+bool FileStream::rewind() {
+  return std::fseek(file_, 0, SEEK_SET) == 0;
+}
 
 MemoryStream::MemoryStream(std::shared_ptr<Data> data) : data_(std::move(data)) {}
 
-size_t MemoryStream::size() const { return data_->size(); }
+size_t MemoryStream::size() const {
+  return data_->size();
+}
 
 bool MemoryStream::seek(size_t position) {
   offset_ = std::min(position, data_->size());
@@ -117,6 +123,8 @@ bool MemoryStream::rewind() {
   return true;
 }
 
-const void* MemoryStream::getMemoryBase() const { return data_->data(); }
+const void* MemoryStream::getMemoryBase() const {
+  return data_->data();
+}
 
 }  // namespace vexa

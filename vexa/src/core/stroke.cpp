@@ -39,10 +39,10 @@ bool Stroke::applyToPath(Path* path, float resScale) const {
   pathgeom::StrokeRec record(pathgeom::StrokeRec::InitStyle::Fill);
   record.setStrokeStyle(width);
   // Values outside the enumerations (from files or peers) stroke as butt caps and miter joins.
-  auto recordCap = cap == LineCap::Round ? pathgeom::Cap::Round
+  auto recordCap = cap == LineCap::Round    ? pathgeom::Cap::Round
                    : cap == LineCap::Square ? pathgeom::Cap::Square
                                             : pathgeom::Cap::Butt;
-  auto recordJoin = join == LineJoin::Round ? pathgeom::Join::Round
+  auto recordJoin = join == LineJoin::Round   ? pathgeom::Join::Round
                     : join == LineJoin::Bevel ? pathgeom::Join::Bevel
                                               : pathgeom::Join::Miter;
   record.setStrokeParams(recordCap, recordJoin, miterLimit);

@@ -23,8 +23,12 @@ static_assert(sizeof(Font) == 24, "a font is its scaler-context pointer and two 
 static_assert(sizeof(RunRecord) == kRunHeaderSize, "run header size");
 static_assert(sizeof(TextBlob) == kBlobHeaderSize, "blob header size");
 
-constexpr size_t Align4(size_t value) { return (value + 3) & ~size_t{3}; }
-constexpr size_t Align8(size_t value) { return (value + 7) & ~size_t{7}; }
+constexpr size_t Align4(size_t value) {
+  return (value + 3) & ~size_t{3};
+}
+constexpr size_t Align8(size_t value) {
+  return (value + 7) & ~size_t{7};
+}
 
 // Scale by the text size, then for faux italic a skew of -0.2 in x (x' = x - 0.2 y).
 Matrix GlyphSpaceMatrix(const Font& font) {
@@ -44,7 +48,8 @@ uint32_t ScalarsPerGlyph(GlyphPositioning positioning) {
 }
 
 size_t RunRecord::StorageSize(uint32_t count, GlyphPositioning positioning) {
-  return Align8(kRunHeaderSize + Align4(size_t{2} * count) + size_t{4} * count * ScalarsPerGlyph(positioning));
+  return Align8(kRunHeaderSize + Align4(size_t{2} * count) +
+                size_t{4} * count * ScalarsPerGlyph(positioning));
 }
 
 uint16_t* RunRecord::glyphBuffer() const {
@@ -53,8 +58,8 @@ uint16_t* RunRecord::glyphBuffer() const {
 }
 
 float* RunRecord::positionBuffer() const {
-  return reinterpret_cast<float*>(const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(this)) + kRunHeaderSize +
-                                  Align4(size_t{2} * count_));
+  return reinterpret_cast<float*>(const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(this)) +
+                                  kRunHeaderSize + Align4(size_t{2} * count_));
 }
 
 const RunRecord* RunRecord::next() const {
@@ -221,7 +226,8 @@ bool TextBlob::hitTestPoint(float x, float y, const Stroke* stroke) const {
         if (stroke != nullptr) {
           stroke->applyToBounds(&bounds, &Matrix::I(), false);
         }
-        if (local.x >= bounds.left && local.x < bounds.right && local.y >= bounds.top && local.y < bounds.bottom) {
+        if (local.x >= bounds.left && local.x < bounds.right && local.y >= bounds.top &&
+            local.y < bounds.bottom) {
           return true;
         }
       }
@@ -442,7 +448,8 @@ std::shared_ptr<TextBlob> TextBlobBuilder::build() {
 // Iterator --------------------------------------------------------------------------------------
 
 GlyphRunIterator::GlyphRunIterator(const TextBlob* blob)
-    : GlyphRunIterator(blob != nullptr ? blob->firstRun() : nullptr, blob != nullptr ? blob->runCount() : 0) {}
+    : GlyphRunIterator(blob != nullptr ? blob->firstRun() : nullptr, blob != nullptr ? blob->runCount() : 0) {
+}
 
 GlyphRunIterator::GlyphRunIterator(const RunRecord* run, size_t remaining)
     : current_(run), remaining_(run != nullptr ? remaining : 0) {

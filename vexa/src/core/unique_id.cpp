@@ -36,7 +36,9 @@ void UniqueDomain::unref() {
   }
 }
 
-ResourceKey::~ResourceKey() { delete[] data_; }
+ResourceKey::~ResourceKey() {
+  delete[] data_;
+}
 
 ResourceKey::ResourceKey(const ResourceKey& other) {
   if (other.count_ > 0) {
@@ -77,7 +79,8 @@ uint32_t ResourceKey::HashWords(const uint32_t* words, size_t n) {
 }
 
 bool operator==(const ResourceKey& a, const ResourceKey& b) {
-  return a.count_ == b.count_ && (a.count_ == 0 || std::memcmp(a.data_, b.data_, a.count_ * sizeof(uint32_t)) == 0);
+  return a.count_ == b.count_ &&
+         (a.count_ == 0 || std::memcmp(a.data_, b.data_, a.count_ * sizeof(uint32_t)) == 0);
 }
 
 UniqueKey::UniqueKey(UniqueDomain* domain) : domain_(domain) {
@@ -134,7 +137,9 @@ UniqueKey& UniqueKey::operator=(UniqueKey&& other) noexcept {
   return *this;
 }
 
-UniqueKey UniqueKey::Make() { return UniqueKey(UniqueDomain::Make()); }
+UniqueKey UniqueKey::Make() {
+  return UniqueKey(UniqueDomain::Make());
+}
 
 UniqueKey UniqueKey::Append(const UniqueKey& key, const uint32_t* words, size_t n) {
   if (key.empty() || key.domain_ == nullptr) {
@@ -162,7 +167,9 @@ int32_t UniqueKey::useCount() const {
   return domain_ == nullptr ? 0 : domain_->refCount.load(std::memory_order_relaxed);
 }
 
-LazyUniqueKey::~LazyUniqueKey() { ResetCachedRef(*this); }
+LazyUniqueKey::~LazyUniqueKey() {
+  ResetCachedRef(*this);
+}
 
 UniqueKey LazyUniqueKey::get() const {
   UniqueDomain* domain = domain_.load(std::memory_order_acquire);

@@ -30,7 +30,8 @@ bool DegenerateVector(const Point& v) {
   return !(std::isfinite(v.x) && std::isfinite(v.y) && (v.x != 0 || v.y != 0));
 }
 
-bool SetNormal(const Point& before, const Point& after, float scale, float radius, Point* normal, Point* unitNormal) {
+bool SetNormal(const Point& before, const Point& after, float scale, float radius, Point* normal,
+               Point* unitNormal) {
   GPoint n, u;
   if (!geo::setNormalFromPoints(G(before), G(after), scale, radius, &n, &u)) {
     return false;
@@ -205,8 +206,9 @@ void VertexStroker::postJoinTo(const Point& point, const Point& normal, const Po
 void VertexStroker::finishContour(bool close, bool isLine, const VertexStrokeStyle& style) {
   if (segmentCount_ > 0) {
     if (close) {
-      geo::joinProcFor(firstStyle_.join)(&outer_, &inner_, G(prevUnitNormal_), G(prevPt_), G(firstUnitNormal_),
-                                         radius_, InverseMiterLimit(firstStyle_), prevIsLine_, isLine);
+      geo::joinProcFor(firstStyle_.join)(&outer_, &inner_, G(prevUnitNormal_), G(prevPt_),
+                                         G(firstUnitNormal_), radius_, InverseMiterLimit(firstStyle_),
+                                         prevIsLine_, isLine);
       outer_.close();
       // The inner side as its own contour, reversed.
       GPoint last;
@@ -385,7 +387,8 @@ void VertexStroker::cubicPerpRay(const GPoint cubic[4], float t, GPoint* curvePo
   geo::setRayPoints(*curvePoint, &direction, radius_, strokeType_, onPoint, tangent);
 }
 
-VertexStroker::QuadFit VertexStroker::strokeCloseEnough(const GPoint ray[2], const QuadConstruct& construct) const {
+VertexStroker::QuadFit VertexStroker::strokeCloseEnough(const GPoint ray[2],
+                                                        const QuadConstruct& construct) const {
   static constexpr geo::QuadFitMath kMath = {geo::quadPointAt, geo::intersectQuadRay, geo::isSharpAngle};
   return geo::strokeCloseEnough(construct.quad, ray, construct, invResScale_, kMath);
 }

@@ -28,7 +28,8 @@ class VertexStroker {
   void moveTo(const Point& point, const VertexStrokeStyle& style);
   void lineTo(const Point& point, const VertexStrokeStyle& style);
   void quadTo(const Point& control, const Point& end, const VertexStrokeStyle& style);
-  void cubicTo(const Point& control1, const Point& control2, const Point& end, const VertexStrokeStyle& style);
+  void cubicTo(const Point& control1, const Point& control2, const Point& end,
+               const VertexStrokeStyle& style);
   void close(bool isLine, const VertexStrokeStyle& style);
   // Finishes the last contour as open and writes the outline (winding fill) to `result`.
   void done(Path* result, bool isLine, const VertexStrokeStyle& style);
@@ -38,13 +39,15 @@ class VertexStroker {
   using QuadFit = pathgeom::vertex::QuadFit;
   using GPoint = pathgeom::Point;
 
-  bool preJoinTo(const Point& point, Point* normal, Point* unitNormal, bool isLine, const VertexStrokeStyle& style);
+  bool preJoinTo(const Point& point, Point* normal, Point* unitNormal, bool isLine,
+                 const VertexStrokeStyle& style);
   void postJoinTo(const Point& point, const Point& normal, const Point& unitNormal);
   void finishContour(bool close, bool isLine, const VertexStrokeStyle& style);
   void initStroke(int strokeType, QuadConstruct* quad, float startT, float endT);
 
   void quadPerpRay(const GPoint quad[3], float t, GPoint* curvePoint, GPoint* onPoint, GPoint* tangent) const;
-  void cubicPerpRay(const GPoint cubic[4], float t, GPoint* curvePoint, GPoint* onPoint, GPoint* tangent) const;
+  void cubicPerpRay(const GPoint cubic[4], float t, GPoint* curvePoint, GPoint* onPoint,
+                    GPoint* tangent) const;
   QuadFit strokeCloseEnough(const GPoint ray[2], const QuadConstruct& construct) const;
   bool quadStroke(const GPoint quad[3], QuadConstruct* construct);
   bool cubicStroke(const GPoint cubic[4], QuadConstruct* construct);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <ft2build.h>
+
 #include <cstdint>
 #include <memory>
-
-#include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_IMAGE_H
 #include FT_BITMAP_H
@@ -37,15 +37,16 @@ void PathToFTPath(const Path& path, FTPath* ftPath);
 class PathRasterizer final : public ImageCodec {
  public:
   // Null when width or height is below 1 or the shape is null.
-  static std::shared_ptr<PathRasterizer> Make(int width, int height, std::shared_ptr<Shape> shape, bool antiAlias,
-                                              bool needsGammaCorrection);
+  static std::shared_ptr<PathRasterizer> Make(int width, int height, std::shared_ptr<Shape> shape,
+                                              bool antiAlias, bool needsGammaCorrection);
 
   bool isAlphaOnly() const override { return true; }
   bool onReadPixels(ColorType colorType, AlphaType alphaType, size_t dstRowBytes,
                     std::shared_ptr<ColorSpace> dstColorSpace, void* dstPixels) const override;
 
  private:
-  PathRasterizer(int width, int height, std::shared_ptr<Shape> shape, bool antiAlias, bool needsGammaCorrection);
+  PathRasterizer(int width, int height, std::shared_ptr<Shape> shape, bool antiAlias,
+                 bool needsGammaCorrection);
 
   std::shared_ptr<Shape> shape_;
   bool antiAlias_ = true;

@@ -2,7 +2,6 @@
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "vexa/src/layers/tile_distance_kernel.cpp"
 #include "hwy/foreach_target.h"  // IWYU pragma: keep
-
 #include "hwy/highway.h"
 #include "vexa/src/layers/tile_grid.h"
 
@@ -13,8 +12,8 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 // Entries 0 and 1 hold cell a's dx and dy, 2 and 3 cell b's; squared in as few vector steps as
 // the target's lane count allows (one on 128-bit and wider targets).
-HWY_NOINLINE bool CompareTileDistanceImpl(float px, float py, float tileSize, int32_t ax,
-                                          int32_t ay, int32_t bx, int32_t by, bool farthestFirst) {
+HWY_NOINLINE bool CompareTileDistanceImpl(float px, float py, float tileSize, int32_t ax, int32_t ay,
+                                          int32_t bx, int32_t by, bool farthestFirst) {
   const hn::CappedTag<float, 4> d;
   const size_t lanes = hn::Lanes(d);
   HWY_ALIGN const float centres[4] = {
@@ -40,10 +39,9 @@ namespace vexa {
 
 HWY_EXPORT(CompareTileDistanceImpl);
 
-bool compareTileDistance(float px, float py, float tileSize, int32_t ax, int32_t ay, int32_t bx,
-                         int32_t by, bool farthestFirst) {
-  return HWY_DYNAMIC_DISPATCH(CompareTileDistanceImpl)(px, py, tileSize, ax, ay, bx, by,
-                                                       farthestFirst);
+bool compareTileDistance(float px, float py, float tileSize, int32_t ax, int32_t ay, int32_t bx, int32_t by,
+                         bool farthestFirst) {
+  return HWY_DYNAMIC_DISPATCH(CompareTileDistanceImpl)(px, py, tileSize, ax, ay, bx, by, farthestFirst);
 }
 
 }  // namespace vexa

@@ -106,8 +106,8 @@ Rect PathScalerContext::getImageTransform(GlyphID glyphID, bool fauxBold, const 
   return bounds;
 }
 
-bool PathScalerContext::readPixels(GlyphID glyphID, bool fauxBold, const Stroke* stroke, const ImageInfo& dstInfo,
-                                   void* dstPixels) const {
+bool PathScalerContext::readPixels(GlyphID glyphID, bool fauxBold, const Stroke* stroke,
+                                   const ImageInfo& dstInfo, void* dstPixels) const {
   if (dstPixels == nullptr || dstInfo.width() <= 0 || dstInfo.colorType() != ColorType::Alpha8) {
     return false;
   }

@@ -32,7 +32,8 @@ std::shared_ptr<Typeface> PathTypefaceBuilder::detach() const {
   return std::shared_ptr<Typeface>(new PathTypeface(*this, glyphRecords_));
 }
 
-uint16_t ImageTypefaceBuilder::addGlyph(std::shared_ptr<ImageCodec> image, const Point& offset, float advance) {
+uint16_t ImageTypefaceBuilder::addGlyph(std::shared_ptr<ImageCodec> image, const Point& offset,
+                                        float advance) {
   if (glyphRecords_.size() >= kMaxGlyphs) {
     return 0;
   }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <ft2build.h>
+
 #include <cstddef>
 #include <mutex>
-
-#include <ft2build.h>
 #include FT_FREETYPE_H
 
 namespace vexa {

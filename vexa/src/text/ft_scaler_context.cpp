@@ -91,8 +91,12 @@ struct OutlineBuilder {
 };
 
 bool DecomposeOutline(FT_Outline* outline, Path* path) {
-  static const FT_Outline_Funcs kFuncs = {&OutlineBuilder::MoveTo, &OutlineBuilder::LineTo,
-                                          &OutlineBuilder::ConicTo, &OutlineBuilder::CubicTo, 0, 0};
+  static const FT_Outline_Funcs kFuncs = {&OutlineBuilder::MoveTo,
+                                          &OutlineBuilder::LineTo,
+                                          &OutlineBuilder::ConicTo,
+                                          &OutlineBuilder::CubicTo,
+                                          0,
+                                          0};
   OutlineBuilder builder;
   builder.path = path;
   if (FT_Outline_Decompose(outline, &kFuncs, &builder) != 0) {
@@ -395,8 +399,8 @@ bool FTScalerContext::outlineToPath(GlyphID glyphID, bool fauxBold, Path* path) 
   return DecomposeOutline(&ftFace->glyph->outline, path);
 }
 
-void FTScalerContext::collectColorPaintPaths(FT_OpaquePaint opaquePaint, bool fauxBold, bool fauxItalic, Path* path,
-                                             int depth) const {
+void FTScalerContext::collectColorPaintPaths(FT_OpaquePaint opaquePaint, bool fauxBold, bool fauxItalic,
+                                             Path* path, int depth) const {
   if (depth > kMaxPaintDepth) {
     return;
   }
@@ -426,7 +430,8 @@ void FTScalerContext::collectColorPaintPaths(FT_OpaquePaint opaquePaint, bool fa
     }
     case FT_COLR_PAINTFORMAT_COLR_GLYPH: {
       FT_OpaquePaint root = {nullptr, 1};
-      if (FT_Get_Color_Glyph_Paint(ftFace, paint.u.colr_glyph.glyphID, FT_COLOR_INCLUDE_ROOT_TRANSFORM, &root)) {
+      if (FT_Get_Color_Glyph_Paint(ftFace, paint.u.colr_glyph.glyphID, FT_COLOR_INCLUDE_ROOT_TRANSFORM,
+                                   &root)) {
         collectColorPaintPaths(root, fauxBold, fauxItalic, path, depth + 1);
       }
       break;
@@ -496,7 +501,8 @@ bool FTScalerContext::generatePath(GlyphID glyphID, bool fauxBold, bool fauxItal
   return true;
 }
 
-Rect FTScalerContext::getImageTransform(GlyphID glyphID, bool fauxBold, const Stroke* stroke, Matrix* matrix) const {
+Rect FTScalerContext::getImageTransform(GlyphID glyphID, bool fauxBold, const Stroke* stroke,
+                                        Matrix* matrix) const {
   bool color = ftTypeface_->hasColor();
   if (stroke != nullptr && !color) {
     return {};
@@ -683,7 +689,8 @@ FontMetrics FTScalerContext::onComputeFontMetrics() const {
     top = ascent;
     descent = -static_cast<float>(sizeMetrics.descender) / ppem;
     bottom = descent;
-    leading = static_cast<float>(sizeMetrics.height) / ppem - static_cast<float>(sizeMetrics.ascender) / ppem +
+    leading = static_cast<float>(sizeMetrics.height) / ppem -
+              static_cast<float>(sizeMetrics.ascender) / ppem +
               static_cast<float>(sizeMetrics.descender) / ppem;
     xMin = 0;
     xMax = sizeMetrics.x_ppem > 0 ? static_cast<float>(ftFace->available_sizes[strikeIndex_].width) /

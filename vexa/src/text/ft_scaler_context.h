@@ -1,9 +1,9 @@
 #pragma once
 
+#include <ft2build.h>
+
 #include <memory>
 #include <vector>
-
-#include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_COLOR_H
 

@@ -112,7 +112,8 @@ int FTTypeface::unitsPerEm() const {
 
 uint16_t FTTypeface::getGlyphID(int32_t unichar) const {
   std::lock_guard<std::mutex> lock(faceLock());
-  return static_cast<uint16_t>(FT_Get_Char_Index(face_, static_cast<FT_ULong>(static_cast<uint32_t>(unichar))));
+  return static_cast<uint16_t>(
+      FT_Get_Char_Index(face_, static_cast<FT_ULong>(static_cast<uint32_t>(unichar))));
 }
 
 std::unique_ptr<Stream> FTTypeface::openStream() const {

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <ft2build.h>
+
 #include <memory>
 #include <string>
-
-#include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include "vexa/src/text/typeface_base.h"

@@ -14,18 +14,19 @@ struct Word {
 };
 
 constexpr Word kWeightWords[] = {
-    {"thin", 100},       {"hairline", 100},   {"w1", 100},         {"extralight", 200},  {"ultralight", 200},
-    {"w2", 200},         {"light", 300},      {"w3", 300},         {"book", 350},        {"normal", 400},
-    {"plain", 400},      {"roman", 400},      {"standard", 400},   {"w4", 400},          {"r", 400},
-    {"regular", 400},    {"medium", 500},     {"w5", 500},         {"semi", 600},        {"semibold", 600},
-    {"demibold", 600},   {"w6", 600},         {"bold", 700},       {"w7", 700},          {"extra", 800},
-    {"extrabold", 800},  {"ultra", 800},      {"ultrabold", 800},  {"w8", 800},          {"black", 900},
-    {"heavy", 900},      {"w9", 900},         {"extrablack", 950}, {"ultrablack", 950},  {"extraheavy", 950},
+    {"thin", 100},       {"hairline", 100}, {"w1", 100},         {"extralight", 200}, {"ultralight", 200},
+    {"w2", 200},         {"light", 300},    {"w3", 300},         {"book", 350},       {"normal", 400},
+    {"plain", 400},      {"roman", 400},    {"standard", 400},   {"w4", 400},         {"r", 400},
+    {"regular", 400},    {"medium", 500},   {"w5", 500},         {"semi", 600},       {"semibold", 600},
+    {"demibold", 600},   {"w6", 600},       {"bold", 700},       {"w7", 700},         {"extra", 800},
+    {"extrabold", 800},  {"ultra", 800},    {"ultrabold", 800},  {"w8", 800},         {"black", 900},
+    {"heavy", 900},      {"w9", 900},       {"extrablack", 950}, {"ultrablack", 950}, {"extraheavy", 950},
     {"ultraheavy", 950}, {"w10", 950},
 };
 constexpr Word kWidthWords[] = {
-    {"ultracondensed", 1}, {"extracondensed", 2}, {"condensed", 3},     {"narrow", 3},        {"semicondensed", 4},
-    {"normal", 5},         {"semiexpanded", 6},   {"expanded", 7},      {"extraexpanded", 8}, {"ultraexpanded", 9},
+    {"ultracondensed", 1}, {"extracondensed", 2}, {"condensed", 3},    {"narrow", 3},
+    {"semicondensed", 4},  {"normal", 5},         {"semiexpanded", 6}, {"expanded", 7},
+    {"extraexpanded", 8},  {"ultraexpanded", 9},
 };
 constexpr Word kSlantWords[] = {{"upright", 0}, {"italic", 2}, {"oblique", 1}};
 
@@ -45,9 +46,10 @@ constexpr int kStretchByClass[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
 constexpr int kStyleBySlant[] = {0, 2, 1};
 
 // fontconfig's width scale for stretch classes 1..9.
-constexpr int kFcWidthByStretch[] = {FC_WIDTH_ULTRACONDENSED, FC_WIDTH_EXTRACONDENSED, FC_WIDTH_CONDENSED,
-                                     FC_WIDTH_SEMICONDENSED,  FC_WIDTH_NORMAL,         FC_WIDTH_SEMIEXPANDED,
-                                     FC_WIDTH_EXPANDED,       FC_WIDTH_EXTRAEXPANDED,  FC_WIDTH_ULTRAEXPANDED};
+constexpr int kFcWidthByStretch[] = {
+    FC_WIDTH_ULTRACONDENSED, FC_WIDTH_EXTRACONDENSED, FC_WIDTH_CONDENSED,
+    FC_WIDTH_SEMICONDENSED,  FC_WIDTH_NORMAL,         FC_WIDTH_SEMIEXPANDED,
+    FC_WIDTH_EXPANDED,       FC_WIDTH_EXTRAEXPANDED,  FC_WIDTH_ULTRAEXPANDED};
 
 std::mutex& FontconfigLock() {
   // fontconfig's default configuration is not safe to initialise from two threads at once.

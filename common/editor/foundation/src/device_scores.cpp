@@ -116,10 +116,17 @@ DeviceScores computeDeviceScores(const DeviceInfo& info) {
     scores.platformScore = 40;
   } else {
     switch (info.kind) {
-      case static_cast<uint32_t>(DeviceKind::kWeb): scores.platformScore = 65; break;
-      case static_cast<uint32_t>(DeviceKind::kMac): scores.platformScore = 85; break;
-      case static_cast<uint32_t>(DeviceKind::kWindows): scores.platformScore = 80; break;
-      default: scores.platformScore = 50;
+      case static_cast<uint32_t>(DeviceKind::kWeb):
+        scores.platformScore = 65;
+        break;
+      case static_cast<uint32_t>(DeviceKind::kMac):
+        scores.platformScore = 85;
+        break;
+      case static_cast<uint32_t>(DeviceKind::kWindows):
+        scores.platformScore = 80;
+        break;
+      default:
+        scores.platformScore = 50;
     }
   }
   float total = ((scores.cpuScore * 0.3f + scores.memoryScore * 0.2f) + scores.gpuScore * 0.35f) +

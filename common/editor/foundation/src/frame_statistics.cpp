@@ -75,8 +75,8 @@ FrameStatistics::TimingStats FrameStatistics::analyse() const {
   const FrameSample& first = samples_.front();
   const FrameSample& last = samples_.back();
   if (first.timestampMs > 0 && last.timestampMs > 0 && first.timestampMs < last.timestampMs) {
-    stats.fps = static_cast<float>(n - 1) * 1000.0f /
-                static_cast<float>(last.timestampMs - first.timestampMs);
+    stats.fps =
+        static_cast<float>(n - 1) * 1000.0f / static_cast<float>(last.timestampMs - first.timestampMs);
     stats.avgFrameMs = 1000.0f / stats.fps;
   } else if (durationSum_ > 0) {
     stats.avgFrameMs = durationSum_ / static_cast<float>(n);
@@ -123,8 +123,10 @@ void FrameStatistics::evaluateTier() {
   if (samples_.size() < static_cast<size_t>(kMinSamples)) return;
   const TimingStats stats = analyse();
   const int32_t fpsTier = stats.fps >= 55 ? 3 : stats.fps >= 45 ? 2 : stats.fps >= 30 ? 1 : 0;
-  const int32_t smoothness =
-      stats.p95FrameMs < 20 ? -3 : stats.p95FrameMs < 25 ? -2 : stats.p95FrameMs < 35 ? -1 : 0;
+  const int32_t smoothness = stats.p95FrameMs < 20   ? -3
+                             : stats.p95FrameMs < 25 ? -2
+                             : stats.p95FrameMs < 35 ? -1
+                                                     : 0;
   const int32_t t = fpsTier + smoothness >= 2 ? fpsTier - 1 : fpsTier;
   int32_t result = t;
   if (stats.maxJankStreak >= 5 && stats.maxJankStreakMs >= 50) {

@@ -10,12 +10,12 @@ namespace foundation {
 // Colours are packed 0xAARRGGBB. Lengths and font sizes are in screen pixels: code that works
 // in canvas units divides them by the current zoom scale.
 struct OverlayPalette {
-  uint32_t accent = 0xFF14CC52;  // selection, hover, titles, vector editing, rulers
-  uint32_t accentHalf = 0x8014CC52;      // section and frame title layers
-  uint32_t accentSoft = 0x3D14CC52;      // overlay drawing helper
-  uint32_t accentFill = 0x1E14CC52;      // translucent fills of interaction overlays
-  uint32_t measureRed = 0xFFE03F2D;      // measuring and auxiliary lines, min/max labels
-  uint32_t editOrange = 0xFFF24822;      // overlay and vector-edit layers
+  uint32_t accent = 0xFF14CC52;      // selection, hover, titles, vector editing, rulers
+  uint32_t accentHalf = 0x8014CC52;  // section and frame title layers
+  uint32_t accentSoft = 0x3D14CC52;  // overlay drawing helper
+  uint32_t accentFill = 0x1E14CC52;  // translucent fills of interaction overlays
+  uint32_t measureRed = 0xFFE03F2D;  // measuring and auxiliary lines, min/max labels
+  uint32_t editOrange = 0xFFF24822;  // overlay and vector-edit layers
   uint32_t editOrangeTranslucent = 0x99F24822;
   uint32_t secondarySelection = 0xFF9855ED;  // the second selection colour, beside the accent
   uint32_t sectionTitlePink = 0xFFFF99E0;

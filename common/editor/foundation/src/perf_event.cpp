@@ -10,27 +10,48 @@ namespace {
 using Entry = std::pair<uint16_t, std::string_view>;
 
 constexpr std::array kSpanNames{
-    Entry{1, "drag"},           Entry{2, "zoom"},
-    Entry{3, "pan"},            Entry{4, "select"},
-    Entry{20, "node_create"},   Entry{21, "node_delete"},
-    Entry{22, "node_transform"}, Entry{23, "undo"},
-    Entry{24, "redo"},          Entry{25, "copy"},
-    Entry{26, "paste"},         Entry{40, "layout_compute"},
-    Entry{41, "layout_resolve"}, Entry{50, "render_frame"},
-    Entry{51, "render_layer"},  Entry{52, "prepare_render"},
-    Entry{53, "first_frame_draw"}, Entry{54, "page_fully_loaded"},
-    Entry{60, "document_load"}, Entry{61, "document_save"},
-    Entry{62, "network_sync"},  Entry{63, "document_build_tree"},
-    Entry{64, "version_decode"}, Entry{65, "page_graft_decode"},
-    Entry{70, "debug_profile"}, Entry{80, "ui_handle_event"},
+    Entry{1, "drag"},
+    Entry{2, "zoom"},
+    Entry{3, "pan"},
+    Entry{4, "select"},
+    Entry{20, "node_create"},
+    Entry{21, "node_delete"},
+    Entry{22, "node_transform"},
+    Entry{23, "undo"},
+    Entry{24, "redo"},
+    Entry{25, "copy"},
+    Entry{26, "paste"},
+    Entry{40, "layout_compute"},
+    Entry{41, "layout_resolve"},
+    Entry{50, "render_frame"},
+    Entry{51, "render_layer"},
+    Entry{52, "prepare_render"},
+    Entry{53, "first_frame_draw"},
+    Entry{54, "page_fully_loaded"},
+    Entry{60, "document_load"},
+    Entry{61, "document_save"},
+    Entry{62, "network_sync"},
+    Entry{63, "document_build_tree"},
+    Entry{64, "version_decode"},
+    Entry{65, "page_graft_decode"},
+    Entry{70, "debug_profile"},
+    Entry{80, "ui_handle_event"},
 };
 
 constexpr std::array kMetricNames{
-    Entry{1, "fps"},           Entry{2, "frame_time"},     Entry{3, "main_thread_time"},
-    Entry{4, "frame_interval"}, Entry{10, "memory_used"},   Entry{11, "memory_peak"},
-    Entry{12, "gpu_memory_used"}, Entry{13, "memory_before_decode"},
-    Entry{14, "memory_after_decode"}, Entry{20, "draw_calls"}, Entry{21, "node_count"},
-    Entry{30, "cache_hit_rate"}, Entry{60, "collab_unconfirmed_count"},
+    Entry{1, "fps"},
+    Entry{2, "frame_time"},
+    Entry{3, "main_thread_time"},
+    Entry{4, "frame_interval"},
+    Entry{10, "memory_used"},
+    Entry{11, "memory_peak"},
+    Entry{12, "gpu_memory_used"},
+    Entry{13, "memory_before_decode"},
+    Entry{14, "memory_after_decode"},
+    Entry{20, "draw_calls"},
+    Entry{21, "node_count"},
+    Entry{30, "cache_hit_rate"},
+    Entry{60, "collab_unconfirmed_count"},
 };
 
 constexpr std::array kEventNames{
@@ -97,20 +118,29 @@ std::string_view perfCategoryName(uint64_t mask) {
 
 std::string_view perfEventTypeName(uint8_t type) {
   switch (type) {
-    case 0: return "span";
-    case 1: return "counter";
-    case 2: return "gauge";
-    case 3: return "event";
-    default: return "unknown";
+    case 0:
+      return "span";
+    case 1:
+      return "counter";
+    case 2:
+      return "gauge";
+    case 3:
+      return "event";
+    default:
+      return "unknown";
   }
 }
 
 std::string_view perfEventNameText(uint8_t nameSet, uint16_t code) {
   switch (nameSet) {
-    case 0: return lookup(kSpanNames, code);
-    case 1: return lookup(kMetricNames, code);
-    case 2: return lookup(kEventNames, code);
-    default: return "unknown";
+    case 0:
+      return lookup(kSpanNames, code);
+    case 1:
+      return lookup(kMetricNames, code);
+    case 2:
+      return lookup(kEventNames, code);
+    default:
+      return "unknown";
   }
 }
 

@@ -19,7 +19,9 @@ enum class PerfCategory : uint64_t {
   kAudit = 1ull << 57,
 };
 
-constexpr uint64_t operator+(PerfCategory c) { return static_cast<uint64_t>(c); }
+constexpr uint64_t operator+(PerfCategory c) {
+  return static_cast<uint64_t>(c);
+}
 constexpr uint64_t kPerfAllCategories = ~0ull;
 
 enum class PerfEventType : uint8_t { kSpan = 0, kCounter = 1, kGauge = 2, kEvent = 3 };
@@ -118,10 +120,10 @@ using PerfArgs = std::unordered_map<std::string, std::string>;
 
 // The record that sinks receive.
 struct PerfEvent {
-  uint8_t type = 0;      // PerfEventType
-  uint16_t nameCode = 0;  // code in the name set below
-  uint8_t nameSet = 0;   // PerfNameSet
-  uint64_t category = 0;  // one PerfCategory bit
+  uint8_t type = 0;         // PerfEventType
+  uint16_t nameCode = 0;    // code in the name set below
+  uint8_t nameSet = 0;      // PerfNameSet
+  uint64_t category = 0;    // one PerfCategory bit
   int64_t timestampUs = 0;  // wall clock, microseconds since 1970-01-01 UTC; spans: the start
   int64_t durationUs = 0;   // spans only
   double value = 0;         // gauges only

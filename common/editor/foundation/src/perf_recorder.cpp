@@ -80,7 +80,9 @@ PerfRecorder& PerfRecorder::instance() {
 
 PerfRecorder::PerfRecorder() = default;
 
-PerfRecorder::~PerfRecorder() { shutdown(); }
+PerfRecorder::~PerfRecorder() {
+  shutdown();
+}
 
 void PerfRecorder::init(const PerfConfig& config) {
   std::lock_guard lock(mutex_);
@@ -128,15 +130,15 @@ void PerfRecorder::record(uint64_t category, PerfEventName name, PerfArgs args) 
 
 void PerfRecorder::recordGauge(uint64_t category, PerfMetricName name, double value, PerfArgs args) {
   if (!accepts(category)) return;
-  append(makeEvent(PerfEventType::kGauge, PerfNameSet::kMetric, static_cast<uint16_t>(name),
-                   category, wallClockUs(), 0, value, std::move(args)));
+  append(makeEvent(PerfEventType::kGauge, PerfNameSet::kMetric, static_cast<uint16_t>(name), category,
+                   wallClockUs(), 0, value, std::move(args)));
 }
 
-void PerfRecorder::recordSpan(uint64_t category, PerfSpanName name, int64_t startUs,
-                              int64_t durationUs, PerfArgs args) {
+void PerfRecorder::recordSpan(uint64_t category, PerfSpanName name, int64_t startUs, int64_t durationUs,
+                              PerfArgs args) {
   if (!accepts(category)) return;
-  append(makeEvent(PerfEventType::kSpan, PerfNameSet::kSpan, static_cast<uint16_t>(name), category,
-                   startUs, durationUs, 0, std::move(args)));
+  append(makeEvent(PerfEventType::kSpan, PerfNameSet::kSpan, static_cast<uint16_t>(name), category, startUs,
+                   durationUs, 0, std::move(args)));
 }
 
 std::vector<std::shared_ptr<PerfSink>> PerfRecorder::sinkSnapshot() const {
@@ -159,7 +161,9 @@ void PerfRecorder::exportAndFlushSinks() {
   }
 }
 
-void PerfRecorder::flush() { exportAndFlushSinks(); }
+void PerfRecorder::flush() {
+  exportAndFlushSinks();
+}
 
 void PerfRecorder::shutdown() {
   {
@@ -193,13 +197,14 @@ PerfConfig PerfRecorder::config() const {
 PerfScope::PerfScope(uint64_t category, PerfSpanName name)
     : PerfScope(PerfRecorder::instance(), category, name) {}
 
-PerfScope::PerfScope(PerfRecorder& recorder, uint64_t category, PerfSpanName name)
-    : recorder_(recorder) {
+PerfScope::PerfScope(PerfRecorder& recorder, uint64_t category, PerfSpanName name) : recorder_(recorder) {
   if (!recorder_.canOpenScope(category)) return;
   span_.emplace(OpenSpan{category, static_cast<uint32_t>(name), steadyClockUs(), wallClockUs(), {}, false});
 }
 
-PerfScope::~PerfScope() { close(); }
+PerfScope::~PerfScope() {
+  close();
+}
 
 void PerfScope::addArg(std::string_view key, std::string_view value) {
   if (!span_) return;
@@ -216,7 +221,7 @@ void PerfScope::close() {
   span_->closed = true;
   const int64_t duration = steadyClockUs() - span_->startSteadyUs;
   recorder_.recordSpan(span_->category, static_cast<PerfSpanName>(span_->nameCode), span_->startWallUs,
-                      duration, span_->args);
+                       duration, span_->args);
 }
 
 }  // namespace foundation

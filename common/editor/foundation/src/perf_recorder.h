@@ -28,7 +28,7 @@ class PerfSink {
 };
 
 struct PerfConfig {
-  double sampleRate = 0.01;  // probability of keeping an event of a sampled category
+  double sampleRate = 0.01;        // probability of keeping an event of a sampled category
   uint64_t bufferCapacity = 4096;  // events held between two flushes
   bool enabled = true;
   uint64_t categoryMask = kPerfAllCategories;

@@ -1,9 +1,9 @@
 #include "foundation/src/perf_recorder.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 namespace foundation {
 namespace {

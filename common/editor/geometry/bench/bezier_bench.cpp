@@ -1,9 +1,9 @@
 // Intersections and arc lengths of 10k seeded random cubic pairs, against lib2geom.
-#include <random>
-#include <vector>
-
 #include <2geom/bezier-curve.h>
 #include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
 
 #include "geometry/src/bezier_curve.h"
 

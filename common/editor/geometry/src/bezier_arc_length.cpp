@@ -4,7 +4,6 @@
 #include <complex>
 #include <numbers>
 #include <stdexcept>
-
 #include <unsupported/Eigen/FFT>
 
 #include "geometry/src/bezier_coefficients.h"
@@ -28,10 +27,9 @@ constexpr int kMaxNewtonSteps = 200;
 class Speed {
  public:
   explicit Speed(const BezierCurve& derivative)
-      : power_(derivative.pointCount() > 0
-                   ? Eigen::MatrixX2d(bernsteinCoefficients(derivative.pointCount()) *
-                                      derivative.controlMatrix())
-                   : Eigen::MatrixX2d::Zero(1, 2)) {}
+      : power_(derivative.pointCount() > 0 ? Eigen::MatrixX2d(bernsteinCoefficients(derivative.pointCount()) *
+                                                              derivative.controlMatrix())
+                                           : Eigen::MatrixX2d::Zero(1, 2)) {}
 
   double atAngle(double theta) const {
     const double t = (std::cos(theta) + 1) / 2;

@@ -3,7 +3,6 @@
 #include <map>
 #include <mutex>
 #include <shared_mutex>
-
 #include <unsupported/Eigen/MatrixFunctions>
 
 namespace geometry {
@@ -106,7 +105,9 @@ const Eigen::MatrixXd& rightHalfTable(uint32_t n) {
 
 }  // namespace detail
 
-Eigen::MatrixXd bernsteinCoefficients(uint32_t n) { return detail::bernsteinTable(n); }
+Eigen::MatrixXd bernsteinCoefficients(uint32_t n) {
+  return detail::bernsteinTable(n);
+}
 
 Eigen::MatrixXd leftSplitCoefficients(uint32_t n, double z) {
   if (z == 0.5) return detail::leftHalfTable(n);

@@ -17,8 +17,7 @@ BezierCurve::BezierCurve(const std::vector<CurvePoint>& controlPoints)
   }
 }
 
-BezierCurve::BezierCurve(const BezierCurve& other)
-    : points_(other.points_), count_(other.count_) {}
+BezierCurve::BezierCurve(const BezierCurve& other) : points_(other.points_), count_(other.count_) {}
 
 BezierCurve& BezierCurve::operator=(const BezierCurve& other) {
   if (this != &other) {
@@ -79,8 +78,7 @@ const BezierCurve& BezierCurve::derivative() const {
     derivative_ = std::make_unique<BezierCurve>(Eigen::MatrixX2d::Zero(1, 2));
   } else {
     const Eigen::Index n = count_;
-    Eigen::MatrixX2d d =
-        static_cast<double>(n - 1) * (points_.bottomRows(n - 1) - points_.topRows(n - 1));
+    Eigen::MatrixX2d d = static_cast<double>(n - 1) * (points_.bottomRows(n - 1) - points_.topRows(n - 1));
     derivative_ = std::make_unique<BezierCurve>(std::move(d));
   }
   return *derivative_;

@@ -52,12 +52,11 @@ std::vector<double> BezierCurve::projectPoint(const CurvePoint& p) const {
   add(0.0);
   add(1.0);
   for (double r : unitIntervalRoots(g)) add(r);
-  std::stable_sort(candidates.begin(), candidates.end(),
-                   [](const Candidate& a, const Candidate& b) {
-                     // NaN distances (NaN input) sort last instead of breaking the order.
-                     if (std::isnan(a.distance)) return false;
-                     return std::isnan(b.distance) || a.distance < b.distance;
-                   });
+  std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    // NaN distances (NaN input) sort last instead of breaking the order.
+    if (std::isnan(a.distance)) return false;
+    return std::isnan(b.distance) || a.distance < b.distance;
+  });
 
   std::vector<double> selected;
   for (const Candidate& c : candidates) {

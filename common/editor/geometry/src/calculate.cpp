@@ -19,7 +19,9 @@ constexpr float kAspectFloor = 1e-6f;
 // Log filters pick the singular-matrix warning out by this source line.
 constexpr int kSingularWarningLine = 478;
 
-bool nearlyZero(float value, float epsilon) { return -epsilon <= value && value <= epsilon; }
+bool nearlyZero(float value, float epsilon) {
+  return -epsilon <= value && value <= epsilon;
+}
 
 // The inverse as relativeMatrix uses it: identity for a matrix without translate, scale,
 // affine or perspective parts, and for one that cannot be inverted.
@@ -42,8 +44,12 @@ struct Bounds {
   vexa::Rect rect() const { return {left, top, right, bottom}; }
 };
 
-float length(const vexa::Point& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
-float dot(const vexa::Point& a, const vexa::Point& b) { return a.x * b.x + a.y * b.y; }
+float length(const vexa::Point& v) {
+  return std::sqrt(v.x * v.x + v.y * v.y);
+}
+float dot(const vexa::Point& a, const vexa::Point& b) {
+  return a.x * b.x + a.y * b.y;
+}
 
 bool rotationMultipleOf(const vexa::Matrix& m, float period) {
   const float x = std::fmod(std::abs(getRotationDegrees(m)), period);
@@ -72,7 +78,9 @@ float scaleByAspect(float value, float numerator, float divisor, const Size& siz
 
 }  // namespace
 
-float degreesToRadians(float degrees) { return static_cast<float>(degrees * kPi / 180.0); }
+float degreesToRadians(float degrees) {
+  return static_cast<float>(degrees * kPi / 180.0);
+}
 
 float radiansToDegrees(float radians) {
   const float scaled = radians * 180.0f;
@@ -100,13 +108,21 @@ float angleBetweenLines(const std::array<float, 4>& l1, const std::array<float, 
   return angleBetweenVectors({l1[2] - l1[0], l1[3] - l1[1]}, {l2[2] - l2[0], l2[3] - l2[1]});
 }
 
-float getRotationRadians(const vexa::Matrix& m) { return std::atan2(m.getSkewY(), m.getScaleX()); }
+float getRotationRadians(const vexa::Matrix& m) {
+  return std::atan2(m.getSkewY(), m.getScaleX());
+}
 
-float getRotationDegrees(const vexa::Matrix& m) { return radiansToDegrees(getRotationRadians(m)); }
+float getRotationDegrees(const vexa::Matrix& m) {
+  return radiansToDegrees(getRotationRadians(m));
+}
 
-bool isRotationMultipleOf90(const vexa::Matrix& m) { return rotationMultipleOf(m, 90); }
+bool isRotationMultipleOf90(const vexa::Matrix& m) {
+  return rotationMultipleOf(m, 90);
+}
 
-bool isRotationMultipleOf180(const vexa::Matrix& m) { return rotationMultipleOf(m, 180); }
+bool isRotationMultipleOf180(const vexa::Matrix& m) {
+  return rotationMultipleOf(m, 180);
+}
 
 float miterLimitFromAngle(float degrees) {
   // std::max keeps its first argument for NaN, so a NaN angle passes through.
@@ -121,7 +137,9 @@ float miterAngleFromLimit(float limit) {
   return 2 * radiansToDegrees(std::asin(v));
 }
 
-vexa::Matrix concat(const vexa::Matrix& a, const vexa::Matrix& b) { return vexa::Matrix::Concat(b, a); }
+vexa::Matrix concat(const vexa::Matrix& a, const vexa::Matrix& b) {
+  return vexa::Matrix::Concat(b, a);
+}
 
 vexa::Matrix3D concat3D(const vexa::Matrix3D& a, const vexa::Matrix3D& b) {
   vexa::Matrix3D result;
@@ -151,13 +169,17 @@ vexa::Point mapPointInverse(const vexa::Point& p, const vexa::Matrix& m) {
   return mapPoint(p, inverseOrIdentity(m));
 }
 
-vexa::Rect mapRect(const vexa::Rect& r, const vexa::Matrix& m) { return m.mapRect(r); }
+vexa::Rect mapRect(const vexa::Rect& r, const vexa::Matrix& m) {
+  return m.mapRect(r);
+}
 
 vexa::Rect mapRectInverse(const vexa::Rect& r, const vexa::Matrix& m) {
   return inverseOrIdentity(m).mapRect(r);
 }
 
-vexa::Rect mapRect3D(const vexa::Rect& r, const vexa::Matrix3D& m) { return m.mapRect(r); }
+vexa::Rect mapRect3D(const vexa::Rect& r, const vexa::Matrix3D& m) {
+  return m.mapRect(r);
+}
 
 std::optional<vexa::Point> calculateRelativePoint(const vexa::Point& p, const vexa::Matrix3D& m) {
   auto at = [&m](int r, int c) { return m.getRowColumn(r, c); };
@@ -258,7 +280,9 @@ vexa::Point normalize(const vexa::Point& v) {
   return {v.x / len, v.y / len};
 }
 
-float cross(const vexa::Point& a, const vexa::Point& b) { return a.x * b.y - b.x * a.y; }
+float cross(const vexa::Point& a, const vexa::Point& b) {
+  return a.x * b.y - b.x * a.y;
+}
 
 vexa::Matrix removeScale(const vexa::Matrix& m) {
   float scaleX = m.getScaleX(), skewY = m.getSkewY();
@@ -271,9 +295,13 @@ vexa::Matrix removeScale(const vexa::Matrix& m) {
   return result;
 }
 
-float roundToHalf(float x) { return std::round(x + x) * 0.5f; }
+float roundToHalf(float x) {
+  return std::round(x + x) * 0.5f;
+}
 
-float roundToEven(float x) { return std::round(x * 0.5f) * 2; }
+float roundToEven(float x) {
+  return std::round(x * 0.5f) * 2;
+}
 
 float smallerNonZero(float a, float b, float epsilon) {
   const bool aZero = nearlyZero(a, epsilon);

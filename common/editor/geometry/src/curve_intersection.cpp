@@ -10,7 +10,7 @@ namespace geometry {
 namespace {
 
 constexpr double kFlatness = 1.4210854715202004e-14;  // 2^-46, a squared distance
-constexpr double kEpsilon = 1.1920928955078125e-7;     // 2^-23
+constexpr double kEpsilon = 1.1920928955078125e-7;    // 2^-23
 // Chords of flat pieces stray at most sqrt(kFlatness) from their curves: chords this close
 // may belong to curves that touch.
 constexpr double kTouchDistance = 2 * 1.1920928955078125e-7 + kEpsilon;
@@ -133,17 +133,14 @@ bool chordTouch(const M& a, const M& b, Crossing& out) {
   for (int k = 0; k < 4; ++k) {
     const bool onA = k < 2;
     Eigen::RowVector2d nearest;
-    const double d = segmentPointDistance(ends[k], onA ? ends[2] : ends[0], onA ? ends[3] : ends[1],
-                                          nearest);
+    const double d = segmentPointDistance(ends[k], onA ? ends[2] : ends[0], onA ? ends[3] : ends[1], nearest);
     if (d < best) {
       best = d;
       mid = (ends[k] + nearest) / 2;
     }
   }
   if (!(best < kTouchDistance)) return false;
-  out = {{mid.x(), mid.y()},
-         std::max((ends[1] - ends[0]).norm(), (ends[3] - ends[2]).norm()),
-         best};
+  out = {{mid.x(), mid.y()}, std::max((ends[1] - ends[0]).norm(), (ends[3] - ends[2]).norm()), best};
   return true;
 }
 
@@ -176,8 +173,8 @@ std::vector<CurvePoint> resolveTouches(const std::vector<Crossing>& found, doubl
     if (c.touchRadius > 0) {
       const double radius = std::max(stretch, kTouchMerge * c.touchRadius);
       for (size_t k : keptList) {
-        absorbed = absorbed || std::hypot(found[k].point.x - c.point.x,
-                                          found[k].point.y - c.point.y) < radius;
+        absorbed =
+            absorbed || std::hypot(found[k].point.x - c.point.x, found[k].point.y - c.point.y) < radius;
       }
     }
     if (!absorbed) {
@@ -291,14 +288,13 @@ std::vector<Crossing> crossings(const BezierCurve& a, const BezierCurve& b) {
 std::vector<CurvePoint> intersectCurves(const BezierCurve& a, const BezierCurve& b) {
   if (a.pointCount() == 0 || b.pointCount() == 0) return {};
   if (!a.controlMatrix().allFinite() || !b.controlMatrix().allFinite()) return {};
-  const std::vector<Crossing> result =
-      a.pointCount() <= kInlinePoints && b.pointCount() <= kInlinePoints
-          ? crossings<InlinePiece, InlineSplit>(a, b)
-          : crossings<Eigen::MatrixX2d, Eigen::MatrixXd>(a, b);
+  const std::vector<Crossing> result = a.pointCount() <= kInlinePoints && b.pointCount() <= kInlinePoints
+                                           ? crossings<InlinePiece, InlineSplit>(a, b)
+                                           : crossings<Eigen::MatrixX2d, Eigen::MatrixXd>(a, b);
   const Box ea = boxOf(a.controlMatrix());
   const Box eb = boxOf(b.controlMatrix());
-  const double extent = std::max({ea.maxX - ea.minX, ea.maxY - ea.minY, eb.maxX - eb.minX,
-                                  eb.maxY - eb.minY});
+  const double extent =
+      std::max({ea.maxX - ea.minX, ea.maxY - ea.minY, eb.maxX - eb.minX, eb.maxY - eb.minY});
   return resolveTouches(result, extent);
 }
 

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <complex>
-
 #include <unsupported/Eigen/Polynomials>
 
 namespace geometry {

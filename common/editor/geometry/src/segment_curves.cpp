@@ -1,9 +1,8 @@
 #include "geometry/src/segment_curves.h"
 
+#include <Eigen/QR>
 #include <algorithm>
 #include <cmath>
-
-#include <Eigen/QR>
 
 #include "layout/src/widen_line.h"
 #include "pathgeom/intersections.h"
@@ -17,13 +16,19 @@ constexpr double kSnap = 0.009999999776482582;  // 0.01f widened
 constexpr double kSameParameter = 1e-6;
 constexpr float kSamePoint = 0.01f;
 
-vexa::Point narrow(const CurvePoint& p) { return {static_cast<float>(p.x), static_cast<float>(p.y)}; }
+vexa::Point narrow(const CurvePoint& p) {
+  return {static_cast<float>(p.x), static_cast<float>(p.y)};
+}
 vexa::Point narrow(const Eigen::RowVector2d& p) {
   return {static_cast<float>(p.x()), static_cast<float>(p.y())};
 }
-CurvePoint widen(const vexa::Point& p) { return {p.x, p.y}; }
+CurvePoint widen(const vexa::Point& p) {
+  return {p.x, p.y};
+}
 
-bool nearlyEqual(float a, float b) { return std::abs(a - b) <= kEpsilonF; }
+bool nearlyEqual(float a, float b) {
+  return std::abs(a - b) <= kEpsilonF;
+}
 bool nearlyEqual(const vexa::Point& a, const vexa::Point& b) {
   return nearlyEqual(a.x, b.x) && nearlyEqual(a.y, b.y);
 }
@@ -32,7 +37,9 @@ bool nearlyEqual(const vector::SegmentGeometry& a, const vector::SegmentGeometry
          nearlyEqual(a.control1, b.control1) && nearlyEqual(a.control2, b.control2);
 }
 
-float squaredLength(const vexa::Point& v) { return v.x * v.x + v.y * v.y; }
+float squaredLength(const vexa::Point& v) {
+  return v.x * v.x + v.y * v.y;
+}
 
 }  // namespace
 
@@ -123,8 +130,10 @@ vector::SegmentGeometry mergeSegments(const vector::SegmentGeometry& first,
   }
   const Eigen::RowVector2d s = q0;
   const Eigen::RowVector2d f = r3;
-  const Eigen::RowVector2d t1 = (q1 - q0).norm() < kEpsilon ? Eigen::RowVector2d(q2 - q0) : Eigen::RowVector2d(q1 - q0);
-  const Eigen::RowVector2d t2 = (r2 - r3).norm() < kEpsilon ? Eigen::RowVector2d(r1 - r3) : Eigen::RowVector2d(r2 - r3);
+  const Eigen::RowVector2d t1 =
+      (q1 - q0).norm() < kEpsilon ? Eigen::RowVector2d(q2 - q0) : Eigen::RowVector2d(q1 - q0);
+  const Eigen::RowVector2d t2 =
+      (r2 - r3).norm() < kEpsilon ? Eigen::RowVector2d(r1 - r3) : Eigen::RowVector2d(r2 - r3);
 
   const double l1 = q.length();
   const double l2 = r.length();
@@ -213,8 +222,7 @@ std::vector<vexa::Point> intersectSegments(const vector::SegmentGeometry& a,
   return result;
 }
 
-std::pair<vexa::Point, vexa::Point> segmentEndDirection(const vector::SegmentGeometry& s,
-                                                        bool atStart) {
+std::pair<vexa::Point, vexa::Point> segmentEndDirection(const vector::SegmentGeometry& s, bool atStart) {
   if (!s.isCurve) return {s.start, s.end};
   const float limit = squaredLength(s.end - s.start) * 0.01f * 0.01f;
   if (atStart) {

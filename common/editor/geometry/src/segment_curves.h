@@ -49,7 +49,6 @@ std::vector<vexa::Point> intersectStraightSegments(const std::array<vexa::Point,
 std::vector<vexa::Point> intersectSegments(const vector::SegmentGeometry& a,
                                            const vector::SegmentGeometry& b);
 // (from, to) along the segment's direction where it leaves its start or arrives at its end.
-std::pair<vexa::Point, vexa::Point> segmentEndDirection(const vector::SegmentGeometry& segment,
-                                                        bool atStart);
+std::pair<vexa::Point, vexa::Point> segmentEndDirection(const vector::SegmentGeometry& segment, bool atStart);
 
 }  // namespace geometry

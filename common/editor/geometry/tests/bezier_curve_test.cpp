@@ -1,11 +1,11 @@
 #include "geometry/src/bezier_curve.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <stdexcept>
 #include <thread>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "geometry/src/bezier_coefficients.h"
 #include "geometry/src/polynomial_roots.h"
@@ -16,8 +16,12 @@ namespace {
 using ::testing::DoubleNear;
 using ::testing::ElementsAre;
 
-BezierCurve exampleCubic() { return BezierCurve({{0, 0}, {1, 2}, {3, 2}, {4, 0}}); }
-BezierCurve straightCubic() { return BezierCurve({{0, 0}, {1, 0}, {2, 0}, {3, 0}}); }
+BezierCurve exampleCubic() {
+  return BezierCurve({{0, 0}, {1, 2}, {3, 2}, {4, 0}});
+}
+BezierCurve straightCubic() {
+  return BezierCurve({{0, 0}, {1, 0}, {2, 0}, {3, 0}});
+}
 
 void expectPoints(const std::vector<CurvePoint>& actual, const std::vector<CurvePoint>& expected,
                   double tolerance = 1e-12) {
@@ -228,10 +232,8 @@ TEST(BezierCurveTest, IntersectionCases) {
   const BezierCurve b({{0, 2}, {2.0 / 3, 4.0 / 3}, {4.0 / 3, 2.0 / 3}, {2, 0}});
   expectPoints(intersectCurves(a, b), {{1, 1}}, 1e-9);
   // Flat pieces on one line: the middle of the overlap.
-  expectPoints(intersectCurves(BezierCurve({{0, 0}, {2, 0}}), BezierCurve({{1, 0}, {3, 0}})),
-               {{1.5, 0}});
-  EXPECT_TRUE(
-      intersectCurves(BezierCurve({{0, 0}, {2, 2}}), BezierCurve({{1, 0}, {3, 2}})).empty());
+  expectPoints(intersectCurves(BezierCurve({{0, 0}, {2, 0}}), BezierCurve({{1, 0}, {3, 0}})), {{1.5, 0}});
+  EXPECT_TRUE(intersectCurves(BezierCurve({{0, 0}, {2, 2}}), BezierCurve({{1, 0}, {3, 2}})).empty());
 }
 
 TEST(BezierCurveTest, SelfIntersection) {
@@ -297,7 +299,8 @@ TEST(BezierCurveTest, TablesAndCurvesAreUsableFromWorkers) {
     });
   }
   for (std::thread& t : workers) t.join();
-  for (int w = 3; w < 8; ++w) EXPECT_DOUBLE_EQ(lengths[static_cast<size_t>(w)], lengths[static_cast<size_t>(w - 3)]);
+  for (int w = 3; w < 8; ++w)
+    EXPECT_DOUBLE_EQ(lengths[static_cast<size_t>(w)], lengths[static_cast<size_t>(w - 3)]);
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // Cross-checks of the Bezier code against lib2geom, an independent implementation, on seeded
 // random curves; arc lengths against a high-precision numeric integration.
-#include <algorithm>
-#include <cmath>
-#include <random>
-
 #include <2geom/bezier-curve.h>
 #include <2geom/point.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
 
 #include "geometry/src/bezier_curve.h"
 
@@ -280,16 +280,16 @@ long double numericLength(const std::vector<CurvePoint>& p, double t) {
       0.755404408355003033895101194847442268L,  0.865631202387831743880467897712393132L,
       0.944575023073232576077988415534608345L,  0.989400934991649932596154173450332627L};
   static const long double weights[8] = {
-      0.189450610455068496285396723208283106L, 0.182603415044923588866763667969219939L,
-      0.169156519395002538189312079030359962L, 0.149595988816576732081501730547478549L,
-      0.124628971255533872052476282192016420L, 0.0951585116824927848099251076022462263L,
+      0.189450610455068496285396723208283106L,  0.182603415044923588866763667969219939L,
+      0.169156519395002538189312079030359962L,  0.149595988816576732081501730547478549L,
+      0.124628971255533872052476282192016420L,  0.0951585116824927848099251076022462263L,
       0.0622535239386478928628438369943776943L, 0.0271524594117540948517805724560181035L};
   auto speed = [&](long double u) {
     const long double v = 1 - u;
-    const long double dx = 3 * v * v * (p[1].x - p[0].x) + 6 * v * u * (p[2].x - p[1].x) +
-                           3 * u * u * (p[3].x - p[2].x);
-    const long double dy = 3 * v * v * (p[1].y - p[0].y) + 6 * v * u * (p[2].y - p[1].y) +
-                           3 * u * u * (p[3].y - p[2].y);
+    const long double dx =
+        3 * v * v * (p[1].x - p[0].x) + 6 * v * u * (p[2].x - p[1].x) + 3 * u * u * (p[3].x - p[2].x);
+    const long double dy =
+        3 * v * v * (p[1].y - p[0].y) + 6 * v * u * (p[2].y - p[1].y) + 3 * u * u * (p[3].y - p[2].y);
     return std::sqrt(dx * dx + dy * dy);
   };
   const int panels = 2048;

@@ -1,11 +1,11 @@
 #include "geometry/src/calculate.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <numbers>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "absl/log/log_sink.h"
 #include "absl/log/log_sink_registry.h"
@@ -80,8 +80,8 @@ TEST(CalculateTest, ConcatAndRelativeMatrices) {
   const vexa::Point back = mapPointInverse(mapPoint({5, 6}, m), m);
   EXPECT_NEAR(back.x, 5, 1e-5);
   EXPECT_NEAR(back.y, 6, 1e-5);
-  const vexa::Rect r = mapRectInverse(mapRect({0, 0, 4, 2}, vexa::Matrix::MakeScale(2, 3)),
-                                      vexa::Matrix::MakeScale(2, 3));
+  const vexa::Rect r =
+      mapRectInverse(mapRect({0, 0, 4, 2}, vexa::Matrix::MakeScale(2, 3)), vexa::Matrix::MakeScale(2, 3));
   EXPECT_EQ(r.right, 4);
   EXPECT_EQ(r.bottom, 2);
 }

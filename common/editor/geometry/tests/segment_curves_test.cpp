@@ -1,8 +1,8 @@
 #include "geometry/src/segment_curves.h"
 
-#include <cmath>
-
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace geometry {
 namespace {
@@ -15,8 +15,8 @@ vector::SegmentGeometry curved(vexa::Point start, vexa::Point c1, vexa::Point c2
   return {start, end, c1, c2, true};
 }
 
-void expectSegment(const vector::SegmentGeometry& s, vexa::Point start, vexa::Point c1,
-                   vexa::Point c2, vexa::Point end, float tolerance = 1e-5f) {
+void expectSegment(const vector::SegmentGeometry& s, vexa::Point start, vexa::Point c1, vexa::Point c2,
+                   vexa::Point end, float tolerance = 1e-5f) {
   EXPECT_TRUE(s.isCurve);
   const vexa::Point actual[4] = {s.start, s.control1, s.control2, s.end};
   const vexa::Point expected[4] = {start, c1, c2, end};
@@ -143,7 +143,8 @@ TEST(SegmentCurvesTest, StraightLineIntersections) {
 }
 
 TEST(SegmentCurvesTest, SegmentIntersections) {
-  const std::vector<vexa::Point> cross = intersectSegments(straight({0, 0}, {2, 2}), straight({0, 2}, {2, 0}));
+  const std::vector<vexa::Point> cross =
+      intersectSegments(straight({0, 0}, {2, 2}), straight({0, 2}, {2, 0}));
   ASSERT_EQ(cross.size(), 1u);
   EXPECT_NEAR(cross[0].x, 1, 1e-6);
   EXPECT_NEAR(cross[0].y, 1, 1e-6);

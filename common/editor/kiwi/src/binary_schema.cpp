@@ -71,8 +71,7 @@ bool BinarySchema::parse(ByteBuffer& bb) {
       const Definition& def = definitions_[i];
       if (zeroWidth_[i] || def.kind != uint8_t(Kind::Struct)) continue;
       bool zero = true;
-      for (const Field& f : def.fields)
-        zero = zero && !f.isArray && f.type >= 0 && zeroWidth_[f.type];
+      for (const Field& f : def.fields) zero = zero && !f.isArray && f.type >= 0 && zeroWidth_[f.type];
       if (zero) zeroWidth_[i] = changed = true;
     }
   }

@@ -139,7 +139,9 @@ uint8_t* ByteBuffer::grow(uint64_t n) {
   return at;
 }
 
-void ByteBuffer::writeByte(uint8_t value) { *grow(1) = value; }
+void ByteBuffer::writeByte(uint8_t value) {
+  *grow(1) = value;
+}
 
 void ByteBuffer::writeVarFloat(float value) {
   uint32_t bits;

@@ -22,12 +22,7 @@ const std::vector<D> kSample = {
     {"S", 1, {{"x", -5, 0}, {"e", 0, 0}}},
     {"M",
      2,
-     {{"s", -6, 1},
-      {"list", 2, 2, true},
-      {"st", 1, 3},
-      {"big", -8, 4},
-      {"flags", -1, 5, true},
-      {"e", 0, 6}}},
+     {{"s", -6, 1}, {"list", 2, 2, true}, {"st", 1, 3}, {"big", -8, 4}, {"flags", -1, 5, true}, {"e", 0, 6}}},
 };
 
 TEST(BinarySchemaTest, ParseAndFind) {
@@ -109,7 +104,8 @@ TEST(BinarySchemaTest, SkipField) {
 
 TEST(BinarySchemaTest, ArraysOfZeroWidthStructsAreNotWalked) {
   BinarySchema schema;
-  ASSERT_TRUE(parse(schema, schemaBytes({{"E", 1, {}}, {"S", 1, {{"e", 0, 0}}}, {"M", 2, {{"s", 1, 1, true}}}})));
+  ASSERT_TRUE(
+      parse(schema, schemaBytes({{"E", 1, {}}, {"S", 1, {{"e", 0, 0}}}, {"M", 2, {{"s", 1, 1, true}}}})));
   const uint8_t count[] = {0xFF, 0xFF, 0xFF, 0xFF, 0x0F};
   ByteBuffer bb(count, sizeof count);
   EXPECT_TRUE(schema.skipField(bb, schema.definitions()[2].fields[0]));

@@ -10,7 +10,9 @@
 namespace kiwi {
 namespace {
 
-std::vector<uint8_t> bytesOf(const ByteBuffer& bb) { return {bb.data(), bb.data() + bb.size()}; }
+std::vector<uint8_t> bytesOf(const ByteBuffer& bb) {
+  return {bb.data(), bb.data() + bb.size()};
+}
 
 template <class T>
 struct WireCase {
@@ -35,13 +37,19 @@ void checkWireTable(const std::vector<WireCase<T>>& cases, void (ByteBuffer::*wr
 }
 
 TEST(ByteBufferTest, VarUintTable) {
-  checkWireTable<uint32_t>({{0, {0x00}}, {127, {0x7F}}, {128, {0x80, 0x01}}, {300, {0xAC, 0x02}},
+  checkWireTable<uint32_t>({{0, {0x00}},
+                            {127, {0x7F}},
+                            {128, {0x80, 0x01}},
+                            {300, {0xAC, 0x02}},
                             {4294967295u, {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}}},
                            &ByteBuffer::writeVarUint, &ByteBuffer::readVarUint);
 }
 
 TEST(ByteBufferTest, VarIntTable) {
-  checkWireTable<int32_t>({{-1, {0x01}}, {1, {0x02}}, {-2, {0x03}}, {-2147483647 - 1, {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}},
+  checkWireTable<int32_t>({{-1, {0x01}},
+                           {1, {0x02}},
+                           {-2, {0x03}},
+                           {-2147483647 - 1, {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}},
                            {2147483647, {0xFE, 0xFF, 0xFF, 0xFF, 0x0F}}},
                           &ByteBuffer::writeVarInt, &ByteBuffer::readVarInt);
 }

@@ -26,7 +26,8 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes fromHex(const std::string& hex) {
   Bytes out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
   return out;
 }
 
@@ -44,8 +45,8 @@ std::string toHex(const Bytes& bytes) {
 // represent (bool 0/1, enum members only, finite floats, valid UTF-8 without NUL).
 class RandomWriter {
  public:
-  RandomWriter(const kiwi::BinarySchema& schema, const std::set<std::pair<std::string, std::string>>& excluded,
-               uint32_t seed)
+  RandomWriter(const kiwi::BinarySchema& schema,
+               const std::set<std::pair<std::string, std::string>>& excluded, uint32_t seed)
       : schema_(schema), excluded_(excluded), rng_(seed) {}
 
   void definition(kiwi::ByteBuffer& bb, uint32_t index, int depth) {
@@ -176,7 +177,8 @@ int main() {
       } else if (r.decodeEnd != bytes.size()) {
         std::cout << "fail decode stopped at " << r.decodeEnd << " of " << bytes.size() << std::endl;
       } else if (!r.skipped || r.skipEnd != r.decodeEnd) {
-        std::cout << "fail skip " << (r.skipped ? "consumed " + std::to_string(r.skipEnd) : "failed") << std::endl;
+        std::cout << "fail skip " << (r.skipped ? "consumed " + std::to_string(r.skipEnd) : "failed")
+                  << std::endl;
       } else if (r.copyBytes != r.bytes) {
         std::cout << "fail the copy encodes differently: " << toHex(r.copyBytes) << std::endl;
       } else {

@@ -31,7 +31,9 @@ float bitsFloat(uint32_t u) {
 
 NodeChange::NodeChange() : self_(this) {}
 
-NodeChange::NodeChange(const NodeChange& other) : self_(this) { *this = other; }
+NodeChange::NodeChange(const NodeChange& other) : self_(this) {
+  *this = other;
+}
 
 NodeChange& NodeChange::operator=(const NodeChange& other) {
   if (this == &other) return *this;
@@ -134,7 +136,9 @@ void NodeChange::setUint32(uint32_t field, uint32_t value) {
     slot = std::make_unique<ScalarFieldCell>(value);
 }
 
-void NodeChange::setFloat(uint32_t field, float value) { setUint32(field, floatBits(value)); }
+void NodeChange::setFloat(uint32_t field, float value) {
+  setUint32(field, floatBits(value));
+}
 
 void NodeChange::setBool(uint32_t field, bool value) {
   storeFieldValue(field, value ? 1 : 0);
@@ -213,7 +217,8 @@ const std::any* NodeChange::cachedAny(uint32_t field, bool (*accept)(std::any&))
   uint32_t generation = nodeValuePoolsGeneration();
   auto& cached = self.cellCache().cached;
   auto slot = cached.find(field);
-  if (slot != cached.end() && slot->second && slot->second->id == id && slot->second->generation == generation)
+  if (slot != cached.end() && slot->second && slot->second->id == id &&
+      slot->second->generation == generation)
     return &slot->second->value;
   std::any value = getAny(field);
   if (!value.has_value() || !accept(value)) {
@@ -305,9 +310,13 @@ bool readScalar(kiwi::ByteBuffer& bb, NodeFieldKind kind, uint32_t& out) {
 }
 }  // namespace
 
-bool NodeChange::decode(kiwi::ByteBuffer& bb, const BinarySchema* schema) { return readFields(bb, schema, this); }
+bool NodeChange::decode(kiwi::ByteBuffer& bb, const BinarySchema* schema) {
+  return readFields(bb, schema, this);
+}
 
-bool NodeChange::skip(kiwi::ByteBuffer& bb, const BinarySchema* schema) { return readFields(bb, schema, nullptr); }
+bool NodeChange::skip(kiwi::ByteBuffer& bb, const BinarySchema* schema) {
+  return readFields(bb, schema, nullptr);
+}
 
 bool NodeChange::readFields(kiwi::ByteBuffer& bb, const BinarySchema* schema, NodeChange* into) {
   kiwi::NestingGuard guard;

@@ -66,7 +66,9 @@ class NodeChange {
   class BoolFieldCell final : public ValueCell {
    public:
     explicit BoolFieldCell(bool v) : value(v) {}
-    void flush(NodeChange& change, uint32_t field) const override { change.storeFieldValue(field, value ? 1 : 0); }
+    void flush(NodeChange& change, uint32_t field) const override {
+      change.storeFieldValue(field, value ? 1 : 0);
+    }
     bool value;
   };
   // A pooled value materialised for a getter, valid while the id and the pools generation hold.

@@ -21,8 +21,9 @@ std::shared_ptr<BridgeResult> result(uint32_t code) {
 
 // A peer whose BridgeRequest knows slot 12 and a uint field 88 that this schema lacks.
 std::unique_ptr<BinarySchema> newerPeer() {
-  return peerSchema({{"GetRootNodeRequest", 2, {}},
-                     {"BridgeRequest", 2, {{"getRootNode", 0, 12}, {"newerApi", kiwi::BinarySchema::kTypeUint, 88}}}});
+  return peerSchema(
+      {{"GetRootNodeRequest", 2, {}},
+       {"BridgeRequest", 2, {{"getRootNode", 0, 12}, {"newerApi", kiwi::BinarySchema::kTypeUint, 88}}}});
 }
 
 TEST(BridgeEnvelopeTest, ResponseOfAServiceThatReturnedNoResult) {
@@ -144,8 +145,8 @@ TEST(BridgeEnvelopeTest, SlotsWithoutAnApiStillRoundTrip) {
   request.set_rdModeStatusService(rdMode);
   request.set_designSystemService(std::make_shared<DesignSystemServiceRequest>());
   request.set_voidSlot81(std::make_shared<BridgeVoid>());
-  const Bytes expected{0x0D, 0x01, 0x01, 0x00, 0x33, 0x00, 0x41, 0x07, 0x01, 0x00,
-                       0x50, 0x00, 0x51, 0x00, 0x00};
+  const Bytes expected{0x0D, 0x01, 0x01, 0x00, 0x33, 0x00, 0x41, 0x07,
+                       0x01, 0x00, 0x50, 0x00, 0x51, 0x00, 0x00};
   EXPECT_EQ(encoded(request), expected);
 
   BridgeRequest back;
@@ -205,7 +206,7 @@ TEST(BridgeEnvelopeTest, ShortLivedCallbacks) {
   data->set_items({item});
   exportDone.set_exportData(data);
   EXPECT_EQ(encoded(exportDone), (Bytes{0x01, 0x02, 0x04, 0x01, 0x01, 0x01, 0x09, 0x02, 0x7F, 0x00, 0x00,
-                                       0x00, 0x00, 0x03, 'p', 'n', 'g', 0x00, 0x00, 0x00, 0x00}));
+                                        0x00, 0x00, 0x03, 'p',  'n',  'g',  0x00, 0x00, 0x00, 0x00}));
 }
 
 TEST(BridgeEnvelopeTest, LongLivedEvents) {
@@ -222,7 +223,8 @@ TEST(BridgeEnvelopeTest, LongLivedEvents) {
     cases.push_back(c);
   }
   {
-    Case c{"collaboration message: code 0 written", {}, {0x01, 0x00, 0x0A, 0x01, 0x09, 0x05, 0x02, 0x00, 0x00}};
+    Case c{
+        "collaboration message: code 0 written", {}, {0x01, 0x00, 0x0A, 0x01, 0x09, 0x05, 0x02, 0x00, 0x00}};
     auto send = std::make_shared<CollabMessageSendEvent>();
     send->set_dataHandle(9);
     send->set_messageKind(2);
@@ -239,7 +241,8 @@ TEST(BridgeEnvelopeTest, LongLivedEvents) {
     cases.push_back(c);
   }
   {
-    Case c{"rule group: field 41", {}, {0x01, 0xD4, 0x02, 0x29, 0x01, 0x02, 0x02, 0x01, 'a', 0x00, 0x00, 0x00}};
+    Case c{
+        "rule group: field 41", {}, {0x01, 0xD4, 0x02, 0x29, 0x01, 0x02, 0x02, 0x01, 'a', 0x00, 0x00, 0x00}};
     auto group = std::make_shared<RenderStylePanelChangedEvent>();
     group->set_kind(2);
     group->set_nodeIds({"a"});
@@ -278,7 +281,8 @@ TEST(BridgeEnvelopeTest, LongLivedEvents) {
     log->set_message("m");
     log->set_attributes({attribute});
     c.event.set_logSend(log);
-    c.expected = {0x22, 0x01, 0x01, 0x02, 't', 0x00, 0x03, 'm', 0x00, 0x04, 0x01, 0x05, 'v', 0x00, 0x00, 0x00};
+    c.expected = {0x22, 0x01, 0x01, 0x02, 't', 0x00, 0x03, 'm',
+                  0x00, 0x04, 0x01, 0x05, 'v', 0x00, 0x00, 0x00};
     cases.push_back(c);
   }
   for (const Case& c : cases) {

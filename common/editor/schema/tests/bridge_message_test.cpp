@@ -356,14 +356,16 @@ TEST(BridgeMessageTest, RequestsDecodeTheirSubMessages) {
   EXPECT_EQ(*zoomOnly.zoom(), 1.0f);
   EXPECT_EQ(zoomOnly.center(), nullptr);
   EXPECT_EQ(zoomOnly.window(), nullptr);
-  auto withWindow = decoded<ViewportServiceRequest>({0x04, 0x01, 0x7F, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00});
+  auto withWindow =
+      decoded<ViewportServiceRequest>({0x04, 0x01, 0x7F, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00});
   ASSERT_NE(withWindow.window(), nullptr);
   EXPECT_EQ(withWindow.window()->size()->x(), 1.0f);
   EXPECT_EQ(withWindow.window()->insetLeft(), nullptr);
   EXPECT_EQ(*withWindow.window()->insetBottom(), 0.0f);
 
   // A library request naming an asset, and the guideline request with two items.
-  auto library = decoded<LibraryServiceRequest>({0x01, 0x06, 0x02, 0x01, 'k', 0x00, 0x02, 'v', 0x00, 0x00, 0x00});
+  auto library =
+      decoded<LibraryServiceRequest>({0x01, 0x06, 0x02, 0x01, 'k', 0x00, 0x02, 'v', 0x00, 0x00, 0x00});
   EXPECT_EQ(*library.asset()->key(), "k");
   EXPECT_EQ(*library.asset()->version(), "v");
   EXPECT_EQ(library.asset()->nodeId(), nullptr);
@@ -403,7 +405,9 @@ TEST(BridgeMessageTest, CopiesAreIndependent) {
 }
 
 template <class T>
-concept Interns = requires(T& value, const InternFn& fn) { value.internReferences(fn); };
+concept Interns = requires(T& value, const InternFn& fn) {
+  value.internReferences(fn);
+};
 
 TEST(BridgeMessageTest, BridgeValuesHaveNoPoolSlots) {
   // Bridge messages and structs never enter the entity pools; document types still do.

@@ -78,7 +78,7 @@ bool approximatelyEqualProfiles(const Profile& a, const Profile& b);
 enum class PixelFormat {
   A_8,
   G_8,
-  BGR_565,       // little-endian word: red in bits 11-15, green 5-10, blue 0-4
+  BGR_565,  // little-endian word: red in bits 11-15, green 5-10, blue 0-4
   RGBA_8888,
   BGRA_8888,
   RGBA_1010102,  // red in bits 0-9, green 10-19, blue 20-29, alpha 30-31
@@ -86,7 +86,7 @@ enum class PixelFormat {
 };
 
 enum class AlphaFormat {
-  Opaque = 0,           // alpha read as 1 and written as 1
+  Opaque = 0,  // alpha read as 1 and written as 1
   Unpremul = 1,
   PremulAsEncoded = 2,  // colour multiplied by alpha in the encoded space
 };

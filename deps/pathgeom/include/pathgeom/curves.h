@@ -46,35 +46,35 @@ float findCubicCusp(const Point src[4]);
 // ---- Conics: rational quadratics with weight w
 
 struct Conic {
-    Point pts[3];
-    float w = 1;
+  Point pts[3];
+  float w = 1;
 
-    Conic() = default;
-    Conic(Point p0, Point p1, Point p2, float weight) : pts{p0, p1, p2}, w(weight) {}
-    Conic(const Point p[3], float weight) : pts{p[0], p[1], p[2]}, w(weight) {}
+  Conic() = default;
+  Conic(Point p0, Point p1, Point p2, float weight) : pts{p0, p1, p2}, w(weight) {}
+  Conic(const Point p[3], float weight) : pts{p[0], p[1], p[2]}, w(weight) {}
 
-    Point evalAt(float t) const;
-    Point evalTangentAt(float t) const;
-    void evalAt(float t, Point* pt, Point* tangent) const;
-    // Splits at t = 0.5 into two conics of equal weight.
-    void chop(Conic dst[2]) const;
-    bool chopAt(float t, Conic dst[2]) const;
-    // Sub-conic between parameters t1 < t2.
-    void chopAt(float t1, float t2, Conic* dst) const;
-    // Power of two of the quadratics needed to stay within tol of the conic (0 to 5).
-    int computeQuadPOW2(float tol) const;
-    // Writes 1 + 2 * 2^pow2 points of 2^pow2 quadratics laid end to end; returns their count.
-    int chopIntoQuadsPOW2(Point pts[], int pow2) const;
-    // Extremum parameter of one coordinate (0 = x, 1 = y) inside (0, 1), or count 0.
-    int findXExtrema(float* t) const;
-    int findYExtrema(float* t) const;
-    // Tight bounds of the curve.
-    void computeTightBounds(Rect* bounds) const;
-    // Weight of the conic after mapping its points by a perspective matrix.
-    static float TransformW(const Point pts[3], float w, const Matrix& m);
-    // Conics for the unit-circle arc from uStart to uStop in the given direction (false =
-    // clockwise, y down), mapped by userMatrix; returns the count written to dst (at most 5).
-    static int BuildUnitArc(Point uStart, Point uStop, bool ccw, const Matrix* userMatrix, Conic dst[5]);
+  Point evalAt(float t) const;
+  Point evalTangentAt(float t) const;
+  void evalAt(float t, Point* pt, Point* tangent) const;
+  // Splits at t = 0.5 into two conics of equal weight.
+  void chop(Conic dst[2]) const;
+  bool chopAt(float t, Conic dst[2]) const;
+  // Sub-conic between parameters t1 < t2.
+  void chopAt(float t1, float t2, Conic* dst) const;
+  // Power of two of the quadratics needed to stay within tol of the conic (0 to 5).
+  int computeQuadPOW2(float tol) const;
+  // Writes 1 + 2 * 2^pow2 points of 2^pow2 quadratics laid end to end; returns their count.
+  int chopIntoQuadsPOW2(Point pts[], int pow2) const;
+  // Extremum parameter of one coordinate (0 = x, 1 = y) inside (0, 1), or count 0.
+  int findXExtrema(float* t) const;
+  int findYExtrema(float* t) const;
+  // Tight bounds of the curve.
+  void computeTightBounds(Rect* bounds) const;
+  // Weight of the conic after mapping its points by a perspective matrix.
+  static float TransformW(const Point pts[3], float w, const Matrix& m);
+  // Conics for the unit-circle arc from uStart to uStop in the given direction (false =
+  // clockwise, y down), mapped by userMatrix; returns the count written to dst (at most 5).
+  static int BuildUnitArc(Point uStart, Point uStop, bool ccw, const Matrix* userMatrix, Conic dst[5]);
 };
 
 // Maximum pow2 for conic chopping.
@@ -82,14 +82,14 @@ constexpr int kMaxConicToQuadPOW2 = 5;
 
 // Quadratics approximating a conic within tol; the point list (1 + 2 * count points) stays owned.
 class ConicToQuads {
-public:
-    const Point* compute(const Point pts[3], float weight, float tol);
-    int countQuads() const { return quadCount_; }
-    const Point* points() const { return storage_.data(); }
+ public:
+  const Point* compute(const Point pts[3], float weight, float tol);
+  int countQuads() const { return quadCount_; }
+  const Point* points() const { return storage_.data(); }
 
-private:
-    std::vector<Point> storage_;
-    int quadCount_ = 0;
+ private:
+  std::vector<Point> storage_;
+  int quadCount_ = 0;
 };
 
 // ---- Lines and rays

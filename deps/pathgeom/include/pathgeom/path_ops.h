@@ -18,14 +18,14 @@ bool Simplify(const Path& path, Path* result);
 // Accumulates operations: each added path is combined into the result in turn, starting from an
 // empty path (so the first path is usually added with Union). Any failure makes resolve fail.
 class OpBuilder {
-public:
-    void add(const Path& path, PathOp op);
-    bool resolve(Path* result);
+ public:
+  void add(const Path& path, PathOp op);
+  bool resolve(Path* result);
 
-private:
-    Path acc_;
-    bool started_ = false;
-    bool failed_ = false;
+ private:
+  Path acc_;
+  bool started_ = false;
+  bool failed_ = false;
 };
 
 }  // namespace pathgeom

@@ -15,6 +15,7 @@ int triangulatePath(const Path& path, const Rect& clipBounds, float tolerance, s
 
 // As triangulatePath, but every vertex carries a coverage value (x, y, coverage): the interior at
 // coverage 1 and a half-pixel fringe outside every boundary edge fading from 0.5 on the edge to 0.
-int triangulatePathAA(const Path& path, const Rect& clipBounds, float tolerance, std::vector<float>* vertices);
+int triangulatePathAA(const Path& path, const Rect& clipBounds, float tolerance,
+                      std::vector<float>* vertices);
 
 }  // namespace pathgeom

@@ -35,7 +35,8 @@ float cubicCuspT(const Point cubic[4]);
 
 // Unit normal (v.y, -v.x) / |v| and normal = unit normal * radius, v = (after - before) * scale;
 // false (outputs untouched) when |v| <= 1e-6 or not finite.
-bool setNormalFromPoints(Point before, Point after, float scale, float radius, Point* normal, Point* unitNormal);
+bool setNormalFromPoints(Point before, Point after, float scale, float radius, Point* normal,
+                         Point* unitNormal);
 bool setNormalFromVector(Point vector, float radius, Point* normal, Point* unitNormal);
 // Squared distance to the segment, or to its start when the projection falls outside it.
 float pointToLineDistSquared(Point point, Point lineStart, Point lineEnd);
@@ -50,21 +51,21 @@ int intersectQuadRay(const Point line[2], const Point quad[3], float roots[2]);
 // A piece [startT, endT] of a curve and the quadratic that offsets it on one side: its end points,
 // a point along the tangent beyond each end, and the control point once found.
 struct QuadConstruct {
-    Point quad[3];
-    Point tangentStart;
-    Point tangentEnd;
-    float startT = 0;
-    float midT = 0;
-    float endT = 0;
-    bool startSet = false;
-    bool endSet = false;
-    bool oppositeTangents = false;
+  Point quad[3];
+  Point tangentStart;
+  Point tangentEnd;
+  float startT = 0;
+  float midT = 0;
+  float endT = 0;
+  bool startSet = false;
+  bool endSet = false;
+  bool oppositeTangents = false;
 
-    // False when start and end are too close to have a distinct middle.
-    bool init(float start, float end);
-    // The first or second half of parent, reusing the end it shares with it.
-    bool initWithStart(const QuadConstruct& parent);
-    bool initWithEnd(const QuadConstruct& parent);
+  // False when start and end are too close to have a distinct middle.
+  bool init(float start, float end);
+  // The first or second half of parent, reusing the end it shares with it.
+  bool initWithStart(const QuadConstruct& parent);
+  bool initWithEnd(const QuadConstruct& parent);
 };
 
 // Split: halve the piece and try again. Degenerate: a line to the end will do. Quad: the fitted
@@ -73,9 +74,9 @@ enum class QuadFit { Split = 0, Degenerate = 1, Quad = 2 };
 
 // The evaluation a stroker fits with; the two strokers use different formulas on purpose.
 struct QuadFitMath {
-    Point (*quadPointAt)(const Point quad[3], float t);
-    int (*intersectQuadRay)(const Point line[2], const Point quad[3], float roots[2]);
-    bool (*isSharpAngle)(const Point quad[3]);
+  Point (*quadPointAt)(const Point quad[3], float t);
+  int (*intersectQuadRay)(const Point line[2], const Point quad[3], float roots[2]);
+  bool (*isSharpAngle)(const Point quad[3]);
 };
 
 // Scales direction to radius (radius along +x when it has no length) and puts onPoint at
@@ -91,15 +92,15 @@ Point cubicRayDirection(const Point cubic[4], float t, Point derivative,
 // Fills the construct's unset ends with perpRay(t, curvePoint, onPoint, tangent).
 template <typename PerpRay>
 void setQuadEnds(QuadConstruct* construct, const PerpRay& perpRay) {
-    Point curvePoint;
-    if (!construct->startSet) {
-        perpRay(construct->startT, &curvePoint, &construct->quad[0], &construct->tangentStart);
-        construct->startSet = true;
-    }
-    if (!construct->endSet) {
-        perpRay(construct->endT, &curvePoint, &construct->quad[2], &construct->tangentEnd);
-        construct->endSet = true;
-    }
+  Point curvePoint;
+  if (!construct->startSet) {
+    perpRay(construct->startT, &curvePoint, &construct->quad[0], &construct->tangentStart);
+    construct->startSet = true;
+  }
+  if (!construct->endSet) {
+    perpRay(construct->endT, &curvePoint, &construct->quad[2], &construct->tangentEnd);
+    construct->endSet = true;
+  }
 }
 
 // Meets the two end tangents; on Quad with computeControl the meeting point becomes quad[1].
@@ -117,8 +118,9 @@ enum class CapKind { Butt = 0, Round = 1, Square = 2 };
 enum class JoinKind { Miter = 0, Round = 1, Bevel = 2 };
 
 using CapProc = void (*)(Path* path, Point pivot, Point normal, Point stop, Path* otherPath);
-using JoinProc = void (*)(Path* outer, Path* inner, Point beforeUnitNormal, Point pivot, Point afterUnitNormal,
-                          float radius, float invMiterLimit, bool prevIsLine, bool currIsLine);
+using JoinProc = void (*)(Path* outer, Path* inner, Point beforeUnitNormal, Point pivot,
+                          Point afterUnitNormal, float radius, float invMiterLimit, bool prevIsLine,
+                          bool currIsLine);
 
 // Round for 1, square for 2, butt for every other value.
 CapProc capProcFor(int cap);
@@ -128,12 +130,12 @@ JoinProc joinProcFor(int join);
 void buttCap(Path* path, Point pivot, Point normal, Point stop, Path* otherPath);
 void squareCap(Path* path, Point pivot, Point normal, Point stop, Path* otherPath);
 void roundCap(Path* path, Point pivot, Point normal, Point stop, Path* otherPath);
-void miterJoin(Path* outer, Path* inner, Point beforeUnitNormal, Point pivot, Point afterUnitNormal, float radius,
-               float invMiterLimit, bool prevIsLine, bool currIsLine);
-void roundJoin(Path* outer, Path* inner, Point beforeUnitNormal, Point pivot, Point afterUnitNormal, float radius,
-               float invMiterLimit, bool prevIsLine, bool currIsLine);
-void bevelJoin(Path* outer, Path* inner, Point beforeUnitNormal, Point pivot, Point afterUnitNormal, float radius,
-               float invMiterLimit, bool prevIsLine, bool currIsLine);
+void miterJoin(Path* outer, Path* inner, Point beforeUnitNormal, Point pivot, Point afterUnitNormal,
+               float radius, float invMiterLimit, bool prevIsLine, bool currIsLine);
+void roundJoin(Path* outer, Path* inner, Point beforeUnitNormal, Point pivot, Point afterUnitNormal,
+               float radius, float invMiterLimit, bool prevIsLine, bool currIsLine);
+void bevelJoin(Path* outer, Path* inner, Point beforeUnitNormal, Point pivot, Point afterUnitNormal,
+               float radius, float invMiterLimit, bool prevIsLine, bool currIsLine);
 
 // One quadratic (weight exactly 1: three points) or two (six points: p0, q1, m, m, q2, p2).
 std::vector<Point> conicToQuads(Point p0, Point p1, Point p2, float weight);

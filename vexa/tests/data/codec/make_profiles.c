@@ -6,12 +6,12 @@
  *   ycck.jpg / ycck_icc.jpg  YCCK JPEGs (Adobe marker, inverted ink) from a raw CMYK file.
  * Usage: make_profiles <out dir> <raw cmyk file> <width> <height>
  */
+#include <jpeglib.h>
 #include <lcms2.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <jpeglib.h>
 
 static cmsHTRANSFORM g_rgbToLab, g_labToRgb;
 
@@ -69,7 +69,9 @@ static void writeYcck(const char* path, const unsigned char* cmyk, int w, int h,
   free(row);
 }
 
-static void logError(cmsContext id, cmsUInt32Number code, const char* text) { fprintf(stderr, "lcms: %s\n", text); }
+static void logError(cmsContext id, cmsUInt32Number code, const char* text) {
+  fprintf(stderr, "lcms: %s\n", text);
+}
 
 int main(int argc, char** argv) {
   if (argc != 5) return 2;

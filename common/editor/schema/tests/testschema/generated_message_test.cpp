@@ -17,8 +17,10 @@ namespace {
 std::unique_ptr<BinarySchema> counterPeer(bool withCounter) {
   std::vector<PeerDefinition> definitions{{"Other", 2, {}}};
   if (withCounter)
-    definitions.push_back({"Counter", 2, {{"value", kiwi::BinarySchema::kTypeUint, 1},
-                                          {"extra", kiwi::BinarySchema::kTypeString, 9}}});
+    definitions.push_back(
+        {"Counter",
+         2,
+         {{"value", kiwi::BinarySchema::kTypeUint, 1}, {"extra", kiwi::BinarySchema::kTypeString, 9}}});
   return peerSchema(definitions);
 }
 
@@ -261,7 +263,9 @@ TEST(GeneratedMessageTest, StructsCarryEveryField) {
 }
 
 template <class T>
-concept Interns = requires(T& value, const InternFn& fn) { value.internReferences(fn); };
+concept Interns = requires(T& value, const InternFn& fn) {
+  value.internReferences(fn);
+};
 
 TEST(GeneratedMessageTest, NoRefsLeavesOutPoolSlotsButKeepsTheCodec) {
   static_assert(Interns<Scalars> && Interns<FontName>);
@@ -310,7 +314,8 @@ TEST(GeneratedMessageTest, NullArrayElementFailsTheEncode) {
       {"message array", [&](kiwi::ByteBuffer& bb) { return messages.encode(bb); }},
       {"struct array", [&](kiwi::ByteBuffer& bb) { return guids.encode(bb); }},
       {"struct array inside a struct", [&](kiwi::ByteBuffer& bb) { return nestedStruct.encode(bb); }},
-      {"struct array of a message without pool slots", [&](kiwi::ByteBuffer& bb) { return labels.encode(bb); }},
+      {"struct array of a message without pool slots",
+       [&](kiwi::ByteBuffer& bb) { return labels.encode(bb); }},
       {"message array of a nested message", [&](kiwi::ByteBuffer& bb) { return outlines.encode(bb); }},
       {"struct array on its own", [&](kiwi::ByteBuffer& bb) { return lists->encode(bb); }},
   };

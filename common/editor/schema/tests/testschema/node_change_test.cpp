@@ -219,8 +219,10 @@ TEST(NodeChangeTest, Decode) {
 
 TEST(NodeChangeTest, UnknownIdsThroughThePeerSchema) {
   // A peer NodeChange with a string field 40 besides field 4.
-  auto peerPtr = peerSchema({{"NodeChange", 2, {{"visible", kiwi::BinarySchema::kTypeBool, 4},
-                                                 {"note", kiwi::BinarySchema::kTypeString, 40}}}});
+  auto peerPtr = peerSchema(
+      {{"NodeChange",
+        2,
+        {{"visible", kiwi::BinarySchema::kTypeBool, 4}, {"note", kiwi::BinarySchema::kTypeString, 40}}}});
   ASSERT_TRUE(peerPtr);
   const BinarySchema& peer = *peerPtr;
 
