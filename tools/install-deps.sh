@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 PACKAGES=(
   # toolchain
-  build-essential cmake ninja-build ccache mold lld clang libclang-rt-14-dev python3 pkg-config git
+  build-essential cmake ninja-build ccache mold lld clang libclang-rt-14-dev clang-format python3 pkg-config git
 
   # libraries
   libabsl-dev nlohmann-json3-dev zlib1g-dev libminizip-dev libzstd-dev libpng-dev
