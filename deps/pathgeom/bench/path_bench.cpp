@@ -6,6 +6,7 @@
 
 #include <clipper.hpp>
 #include <cmath>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -49,7 +50,7 @@ std::vector<Path> realLookingPaths() {
   paths.push_back(wave);
   Path star;
   for (int i = 0; i < 10; ++i) {
-    double a = i * M_PI / 5, r = i % 2 ? 50 : 110;
+    double a = i * std::numbers::pi / 5, r = i % 2 ? 50 : 110;
     Point p{static_cast<float>(200 + r * std::cos(a)), static_cast<float>(125 + r * std::sin(a))};
     if (i == 0)
       star.moveTo(p);

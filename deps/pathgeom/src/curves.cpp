@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "pathgeom/rect.h"
 
@@ -216,8 +217,8 @@ int solveCubicPoly(const float coeff[4], float tValues[3]) {
     double theta = std::acos(std::clamp(R / std::sqrt(Q3), -1.0, 1.0));
     double neg2RootQ = -2 * std::sqrt(Q);
     tValues[0] = clamp01(neg2RootQ * std::cos(theta / 3) - adiv3);
-    tValues[1] = clamp01(neg2RootQ * std::cos((theta + 2 * M_PI) / 3) - adiv3);
-    tValues[2] = clamp01(neg2RootQ * std::cos((theta - 2 * M_PI) / 3) - adiv3);
+    tValues[1] = clamp01(neg2RootQ * std::cos((theta + 2 * std::numbers::pi) / 3) - adiv3);
+    tValues[2] = clamp01(neg2RootQ * std::cos((theta - 2 * std::numbers::pi) / 3) - adiv3);
     std::sort(tValues, tValues + 3);
     int n = 3;
     if (tValues[0] == tValues[1]) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace pathgeom {
 
@@ -21,7 +22,7 @@ Matrix Matrix::MakeAll(float sx, float kx, float tx, float ky, float sy, float t
 }
 
 Matrix Matrix::RotateDeg(float degrees) {
-  double rad = degrees * (M_PI / 180.0);
+  double rad = degrees * (std::numbers::pi / 180.0);
   float s = static_cast<float>(std::sin(rad));
   float c = static_cast<float>(std::cos(rad));
   // Snap values that are only rounding noise so quarter turns stay exact.

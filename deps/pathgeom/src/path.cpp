@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "pathgeom/curves.h"
 
@@ -383,8 +384,8 @@ bool arcIsLonePoint(const Rect& oval, float startAngle, float sweepAngle, Point*
 }
 
 void anglesToUnitVectors(float startAngle, float sweepAngle, Point* startV, Point* stopV, bool* ccw) {
-  float startRad = startAngle * float(M_PI / 180);
-  float stopRad = (startAngle + sweepAngle) * float(M_PI / 180);
+  float startRad = startAngle * float(std::numbers::pi / 180);
+  float stopRad = (startAngle + sweepAngle) * float(std::numbers::pi / 180);
   *startV = {snapToZero(std::cos(startRad)), snapToZero(std::sin(startRad))};
   *stopV = {snapToZero(std::cos(stopRad)), snapToZero(std::sin(stopRad))};
   // A sweep just under a full turn may round to coincident vectors: nudge the stop back.
@@ -425,7 +426,7 @@ Path& Path::arcTo(const Rect& oval, float startAngle, float sweepAngle, bool for
     }
   };
   if (startV == stopV) {
-    float endAngle = (startAngle + sweepAngle) * float(M_PI / 180);
+    float endAngle = (startAngle + sweepAngle) * float(std::numbers::pi / 180);
     float rx = oval.width() / 2, ry = oval.height() / 2;
     addPt({oval.centerX() + rx * std::cos(endAngle), oval.centerY() + ry * std::sin(endAngle)});
     return *this;

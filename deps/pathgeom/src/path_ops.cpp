@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <numbers>
 #include <unordered_map>
 #include <vector>
 
@@ -738,8 +739,8 @@ bool runOp(const Path& one, const Path& two, PathOp op, Path* result) {
         if (uedges[cand].used) continue;
         DPoint d = pts[to(uedges[cand])] - pts[t];
         double turn = std::atan2(d.y, d.x) - inAngle;
-        while (turn <= -M_PI) turn += 2 * M_PI;
-        while (turn > M_PI) turn -= 2 * M_PI;
+        while (turn <= -std::numbers::pi) turn += 2 * std::numbers::pi;
+        while (turn > std::numbers::pi) turn -= 2 * std::numbers::pi;
         // y down: a right turn is a positive angle.
         double score = -turn;
         if (score < bestTurn) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace pathgeom::vertex {
 namespace {
@@ -148,8 +149,8 @@ int cubicMaxCurvature(const Point c[4], float roots[3]) {
     double theta = std::acos(std::clamp(R / std::sqrt(Q3), -1.0, 1.0));
     double k = -2 * std::sqrt(Q);
     cand[nc++] = k * std::cos(theta / 3) - a3;
-    cand[nc++] = k * std::cos((theta + 2 * M_PI) / 3) - a3;
-    cand[nc++] = k * std::cos((theta - 2 * M_PI) / 3) - a3;
+    cand[nc++] = k * std::cos((theta + 2 * std::numbers::pi) / 3) - a3;
+    cand[nc++] = k * std::cos((theta - 2 * std::numbers::pi) / 3) - a3;
   } else {
     double m = std::cbrt(std::sqrt(std::max(G, 0.0)) + std::fabs(R));
     if (R > 0) m = -m;

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <random>
 
 #include "cairo_oracle.h"
@@ -216,9 +217,9 @@ TEST(ContourMeasureTest, ContoursSegmentsAndTangents) {
   Path c;
   c.addCircle(0, 0, 10);
   PathMeasure cm(c, false);
-  EXPECT_NEAR(cm.getLength(), 16 * 20 * std::sin(M_PI / 16), 0.01);
+  EXPECT_NEAR(cm.getLength(), 16 * 20 * std::sin(std::numbers::pi / 16), 0.01);
   PathMeasure fine(c, false, 100);
-  EXPECT_NEAR(fine.getLength(), 2 * M_PI * 10, 0.01);
+  EXPECT_NEAR(fine.getLength(), 2 * std::numbers::pi * 10, 0.01);
   ASSERT_TRUE(cm.getPosTan(cm.getLength() / 2, &pos, nullptr));
   EXPECT_NEAR(pos.x, -10, 0.05);
 
@@ -251,7 +252,7 @@ TEST(TriangulatorTest, CoversFillClippedAndMatchesRaster) {
   EXPECT_EQ(n % 3, 0);
   EXPECT_EQ(static_cast<size_t>(n) * 2, v.size());
   // Chords within 0.25 of the circles lose a little area outside and give a little to the hole.
-  EXPECT_NEAR(triangleArea(v, 2), M_PI * (1600 - 400), 45);
+  EXPECT_NEAR(triangleArea(v, 2), std::numbers::pi * (1600 - 400), 45);
   // Rasterised triangles against the path.
   testing::Canvas c;
   for (size_t i = 0; i < v.size(); i += 6) {
