@@ -35,6 +35,21 @@ class ConstantShader : public Shader {
   std::shared_ptr<Shader> makeWithMatrix(const Matrix&) const override { return nullptr; }
 };
 
+// Answers with the colour it is handed, its alpha scaled: what a colour shader under an opacity
+// wrapper does.
+class AlphaScalingShader : public Shader {
+ public:
+  explicit AlphaScalingShader(float scale) : scale_(scale) {}
+  bool asColor(Color* color) const override {
+    color->alpha *= scale_;
+    return true;
+  }
+  std::shared_ptr<Shader> makeWithMatrix(const Matrix&) const override { return nullptr; }
+
+ private:
+  float scale_;
+};
+
 class AlphaChangingFilter : public ColorFilter {};
 class AlphaKeepingFilter : public ColorFilter {
  public:
@@ -98,6 +113,25 @@ TEST(PaintTest, NothingToDrawAndShaderFolding) {
   folded.setShader(std::make_shared<ConstantShader>());
   EXPECT_EQ(folded.getShader(), nullptr);
   EXPECT_EQ(folded.getColor(), (Color{1, 0, 0, 0.25f}));
+
+  // The single-colour query starts from opaque white, so a shader that only scales alpha folds
+  // into white with both alphas multiplied.
+  Paint scaled;
+  scaled.setColor({0.2f, 0.3f, 0.4f, 0.8f});
+  scaled.setShader(std::make_shared<AlphaScalingShader>(0.5f));
+  EXPECT_EQ(scaled.getShader(), nullptr);
+  EXPECT_EQ(scaled.getColor(), (Color{1, 1, 1, 0.4f}));
+
+  // A shader with no single colour stays; a later folding shader releases it.
+  Paint kept;
+  kept.setColor({0.1f, 0.2f, 0.3f, 0.5f});
+  auto plain = std::make_shared<TestShader>(false);
+  kept.setShader(plain);
+  EXPECT_EQ(kept.getShader(), plain);
+  EXPECT_EQ(kept.getColor(), (Color{0.1f, 0.2f, 0.3f, 0.5f}));
+  kept.setShader(std::make_shared<ConstantShader>());
+  EXPECT_EQ(kept.getShader(), nullptr);
+  EXPECT_EQ(plain.use_count(), 1);
 
   Paint withShader;
   withShader.setShader(std::make_shared<TestShader>(true));

@@ -77,15 +77,16 @@ std::shared_ptr<ColorFilter> ColorFilter::Compose(std::shared_ptr<ColorFilter> i
 }
 
 void Paint::setShader(std::shared_ptr<Shader> shader) {
-  Color constant;
-  if (shader != nullptr && shader->asColor(&constant)) {
+  shader_ = std::move(shader);
+  // The query starts from opaque white so that shaders which modulate the colour they are given
+  // (opacity or colour-filter wrappers around a constant) answer with what they would paint.
+  Color constant = Color::White();
+  if (shader_ != nullptr && shader_->asColor(&constant)) {
     float alpha = color_.alpha;
     color_ = constant;
     color_.alpha *= alpha;
     shader_ = nullptr;
-    return;
   }
-  shader_ = std::move(shader);
 }
 
 bool Paint::isOpaque() const {

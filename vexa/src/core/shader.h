@@ -23,7 +23,8 @@ class Shader : public std::enable_shared_from_this<Shader> {
     (void)other;
     return false;
   }
-  // True (and the colour) when the shader paints one constant colour.
+  // True when the shader paints one constant colour, which it writes to `color`. The caller
+  // passes in the starting colour (opaque white from a paint), which a shader may modulate.
   virtual bool asColor(Color* color) const {
     (void)color;
     return false;
