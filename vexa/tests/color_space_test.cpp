@@ -283,6 +283,76 @@ TEST(ColorSpaceTest, LazyInverseIsComputedOnceAcrossThreads) {
   }
 }
 
+void appendBE32(std::vector<uint8_t>* out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out->push_back(static_cast<uint8_t>(v >> shift));
+}
+
+// A bare version 4.3 display profile whose only tag is a 'desc' holding `element`.
+std::vector<uint8_t> profileWithDescription(const Data& element) {
+  std::vector<uint8_t> out;
+  appendBE32(&out, static_cast<uint32_t>(144 + element.size()));
+  appendBE32(&out, 0);
+  appendBE32(&out, 0x04300000);
+  out.insert(out.end(), {'m', 'n', 't', 'r', 'R', 'G', 'B', ' ', 'X', 'Y', 'Z', ' '});
+  out.resize(36, 0);
+  out.insert(out.end(), {'a', 'c', 's', 'p'});
+  out.resize(128, 0);
+  appendBE32(&out, 1);
+  out.insert(out.end(), {'d', 'e', 's', 'c'});
+  appendBE32(&out, 144);
+  appendBE32(&out, static_cast<uint32_t>(element.size()));
+  out.insert(out.end(), element.bytes(), element.bytes() + element.size());
+  return out;
+}
+
+TEST(ICCProfileTest, TextElementLayoutAndLittleCMSReadsIt) {
+  struct Case {
+    const char* text;
+    size_t size;
+  };
+  // Lengths 0 to 3 cover both paddings; 0xE9 checks that bytes above 0x7F stay one unit with a
+  // zero high byte.
+  const Case cases[] = {{"", 28}, {"a", 32}, {"ab", 32}, {"abc", 36}, {"caf\xE9 P3", 44}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto element = MakeICCTextElement(c.text);
+    ASSERT_NE(element, nullptr);
+    ASSERT_EQ(element->size(), c.size);
+    const uint8_t* p = element->bytes();
+    size_t length = std::strlen(c.text);
+    EXPECT_EQ(std::memcmp(p, "mluc", 4), 0);
+    EXPECT_EQ(be32(p + 4), 0u);
+    EXPECT_EQ(be32(p + 8), 1u);
+    EXPECT_EQ(be32(p + 12), 12u);
+    EXPECT_EQ(std::memcmp(p + 16, "enUS", 4), 0);
+    EXPECT_EQ(be32(p + 20), 2 * length);
+    EXPECT_EQ(be32(p + 24), 28u);
+    for (size_t i = 0; i < length; ++i) {
+      EXPECT_EQ(p[28 + 2 * i], 0);
+      EXPECT_EQ(p[29 + 2 * i], static_cast<uint8_t>(c.text[i]));
+    }
+    for (size_t i = 28 + 2 * length; i < c.size; ++i) {
+      EXPECT_EQ(p[i], 0);
+    }
+    EXPECT_EQ(element->size(), MakeICCTextTag(c.text)->size());
+    EXPECT_EQ(std::memcmp(element->bytes(), MakeICCTextTag(c.text)->bytes(), c.size), 0);
+
+    auto icc = profileWithDescription(*element);
+    cmsHPROFILE profile = cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size()));
+    ASSERT_NE(profile, nullptr);
+    auto* mlu = static_cast<cmsMLU*>(cmsReadTag(profile, cmsSigProfileDescriptionTag));
+    ASSERT_NE(mlu, nullptr);
+    wchar_t wide[32] = {};
+    cmsMLUgetWide(mlu, "en", "US", wide, sizeof(wide));
+    std::wstring expected;
+    for (size_t i = 0; i < length; ++i)
+      expected.push_back(static_cast<wchar_t>(static_cast<uint8_t>(c.text[i])));
+    EXPECT_EQ(std::wstring(wide), expected);
+    cmsCloseProfile(profile);
+  }
+  EXPECT_EQ(MakeICCTextElement(nullptr)->size(), 28u);
+}
+
 // The command-line tool of Little CMS accepts the profile file we write.
 TEST(ICCProfileTest, TransiccAcceptsProfile) {
   if (std::system("command -v transicc > /dev/null 2>&1") != 0) {

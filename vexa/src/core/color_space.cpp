@@ -407,9 +407,13 @@ std::string describe(const TransferFunction& fn, const ColorMatrix33& gamut, boo
 
 }  // namespace
 
-std::shared_ptr<Data> MakeICCTextTag(const char* text) {
+std::shared_ptr<Data> MakeICCTextElement(const char* text) {
   auto bytes = textElement(text != nullptr ? text : "");
   return Data::MakeWithCopy(bytes.data(), bytes.size());
+}
+
+std::shared_ptr<Data> MakeICCTextTag(const char* text) {
+  return MakeICCTextElement(text);
 }
 
 std::shared_ptr<Data> ColorSpace::toICCProfile() const {

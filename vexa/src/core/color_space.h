@@ -85,7 +85,10 @@ bool NeedConvertColorSpace(const std::shared_ptr<ColorSpace>& src, const std::sh
 bool TransferFnAlmostEqual(const TransferFunction& x, const TransferFunction& y);
 bool GamutAlmostEqual(const ColorMatrix33& x, const ColorMatrix33& y);
 
-// The ICC 'mluc' tag body with one en-US record of `text` (each byte one UTF-16 unit).
+// The ICC 'mluc' element with one en-US record of `text` (each byte one UTF-16 unit, high byte 0),
+// zero-padded to a multiple of 4 bytes. A null text counts as empty.
+std::shared_ptr<Data> MakeICCTextElement(const char* text);
+// The same element, under the name the profile writer's callers use.
 std::shared_ptr<Data> MakeICCTextTag(const char* text);
 
 enum class ColorType : int32_t;
