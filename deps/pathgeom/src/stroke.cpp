@@ -265,6 +265,15 @@ bool sharpAngle(const Point quad[3]) {
   return dot(smaller, larger) > 0;
 }
 
+// The finest tolerance the stroker works to: 2^-20 of the largest coordinate magnitude, eight
+// float steps.
+float coordinateResolution(const Path& path) {
+  const Rect bounds = path.getBounds();
+  const float magnitude = std::max(
+      {std::fabs(bounds.left), std::fabs(bounds.top), std::fabs(bounds.right), std::fabs(bounds.bottom)});
+  return std::isfinite(magnitude) ? magnitude * 0x1p-20f : 0;
+}
+
 using vertex::QuadConstruct;
 using ResultType = vertex::QuadFit;
 
@@ -286,8 +295,10 @@ class PathStroker {
     joiner_ = joinFactory(join);
     outer_.reserve(src.countPoints() * 3, src.countVerbs() * 3);
     inner_.reserve(src.countPoints(), src.countVerbs());
-    // The 4 matches the fill rasterizer's error term.
-    invResScale_ = 1 / (resScale * 4);
+    // The 4 matches the fill rasterizer's error term. The tolerance never drops below a few
+    // float steps of the path's coordinates: finer fits cannot be told apart in float, and
+    // chasing them (a huge resolution scale) only multiplies the pieces.
+    invResScale_ = std::max(1 / (resScale * 4), coordinateResolution(src));
     invResScaleSquared_ = invResScale_ * invResScale_;
   }
 
@@ -315,28 +326,30 @@ class PathStroker {
     postJoinTo(currPt, normal, unitNormal);
   }
 
-  void quadTo(Point pt1, Point pt2) {
+  // Curves that reduce to a point or a line stroke as that line; iter, when given, lets a
+  // curve of no length be skipped like a line of no length.
+  void quadTo(Point pt1, Point pt2, const PathIter* iter = nullptr) {
     const Point quad[3] = {prevPt_, pt1, pt2};
     Point reduction;
     ReductionType rt = checkQuadLinear(quad, &reduction);
-    curveTo(quad, rt, reduction, [&](QuadConstruct* qp) { quadStroke(quad, qp); });
+    curveTo(quad, rt, reduction, iter, [&](QuadConstruct* qp) { quadStroke(quad, qp); });
   }
 
-  void conicTo(Point pt1, Point pt2, float weight) {
+  void conicTo(Point pt1, Point pt2, float weight, const PathIter* iter = nullptr) {
     const Conic conic(prevPt_, pt1, pt2, weight);
     Point reduction;
     ReductionType rt = checkConicLinear(conic, &reduction);
-    curveTo(conic.pts, rt, reduction, [&](QuadConstruct* qp) { conicStroke(conic, qp); });
+    curveTo(conic.pts, rt, reduction, iter, [&](QuadConstruct* qp) { conicStroke(conic, qp); });
   }
 
-  void cubicTo(Point pt1, Point pt2, Point pt3) {
+  void cubicTo(Point pt1, Point pt2, Point pt3, const PathIter* iter = nullptr) {
     const Point cubic[4] = {prevPt_, pt1, pt2, pt3};
     Point reduction[3];
     const Point* tangentPt = nullptr;
     int reductionCount = 0;
     ReductionType rt = checkCubicLinear(cubic, reduction, &tangentPt, &reductionCount);
     if (rt == ReductionType::Point || rt == ReductionType::Line) {
-      lineTo(pt3);
+      lineTo(pt3, iter);
       return;
     }
     if (rt == ReductionType::Degenerate) {
@@ -512,9 +525,10 @@ class PathStroker {
   // Strokes a quadratic or conic (pts: start, control, end) classified as rt; strokeSide runs
   // the subdivision for the side set up by init.
   template <typename StrokeSide>
-  void curveTo(const Point pts[3], ReductionType rt, Point reduction, const StrokeSide& strokeSide) {
+  void curveTo(const Point pts[3], ReductionType rt, Point reduction, const PathIter* iter,
+               const StrokeSide& strokeSide) {
     if (rt == ReductionType::Point || rt == ReductionType::Line) {
-      lineTo(pts[2]);
+      lineTo(pts[2], iter);
       return;
     }
     if (rt == ReductionType::Degenerate) {
@@ -869,15 +883,15 @@ void strokePath(const Path& srcRef, const StrokeParams& params, Path* dst) {
         lastSegment = Verb::Line;
         break;
       case Verb::Quad:
-        stroker.quadTo(pts[1], pts[2]);
+        stroker.quadTo(pts[1], pts[2], &iter);
         lastSegment = Verb::Quad;
         break;
       case Verb::Conic:
-        stroker.conicTo(pts[1], pts[2], iter.conicWeight());
+        stroker.conicTo(pts[1], pts[2], iter.conicWeight(), &iter);
         lastSegment = Verb::Conic;
         break;
       case Verb::Cubic:
-        stroker.cubicTo(pts[1], pts[2], pts[3]);
+        stroker.cubicTo(pts[1], pts[2], pts[3], &iter);
         lastSegment = Verb::Cubic;
         break;
       case Verb::Close:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "cairo_oracle.h"
 #include "pathgeom/path_effect.h"
 
@@ -119,6 +121,50 @@ TEST(StrokeTest, ZeroLengthSegmentsDrawCapsOnly) {
   EXPECT_EQ(out.getBounds(), Rect::MakeLTRB(20, 20, 40, 40));
 }
 
+TEST(StrokeTest, ZeroLengthStartOfClosedContourAddsNoJoin) {
+  // A closed contour that opens with a segment of no length strokes as if that segment were not
+  // there, whichever verb it is: it has no direction, so it must not take part in the joins.
+  auto contour = [](int verb) {
+    Path p;
+    p.moveTo(20, 20);
+    switch (verb) {
+      case 1:
+        p.lineTo(20, 20);
+        break;
+      case 2:
+        p.quadTo(20, 20, 20, 20);
+        break;
+      case 3:
+        p.conicTo(20, 20, 20, 20, 0.5f);
+        break;
+      case 4:
+        p.cubicTo(20, 20, 20, 20, 20, 20);
+        break;
+      default:
+        break;
+    }
+    p.lineTo(110, 40).lineTo(60, 110).close();
+    return p;
+  };
+  for (Join join : {Join::Miter, Join::Round, Join::Bevel}) {
+    for (Cap cap : {Cap::Round, Cap::Square}) {
+      StrokeParams params;
+      params.width = 16;
+      params.cap = cap;
+      params.join = join;
+      Path plain;
+      strokePath(contour(0), params, &plain);
+      const testing::Mask expected = fillMask(plain);
+      for (int verb = 1; verb <= 4; ++verb) {
+        Path outline;
+        strokePath(contour(verb), params, &outline);
+        EXPECT_EQ(countDiff(fillMask(outline), expected, 8), 0)
+            << "verb " << verb << " join " << int(join) << " cap " << int(cap);
+      }
+    }
+  }
+}
+
 TEST(StrokeTest, ClosedRectUsesRectStrokeAndKeepsInverse) {
   Path r;
   r.addRect(Rect::MakeLTRB(10, 10, 50, 30));
@@ -213,6 +259,31 @@ TEST(StrokeTest, ResolutionScaleTightensTheOutline) {
   int coarse = diffAt(0.25f);
   EXPECT_LE(fine, 6);
   EXPECT_GT(coarse, fine);
+}
+
+TEST(StrokeTest, HugeResolutionScaleKeepsCurvePiecesBounded) {
+  // Past the float resolution of the coordinates a finer tolerance buys nothing: the outline
+  // stays a few hundred verbs per cubic (not tens of thousands) and still covers what the
+  // outline at an ordinary scale covers.
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> c(0, 128);
+  for (int i = 0; i < 20; ++i) {
+    Path cubic;
+    cubic.moveTo(c(rng), c(rng)).cubicTo(c(rng), c(rng), c(rng), c(rng), c(rng), c(rng));
+    StrokeParams p;
+    p.width = 6;
+    p.join = Join::Round;
+    Path reference;
+    p.resScale = 16;
+    strokePath(cubic, p, &reference);
+    for (float scale : {1e6f, 1e9f}) {
+      p.resScale = scale;
+      Path outline;
+      strokePath(cubic, p, &outline);
+      EXPECT_LT(outline.countVerbs(), 400) << i << " scale " << scale;
+      EXPECT_LE(countDiff(fillMask(outline), fillMask(reference)), 2) << i << " scale " << scale;
+    }
+  }
 }
 
 TEST(DashTest, RejectsBadIntervals) {
