@@ -4,25 +4,30 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <numbers>
-#include <unordered_map>
+#include <set>
 #include <vector>
 
+#include "op_contours.h"
 #include "pathgeom/curves.h"
 
 // Boolean operations on paths.
 //
-// Both operands are flattened into polygons (curves within a tolerance), every crossing between
-// edges is found and the edges are split there, with all vertices snapped to a fine grid so that
-// equal points are exactly equal. Each resulting edge learns the winding number of both operands
-// on its two sides from a ray cast; an edge is kept when the operation's result differs across
-// it. The kept edges, oriented with the result on one side, are linked into contours. Runs of
-// edges that come from one source curve are turned back into that curve (chopped between the run's
-// parameters), so curved inputs give curved outputs.
+// Both operands are flattened into polygons (curves within a tolerance relative to the operands'
+// size) whose vertices are rounded onto an integer grid spanning the operands' bounds, so every
+// orientation test below is exact. Edges are split where they cross, touch or overlap: a sweep in y
+// over the edges' boxes, with the active edges binned by x, finds the pairs to test. A crossing
+// rounded to the grid may make new crossings, so the pieces made by one round are tested again
+// until none is left. The pieces then form a planar graph; a second sweep keeps the sloped edges
+// ordered by x in a balanced tree and gives every edge both operands' winding numbers on its sides
+// from its left neighbour. An edge is kept when the operation's result differs across it. The kept
+// edges, oriented with the result on one side, are linked into contours. Runs of edges that come
+// from one source curve are turned back into that curve (chopped between the run's parameters), so
+// curved inputs give curved outputs.
 
 namespace pathgeom {
 namespace {
+
+using I128 = __int128;
 
 // ---- source curves
 
@@ -32,15 +37,16 @@ struct SourceCurve {
   float weight;
 };
 
-struct Edge {
-  DPoint a, b;
-  int operand;        // 0 or 1
-  int curve;          // index into the source curves, -1 for a straight source segment
-  double t0, t1;      // curve parameters at a and b
-  bool fresh = true;  // made by the last round of splitting (pairs of settled edges are not retested)
-};
-
 constexpr int kMaxSegmentsPerCurve = 256;
+// Bounds on the work of one operation: flattened edges before and after splitting, rounds of
+// splitting, and pair tests of the splitting sweeps (a few seconds at most). Beyond them the
+// operation fails instead of running on.
+constexpr size_t kMaxInputEdges = 3'000'000;
+constexpr size_t kMaxEdges = 4'000'000;
+constexpr int kMaxSplitRounds = 40;
+constexpr uint64_t kMaxPairWork = 600'000'000;
+// Grid coordinates span 0..2^30 over the larger side of the operands' bounds.
+constexpr double kGridSpan = 1073741824.0;
 
 int segmentsForQuad(const Point p[3], double tol) {
   double dx = p[0].x - 2.0 * p[1].x + p[2].x, dy = p[0].y - 2.0 * p[1].y + p[2].y;
@@ -75,10 +81,44 @@ DPoint evalCurve(const SourceCurve& c, double t) {
   }
 }
 
+// ---- grid
+
+struct IPoint {
+  int64_t x = 0, y = 0;
+  bool operator==(const IPoint& o) const { return x == o.x && y == o.y; }
+  bool operator!=(const IPoint& o) const { return !(*this == o); }
+  // Sweep order: top to bottom, left to right.
+  bool operator<(const IPoint& o) const { return y != o.y ? y < o.y : x < o.x; }
+};
+
+I128 orient(IPoint a, IPoint b, IPoint c) {
+  return I128(b.x - a.x) * (c.y - a.y) - I128(b.y - a.y) * (c.x - a.x);
+}
+
+// Maps between path coordinates and the integer grid.
+struct Grid {
+  double originX = 0, originY = 0, scale = 1, inv = 1;
+  IPoint toGrid(DPoint p) const {
+    return {std::llround((p.x - originX) * scale), std::llround((p.y - originY) * scale)};
+  }
+  DPoint fromGrid(IPoint p) const { return {originX + double(p.x) * inv, originY + double(p.y) * inv}; }
+};
+
+struct Seg {
+  IPoint a, b;  // in the source direction
+  int32_t operand;
+  int32_t curve;  // index into the source curves, -1 for a straight source segment
+  double t0, t1;  // curve parameters at a and b
+};
+
+// Flattens both operands into grid edges. With no output vectors it only counts the edges, so the
+// size of the work is known before any of it is stored.
 class Flattener {
  public:
-  Flattener(double tol, std::vector<SourceCurve>* curves, std::vector<Edge>* edges)
-      : tol_(tol), curves_(curves), edges_(edges) {}
+  Flattener(double tol, const Grid& grid, std::vector<SourceCurve>* curves, std::vector<Seg>* segs)
+      : tol_(tol), grid_(grid), curves_(curves), segs_(segs) {}
+
+  size_t count() const { return count_; }
 
   void add(const Path& path, int operand) {
     // Every contour is closed for filling.
@@ -93,6 +133,10 @@ class Flattener {
         case Verb::Cubic: {
           SourceCurve c{v, {pts[0], pts[1], pts[2], pts[3]}, 1};
           int n = v == Verb::Quad ? segmentsForQuad(pts, tol_) : segmentsForCubic(pts, tol_);
+          if (!segs_) {
+            count_ += n;
+            break;
+          }
           int id = static_cast<int>(curves_->size());
           curves_->push_back(c);
           DPoint prev = DPoint(pts[0]);
@@ -112,16 +156,20 @@ class Flattener {
           SourceCurve c{v, {pts[0], pts[1], pts[2], pts[3]}, iter.conicWeight()};
           Conic conic(pts, c.weight);
           int pow2 = conic.computeQuadPOW2(static_cast<float>(tol_));
-          std::vector<Point> quads(1 + 2 * (1 << pow2));
-          int quadCount = conic.chopIntoQuadsPOW2(quads.data(), pow2);
-          int id = static_cast<int>(curves_->size());
-          curves_->push_back(c);
+          quads_.resize(1 + 2 * (1 << pow2));
+          int quadCount = conic.chopIntoQuadsPOW2(quads_.data(), pow2);
+          int id = static_cast<int>(curves_ ? curves_->size() : 0);
+          if (segs_) curves_->push_back(c);
           DPoint prev = DPoint(pts[0]);
           double prevT = 0;
           // The whole conic gets no more segments than any other curve.
           const int perQuadLimit = std::max(1, kMaxSegmentsPerCurve / quadCount);
           for (int q = 0; q < quadCount; ++q) {
-            int n = std::min(segmentsForQuad(&quads[2 * q], tol_), perQuadLimit);
+            int n = std::min(segmentsForQuad(&quads_[2 * q], tol_), perQuadLimit);
+            if (!segs_) {
+              count_ += n;
+              continue;
+            }
             for (int i = 1; i <= n; ++i) {
               double t = (q + double(i) / n) / quadCount;
               DPoint p = evalCurve(c, t);
@@ -140,189 +188,219 @@ class Flattener {
 
  private:
   void addEdge(DPoint a, DPoint b, int operand, int curve, double t0, double t1) {
-    edges_->push_back({a, b, operand, curve, t0, t1, true});
+    if (!segs_) {
+      ++count_;
+      return;
+    }
+    IPoint ia = grid_.toGrid(a), ib = grid_.toGrid(b);
+    if (ia == ib) return;
+    segs_->push_back({ia, ib, operand, curve, t0, t1});
   }
 
   double tol_;
+  const Grid& grid_;
   std::vector<SourceCurve>* curves_;
-  std::vector<Edge>* edges_;
+  std::vector<Seg>* segs_;
+  std::vector<Point> quads_;
+  size_t count_ = 0;
 };
 
-// ---- snapping and splitting
-
-struct Grid {
-  double step = 1;
-  double inv = 1;
-  double snap(double v) const { return std::nearbyint(v * inv) * step; }
-  DPoint snap(DPoint p) const { return {snap(p.x), snap(p.y)}; }
-};
+// ---- splitting
 
 struct SplitPoint {
-  uint32_t edge;
-  double s;  // position along the edge, 0 to 1
-  DPoint p;
+  uint32_t seg;
+  IPoint p;
 };
 
-template <typename AddSplit>
-void intersectPair(const Edge& A, const Edge& B, uint32_t i, uint32_t j, const Grid& grid,
-                   AddSplit& addSplit) {
-  DPoint r = A.b - A.a, s = B.b - B.a;
-  DPoint qp = B.a - A.a;
-  double denom = cross(r, s);
-  double rr = dot(r, r), ss = dot(s, s);
-  if (rr == 0 || ss == 0) return;
-  // Collinearity measured against the lengths, so the test scales with the input.
-  double scale = std::sqrt(rr * ss);
-  if (std::fabs(denom) <= 1e-12 * scale) {
-    // Parallel: only collinear overlaps matter. Split each at the other's ends.
-    double dist = std::fabs(cross(qp, r)) / std::sqrt(rr);
-    if (dist > grid.step) return;
-    addSplit(i, B.a);
-    addSplit(i, B.b);
-    addSplit(j, A.a);
-    addSplit(j, A.b);
-    return;
+// Rounds n / d to the nearest integer (d != 0).
+int64_t roundDiv(I128 n, I128 d) {
+  if (d < 0) {
+    n = -n;
+    d = -d;
   }
-  double t = cross(qp, s) / denom;
-  double u = cross(qp, r) / denom;
-  const double eps = 1e-12;
-  if (t < -eps || t > 1 + eps || u < -eps || u > 1 + eps) return;
-  DPoint p = grid.snap(A.a + r * std::clamp(t, 0.0, 1.0));
-  // Ends that touch the other edge split it at the end point itself.
-  if (t <= eps)
-    p = A.a;
-  else if (t >= 1 - eps)
-    p = A.b;
-  else if (u <= eps)
-    p = B.a;
-  else if (u >= 1 - eps)
-    p = B.b;
-  addSplit(i, p);
-  addSplit(j, p);
+  I128 q = n / d, r = n % d;
+  if (2 * (r < 0 ? -r : r) >= d) q += r < 0 ? -1 : 1;
+  return static_cast<int64_t>(q);
 }
 
-// Intersects every pair of edges whose boxes overlap; collects the points where each must be split.
-// Returns 1 when a split inside an edge was found, 0 when none, -1 when the work budget ran out
-// (pathological input: thousands of edges piled on one another).
-int findSplits(const std::vector<Edge>& edges, const Grid& grid, std::vector<SplitPoint>* splits) {
-  const size_t n = edges.size();
-  splits->clear();
-  if (n == 0) return 0;
-  // Uniform grid over the edges' bounds; a pair is tested in the cell holding the top-left corner
-  // of the overlap of their boxes, so it is tested once.
-  double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
-  for (const Edge& e : edges) {
-    minX = std::min({minX, e.a.x, e.b.x});
-    minY = std::min({minY, e.a.y, e.b.y});
-    maxX = std::max({maxX, e.a.x, e.b.x});
-    maxY = std::max({maxY, e.a.y, e.b.y});
+class Splitter {
+ public:
+  explicit Splitter(std::vector<Seg>* segs) : segs_(*segs) {}
+
+  // Splits the edges until none crosses, touches or overlaps another anywhere but at shared end
+  // points. False when the work bounds are reached first.
+  bool run() {
+    dirty_.assign(segs_.size(), 1);
+    for (int round = 0; round < kMaxSplitRounds; ++round) {
+      if (!findSplits()) return false;
+      if (splits_.empty()) return true;
+      applySplits();
+      if (segs_.size() > kMaxEdges) return false;
+    }
+    // Still splitting: give up rather than return edges that may cross.
+    return false;
   }
-  const int cells = static_cast<int>(std::clamp(std::sqrt(double(n)) * 0.5, 1.0, 512.0));
-  const double cw = std::max((maxX - minX) / cells, 1e-300), ch = std::max((maxY - minY) / cells, 1e-300);
-  auto cellX = [&](double x) { return std::clamp(static_cast<int>((x - minX) / cw), 0, cells - 1); };
-  auto cellY = [&](double y) { return std::clamp(static_cast<int>((y - minY) / ch), 0, cells - 1); };
-  // Bins as one flat array: count, then fill (edges in index order within a bin).
-  const size_t binCount = size_t(cells) * cells;
-  std::vector<uint32_t> binStart(binCount + 1, 0);
-  auto forCells = [&](const Edge& e, auto&& fn) {
-    int x0 = cellX(std::min(e.a.x, e.b.x)), x1 = cellX(std::max(e.a.x, e.b.x));
-    int y0 = cellY(std::min(e.a.y, e.b.y)), y1 = cellY(std::max(e.a.y, e.b.y));
-    for (int y = y0; y <= y1; ++y)
-      for (int x = x0; x <= x1; ++x) fn(size_t(y) * cells + x);
+
+ private:
+  struct Box {
+    int64_t x0, y0, x1, y1;
   };
-  for (size_t i = 0; i < n; ++i) forCells(edges[i], [&](size_t b) { ++binStart[b + 1]; });
-  for (size_t b = 0; b < binCount; ++b) binStart[b + 1] += binStart[b];
-  std::vector<uint32_t> binItems(binStart[binCount]);
-  std::vector<uint32_t> fill(binStart.begin(), binStart.end() - 1);
-  for (size_t i = 0; i < n; ++i)
-    forCells(edges[i], [&](size_t b) { binItems[fill[b]++] = static_cast<uint32_t>(i); });
-  bool any = false;
-  auto addSplit = [&](uint32_t e, DPoint p) {
-    const Edge& E = edges[e];
-    if (p == E.a || p == E.b) return;
-    DPoint d = E.b - E.a;
-    double len2 = dot(d, d);
-    double s = len2 > 0 ? dot(p - E.a, d) / len2 : 0;
-    if (!(s > 0 && s < 1)) return;
-    splits->push_back({e, s, p});
-    any = true;
-  };
-  constexpr uint64_t kMaxPairTests = 20'000'000;
-  uint64_t tests = 0;
-  for (int cy = 0; cy < cells; ++cy) {
-    for (int cx = 0; cx < cells; ++cx) {
-      const size_t binIndex = size_t(cy) * cells + cx;
-      const uint32_t* bin = binItems.data() + binStart[binIndex];
-      const size_t binSize = binStart[binIndex + 1] - binStart[binIndex];
-      // Only pairs with a newly split edge can cross anew.
-      if (std::none_of(bin, bin + binSize, [&](uint32_t k) { return edges[k].fresh; })) continue;
-      for (size_t bi = 0; bi < binSize; ++bi) {
-        const uint32_t i = bin[bi];
-        const Edge& A = edges[i];
-        const double aMinX = std::min(A.a.x, A.b.x), aMaxX = std::max(A.a.x, A.b.x);
-        const double aMinY = std::min(A.a.y, A.b.y), aMaxY = std::max(A.a.y, A.b.y);
-        for (size_t bj = bi + 1; bj < binSize; ++bj) {
-          if (++tests > kMaxPairTests) return -1;
-          const uint32_t j = bin[bj];
-          const Edge& B = edges[j];
-          if (!A.fresh && !B.fresh) continue;
-          const double bMinX = std::min(B.a.x, B.b.x), bMaxX = std::max(B.a.x, B.b.x);
-          const double bMinY = std::min(B.a.y, B.b.y), bMaxY = std::max(B.a.y, B.b.y);
-          if (bMaxX < aMinX || bMinX > aMaxX || bMaxY < aMinY || bMinY > aMaxY) continue;
-          if (cellX(std::max(aMinX, bMinX)) != cx || cellY(std::max(aMinY, bMinY)) != cy) continue;
-          intersectPair(A, B, i, j, grid, addSplit);
+
+  void addSplit(uint32_t s, IPoint p) {
+    const Seg& e = segs_[s];
+    if (p == e.a || p == e.b) return;
+    const int64_t dx = e.b.x - e.a.x, dy = e.b.y - e.a.y;
+    const I128 proj = I128(p.x - e.a.x) * dx + I128(p.y - e.a.y) * dy;
+    if (proj <= 0 || proj >= I128(dx) * dx + I128(dy) * dy) return;
+    splits_.push_back({s, p});
+  }
+
+  void testPair(uint32_t i, uint32_t j) {
+    const Seg& A = segs_[i];
+    const Seg& B = segs_[j];
+    const I128 o1 = orient(A.a, A.b, B.a), o2 = orient(A.a, A.b, B.b);
+    if (o1 == 0 && o2 == 0) {
+      // Collinear: each is split at the other's ends that lie inside it.
+      addSplit(i, B.a);
+      addSplit(i, B.b);
+      addSplit(j, A.a);
+      addSplit(j, A.b);
+      return;
+    }
+    if ((o1 > 0 && o2 > 0) || (o1 < 0 && o2 < 0)) return;
+    const I128 o3 = orient(B.a, B.b, A.a), o4 = orient(B.a, B.b, A.b);
+    if ((o3 > 0 && o4 > 0) || (o3 < 0 && o4 < 0)) return;
+    if (o1 == 0 || o2 == 0 || o3 == 0 || o4 == 0) {
+      // An end of one lies on the line of the other: that end is the only common point.
+      if (o1 == 0) addSplit(i, B.a);
+      if (o2 == 0) addSplit(i, B.b);
+      if (o3 == 0) addSplit(j, A.a);
+      if (o4 == 0) addSplit(j, A.b);
+      return;
+    }
+    // A proper crossing, rounded to the nearest grid point.
+    const I128 den = o3 - o4;
+    IPoint p{A.a.x + roundDiv(I128(A.b.x - A.a.x) * o3, den),
+             A.a.y + roundDiv(I128(A.b.y - A.a.y) * o3, den)};
+    addSplit(i, p);
+    addSplit(j, p);
+  }
+
+  // Tests every pair of edges with overlapping boxes of which one changed in the last round.
+  // Edges enter a sweep in order of their top; the active ones are kept in bins by x, and a pair
+  // is tested only in the bin of the left side of their common box, so once.
+  bool findSplits() {
+    splits_.clear();
+    const size_t n = segs_.size();
+    if (n == 0) return true;
+    boxes_.resize(n);
+    int64_t minX = INT64_MAX, maxX = INT64_MIN;
+    for (size_t i = 0; i < n; ++i) {
+      const Seg& s = segs_[i];
+      boxes_[i] = {std::min(s.a.x, s.b.x), std::min(s.a.y, s.b.y), std::max(s.a.x, s.b.x),
+                   std::max(s.a.y, s.b.y)};
+      minX = std::min(minX, boxes_[i].x0);
+      maxX = std::max(maxX, boxes_[i].x1);
+    }
+    order_.resize(n);
+    for (size_t i = 0; i < n; ++i) order_[i] = static_cast<uint32_t>(i);
+    std::sort(order_.begin(), order_.end(),
+              [&](uint32_t l, uint32_t r) { return boxes_[l].y0 < boxes_[r].y0; });
+    const int binCount = static_cast<int>(std::clamp(std::sqrt(double(n)) * 2, 1.0, 4096.0));
+    const double binScale = double(binCount) / (double(maxX - minX) + 1);
+    auto binOf = [&](int64_t x) {
+      return std::min(binCount - 1, static_cast<int>(double(x - minX) * binScale));
+    };
+    bins_.resize(binCount);
+    for (auto& b : bins_) b.clear();
+    for (uint32_t i : order_) {
+      const Box bi = boxes_[i];
+      const bool dirtyI = dirty_[i];
+      const int b0 = binOf(bi.x0), b1 = binOf(bi.x1);
+      for (int b = b0; b <= b1; ++b) {
+        std::vector<uint32_t>& list = bins_[b];
+        work_ += list.size() + 1;
+        for (size_t k = 0; k < list.size();) {
+          const uint32_t j = list[k];
+          const Box& bj = boxes_[j];
+          if (bj.y1 < bi.y0) {
+            // Ended above this edge: gone from the sweep.
+            list[k] = list.back();
+            list.pop_back();
+            continue;
+          }
+          ++k;
+          if (!dirtyI && !dirty_[j]) continue;
+          if (bj.x1 < bi.x0 || bj.x0 > bi.x1) continue;
+          if (binOf(std::max(bi.x0, bj.x0)) != b) continue;
+          testPair(i, j);
         }
+        list.push_back(i);
       }
+      if (work_ > kMaxPairWork) return false;
     }
+    return true;
   }
-  return any ? 1 : 0;
-}
 
-std::vector<Edge> applySplits(const std::vector<Edge>& edges, std::vector<SplitPoint>& splits) {
-  std::sort(splits.begin(), splits.end(), [](const SplitPoint& l, const SplitPoint& r) {
-    return l.edge != r.edge ? l.edge < r.edge : l.s < r.s;
-  });
-  std::vector<Edge> out;
-  out.reserve(edges.size() + splits.size());
-  size_t k = 0;
-  for (size_t i = 0; i < edges.size(); ++i) {
-    const Edge& E = edges[i];
-    if (k == splits.size() || splits[k].edge != i) {
-      out.push_back(E);
-      out.back().fresh = false;
-      continue;
+  // Replaces every split edge by its pieces; the pieces are the edges to test in the next round.
+  void applySplits() {
+    std::sort(splits_.begin(), splits_.end(), [&](const SplitPoint& l, const SplitPoint& r) {
+      if (l.seg != r.seg) return l.seg < r.seg;
+      const Seg& e = segs_[l.seg];
+      const int64_t dx = e.b.x - e.a.x, dy = e.b.y - e.a.y;
+      return I128(l.p.x - e.a.x) * dx + I128(l.p.y - e.a.y) * dy <
+             I128(r.p.x - e.a.x) * dx + I128(r.p.y - e.a.y) * dy;
+    });
+    std::vector<Seg> out;
+    out.reserve(segs_.size() + splits_.size());
+    std::vector<uint8_t> dirty;
+    dirty.reserve(out.capacity());
+    size_t k = 0;
+    for (size_t i = 0; i < segs_.size(); ++i) {
+      const Seg& e = segs_[i];
+      if (k == splits_.size() || splits_[k].seg != i) {
+        out.push_back(e);
+        dirty.push_back(0);
+        continue;
+      }
+      const double dx = double(e.b.x - e.a.x), dy = double(e.b.y - e.a.y);
+      const double len2 = dx * dx + dy * dy;
+      IPoint prev = e.a;
+      double prevT = e.t0;
+      for (; k < splits_.size() && splits_[k].seg == i; ++k) {
+        const IPoint p = splits_[k].p;
+        if (p == prev) continue;
+        const double s = (double(p.x - e.a.x) * dx + double(p.y - e.a.y) * dy) / len2;
+        const double t = e.t0 + (e.t1 - e.t0) * s;
+        out.push_back({prev, p, e.operand, e.curve, prevT, t});
+        dirty.push_back(1);
+        prev = p;
+        prevT = t;
+      }
+      out.push_back({prev, e.b, e.operand, e.curve, prevT, e.t1});
+      dirty.push_back(1);
     }
-    DPoint prev = E.a;
-    double prevT = E.t0;
-    for (; k < splits.size() && splits[k].edge == i; ++k) {
-      const SplitPoint& sp = splits[k];
-      if (sp.p == prev) continue;
-      double t = E.t0 + (E.t1 - E.t0) * sp.s;
-      out.push_back({prev, sp.p, E.operand, E.curve, prevT, t, true});
-      prev = sp.p;
-      prevT = t;
-    }
-    if (prev != E.b) out.push_back({prev, E.b, E.operand, E.curve, prevT, E.t1, true});
+    segs_ = std::move(out);
+    dirty_ = std::move(dirty);
   }
-  return out;
-}
 
-// ---- unique edges with winding contributions
-
-struct PointHash {
-  size_t operator()(const DPoint& p) const {
-    uint64_t a, b;
-    std::memcpy(&a, &p.x, 8);
-    std::memcpy(&b, &p.y, 8);
-    return std::hash<uint64_t>()(a * 0x9E3779B97F4A7C15ull ^ b);
-  }
+  std::vector<Seg>& segs_;
+  std::vector<uint8_t> dirty_;
+  std::vector<SplitPoint> splits_;
+  std::vector<Box> boxes_;
+  std::vector<uint32_t> order_;
+  std::vector<std::vector<uint32_t>> bins_;
+  uint64_t work_ = 0;
 };
+
+// ---- the planar graph and its windings
 
 struct UEdge {
-  int u, v;     // vertex ids, u < v
-  int wind[2];  // summed direction of the operand edges (u->v counts +1)
-  int curve;
-  double tu, tv;  // curve parameters at u and v
+  uint32_t u, v;    // vertex ids, u before v in sweep order (top to bottom, left to right)
+  int32_t wind[2];  // summed direction of the operands' edges (u -> v counts +1)
+  int32_t curve;
+  double tu, tv;               // curve parameters at u and v
+  int32_t before[2] = {0, 0};  // windings left of a sloped edge, above a horizontal one
   bool keep = false;
   bool reversed = false;  // output direction is v -> u
   bool used = false;
@@ -349,103 +427,299 @@ bool combine(bool a, bool b, PathOp op) {
   return false;
 }
 
-// Winding numbers of both operands on the "before" side of every edge: the smaller-x side of a
-// sloped edge, the smaller-y side of a horizontal one. A sweep from top to bottom keeps the sloped
-// edges ordered by x (no two cross inside a slab, and no vertex lies inside an edge once every
-// crossing is split), so the winding left of an edge is the sum over the edges before it.
-// A horizontal ray toward -x counts an edge running toward +y as +1.
-void sideWindings(const std::vector<UEdge>& edges, const std::vector<DPoint>& pts,
-                  std::vector<std::array<int, 2>>* out) {
-  out->assign(edges.size(), {0, 0});
-  struct SweepEdge {
-    double topY, bottomY, topX, slope;  // x = topX + (y - topY) * slope
-    int w[2];                           // signed contributions
-    uint32_t id;
-    double xAt(double y) const { return topX + (y - topY) * slope; }
+// Edges with equal end points become one edge carrying both operands' windings. The first
+// operand's piece is met first, so where two operands share an outline its curve is the one kept.
+void buildGraph(std::vector<Seg>& segs, std::vector<IPoint>* pts, std::vector<UEdge>* edges) {
+  for (Seg& s : segs) {
+    if (s.b < s.a) {
+      std::swap(s.a, s.b);
+      std::swap(s.t0, s.t1);
+      s.operand |= 2;  // runs against the sweep
+    }
+  }
+  std::sort(segs.begin(), segs.end(), [](const Seg& l, const Seg& r) {
+    if (l.a != r.a) return l.a < r.a;
+    if (l.b != r.b) return l.b < r.b;
+    return (l.operand & 1) < (r.operand & 1);
+  });
+  pts->clear();
+  pts->reserve(segs.size() + 1);
+  for (const Seg& s : segs) pts->push_back(s.a), pts->push_back(s.b);
+  std::sort(pts->begin(), pts->end());
+  pts->erase(std::unique(pts->begin(), pts->end()), pts->end());
+  auto idOf = [&](IPoint p) {
+    return static_cast<uint32_t>(std::lower_bound(pts->begin(), pts->end(), p) - pts->begin());
   };
-  std::vector<SweepEdge> sloped;
-  std::vector<uint32_t> horizontals;
-  std::vector<double> ys;
-  for (size_t i = 0; i < edges.size(); ++i) {
-    const UEdge& e = edges[i];
-    if (e.wind[0] == 0 && e.wind[1] == 0) continue;
-    DPoint a = pts[e.u], b = pts[e.v];
-    ys.push_back(a.y);
-    ys.push_back(b.y);
-    if (a.y == b.y) {
-      horizontals.push_back(static_cast<uint32_t>(i));
+  edges->clear();
+  uint32_t lastA = UINT32_MAX;
+  IPoint lastPA;
+  for (size_t i = 0; i < segs.size(); ++i) {
+    const Seg& s = segs[i];
+    const int sign = (s.operand & 2) ? -1 : 1;
+    if (i > 0 && s.a == segs[i - 1].a && s.b == segs[i - 1].b) {
+      edges->back().wind[s.operand & 1] += sign;
       continue;
     }
-    int sign = b.y > a.y ? 1 : -1;
-    DPoint top = a.y < b.y ? a : b, bottom = a.y < b.y ? b : a;
-    sloped.push_back({top.y,
-                      bottom.y,
-                      top.x,
-                      (bottom.x - top.x) / (bottom.y - top.y),
-                      {sign * e.wind[0], sign * e.wind[1]},
-                      static_cast<uint32_t>(i)});
+    if (lastA == UINT32_MAX || s.a != lastPA) {
+      lastA = idOf(s.a);
+      lastPA = s.a;
+    }
+    UEdge e{lastA, idOf(s.b), {0, 0}, s.curve, s.t0, s.t1};
+    e.wind[s.operand & 1] = sign;
+    edges->push_back(e);
   }
-  std::sort(ys.begin(), ys.end());
-  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
-  std::sort(sloped.begin(), sloped.end(),
-            [](const SweepEdge& l, const SweepEdge& r) { return l.topY < r.topY; });
-  std::sort(horizontals.begin(), horizontals.end(),
-            [&](uint32_t l, uint32_t r) { return pts[edges[l].u].y < pts[edges[r].u].y; });
+}
 
-  std::vector<const SweepEdge*> active;
-  size_t nextSloped = 0, nextHorizontal = 0;
-  std::vector<int> prefix0, prefix1;
-  for (size_t level = 0; level < ys.size(); ++level) {
-    const double y = ys[level];
-    // Horizontal edges at this level look at the slab above, whose edges all reach y.
-    if (nextHorizontal < horizontals.size() && pts[edges[horizontals[nextHorizontal]].u].y == y) {
-      prefix0.assign(active.size() + 1, 0);
-      prefix1.assign(active.size() + 1, 0);
-      for (size_t k = 0; k < active.size(); ++k) {
-        prefix0[k + 1] = prefix0[k] + active[k]->w[0];
-        prefix1[k + 1] = prefix1[k] + active[k]->w[1];
-      }
-      while (nextHorizontal < horizontals.size() && pts[edges[horizontals[nextHorizontal]].u].y == y) {
-        const UEdge& h = edges[horizontals[nextHorizontal]];
-        double xm = (pts[h.u].x + pts[h.v].x) * 0.5;
-        // Edges of the slab above ordered by x at y (ties only at shared end points).
-        size_t lo = 0, hi = active.size();
-        while (lo < hi) {
-          size_t mid = (lo + hi) / 2;
-          if (active[mid]->xAt(y) < xm)
-            lo = mid + 1;
-          else
-            hi = mid;
+// Windings of both operands left of every sloped edge and above every horizontal one. The sweep
+// keeps the sloped edges that cross the current level ordered by x in a balanced tree: no two
+// cross and no vertex lies inside an edge, so their order stays fixed while they are active, and
+// the winding left of an edge follows from its left neighbour's.
+class WindingSweep {
+ public:
+  WindingSweep(const std::vector<IPoint>& pts, std::vector<UEdge>& edges)
+      : pts_(pts), edges_(edges), active_(Less{this}) {}
+
+  void run() {
+    const size_t n = edges_.size();
+    // Edges are sorted by u; list the sloped ones ending at each vertex.
+    std::vector<uint32_t> endStart(pts_.size() + 1, 0), ends;
+    for (const UEdge& e : edges_)
+      if (sloped(e)) ++endStart[e.v + 1];
+    for (size_t i = 0; i < pts_.size(); ++i) endStart[i + 1] += endStart[i];
+    ends.resize(endStart.back());
+    {
+      std::vector<uint32_t> fill(endStart.begin(), endStart.end() - 1);
+      for (size_t i = 0; i < n; ++i)
+        if (sloped(edges_[i])) ends[fill[edges_[i].v]++] = static_cast<uint32_t>(i);
+    }
+    where_.resize(n);
+    std::vector<uint32_t> starting;
+    size_t nextEdge = 0;
+    for (size_t level = 0; level < pts_.size();) {
+      const int64_t y = pts_[level].y;
+      size_t levelEnd = level;
+      while (levelEnd < pts_.size() && pts_[levelEnd].y == y) ++levelEnd;
+      const size_t firstEdge = nextEdge;
+      while (nextEdge < n && edges_[nextEdge].u < levelEnd) ++nextEdge;
+      // Horizontal edges see the edges of the band above, all of which reach this level.
+      starting.clear();
+      for (size_t i = firstEdge; i < nextEdge; ++i) {
+        UEdge& e = edges_[i];
+        if (sloped(e)) {
+          starting.push_back(static_cast<uint32_t>(i));
+          continue;
         }
-        (*out)[horizontals[nextHorizontal]] = {prefix0[lo], prefix1[lo]};
-        ++nextHorizontal;
+        const IPoint a = pts_[e.u], b = pts_[e.v];
+        auto it = active_.lower_bound(Key{a.x + b.x, y});
+        if (it != active_.begin()) setRightOf(&e, edges_[*std::prev(it)]);
       }
-    }
-    if (level + 1 == ys.size()) break;
-    const double ym = (y + ys[level + 1]) * 0.5;
-    active.erase(
-        std::remove_if(active.begin(), active.end(), [&](const SweepEdge* e) { return e->bottomY <= y; }),
-        active.end());
-    size_t firstNew = SIZE_MAX;
-    while (nextSloped < sloped.size() && sloped[nextSloped].topY == y) {
-      const SweepEdge* e = &sloped[nextSloped++];
-      double x = e->xAt(ym);
-      auto pos = std::lower_bound(active.begin(), active.end(), x,
-                                  [&](const SweepEdge* a, double v) { return a->xAt(ym) < v; });
-      size_t idx = static_cast<size_t>(pos - active.begin());
-      active.insert(pos, e);
-      firstNew = std::min(firstNew, idx);
-    }
-    if (firstNew == SIZE_MAX) continue;
-    // Winding left of each newly started edge: the sum of the edges before it.
-    int w0 = 0, w1 = 0;
-    for (size_t k = 0; k < active.size(); ++k) {
-      const SweepEdge* e = active[k];
-      if (k >= firstNew && e->topY == y) (*out)[e->id] = {w0, w1};
-      w0 += e->w[0];
-      w1 += e->w[1];
+      for (size_t vtx = level; vtx < levelEnd; ++vtx)
+        for (uint32_t k = endStart[vtx]; k < endStart[vtx + 1]; ++k) active_.erase(where_[ends[k]]);
+      std::sort(starting.begin(), starting.end(), Less{this});
+      for (uint32_t i : starting) {
+        auto it = active_.insert(i).first;
+        where_[i] = it;
+        if (it != active_.begin()) setRightOf(&edges_[i], edges_[*std::prev(it)]);
+      }
+      level = levelEnd;
     }
   }
+
+ private:
+  // A horizontal position at a level: x doubled, so a midpoint stays an integer.
+  struct Key {
+    int64_t x2, y;
+  };
+
+  struct Less {
+    using is_transparent = void;
+    const WindingSweep* s;
+    bool operator()(uint32_t l, uint32_t r) const { return s->less(l, r); }
+    bool operator()(uint32_t l, const Key& k) const { return s->compareAt(l, k) < 0; }
+    bool operator()(const Key& k, uint32_t r) const { return s->compareAt(r, k) > 0; }
+  };
+
+  bool sloped(const UEdge& e) const { return pts_[e.u].y != pts_[e.v].y; }
+
+  static void setRightOf(UEdge* e, const UEdge& left) {
+    e->before[0] = left.before[0] + left.wind[0];
+    e->before[1] = left.before[1] + left.wind[1];
+  }
+
+  // Sign of the edge's x at the key's level minus the key's x.
+  int compareAt(uint32_t id, const Key& k) const {
+    const IPoint t = pts_[edges_[id].u], b = pts_[edges_[id].v];
+    const int64_t dy = b.y - t.y;
+    const I128 lhs = 2 * (I128(t.x) * dy + I128(k.y - t.y) * (b.x - t.x));
+    const I128 rhs = I128(k.x2) * dy;
+    return lhs < rhs ? -1 : lhs > rhs ? 1 : 0;
+  }
+
+  // Order of two sloped edges active over a common band: by x where both begin, then by slope.
+  bool less(uint32_t l, uint32_t r) const {
+    if (l == r) return false;
+    const IPoint lt = pts_[edges_[l].u], lb = pts_[edges_[l].v];
+    const IPoint rt = pts_[edges_[r].u], rb = pts_[edges_[r].v];
+    const int64_t ldy = lb.y - lt.y, rdy = rb.y - rt.y;
+    const int64_t y = std::max(lt.y, rt.y);
+    const I128 lx = I128(lt.x) * ldy + I128(y - lt.y) * (lb.x - lt.x);
+    const I128 rx = I128(rt.x) * rdy + I128(y - rt.y) * (rb.x - rt.x);
+    const I128 a = lx * rdy, b = rx * ldy;
+    if (a != b) return a < b;
+    const I128 sl = I128(lb.x - lt.x) * rdy, sr = I128(rb.x - rt.x) * ldy;
+    if (sl != sr) return sl < sr;
+    return l < r;
+  }
+
+  const std::vector<IPoint>& pts_;
+  std::vector<UEdge>& edges_;
+  std::set<uint32_t, Less> active_;
+  std::vector<std::set<uint32_t, Less>::iterator> where_;
+};
+
+// ---- the kept edges as loops
+
+struct LoopEdge {
+  DPoint a, b;
+  int curve;
+  double ta, tb;
+};
+
+struct OpLoops {
+  std::vector<SourceCurve> curves;
+  std::vector<std::vector<LoopEdge>> loops;
+  bool inverse = false;
+};
+
+bool gOutInverse(PathOp op, bool oneInverse, bool twoInverse) {
+  return combine(oneInverse, twoInverse, op);
+}
+
+// The result of one op two as closed loops of edges, covered side on the right (y down).
+// tolerance > 0 sets the flattening; otherwise it follows the operands' size. False when an
+// operand is not finite, too large for the grid, or the work bounds are reached.
+bool computeLoops(const Path& one, const Path& two, PathOp op, double tolerance, OpLoops* out) {
+  if (!one.isFinite() || !two.isFinite()) return false;
+  out->inverse = gOutInverse(op, one.isInverseFillType(), two.isInverseFillType());
+  const Rect b1 = one.getBounds(), b2 = two.getBounds();
+  double maxAbs = 0;
+  for (float v : {b1.left, b1.top, b1.right, b1.bottom, b2.left, b2.top, b2.right, b2.bottom})
+    maxAbs = std::max(maxAbs, double(std::fabs(v)));
+  if (maxAbs > 1e15) return false;
+  // Bounds of the operands that have points (an empty path's bounds are no place).
+  double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+  for (const Path* p : {&one, &two}) {
+    if (p->countPoints() == 0) continue;
+    const Rect b = p->getBounds();
+    left = std::min(left, double(b.left));
+    top = std::min(top, double(b.top));
+    right = std::max(right, double(b.right));
+    bottom = std::max(bottom, double(b.bottom));
+  }
+  const double extent = std::max(right - left, bottom - top);
+  // No extent, no area: nothing is covered but what the inverse fill covers.
+  if (!(extent > 0)) return true;
+  const double tol = tolerance > 0 ? tolerance : std::min(extent * 2e-4, 0.05);
+  Grid grid;
+  grid.originX = left;
+  grid.originY = top;
+  grid.scale = kGridSpan / extent;
+  grid.inv = extent / kGridSpan;
+
+  std::vector<Seg> segs;
+  {
+    // Size first, so a huge input fails before its edges are stored.
+    Flattener counter(tol, grid, nullptr, nullptr);
+    counter.add(one, 0);
+    counter.add(two, 1);
+    if (counter.count() > kMaxInputEdges) return false;
+    segs.reserve(counter.count());
+    Flattener flat(tol, grid, &out->curves, &segs);
+    flat.add(one, 0);
+    flat.add(two, 1);
+  }
+  if (!Splitter(&segs).run()) return false;
+
+  std::vector<IPoint> pts;
+  std::vector<UEdge> edges;
+  buildGraph(segs, &pts, &edges);
+  std::vector<Seg>().swap(segs);
+  WindingSweep(pts, edges).run();
+
+  const FillType f1 = one.getFillType(), f2 = two.getFillType();
+  size_t kept = 0;
+  for (UEdge& e : edges) {
+    if (e.wind[0] == 0 && e.wind[1] == 0) continue;
+    const bool sloped = pts[e.u].y != pts[e.v].y;
+    // Crossing a sloped edge left to right, or a horizontal one top to bottom.
+    const int s = sloped ? 1 : -1;
+    const int after[2] = {e.before[0] + s * e.wind[0], e.before[1] + s * e.wind[1]};
+    const bool in0 = combine(fillOf(e.before[0], f1), fillOf(e.before[1], f2), op) != out->inverse;
+    const bool in1 = combine(fillOf(after[0], f1), fillOf(after[1], f2), op) != out->inverse;
+    if (in0 == in1) continue;
+    e.keep = true;
+    ++kept;
+    // Covered side on the right (y down): a sloped edge runs down when its left side is covered,
+    // a horizontal one runs toward -x when the side above is covered.
+    e.reversed = sloped ? !in0 : in0;
+  }
+
+  // Link into loops. Every vertex has as many kept edges leaving as arriving.
+  auto from = [&](const UEdge& e) { return e.reversed ? e.v : e.u; };
+  auto to = [&](const UEdge& e) { return e.reversed ? e.u : e.v; };
+  std::vector<uint32_t> outStart(pts.size() + 1, 0), outgoing(kept);
+  for (const UEdge& e : edges)
+    if (e.keep) ++outStart[from(e) + 1];
+  for (size_t i = 0; i < pts.size(); ++i) outStart[i + 1] += outStart[i];
+  {
+    std::vector<uint32_t> fill(outStart.begin(), outStart.end() - 1);
+    for (size_t i = 0; i < edges.size(); ++i)
+      if (edges[i].keep) outgoing[fill[from(edges[i])]++] = static_cast<uint32_t>(i);
+  }
+  std::vector<uint32_t> nextOut(outStart.begin(), outStart.end() - 1);
+  for (size_t i = 0; i < edges.size(); ++i) {
+    if (!edges[i].keep || edges[i].used) continue;
+    std::vector<LoopEdge> loop;
+    size_t cur = i;
+    const uint32_t startV = from(edges[i]);
+    for (;;) {
+      UEdge& e = edges[cur];
+      e.used = true;
+      const uint32_t f = from(e), t = to(e);
+      loop.push_back({grid.fromGrid(pts[f]), grid.fromGrid(pts[t]), e.curve, e.reversed ? e.tv : e.tu,
+                      e.reversed ? e.tu : e.tv});
+      if (t == startV) break;
+      // Next: the unused edge leaving t that turns most to the right from the incoming direction.
+      while (nextOut[t] < outStart[t + 1] && edges[outgoing[nextOut[t]]].used) ++nextOut[t];
+      const uint32_t lo = nextOut[t], hi = outStart[t + 1];
+      size_t best = SIZE_MAX;
+      if (hi - lo == 1) {
+        best = outgoing[lo];
+      } else if (hi > lo) {
+        const double inAngle = std::atan2(double(pts[t].y - pts[f].y), double(pts[t].x - pts[f].x));
+        double bestTurn = INFINITY;
+        for (uint32_t k = lo; k < hi; ++k) {
+          const uint32_t cand = outgoing[k];
+          if (edges[cand].used) continue;
+          const IPoint& d = pts[to(edges[cand])];
+          double turn = std::atan2(double(d.y - pts[t].y), double(d.x - pts[t].x)) - inAngle;
+          while (turn <= -M_PI) turn += 2 * M_PI;
+          while (turn > M_PI) turn -= 2 * M_PI;
+          // y down: a right turn is a positive angle.
+          if (-turn < bestTurn) {
+            bestTurn = -turn;
+            best = cand;
+          }
+        }
+      }
+      // A loop that cannot be continued means the graph is inconsistent: no partial outline is
+      // passed off as a result.
+      if (best == SIZE_MAX) return false;
+      cur = best;
+    }
+    out->loops.push_back(std::move(loop));
+  }
+  return true;
 }
 
 // ---- rebuilding output
@@ -453,13 +727,6 @@ void sideWindings(const std::vector<UEdge>& edges, const std::vector<DPoint>& pt
 class OutputBuilder {
  public:
   OutputBuilder(const std::vector<SourceCurve>& curves, Path* out) : curves_(curves), out_(out) {}
-
-  // One closed loop of vertices with, per edge, its curve and parameters.
-  struct LoopEdge {
-    DPoint a, b;
-    int curve;
-    double ta, tb;
-  };
 
   void addLoop(std::vector<LoopEdge>& loop) {
     if (loop.size() < 2) return;
@@ -593,14 +860,8 @@ class OutputBuilder {
   Path* out_;
 };
 
-bool gOutInverse(PathOp op, bool oneInverse, bool twoInverse) {
-  return combine(oneInverse, twoInverse, op);
-}
-
 bool runOp(const Path& one, const Path& two, PathOp op, Path* result) {
   if (!one.isFinite() || !two.isFinite()) return false;
-  const bool outInverse = gOutInverse(op, one.isInverseFillType(), two.isInverseFillType());
-
   // Two rectangles intersect into their common rectangle (a clockwise contour from the top-left
   // corner), or into nothing when they only touch.
   Rect rect1, rect2;
@@ -612,152 +873,32 @@ bool runOp(const Path& one, const Path& two, PathOp op, Path* result) {
     *result = std::move(out);
     return true;
   }
-
-  // Tolerance and grid follow the size of the input.
-  Rect b1 = one.getBounds(), b2 = two.getBounds();
-  double maxAbs = 1;
-  for (float v : {b1.left, b1.top, b1.right, b1.bottom, b2.left, b2.top, b2.right, b2.bottom})
-    maxAbs = std::max(maxAbs, double(std::fabs(v)));
-  if (maxAbs > 1e15) return false;
-  double extent =
-      std::max({double(b1.width()), double(b1.height()), double(b2.width()), double(b2.height()), 1e-6});
-  const double tol = std::clamp(extent * 2e-4, 1e-4, 0.05);
-  Grid grid;
-  grid.step = std::ldexp(1.0, std::ilogb(maxAbs) - 36);
-  grid.inv = 1 / grid.step;
-
-  std::vector<SourceCurve> curves;
-  std::vector<Edge> edges;
-  Flattener flat(tol, &curves, &edges);
-  flat.add(one, 0);
-  flat.add(two, 1);
-  for (auto& e : edges) {
-    e.a = grid.snap(e.a);
-    e.b = grid.snap(e.b);
-  }
-  edges.erase(std::remove_if(edges.begin(), edges.end(), [](const Edge& e) { return e.a == e.b; }),
-              edges.end());
-  constexpr size_t kMaxEdges = 400000;
-  if (edges.size() > kMaxEdges) return false;
-
-  std::vector<SplitPoint> splits;
-  for (int round = 0; round < 6; ++round) {
-    int found = findSplits(edges, grid, &splits);
-    if (found < 0) return false;
-    if (found == 0) break;
-    edges = applySplits(edges, splits);
-    if (edges.size() > kMaxEdges * 4) return false;
-  }
-
-  // Vertices and unique edges.
-  std::unordered_map<DPoint, int, PointHash> ids;
-  std::vector<DPoint> pts;
-  auto idOf = [&](DPoint p) {
-    auto [it, inserted] = ids.try_emplace(p, static_cast<int>(pts.size()));
-    if (inserted) pts.push_back(p);
-    return it->second;
-  };
-  std::unordered_map<uint64_t, size_t> edgeIds;
-  std::vector<UEdge> uedges;
-  for (const Edge& e : edges) {
-    int a = idOf(e.a), b = idOf(e.b);
-    if (a == b) continue;
-    int u = std::min(a, b), v = std::max(a, b);
-    uint64_t key = (uint64_t(uint32_t(u)) << 32) | uint32_t(v);
-    auto [it, inserted] = edgeIds.try_emplace(key, uedges.size());
-    if (inserted) {
-      UEdge ue{u, v, {0, 0}, e.curve, a == u ? e.t0 : e.t1, a == u ? e.t1 : e.t0};
-      uedges.push_back(ue);
-    }
-    UEdge& ue = uedges[it->second];
-    ue.wind[e.operand] += (a == u) ? 1 : -1;
-    // Overlapping pieces of two sources keep the first source's curve: both follow it.
-  }
-
-  std::vector<std::array<int, 2>> before;
-  sideWindings(uedges, pts, &before);
-  const FillType f1 = one.getFillType(), f2 = two.getFillType();
-  size_t kept = 0;
-  for (size_t i = 0; i < uedges.size(); ++i) {
-    UEdge& e = uedges[i];
-    if (e.wind[0] == 0 && e.wind[1] == 0) continue;
-    DPoint a = pts[e.u], b = pts[e.v];
-    const bool sloped =
-        a.y != b.y;  // a sloped edge has sides left and right, a horizontal one above and below
-    int w[2] = {before[i][0], before[i][1]};
-    // Side 0: toward -x (or -y for a horizontal edge); side 1: across this edge.
-    int s = sloped ? (b.y > a.y ? 1 : -1) : (b.x > a.x ? -1 : 1);
-    int w1[2] = {w[0] + s * e.wind[0], w[1] + s * e.wind[1]};
-    bool in0 = combine(fillOf(w[0], f1), fillOf(w[1], f2), op) != outInverse;
-    bool in1 = combine(fillOf(w1[0], f1), fillOf(w1[1], f2), op) != outInverse;
-    if (in0 == in1) continue;
-    e.keep = true;
-    ++kept;
-    // Orient with the bounded region on the right-hand side (y down).
-    if (sloped) {
-      // in0 is the smaller-x side: walk downward (dy > 0) to have it on the right.
-      bool wantDown = in0;
-      e.reversed = (b.y > a.y) != wantDown;
-    } else {
-      // in0 is the side above (smaller y): walk toward -x to have it on the right.
-      bool wantRight = !in0;
-      e.reversed = (b.x > a.x) != wantRight;
-    }
-  }
-
-  // Link into loops.
-  std::vector<std::vector<uint32_t>> outgoing(pts.size());
-  for (size_t i = 0; i < uedges.size(); ++i) {
-    const UEdge& e = uedges[i];
-    if (!e.keep) continue;
-    outgoing[e.reversed ? e.v : e.u].push_back(static_cast<uint32_t>(i));
-  }
+  OpLoops loops;
+  if (!computeLoops(one, two, op, 0, &loops)) return false;
   Path out;
-  out.setFillType(outInverse ? FillType::InverseEvenOdd : FillType::EvenOdd);
-  OutputBuilder builder(curves, &out);
-  auto from = [&](const UEdge& e) { return e.reversed ? e.v : e.u; };
-  auto to = [&](const UEdge& e) { return e.reversed ? e.u : e.v; };
-  std::vector<OutputBuilder::LoopEdge> loop;
-  for (size_t i = 0; i < uedges.size(); ++i) {
-    if (!uedges[i].keep || uedges[i].used) continue;
-    loop.clear();
-    size_t cur = i;
-    const int startV = from(uedges[i]);
-    for (size_t guard = 0; guard <= kept; ++guard) {
-      UEdge& e = uedges[cur];
-      e.used = true;
-      int f = from(e), t = to(e);
-      double tf = e.reversed ? e.tv : e.tu, tt = e.reversed ? e.tu : e.tv;
-      loop.push_back({pts[f], pts[t], e.curve, tf, tt});
-      if (t == startV) break;
-      // Next: the unused outgoing edge turning most to the right from the incoming direction.
-      DPoint din = pts[t] - pts[f];
-      double inAngle = std::atan2(din.y, din.x);
-      size_t best = SIZE_MAX;
-      double bestTurn = INFINITY;
-      for (uint32_t cand : outgoing[t]) {
-        if (uedges[cand].used) continue;
-        DPoint d = pts[to(uedges[cand])] - pts[t];
-        double turn = std::atan2(d.y, d.x) - inAngle;
-        while (turn <= -std::numbers::pi) turn += 2 * std::numbers::pi;
-        while (turn > std::numbers::pi) turn -= 2 * std::numbers::pi;
-        // y down: a right turn is a positive angle.
-        double score = -turn;
-        if (score < bestTurn) {
-          bestTurn = score;
-          best = cand;
-        }
-      }
-      if (best == SIZE_MAX) break;
-      cur = best;
-    }
-    builder.addLoop(loop);
-  }
+  out.setFillType(loops.inverse ? FillType::InverseEvenOdd : FillType::EvenOdd);
+  OutputBuilder builder(loops.curves, &out);
+  for (auto& loop : loops.loops) builder.addLoop(loop);
   *result = std::move(out);
   return true;
 }
 
 }  // namespace
+
+bool opContours(const Path& one, const Path& two, PathOp op, double tolerance,
+                std::vector<std::vector<DPoint>>* contours) {
+  OpLoops loops;
+  if (!computeLoops(one, two, op, tolerance, &loops)) return false;
+  contours->clear();
+  contours->reserve(loops.loops.size());
+  for (const auto& loop : loops.loops) {
+    std::vector<DPoint> pts;
+    pts.reserve(loop.size());
+    for (const LoopEdge& e : loop) pts.push_back(e.a);
+    contours->push_back(std::move(pts));
+  }
+  return true;
+}
 
 bool Op(const Path& one, const Path& two, PathOp op, Path* result) {
   if (!result) return false;
