@@ -45,8 +45,9 @@ constexpr size_t kMaxInputEdges = 3'000'000;
 constexpr size_t kMaxEdges = 4'000'000;
 constexpr int kMaxSplitRounds = 40;
 constexpr uint64_t kMaxPairWork = 600'000'000;
-// Grid coordinates span 0..2^30 over the larger side of the operands' bounds.
-constexpr double kGridSpan = 1073741824.0;
+// Grid coordinates span 0..2^40 over the larger side of the operands' bounds (products of three
+// coordinate differences stay within 128 bits).
+constexpr double kGridSpan = 1099511627776.0;
 
 int segmentsForQuad(const Point p[3], double tol) {
   double dx = p[0].x - 2.0 * p[1].x + p[2].x, dy = p[0].y - 2.0 * p[1].y + p[2].y;
@@ -606,11 +607,16 @@ bool computeLoops(const Path& one, const Path& two, PathOp op, double tolerance,
   for (float v : {b1.left, b1.top, b1.right, b1.bottom, b2.left, b2.top, b2.right, b2.bottom})
     maxAbs = std::max(maxAbs, double(std::fabs(v)));
   if (maxAbs > 1e15) return false;
-  // Bounds of the operands that have points (an empty path's bounds are no place).
+  // Bounds of the operands that have points (an empty path's bounds are no place). Each operand
+  // is flattened within a tolerance that follows its own size, unless one is given.
   double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
-  for (const Path* p : {&one, &two}) {
+  double tols[2] = {tolerance, tolerance};
+  for (int operand = 0; operand < 2; ++operand) {
+    const Path* p = operand ? &two : &one;
     if (p->countPoints() == 0) continue;
     const Rect b = p->getBounds();
+    const double size = std::max(double(b.width()), double(b.height()));
+    if (!(tolerance > 0)) tols[operand] = size > 0 ? std::min(size * 2e-4, 0.05) : 1;
     left = std::min(left, double(b.left));
     top = std::min(top, double(b.top));
     right = std::max(right, double(b.right));
@@ -619,7 +625,6 @@ bool computeLoops(const Path& one, const Path& two, PathOp op, double tolerance,
   const double extent = std::max(right - left, bottom - top);
   // No extent, no area: nothing is covered but what the inverse fill covers.
   if (!(extent > 0)) return true;
-  const double tol = tolerance > 0 ? tolerance : std::min(extent * 2e-4, 0.05);
   Grid grid;
   grid.originX = left;
   grid.originY = top;
@@ -629,14 +634,18 @@ bool computeLoops(const Path& one, const Path& two, PathOp op, double tolerance,
   std::vector<Seg> segs;
   {
     // Size first, so a huge input fails before its edges are stored.
-    Flattener counter(tol, grid, nullptr, nullptr);
-    counter.add(one, 0);
-    counter.add(two, 1);
-    if (counter.count() > kMaxInputEdges) return false;
-    segs.reserve(counter.count());
-    Flattener flat(tol, grid, &out->curves, &segs);
-    flat.add(one, 0);
-    flat.add(two, 1);
+    size_t count = 0;
+    for (int operand = 0; operand < 2; ++operand) {
+      Flattener counter(tols[operand], grid, nullptr, nullptr);
+      counter.add(operand ? two : one, operand);
+      count += counter.count();
+    }
+    if (count > kMaxInputEdges) return false;
+    segs.reserve(count);
+    for (int operand = 0; operand < 2; ++operand) {
+      Flattener flat(tols[operand], grid, &out->curves, &segs);
+      flat.add(operand ? two : one, operand);
+    }
   }
   if (!Splitter(&segs).run()) return false;
 

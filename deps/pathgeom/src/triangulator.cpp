@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "op_contours.h"
 #include "pathgeom/curves.h"
 #include "pathgeom/path_ops.h"
 
@@ -12,57 +13,6 @@ namespace {
 struct Poly {
   std::vector<DPoint> pts;
 };
-
-// Closed polygons of the path with curves flattened to within tol.
-std::vector<Poly> flattenPolys(const Path& path, float tol) {
-  std::vector<Poly> polys;
-  PathIter iter(path, true);
-  Point pts[4];
-  auto addQuad = [&](const Point q[3]) {
-    double dx = q[0].x - 2.0 * q[1].x + q[2].x, dy = q[0].y - 2.0 * q[1].y + q[2].y;
-    int n = static_cast<int>(
-        std::clamp(std::ceil(std::sqrt(std::sqrt(dx * dx + dy * dy) / (4 * tol))), 1.0, 256.0));
-    for (int i = 1; i <= n; ++i) polys.back().pts.push_back(DPoint(evalQuadAt(q, float(i) / n)));
-  };
-  for (Verb v; (v = iter.next(pts)) != Verb::Done;) {
-    switch (v) {
-      case Verb::Move:
-        polys.push_back({{DPoint(pts[0])}});
-        break;
-      case Verb::Line:
-        polys.back().pts.push_back(DPoint(pts[1]));
-        break;
-      case Verb::Quad:
-        addQuad(pts);
-        break;
-      case Verb::Conic: {
-        ConicToQuads c2q;
-        const Point* q = c2q.compute(pts, iter.conicWeight(), tol / 2);
-        for (int i = 0; i < c2q.countQuads(); ++i, q += 2) addQuad(q);
-        break;
-      }
-      case Verb::Cubic: {
-        double d1x = pts[0].x - 2.0 * pts[1].x + pts[2].x, d1y = pts[0].y - 2.0 * pts[1].y + pts[2].y;
-        double d2x = pts[1].x - 2.0 * pts[2].x + pts[3].x, d2y = pts[1].y - 2.0 * pts[2].y + pts[3].y;
-        double dd = std::max(std::sqrt(d1x * d1x + d1y * d1y), std::sqrt(d2x * d2x + d2y * d2y));
-        int n = static_cast<int>(std::clamp(std::ceil(std::sqrt(0.75 * dd / tol)), 1.0, 256.0));
-        for (int i = 1; i <= n; ++i) polys.back().pts.push_back(DPoint(evalCubicAt(pts, float(i) / n)));
-        break;
-      }
-      default:
-        break;
-    }
-  }
-  for (auto& p : polys) {
-    // Drop repeated points and the closing duplicate.
-    auto& v = p.pts;
-    v.erase(std::unique(v.begin(), v.end()), v.end());
-    while (v.size() > 1 && v.front() == v.back()) v.pop_back();
-  }
-  polys.erase(std::remove_if(polys.begin(), polys.end(), [](const Poly& p) { return p.pts.size() < 3; }),
-              polys.end());
-  return polys;
-}
 
 struct SweepEdge {
   DPoint top, bottom;  // top.y < bottom.y
@@ -123,16 +73,26 @@ void trapezoids(const std::vector<Poly>& polys, std::vector<float>* out, bool wi
   }
 }
 
-// Polygons of the fill clipped to the bounds, without overlaps (even-odd).
+// Polygons of the fill clipped to the bounds, without overlaps (even-odd), with curves flattened
+// within the tolerance, or finer for a path only a few tolerances across.
 bool clippedPolys(const Path& path, const Rect& clipBounds, float tolerance, std::vector<Poly>* polys) {
-  if (clipBounds.isEmpty() || !clipBounds.isFinite()) return false;
+  if (clipBounds.isEmpty() || !clipBounds.isFinite() || !path.isFinite()) return false;
   if (!(tolerance > 0)) tolerance = 0.25f;
+  Rect clipRect = clipBounds;
+  const Rect bounds = path.getBounds();
+  // Without an inverse fill nothing outside the path's bounds is covered; the smaller clip keeps
+  // the boolean's grid fine for a small path.
+  if (!path.isInverseFillType() && !clipRect.intersect(bounds)) return true;
+  const double size = std::max(double(bounds.width()), double(bounds.height()));
+  double tol = tolerance;
+  if (size > 0) tol = std::min(tol, size / 256);
   Path clip;
-  clip.addRect(clipBounds);
-  Path clipped;
-  if (!Op(path, clip, PathOp::Intersect, &clipped)) return false;
-  // The result is bounded by the clip, never inverse.
-  *polys = flattenPolys(clipped, tolerance);
+  clip.addRect(clipRect);
+  std::vector<std::vector<DPoint>> contours;
+  if (!opContours(path, clip, PathOp::Intersect, tol, &contours)) return false;
+  polys->clear();
+  for (auto& c : contours)
+    if (c.size() >= 3) polys->push_back({std::move(c)});
   return true;
 }
 
