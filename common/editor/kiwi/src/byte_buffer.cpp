@@ -139,6 +139,12 @@ uint8_t* ByteBuffer::grow(uint64_t n) {
   return at;
 }
 
+void ByteBuffer::truncate(uint64_t length) {
+  if (length >= size_) return;
+  size_ = length;
+  if (readIndex_ > size_) readIndex_ = size_;
+}
+
 void ByteBuffer::writeByte(uint8_t value) {
   *grow(1) = value;
 }

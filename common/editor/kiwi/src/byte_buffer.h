@@ -53,12 +53,18 @@ class ByteBuffer {
   void writeString(const char* text);
   void writeString(const std::string& text) { writeString(text.c_str()); }
 
+  // Drops the bytes from `length` on (nothing when the buffer is not longer); a read index past
+  // the new end moves back to it.
+  void truncate(uint64_t length);
+
   uint64_t readIndex() const { return readIndex_; }
   uint64_t capacity() const { return capacity_; }
   bool ownsData() const { return ownsData_; }
   bool readOnly() const { return readOnly_; }
 
  protected:
+  friend class WriteRollback;
+
   // Makes room for n more bytes and returns where they go; size already counts them.
   uint8_t* grow(uint64_t n);
 
@@ -68,6 +74,28 @@ class ByteBuffer {
   uint64_t readIndex_ = 0;
   bool ownsData_ = false;
   bool readOnly_ = false;
+};
+
+// Takes back what an encoder appended when it fails: remembers the length at construction and
+// restores it on destruction unless keep() was called, so a failed encode leaves the caller's
+// buffer as it found it. Encoders end with `return rollback.keep();`.
+class WriteRollback {
+ public:
+  explicit WriteRollback(ByteBuffer& bb) : bb_(bb), length_(bb.size_) {}
+  ~WriteRollback() {
+    if (!kept_) bb_.truncate(length_);
+  }
+  WriteRollback(const WriteRollback&) = delete;
+  WriteRollback& operator=(const WriteRollback&) = delete;
+  bool keep() {
+    kept_ = true;
+    return true;
+  }
+
+ private:
+  ByteBuffer& bb_;
+  uint64_t length_;
+  bool kept_ = false;
 };
 
 // Bounds the nesting of messages while decoding or skipping, so hostile input that nests messages

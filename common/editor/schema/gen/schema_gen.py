@@ -40,7 +40,7 @@ A file-level line `// @filewide norefs` puts @norefs on every struct and message
 in the same file, except a @handwritten one (bridge.kiwi starts with it).
 
 Encoders write every element of an array; a null struct or message element makes `encode` return
-false (the bytes written so far stay in the buffer).
+false, and a failed `encode` takes back the bytes it appended (the buffer keeps its length).
 
 Each message gets getters `name()` and setters `set_name()`; a field whose name is a C++ keyword
 or collides with a member of the class gets a trailing underscore. Errors name the file, line,
@@ -821,6 +821,7 @@ def gen_message_impl(model, d, out):
 
     # Encode.
     out.append("bool %s::encode(kiwi::ByteBuffer& bb) const {" % n)
+    encode_start = len(out)
     for f in d.fields:
         k = model.kind_of(f)
         m = member(f)
@@ -850,6 +851,7 @@ def gen_message_impl(model, d, out):
             out.append("  }")
     out.append("  bb.writeVarUint(0);")
     out.append("  return true;")
+    undo_failed_encode(out, encode_start)
     out.append("}")
 
     # Decode.
@@ -951,6 +953,7 @@ def gen_struct_impl(model, d, out):
         out.append("  return *this;")
         out.append("}")
     out.append("bool %s::encode(kiwi::ByteBuffer& bb) const {" % n)
+    encode_start = len(out)
     for f in d.fields:
         k = model.kind_of(f)
         if f.is_array:
@@ -969,6 +972,7 @@ def gen_struct_impl(model, d, out):
         else:
             write_value(model, f, f.store, out, "  ")
     out.append("  return true;")
+    undo_failed_encode(out, encode_start)
     out.append("}")
     out.append("bool %s::decode(kiwi::ByteBuffer& bb, const ::Schema::BinarySchema* schema) {" % n)
     out.append("  (void)schema;" if not any(model.kind_of(f) in ("struct", "message") for f in d.fields) else "")
@@ -1200,6 +1204,15 @@ def gen_node_accessors(model):
             out.append("void set_%s(%s value) { setAny(%d, std::any(value)); }" % (f.cpp, ct, i))
     out.append("")
     return "\n".join(out)
+
+
+def undo_failed_encode(out, start):
+    """An encode body that can fail takes back its bytes: a rollback guard opens it and the final
+    `return true` becomes `return rollback.keep()`."""
+    if not any("return false" in line for line in out[start:]):
+        return
+    out.insert(start, "  kiwi::WriteRollback rollback(bb);")
+    out[-1] = "  return rollback.keep();"
 
 
 def gen_node_fwd_extra(model):

@@ -234,6 +234,7 @@ const std::any* NodeChange::cachedAny(uint32_t field, bool (*accept)(std::any&))
 }
 
 bool NodeChange::encode(kiwi::ByteBuffer& bb) const {
+  kiwi::WriteRollback rollback(bb);
   self_->flushCells();
   NodeValuePools* pools = nodeValuePools();
   for (const Pair& p : fields_) {
@@ -270,7 +271,7 @@ bool NodeChange::encode(kiwi::ByteBuffer& bb) const {
     }
   }
   bb.writeVarUint(0);
-  return true;
+  return rollback.keep();
 }
 
 namespace {

@@ -159,7 +159,7 @@ TEST(BridgeEnvelopeTest, SlotsWithoutAnApiStillRoundTrip) {
   EXPECT_EQ(encoded(back), expected);
 }
 
-TEST(BridgeEnvelopeTest, FailingNestedEncoderTruncatesTheResponse) {
+TEST(BridgeEnvelopeTest, FailingNestedEncoderTakesBackTheResponse) {
   MemoryPools pools;
   auto node = std::make_shared<NodeChange>();
   node->set_effects({nullptr});
@@ -170,9 +170,10 @@ TEST(BridgeEnvelopeTest, FailingNestedEncoderTruncatesTheResponse) {
   response.set_nodeService(nodeResponse);
   response.set_exportImage(std::make_shared<ExportImageResponse>());
   kiwi::ByteBuffer bb;
+  bb.writeByte(0x2A);
   EXPECT_FALSE(response.encode(bb));
-  // Result, slot 2, the node's field 24 with its count; then nothing, not even terminators.
-  EXPECT_EQ(Bytes(bb.data(), bb.data() + bb.size()), (Bytes{0x01, 0x01, 0x00, 0x00, 0x02, 0x01, 0x18, 0x01}));
+  // Nothing of the response stays: not the result, the slot, nor the node's field.
+  EXPECT_EQ(Bytes(bb.data(), bb.data() + bb.size()), Bytes{0x2A});
 }
 
 TEST(BridgeEnvelopeTest, ShortLivedCallbacks) {

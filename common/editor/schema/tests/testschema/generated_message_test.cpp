@@ -320,8 +320,11 @@ TEST(GeneratedMessageTest, NullArrayElementFailsTheEncode) {
       {"struct array on its own", [&](kiwi::ByteBuffer& bb) { return lists->encode(bb); }},
   };
   for (const auto& c : cases) {
+    // The failed encode takes back what it appended; bytes already in the buffer stay.
     kiwi::ByteBuffer bb;
+    bb.writeVarUint(300);
     EXPECT_FALSE(c.encode(bb)) << c.what;
+    EXPECT_EQ(Bytes(bb.data(), bb.data() + bb.size()), (Bytes{0xAC, 0x02})) << c.what;
   }
   // Copies keep the null element, and fail the same way.
   Arrays copy(messages);

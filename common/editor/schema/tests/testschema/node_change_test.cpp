@@ -141,14 +141,21 @@ TEST(NodeChangeTest, PooledFields) {
   EXPECT_FALSE(c.hasField(11));
 }
 
-TEST(NodeChangeTest, NestedEncoderFailureStopsAtOnce) {
+TEST(NodeChangeTest, NestedEncoderFailureLeavesTheBufferAsItWas) {
   MemoryPools pools;
   NodeChange c;
   c.set_visible(true);
   c.set_colors({std::make_shared<Color>(), nullptr});
   c.set_offset(1);
-  Bytes bytes = encoded(c, false);
-  EXPECT_EQ(bytes, (Bytes{0x04, 0x01, 0x07, 0x02, 0x08, 0x02, 0x00, 0x00, 0x00, 0x00}));
+  EXPECT_EQ(encoded(c, false), Bytes{});
+  // Bytes written before the failed encode stay, and the next encode follows them directly.
+  kiwi::ByteBuffer bb;
+  bb.writeByte(0x55);
+  EXPECT_FALSE(c.encode(bb));
+  NodeChange ok;
+  ok.set_visible(true);
+  EXPECT_TRUE(ok.encode(bb));
+  EXPECT_EQ(Bytes(bb.data(), bb.data() + bb.size()), (Bytes{0x55, 0x04, 0x01, 0x00}));
 }
 
 TEST(NodeChangeTest, MergeAndApply) {
