@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,18 +11,25 @@ namespace foundation {
 
 // A named source of notifications with a list of shared listeners, notified in order of their
 // last registration. A listener is identified by its `name()`: registering one removes any
-// listener of the same name first. No lock: a trigger belongs to the thread that drives it.
+// listener of the same name first. Listeners may be added, removed and notified from any thread:
+// the list is guarded by a mutex that is never held while a listener is notified, so a listener
+// may register or remove listeners (itself included) from its callback.
 template <typename Listener>
 class Trigger {
  public:
   explicit Trigger(std::string name) : name_(std::move(name)) {}
   virtual ~Trigger() = default;
+  Trigger(const Trigger&) = delete;
+  Trigger& operator=(const Trigger&) = delete;
 
   const std::string& name() const { return name_; }
 
   void addListener(std::shared_ptr<Listener> listener) {
     if (!listener) return;
-    removeListener(listener);
+    const std::string key = listener->name();
+    std::shared_ptr<Listener> replaced;
+    std::lock_guard lock(mutex_);
+    replaced = eraseNamed(key);
     listeners_.push_back(std::move(listener));
   }
 
@@ -29,23 +37,37 @@ class Trigger {
   void removeListener(const std::shared_ptr<Listener>& listener) {
     if (!listener) return;
     const std::string key = listener->name();
-    auto it = std::find_if(listeners_.begin(), listeners_.end(),
-                           [&](const auto& existing) { return existing->name() == key; });
-    if (it != listeners_.end()) listeners_.erase(it);
+    std::shared_ptr<Listener> removed;
+    std::lock_guard lock(mutex_);
+    removed = eraseNamed(key);
   }
 
-  const std::vector<std::shared_ptr<Listener>>& listeners() const { return listeners_; }
+  // A snapshot of the list in notification order.
+  std::vector<std::shared_ptr<Listener>> listeners() const {
+    std::lock_guard lock(mutex_);
+    return listeners_;
+  }
 
-  // Calls `callback(listener)` for every listener in list order, over a copy of the list so a
-  // callback may register or remove listeners.
+  // Calls `callback(listener)` for every listener in list order, over a snapshot taken under the
+  // lock, so a callback may register or remove listeners.
   template <typename Callback>
   void notify(Callback&& callback) const {
-    std::vector<std::shared_ptr<Listener>> snapshot = listeners_;
-    for (const auto& listener : snapshot) callback(*listener);
+    for (const auto& listener : listeners()) callback(*listener);
   }
 
  private:
+  // The erased listener is handed back so that it is released after the lock.
+  std::shared_ptr<Listener> eraseNamed(const std::string& key) {
+    auto it = std::find_if(listeners_.begin(), listeners_.end(),
+                           [&](const auto& existing) { return existing->name() == key; });
+    if (it == listeners_.end()) return nullptr;
+    std::shared_ptr<Listener> erased = std::move(*it);
+    listeners_.erase(it);
+    return erased;
+  }
+
   std::string name_;
+  mutable std::mutex mutex_;
   std::vector<std::shared_ptr<Listener>> listeners_;
 };
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "log_capture.h"
@@ -125,6 +128,81 @@ TEST(ResourceCollectionTest, SubManagerMayCallBack) {
   collection.notifyLoadFailure("a");
   EXPECT_EQ(collection.pendingCount(), 1u);
   EXPECT_NE(collection.findSubManager("a-retry"), nullptr);
+}
+
+class CountingRegistration : public ResourceRegistrationListener {
+ public:
+  explicit CountingRegistration(std::string name) : name_(std::move(name)) {}
+  std::string name() const override { return name_; }
+  void onResourceRegistered(const std::string&, uint8_t) override { count.fetch_add(1); }
+  std::atomic<int> count{0};
+
+ private:
+  std::string name_;
+};
+
+// Adds and removes another listener from inside the notification, which needs the trigger's
+// lock to be free while listeners run.
+class ReentrantRegistration : public CountingRegistration {
+ public:
+  explicit ReentrantRegistration(Trigger<ResourceRegistrationListener>* trigger)
+      : CountingRegistration("reentrant"), trigger_(trigger) {}
+  void onResourceRegistered(const std::string& name, uint8_t kind) override {
+    CountingRegistration::onResourceRegistered(name, kind);
+    trigger_->addListener(echo_);
+    trigger_->removeListener(echo_);
+  }
+
+ private:
+  Trigger<ResourceRegistrationListener>* trigger_;
+  std::shared_ptr<CountingRegistration> echo_ = std::make_shared<CountingRegistration>("echo");
+};
+
+// setFlag runs on any thread while other threads add and remove registration listeners: every
+// registration reaches the listener that stays, and the listener list stays intact.
+TEST(ResourceCollectionTest, RegistrationListenersAcrossThreads) {
+  constexpr int kNotifiers = 4;
+  constexpr int kChurners = 3;
+  constexpr int kFlagsPerThread = 3000;
+  ResourceCollection collection;
+  auto& trigger = collection.registrationTrigger();
+  auto steady = std::make_shared<CountingRegistration>("steady");
+  auto reentrant = std::make_shared<ReentrantRegistration>(&trigger);
+  trigger.addListener(steady);
+  trigger.addListener(reentrant);
+
+  std::atomic<int> notifiersLeft{kNotifiers};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kNotifiers; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kFlagsPerThread; ++i) {
+        collection.setFlag("r" + std::to_string(t) + "-" + std::to_string(i), 1);
+      }
+      notifiersLeft.fetch_sub(1);
+    });
+  }
+  for (int t = 0; t < kChurners; ++t) {
+    threads.emplace_back([&, t] {
+      // Fresh listeners under a handful of names: adding replaces, removing drops.
+      for (int i = 0; notifiersLeft.load() > 0; ++i) {
+        auto churn = std::make_shared<CountingRegistration>("churn" + std::to_string((t + i) % 5));
+        trigger.addListener(churn);
+        if (i % 3 == 0) trigger.removeListener(churn);
+        (void)trigger.listeners();
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+
+  EXPECT_EQ(steady->count.load(), kNotifiers * kFlagsPerThread);
+  EXPECT_EQ(reentrant->count.load(), kNotifiers * kFlagsPerThread);
+  EXPECT_EQ(collection.pendingCount(), static_cast<size_t>(kNotifiers * kFlagsPerThread));
+  std::vector<std::string> names;
+  for (const auto& listener : trigger.listeners()) names.push_back(listener->name());
+  EXPECT_EQ(std::count(names.begin(), names.end(), "steady"), 1);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "reentrant"), 1);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "echo"), 0);  // every add was followed by a remove
+  EXPECT_LE(names.size(), 7u);  // steady, reentrant and at most one per churn name
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ class ResourceCollection {
   // A kind has at most one sub-manager; setting one replaces the previous, null removes it.
   void setSubManager(uint8_t kind, std::shared_ptr<ResourceSubManager> subManager);
 
-  // Listeners are managed on the thread that owns the collection's module.
+  // Told of every setFlag, on the thread that calls it; listeners may be managed from any thread.
   Trigger<ResourceRegistrationListener>& registrationTrigger() { return registrationTrigger_; }
 
  private:
