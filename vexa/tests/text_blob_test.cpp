@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "vexa/src/core/utf.h"
 #include "vexa/tests/letters_typeface.h"
 
@@ -208,6 +210,62 @@ TEST(TextBlobBuilderTest, GrowsOneBlockAndReleasesFonts) {
   EXPECT_EQ(runs, 40);
   blob.reset();
   EXPECT_EQ(font.getScalerContext().use_count(), before);
+}
+
+// Many runs over several typefaces, with merges that grow the last run, force the block to move
+// many times: every run must keep its own font, ids and positions, and every font reference must
+// be released exactly once (the blob and a reused builder included).
+TEST(TextBlobBuilderTest, BlockGrowthMovesRunsWithTheirFonts) {
+  constexpr int kTypefaces = 5;
+  constexpr int kRuns = 300;
+  std::vector<Font> fonts;
+  std::vector<long> before;
+  for (int t = 0; t < kTypefaces; ++t) {
+    fonts.emplace_back(LettersTypeface::Make(), 10.0f + t);
+    before.push_back(fonts.back().getScalerContext().use_count());
+  }
+  auto glyphOf = [](int run, int g) { return static_cast<uint16_t>((run * 7 + g) % 26 + 1); };
+  TextBlobBuilder builder;
+  for (int round = 0; round < 2; ++round) {
+    for (int r = 0; r < kRuns; ++r) {
+      const Font& font = fonts[r % kTypefaces];
+      // Two allocations with the same font and y merge into one run of 3 + 4 glyphs.
+      auto first = builder.allocRunPosH(font, 3, static_cast<float>(r));
+      ASSERT_NE(first.glyphs, nullptr);
+      for (int g = 0; g < 3; ++g) {
+        first.glyphs[g] = glyphOf(r, g);
+        first.positions[g] = static_cast<float>(r * 100 + g);
+      }
+      auto second = builder.allocRunPosH(font, 4, static_cast<float>(r));
+      ASSERT_NE(second.glyphs, nullptr);
+      for (int g = 0; g < 4; ++g) {
+        second.glyphs[g] = glyphOf(r, 3 + g);
+        second.positions[g] = static_cast<float>(r * 100 + 3 + g);
+      }
+    }
+    auto blob = builder.build();
+    ASSERT_NE(blob, nullptr);
+    ASSERT_EQ(blob->runCount(), static_cast<size_t>(kRuns));
+    for (int t = 0; t < kTypefaces; ++t) {
+      EXPECT_EQ(fonts[t].getScalerContext().use_count(), before[t] + kRuns / kTypefaces);
+    }
+    int r = 0;
+    for (GlyphRunIterator it(blob.get()); !it.done(); it.next(), ++r) {
+      const GlyphRun& run = it.run();
+      EXPECT_TRUE(run.font == fonts[r % kTypefaces]) << r;
+      EXPECT_EQ(run.y, static_cast<float>(r));
+      ASSERT_EQ(run.glyphCount, 7u);
+      for (int g = 0; g < 7; ++g) {
+        EXPECT_EQ(run.glyphs[g], glyphOf(r, g)) << r;
+        EXPECT_EQ(run.positions[g], static_cast<float>(r * 100 + g)) << r;
+      }
+    }
+    EXPECT_EQ(r, kRuns);
+    blob.reset();
+    for (int t = 0; t < kTypefaces; ++t) {
+      EXPECT_EQ(fonts[t].getScalerContext().use_count(), before[t]);
+    }
+  }
 }
 
 }  // namespace

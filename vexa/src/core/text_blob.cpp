@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "vexa/src/core/path.h"
 #include "vexa/src/core/publish_once.h"
@@ -345,13 +346,25 @@ bool TextBlobBuilder::reserve(size_t bytes) {
     }
     capacity *= 2;
   }
-  // The records hold fonts (a shared pointer and two flags), which survive being moved bitwise
-  // with the block.
-  void* grown = std::realloc(storage_, capacity);
+  auto* grown = static_cast<uint8_t*>(std::malloc(capacity));
   if (grown == nullptr) {
     return false;
   }
-  storage_ = static_cast<uint8_t*>(grown);
+  if (storage_ != nullptr) {
+    // Each header is move-constructed in its new place and the old one destroyed; the glyph ids
+    // and positions behind it are plain bytes.
+    size_t offset = kBlobHeaderSize;
+    for (size_t i = 0; i < runCount_; ++i) {
+      auto* from = reinterpret_cast<RunRecord*>(storage_ + offset);
+      size_t size = from->storageSize();
+      new (grown + offset) RunRecord(std::move(*from));
+      std::memcpy(grown + offset + kRunHeaderSize, storage_ + offset + kRunHeaderSize, size - kRunHeaderSize);
+      from->~RunRecord();
+      offset += size;
+    }
+    std::free(storage_);
+  }
+  storage_ = grown;
   reserved_ = capacity;
   return true;
 }

@@ -61,6 +61,8 @@ class RunRecord {
   friend class TextBlobBuilder;
   RunRecord(const Font& font, GlyphPositioning positioning, uint32_t count, Point offset)
       : font_(font), positioning_(positioning), count_(count), offset_(offset) {}
+  // Used when the builder moves its records to a larger block.
+  RunRecord(RunRecord&& other) noexcept = default;
   ~RunRecord() = default;
 
   Font font_;
@@ -159,6 +161,8 @@ class TextBlobBuilder {
  private:
   RunBuffer allocInternal(const Font& font, size_t count, GlyphPositioning positioning, Point offset);
   bool mergeRun(const Font& font, uint32_t count, GlyphPositioning positioning, Point offset);
+  // Grows the block to at least `bytes`, moving the records (fonts hold shared pointers) into the
+  // new block one by one.
   bool reserve(size_t bytes);
   RunRecord* lastRun() const { return reinterpret_cast<RunRecord*>(storage_ + lastRunOffset_); }
   void reset();
