@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace vexa {
+
+class Device;
+class GPU;
+
+// The drawing context of a locked device: everything recorded for the GPU goes through it.
+// Used only on the thread that holds the device lock.
+class Context {
+ public:
+  Context(Device* device, GPU* gpu);
+  ~Context();
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+
+  Device* device() const { return device_; }
+  GPU* gpu() const { return gpu_; }
+  uint32_t uniqueID() const { return uniqueID_; }
+
+ private:
+  Device* device_ = nullptr;
+  GPU* gpu_ = nullptr;
+  uint32_t uniqueID_ = 0;
+};
+
+}  // namespace vexa

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+
+#include "vexa/src/gpu/context.h"
+#include "vexa/src/gpu/opengl/gl_device.h"
+#include "vexa/src/gpu/opengl/gl_gpu.h"
+
+namespace vexa {
+
+// The one surfaceless device of the test process (a program build costs milliseconds, so every
+// GPU test of a process shares it).
+std::shared_ptr<GLDevice> TestDevice();
+
+// Holds the test device locked for a scope.
+class ScopedTestContext {
+ public:
+  ScopedTestContext() : device_(TestDevice()), context_(device_ ? device_->lockContext() : nullptr) {}
+  ~ScopedTestContext() {
+    if (context_ != nullptr) device_->unlock();
+  }
+  ScopedTestContext(const ScopedTestContext&) = delete;
+  ScopedTestContext& operator=(const ScopedTestContext&) = delete;
+
+  Context* context() const { return context_; }
+  GLGPU* gpu() const { return static_cast<GLGPU*>(context_->gpu()); }
+  const GLFunctions* gl() const { return gpu()->functions(); }
+
+ private:
+  std::shared_ptr<GLDevice> device_;
+  Context* context_ = nullptr;
+};
+
+}  // namespace vexa
