@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <set>
 #include <vector>
 
@@ -712,8 +713,8 @@ bool computeLoops(const Path& one, const Path& two, PathOp op, double tolerance,
           if (edges[cand].used) continue;
           const IPoint& d = pts[to(edges[cand])];
           double turn = std::atan2(double(d.y - pts[t].y), double(d.x - pts[t].x)) - inAngle;
-          while (turn <= -M_PI) turn += 2 * M_PI;
-          while (turn > M_PI) turn -= 2 * M_PI;
+          while (turn <= -std::numbers::pi) turn += 2 * std::numbers::pi;
+          while (turn > std::numbers::pi) turn -= 2 * std::numbers::pi;
           // y down: a right turn is a positive angle.
           if (-turn < bestTurn) {
             bestTurn = -turn;
