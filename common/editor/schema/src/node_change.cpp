@@ -312,6 +312,8 @@ bool readScalar(kiwi::ByteBuffer& bb, NodeFieldKind kind, uint32_t& out) {
 }  // namespace
 
 bool NodeChange::decode(kiwi::ByteBuffer& bb, const BinarySchema* schema) {
+  // Every value that is not a scalar lives in the pools; without them it would be lost.
+  if (!nodeValuePools()) return false;
   return readFields(bb, schema, this);
 }
 

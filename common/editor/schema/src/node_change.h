@@ -123,7 +123,8 @@ class NodeChange {
   std::optional<uint32_t> fieldValue(uint32_t field) const;
 
   bool encode(kiwi::ByteBuffer& bb) const;
-  // Adds the fields read to this node change (nothing is cleared first).
+  // Adds the fields read to this node change (nothing is cleared first). Needs the node value
+  // pools: without them it reads nothing and returns false.
   bool decode(kiwi::ByteBuffer& bb, const BinarySchema* schema);
   static bool skip(kiwi::ByteBuffer& bb, const BinarySchema* schema);
 

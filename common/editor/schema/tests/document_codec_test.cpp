@@ -101,6 +101,7 @@ TEST(DocumentCodecTest, NodeChangeExamples) {
   EXPECT_EQ(encoded(odd), (Bytes{0x04, 0x03, 0x00}));
 
   // Field 56 is read as a float and dropped.
+  MemoryPools pools;
   const Bytes dropped{0x38, 0x7F, 0x00, 0x00, 0x00, 0x00};
   NodeChange d;
   kiwi::ByteBuffer bb(dropped.data(), dropped.size());

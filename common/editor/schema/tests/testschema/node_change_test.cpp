@@ -224,7 +224,23 @@ TEST(NodeChangeTest, Decode) {
   EXPECT_EQ(*(*children)[0]->visible(), true);
 }
 
+TEST(NodeChangeTest, DecodeNeedsThePools) {
+  // A name (pooled) and a visible flag (scalar): without pools the name would be lost, so the
+  // decode refuses to run; installed pools make the same bytes decode whole.
+  const Bytes bytes{0x03, 'n', 0x00, 0x04, 0x01, 0x00};
+  NodeChange without;
+  kiwi::ByteBuffer bb(bytes.data(), bytes.size());
+  EXPECT_FALSE(without.decode(bb, nullptr));
+  EXPECT_TRUE(without.fields().empty());
+  MemoryPools pools;
+  NodeChange with;
+  ASSERT_TRUE(decodeInto(with, bytes));
+  EXPECT_EQ(*with.name(), "n");
+  EXPECT_EQ(*with.visible(), true);
+}
+
 TEST(NodeChangeTest, UnknownIdsThroughThePeerSchema) {
+  MemoryPools pools;
   // A peer NodeChange with a string field 40 besides field 4.
   auto peerPtr = peerSchema(
       {{"NodeChange",
