@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "vexa/src/gpu/context.h"
 #include "vexa/src/gpu/opengl/gl_device.h"
@@ -30,5 +32,13 @@ class ScopedTestContext {
   std::shared_ptr<GLDevice> device_;
   Context* context_ = nullptr;
 };
+
+}  // namespace vexa
+
+namespace vexa {
+
+// The pixels of a colour texture read straight with glReadPixels, tightly packed rows in the
+// texture's own byte order (RGBA or BGRA; one byte for ALPHA_8). Empty on failure.
+std::vector<uint8_t> ReadPixelsDirect(ScopedTestContext& scope, GPUTexture* texture);
 
 }  // namespace vexa

@@ -24,6 +24,16 @@ struct PMColor {
 };
 
 struct ColorAttachment {
+  ColorAttachment() = default;
+  ColorAttachment(std::shared_ptr<GPUTexture> texture, LoadAction loadAction = LoadAction::Load,
+                  StoreAction storeAction = StoreAction::Store, PMColor clearValue = {},
+                  std::shared_ptr<GPUTexture> resolveTexture = nullptr)
+      : texture(std::move(texture)),
+        loadAction(loadAction),
+        storeAction(storeAction),
+        clearValue(clearValue),
+        resolveTexture(std::move(resolveTexture)) {}
+
   std::shared_ptr<GPUTexture> texture;
   LoadAction loadAction = LoadAction::Load;
   StoreAction storeAction = StoreAction::Store;
