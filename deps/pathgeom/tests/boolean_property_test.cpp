@@ -131,7 +131,8 @@ Box boxOf(const Path& a, const Path& b) {
   Rect r = a.getBounds();
   r.join(b.getBounds());
   double size = std::max(r.width(), r.height());
-  return {r.left - size * 0.05, r.top - size * 0.05, size * 1.1};
+  // Unequal margins keep pixel centres off diagonals through the operands' corners.
+  return {r.left - size * 0.05, r.top - size * 0.0613, size * 1.1};
 }
 
 // Random closed contours of lines, quadratics, conics and cubics in a square of the given size at
