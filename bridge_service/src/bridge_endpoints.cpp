@@ -12,14 +12,30 @@ namespace bridge_service {
 namespace {
 const char kForbiddenBody[] = "{\"success\":false,\"error\":\"Forbidden\"}";
 const char kSuccessBody[] = "{\"success\":true}";
+
+// An unset deployment value never matches, not even an absent Origin header.
+bool IsSet(const AllowedOrigin& entry) {
+  return !entry.origin.empty() && !entry.host.empty();
+}
 }  // namespace
 
 bool IsAllowedOrigin(const AllowedOriginTable& table, const std::string& origin, const std::string& domain) {
   for (const AllowedOrigin& entry : table) {
-    if (entry.origin.empty() || entry.host.empty()) continue;
-    if (entry.origin == origin && entry.host == domain) return true;
+    if (IsSet(entry) && entry.origin == origin && entry.host == domain) return true;
   }
   return false;
+}
+
+bool IsAllowedOriginHeader(const AllowedOriginTable& table, const std::string& origin) {
+  for (const AllowedOrigin& entry : table) {
+    if (IsSet(entry) && entry.origin == origin) return true;
+  }
+  return false;
+}
+
+std::string LoggedParam(const std::string& value) {
+  if (value.size() <= kMaxLoggedParamBytes) return value;
+  return value.substr(0, kMaxLoggedParamBytes) + "...(" + std::to_string(value.size()) + " bytes)";
 }
 
 std::string MakeOpenLink(const std::string& url) {
@@ -34,7 +50,8 @@ HttpResponse HandleHealth(HttpsServer&, const HttpRequest&) {
 HttpResponse HandleCanOpenUrl(HttpsServer&, const HttpRequest& request) {
   std::string userID = request.GetQueryParam("userID");
   std::string domain = request.GetQueryParam("domain");
-  WriteLog(LogLevel::Debug, "can-open-url: userID=" + userID + ", domain=" + domain);
+  WriteLog(LogLevel::Debug,
+           "can-open-url: userID=" + LoggedParam(userID) + ", domain=" + LoggedParam(domain));
   const HttpResponse no = MakeJsonResponse(200, "false");
   if (ShouldPerformSelfCleanup()) {
     WriteLog(LogLevel::Debug, "can-open-url: deployment state invalid");
@@ -52,11 +69,13 @@ HttpResponse HandleCanOpenUrl(HttpsServer&, const HttpRequest& request) {
     return no;
   }
   if (!domain.empty() && !state.domain.empty() && domain != state.domain) {
-    WriteLog(LogLevel::Debug, "can-open-url: domain mismatch, request=" + domain + ", state=" + state.domain);
+    WriteLog(LogLevel::Debug,
+             "can-open-url: domain mismatch, request=" + LoggedParam(domain) + ", state=" + state.domain);
     return no;
   }
   if (!userID.empty() && !state.userID.empty() && userID != state.userID) {
-    WriteLog(LogLevel::Debug, "can-open-url: userID mismatch, request=" + userID + ", state=" + state.userID);
+    WriteLog(LogLevel::Debug,
+             "can-open-url: userID mismatch, request=" + LoggedParam(userID) + ", state=" + state.userID);
     return no;
   }
   WriteLog(LogLevel::Debug, "can-open-url: success");

@@ -1,6 +1,7 @@
 #include "bridge_service/src/bridge_helpers.h"
 
 #include <fcntl.h>
+#include <openssl/crypto.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,13 +106,17 @@ bool ReadFileToString(const std::string& path, std::string& out) {
     ::close(fd);
     return false;
   }
-  char buf[16384];
+  // One byte more than the size, so that the end is seen without growing the buffer.
+  size_t used = 0;
+  out.resize(static_cast<size_t>(st.st_size > 0 ? st.st_size : 0) + 1);
   while (true) {
-    ssize_t n = ::read(fd, buf, sizeof(buf));
+    if (used == out.size()) out.resize(out.size() * 2);  // the file grew meanwhile
+    ssize_t n = ::read(fd, out.data() + used, out.size() - used);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    out.append(buf, static_cast<size_t>(n));
+    used += static_cast<size_t>(n);
   }
+  out.resize(used);
   ::close(fd);
   return true;
 }
@@ -124,6 +129,11 @@ bool DeleteFileUtf8(const std::string& path) {
   std::string parent = ParentOf(path);
   struct stat st {};
   return parent.empty() || (::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+}
+
+void CleanseSecret(std::string& secret) {
+  if (!secret.empty()) OPENSSL_cleanse(secret.data(), secret.size());
+  secret.clear();
 }
 
 bool OpenUrl(const std::string& url) {

@@ -33,11 +33,16 @@ std::string GetMainAppPath();
 // The bridge's folder followed by "/" and `relativePath` (its own separators kept).
 std::string GetExeRelativePath(const std::string& relativePath);
 
-// Whole file, byte for byte; false for an empty path or a file that cannot be opened.
+// Whole file, byte for byte; false for an empty path or a file that cannot be opened. A file that
+// does not change while it is read lands straight in `out`'s one buffer, with no other copy, so a
+// file holding a key needs only `out` wiped.
 bool ReadFileToString(const std::string& path, std::string& out);
 // True when the file is gone afterwards (also when it did not exist); false when its folder does
 // not exist or it cannot be removed.
 bool DeleteFileUtf8(const std::string& path);
+
+// Overwrites the text's bytes in a way the compiler cannot drop, then empties it. For key material.
+void CleanseSecret(std::string& secret);
 
 // Hands the URL to the shell's "open" verb (a recording stand-in here, see platform/win).
 bool OpenUrl(const std::string& url);

@@ -128,17 +128,19 @@ int RunServer(int argc, char** argv) {
     return 0;
   }
 
+  // The key moves from the settings into the server without a copy; the server wipes it once the
+  // TLS context holds the key.
   BridgeSettings settings = LoadBridgeSettings();
-  auto config = std::make_unique<ServerConfig>();
-  config->port = line.port;
-  config->host = "127.0.0.1";
-  config->auto_select_port = true;
-  config->cert_path = settings.cert_path;
-  config->key_base64 = std::move(settings.key_base64);
-  config->allowed_origins = settings.allowed_origins;
+  ServerConfig config;
+  config.port = line.port;
+  config.host = "127.0.0.1";
+  config.auto_select_port = true;
+  config.cert_path = settings.cert_path;
+  config.key_base64 = std::move(settings.key_base64);
+  config.allowed_origins = settings.allowed_origins;
 
   InstallTerminationHandlers();
-  auto server = std::make_unique<HttpsServer>(*config);
+  auto server = std::make_unique<HttpsServer>(std::move(config));
   {
     ActiveServerRegistration registration(server.get());
     if (!server->Start()) {
@@ -160,7 +162,6 @@ int RunServer(int argc, char** argv) {
     }
   }
   server.reset();
-  config.reset();
   return 0;
 }
 

@@ -1,8 +1,10 @@
 #include "bridge_service/src/bridge_settings.h"
 
+#include <openssl/crypto.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "bridge_service/src/bridge_helpers.h"
@@ -14,14 +16,35 @@ namespace {
 
 const char* const kOriginNames[] = {"production", "staging", "test"};
 
-bool ReadString(const nlohmann::json& object, const char* name, std::string& out) {
+// Wipes every block it gives back. The settings text holds the private key, and the JSON parser
+// copies string values through its token buffer into the tree; with this allocator behind both,
+// no copy of the key outlives the parse.
+template <typename T>
+struct WipingAllocator {
+  using value_type = T;
+  WipingAllocator() = default;
+  template <typename U>
+  WipingAllocator(const WipingAllocator<U>&) noexcept {}
+  T* allocate(size_t n) { return std::allocator<T>().allocate(n); }
+  void deallocate(T* p, size_t n) noexcept {
+    OPENSSL_cleanse(p, n * sizeof(T));
+    std::allocator<T>().deallocate(p, n);
+  }
+  friend bool operator==(const WipingAllocator&, const WipingAllocator&) { return true; }
+  friend bool operator!=(const WipingAllocator&, const WipingAllocator&) { return false; }
+};
+using WipedString = std::basic_string<char, std::char_traits<char>, WipingAllocator<char>>;
+using SettingsJson = nlohmann::basic_json<std::map, std::vector, WipedString>;
+
+bool ReadString(const SettingsJson& object, const char* name, std::string& out) {
   auto it = object.find(name);
   if (it == object.end()) return false;
   if (!it->is_string()) {
     WriteLog(LogLevel::Warning, std::string("Settings: \"") + name + "\" is not a string, ignored");
     return false;
   }
-  out = it->get<std::string>();
+  const WipedString& value = it->get_ref<const WipedString&>();
+  out.assign(value.data(), value.size());
   return true;
 }
 
@@ -33,12 +56,12 @@ std::string ParentOf(const std::string& path) {
 }  // namespace
 
 bool ParseBridgeSettings(const std::string& text, const std::string& baseDir, BridgeSettings& settings) {
-  nlohmann::json root = nlohmann::json::parse(text, nullptr, false);
+  SettingsJson root = SettingsJson::parse(text, nullptr, false);
   if (root.is_discarded() || !root.is_object()) return false;
   std::string cert;
   if (ReadString(root, "cert_path", cert) && !cert.empty())
     settings.cert_path = cert.front() == '/' ? cert : baseDir + "/" + cert;
-  ReadString(root, "key_base64", settings.key_base64);
+  ReadString(root, "key_base64", settings.key_base64);  // no growth: one buffer, moved on from here
   auto origins = root.find("allowed_origins");
   if (origins != root.end()) {
     if (!origins->is_object()) {
@@ -79,9 +102,14 @@ BridgeSettings LoadBridgeSettings() {
       WriteLog(LogLevel::Warning,
                "Settings file holding the private key is accessible to other users: " + path);
   }
+  CleanseSecret(text);
 
   if (const char* cert = std::getenv(kCertPathEnv); cert && *cert) settings.cert_path = cert;
-  if (const char* key = std::getenv(kKeyEnv); key && *key) settings.key_base64 = key;
+  // The environment itself stays readable for the life of the process (README: prefer the file).
+  if (const char* key = std::getenv(kKeyEnv); key && *key) {
+    CleanseSecret(settings.key_base64);
+    settings.key_base64 = key;
+  }
   return settings;
 }
 

@@ -1,7 +1,5 @@
 #include "bridge_service/src/https_server.h"
 
-#include <openssl/crypto.h>
-
 #include <chrono>
 #include <exception>
 #include <system_error>
@@ -17,9 +15,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void Cleanse(std::string& secret) {
-  if (!secret.empty()) OPENSSL_cleanse(secret.data(), secret.size());
-  secret.clear();
+// The answer to a request whose web origin may not make it: no Access-Control-Allow-Origin, so the
+// page cannot even read it.
+HttpResponse RefusedOrigin() {
+  HttpResponse refused = MakeJsonError(403, "Forbidden");
+  refused.allow_origin.clear();
+  return refused;
 }
 
 }  // namespace
@@ -47,7 +48,7 @@ HttpsServer::~HttpsServer() {
   CleanupWinsock();
   tlsContext_.Free();
   if (listenSocket_.IsValid()) listenSocket_.Close();
-  Cleanse(config_.key_base64);
+  CleanseSecret(config_.key_base64);
 }
 
 bool HttpsServer::Start() {
@@ -59,23 +60,27 @@ bool HttpsServer::Start() {
     WriteLog(LogLevel::Error, "Failed to initialize TLS context");
     return false;
   }
-  if (config_.cert_path.empty() || config_.key_base64.empty()) {
-    WriteLog(LogLevel::Error, "TLS certificate not configured (need cert_path and key_base64)");
-    return false;
+  if (!tlsLoaded_) {
+    if (config_.cert_path.empty() || config_.key_base64.empty()) {
+      WriteLog(LogLevel::Error, "TLS certificate not configured (need cert_path and key_base64)");
+      return false;
+    }
+    std::string certPem;
+    if (!ReadFileToString(config_.cert_path, certPem)) {
+      WriteLog(LogLevel::Error, "Failed to open certificate file: " + config_.cert_path);
+      return false;
+    }
+    std::string keyPem = MakeKeyPem(config_.key_base64);
+    tlsLoaded_ = tlsContext_.LoadCertificate(certPem, keyPem);
+    CleanseSecret(keyPem);
+    if (!tlsLoaded_) {
+      WriteLog(LogLevel::Error, "Failed to load TLS certificate");
+      return false;
+    }
+    // The context holds its own copy of the key from here on.
+    CleanseSecret(config_.key_base64);
+    WriteLog(LogLevel::Info, "TLS certificate loaded successfully");
   }
-  std::string certPem;
-  if (!ReadFileToString(config_.cert_path, certPem)) {
-    WriteLog(LogLevel::Error, "Failed to open certificate file: " + config_.cert_path);
-    return false;
-  }
-  std::string keyPem = MakeKeyPem(config_.key_base64);
-  bool loaded = tlsContext_.LoadCertificate(certPem, keyPem);
-  Cleanse(keyPem);
-  if (!loaded) {
-    WriteLog(LogLevel::Error, "Failed to load TLS certificate");
-    return false;
-  }
-  WriteLog(LogLevel::Info, "TLS certificate loaded successfully");
 
   if (!listenSocket_.Create()) {
     WriteLog(LogLevel::Error, "Failed to create socket: " + std::to_string(LastSocketError()));
@@ -90,14 +95,15 @@ bool HttpsServer::Start() {
   }
   // The port actually bound: a configured port 0 lets the system choose.
   if (uint16_t bound = listenSocket_.LocalPort()) config_.port = bound;
-  if (!listenSocket_.Listen(10)) {
+  if (!listenSocket_.Listen(kMaxBacklog)) {
     WriteLog(LogLevel::Error, "Failed to listen: " + std::to_string(LastSocketError()));
     listenSocket_.Close();
     return false;
   }
   running_.store(true);
   try {
-    acceptThread_ = std::thread(&HttpsServer::AcceptLoop, this);
+    std::lock_guard<std::mutex> lock(connectionMutex_);
+    workers_.emplace_back(&HttpsServer::AcceptLoop, this);
   } catch (...) {
     running_.store(false);
     listenSocket_.Close();
@@ -131,7 +137,13 @@ bool HttpsServer::Stop() {
   // Wake the accept thread first and close the socket only after it has let go of it: on Linux a
   // close does not interrupt a blocked accept, and a reused descriptor number could be accepted on.
   listenSocket_.Shutdown();
-  if (acceptThread_.joinable()) acceptThread_.join();
+  // Connections in service are finished first; threads that come back find the socket shut down.
+  std::vector<std::thread> workers;
+  {
+    std::lock_guard<std::mutex> lock(connectionMutex_);
+    workers.swap(workers_);
+  }
+  for (std::thread& worker : workers) worker.join();
   listenSocket_.Close();
   WriteLog(LogLevel::Info, "Stopped");
   return true;
@@ -161,27 +173,57 @@ void HttpsServer::DelayedStop() {
 }
 
 void HttpsServer::AcceptLoop() {
+  std::unique_lock<std::mutex> lock(connectionMutex_);
   while (running_.load()) {
+    ++idleWorkers_;
+    lock.unlock();
     TcpSocket client = listenSocket_.Accept();
+    lock.lock();
+    --idleWorkers_;
     if (!client.IsValid()) {
       if (running_.load()) {
         WriteLog(LogLevel::Error, "Accept failed: " + std::to_string(LastSocketError()));
         // A lasting failure (descriptors exhausted) would otherwise spin and flood the log.
+        lock.unlock();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        lock.lock();
       }
       continue;
     }
-    if (!client.SetReceiveTimeout(kClientTimeoutMs)) {
-      WriteLog(LogLevel::Debug, "Failed to set client receive timeout");
-      continue;
+    // Keep one thread waiting in accept while this one serves, up to the bound. Stop sets
+    // `running_` before it takes the lock to collect the threads, so none is added after that.
+    ++openConnections_;
+    if (idleWorkers_ == 0 && running_.load() && static_cast<int>(workers_.size()) < kMaxOpenConnections) {
+      try {
+        workers_.emplace_back(&HttpsServer::AcceptLoop, this);
+      } catch (const std::system_error& e) {
+        WriteLog(LogLevel::Error, std::string("Failed to start connection thread: ") + e.what());
+      }
     }
-    client.SetSendTimeout(kClientTimeoutMs);
-    TlsConnection connection;
-    connection.SetDeadline(Clock::now() + std::chrono::milliseconds(kClientTimeoutMs));
-    if (!connection.Accept(client, tlsContext_)) continue;  // `client` closes itself
-    HandleConnection(connection);
-    connection.Close();
+    lock.unlock();
+    ServeConnection(std::move(client));
+    lock.lock();
+    --openConnections_;
   }
+}
+
+int HttpsServer::OpenConnections() {
+  std::lock_guard<std::mutex> lock(connectionMutex_);
+  return openConnections_;
+}
+
+void HttpsServer::ServeConnection(TcpSocket client) {
+  if (!client.SetReceiveTimeout(kClientTimeoutMs)) {
+    WriteLog(LogLevel::Debug, "Failed to set client receive timeout");
+    return;
+  }
+  client.SetSendTimeout(kClientTimeoutMs);
+  client.SetNoDelay(true);
+  TlsConnection connection;
+  connection.SetDeadline(Clock::now() + std::chrono::milliseconds(kClientTimeoutMs));
+  if (!connection.Accept(client, tlsContext_)) return;  // `client` closes itself
+  HandleConnection(connection);
+  connection.Close();
 }
 
 void HttpsServer::HandleConnection(TlsConnection& connection) {
@@ -234,19 +276,22 @@ HttpResponse HttpsServer::Route(const HttpRequest& request) {
   try {
     if (request.path == "/health") return HandleHealth(*this, request);
     if (request.path == "/tovra/desktop/can-open-url") return HandleCanOpenUrl(*this, request);
+    auto originHeader = request.headers.find("origin");
+    const bool hasOrigin = originHeader != request.headers.end();
+    const std::string origin = hasOrigin ? originHeader->second : std::string();
     if (request.path == "/tovra/desktop/open-url") {
-      auto it = request.headers.find("origin");
-      std::string origin = it == request.headers.end() ? std::string() : it->second;
-      if (!IsAllowedOrigin(config_.allowed_origins, origin, request.GetQueryParam("domain"))) {
-        HttpResponse refused = MakeJsonError(403, "Forbidden");
-        refused.allow_origin.clear();
-        return refused;
-      }
+      if (!IsAllowedOrigin(config_.allowed_origins, origin, request.GetQueryParam("domain")))
+        return RefusedOrigin();
       HttpResponse response = HandleOpenUrl(*this, request);
       response.allow_origin = origin;
       return response;
     }
-    if (request.path == "/shutdown") return HandleShutdown(*this, request);
+    if (request.path == "/shutdown") {
+      // Any web page can send this without a preflight: only local programs (they send no Origin)
+      // and the allowed web origins may stop the service.
+      if (hasOrigin && !IsAllowedOriginHeader(config_.allowed_origins, origin)) return RefusedOrigin();
+      return HandleShutdown(*this, request);
+    }
   } catch (const std::exception& e) {
     WriteLog(LogLevel::Error, std::string("Request handler failed: ") + e.what());
     return MakeJsonError(500, "Internal Server Error");

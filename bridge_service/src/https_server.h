@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bridge_service/src/http_message.h"
 #include "bridge_service/src/tcp_socket.h"
@@ -24,6 +25,10 @@ inline constexpr size_t kMaxRequestHeadBytes = 65536;
 // Bounds of one connection: the TLS handshake, the reading of the request head and the writing of
 // the answer each get this long.
 inline constexpr int kClientTimeoutMs = 5000;
+// Connections served at once, at most: each holds one server thread, made when no other thread is
+// left waiting in accept and kept until Stop. While this many are open, the next client waits in
+// the listen backlog.
+inline constexpr int kMaxOpenConnections = 128;
 
 // One web origin allowed to ask for a document to be opened: the Origin header exactly as a browser
 // sends it ("https://host") and the bare host the page sends as its domain parameter.
@@ -38,10 +43,13 @@ struct ServerConfig {
   uint16_t port = kFirstPort;  // in the server's copy, the port actually bound after Start
   std::string host = "127.0.0.1";
   bool auto_select_port = false;
-  // When set, open-url calls it with the decoded URL instead of opening the link itself.
+  // When set, open-url calls it with the decoded URL instead of opening the link itself. Called on
+  // the worker threads, possibly by several at once.
   std::function<bool(const std::string&)> open_url_callback;
-  std::string cert_path;   // PEM file; only its first certificate is used
-  std::string key_base64;  // RSA private key, Base64 of its PKCS#1 DER, one line
+  std::string cert_path;  // PEM file; only its first certificate is used
+  // RSA private key, Base64 of its PKCS#1 DER, one line. The server's copy is wiped as soon as the
+  // TLS context holds the key.
+  std::string key_base64;
   AllowedOriginTable allowed_origins;
 };
 
@@ -49,10 +57,11 @@ struct ServerConfig {
 // the Base64 in lines of 64 characters (the last may be shorter), the end marker.
 std::string MakeKeyPem(const std::string& keyBase64);
 
-// The local HTTPS endpoint: one accept thread serves one request per connection, in turn.
-// Start/Stop/IsRunning may be called from any thread but the accept thread; handlers run on the
-// accept thread. Once started, only `running_` is read by several threads; Start and Stop exclude
-// each other.
+// The local HTTPS endpoint, one request per connection. Its threads each accept a connection and
+// serve it, up to kMaxOpenConnections at once, each within its own deadlines, so that a slow client
+// never delays another. Start/Stop/IsRunning may be called from any thread but the server's own;
+// handlers run on the server's threads, possibly several at once. The configuration and the TLS
+// context are written only by Start before the threads exist; Start and Stop exclude each other.
 class HttpsServer {
  public:
   explicit HttpsServer(ServerConfig config);
@@ -74,6 +83,8 @@ class HttpsServer {
   HttpResponse Route(const HttpRequest& request);
   // Reads one request head from the connection and writes one answer.
   void HandleConnection(TlsConnection& connection);
+  // Connections being served (exposed for tests).
+  int OpenConnections();
   // Runs DelayedStop on a detached thread of its own; throws std::system_error when the thread
   // cannot be started. The destructor waits for such threads.
   void StartDelayedStop();
@@ -81,14 +92,25 @@ class HttpsServer {
  private:
   // Body of the thread of StartDelayedStop: waits 100 ms on the monotonic clock, then stops.
   void DelayedStop();
+  // Body of every server thread: accept one connection, serve it, repeat until stopped.
   void AcceptLoop();
+  // Handshake, request and answer of one client.
+  void ServeConnection(TcpSocket client);
   bool BindWithFallback();
 
   ServerConfig config_;
   std::atomic<bool> running_{false};
-  std::thread acceptThread_;
   TcpSocket listenSocket_;
   TlsContext tlsContext_;
+  // The context holds the certificate and key; a later Start (after Stop) reuses them, since the
+  // key text has been wiped.
+  bool tlsLoaded_ = false;
+
+  // The server's threads; the counts below change under the same lock.
+  std::mutex connectionMutex_;
+  std::vector<std::thread> workers_;
+  int idleWorkers_ = 0;  // in (or on the way to) accept
+  int openConnections_ = 0;
 
   // Serialises Start and Stop: a second Stop waits until the first has joined the accept thread.
   std::mutex lifecycleMutex_;

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -80,6 +81,11 @@ bool TcpSocket::SetReceiveTimeout(int milliseconds) {
 }
 bool TcpSocket::SetSendTimeout(int milliseconds) {
   return SetTimeout(fd_, SO_SNDTIMEO, milliseconds);
+}
+
+bool TcpSocket::SetNoDelay(bool on) {
+  int value = on ? 1 : 0;
+  return fd_ >= 0 && ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &value, sizeof(value)) == 0;
 }
 
 bool TcpSocket::Shutdown() {

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <sys/socket.h>
+
 #include <cstdint>
 #include <string>
 
 namespace bridge_service {
 
 inline constexpr int kSocketError = -1;
+// The largest listen backlog the system allows (the kernel caps it further at net.core.somaxconn).
+inline constexpr int kMaxBacklog = SOMAXCONN;
 
 // Owning, move-only wrapper of one IPv4 TCP socket descriptor (-1 when empty). Each operation is
 // one system call; nothing is logged. Descriptors are close-on-exec.
@@ -27,6 +31,9 @@ class TcpSocket {
   bool SetReuseAddress(bool on);
   bool SetReceiveTimeout(int milliseconds);
   bool SetSendTimeout(int milliseconds);
+  // TCP_NODELAY: small writes (the TLS records of one answer, the close notification) go out at
+  // once instead of waiting for the acknowledgement of the previous segment.
+  bool SetNoDelay(bool on);
   // Wakes a thread blocked in Accept on this socket (on Linux, closing the descriptor does not),
   // so that the socket can be closed only after that thread has let go of it.
   bool Shutdown();

@@ -2,8 +2,11 @@
 // openssl. Every test that starts the program holds a machine-wide lock on the port range, so
 // parallel test processes never compete for 51551-51560.
 #include <gtest/gtest.h>
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
 
 #include <cstring>
+#include <memory>
 #include <regex>
 
 #include "bridge_service/src/bridge_main.h"
@@ -100,14 +103,18 @@ class BridgeProgramTest : public ::testing::Test {
   }
 
   pid_t start(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    std::vector<std::string> argText{exe()};
+    argText.insert(argText.end(), args.begin(), args.end());
+    return spawn(argText, env);
+  }
+  // Runs `argText` (program first) with the test's local data folder and no other TOVRA_ variable.
+  pid_t spawn(std::vector<std::string> argText, const std::vector<std::string>& env = {}) {
     std::vector<std::string> envText;
     for (char** e = environ; *e; ++e) {
       if (std::strncmp(*e, "TOVRA_", 6) != 0) envText.push_back(*e);
     }
     envText.push_back(std::string(platform::kLocalAppDataEnv) + "=" + localData_);
     for (const auto& e : env) envText.push_back(e);
-    std::vector<std::string> argText{exe()};
-    argText.insert(argText.end(), args.begin(), args.end());
     std::string out = tmp_.path() + "/stdout." + std::to_string(children_.size());
     std::string err = tmp_.path() + "/stderr." + std::to_string(children_.size());
     pid_t pid = ::fork();
@@ -144,11 +151,11 @@ class BridgeProgramTest : public ::testing::Test {
   }
 
   // The port from the "Running on port" line, once the server is up; 0 when it never comes.
-  uint16_t waitRunning(pid_t pid) {
+  uint16_t waitRunning(pid_t pid, const std::string& logPath = "") {
     std::regex running("\\[INFO\\] Running on port (\\d+)");
     for (int i = 0; i < 500; ++i) {
       std::smatch m;
-      std::string text = log();
+      std::string text = logPath.empty() ? log() : ReadFile(logPath);
       if (std::regex_search(text, m, running)) return static_cast<uint16_t>(std::stoi(m[1]));
       int status;
       if (::waitpid(pid, &status, WNOHANG) == pid) return 0;
@@ -400,6 +407,112 @@ TEST_F(BridgeProgramTest, RotatesAnOversizedLogAtStart) {
   EXPECT_EQ(fs::file_size(localData_ + "/Tovra/bridge.log.old"), 2u * 1024 * 1024 + 1);
   EXPECT_EQ(log().rfind("[", 0), 0u);
   EXPECT_NE(log().find("Tovra Bridge starting"), std::string::npos);
+}
+
+TEST_F(BridgeProgramTest, HalfSentRequestsDoNotHoldUpOtherClients) {
+  uint16_t wanted = FreePortInRange();
+  pid_t pid = start({"--port", std::to_string(wanted)});
+  uint16_t port = waitRunning(pid);
+  ASSERT_NE(port, 0) << log();
+
+  // Eight clients finish the handshake and send half a request head, then go quiet. (TLS 1.2: no
+  // session tickets arrive after the handshake, so anything readable means the server ended it.)
+  std::vector<std::unique_ptr<TlsClient>> held;
+  for (int i = 0; i < 8; ++i) {
+    held.push_back(std::make_unique<TlsClient>());
+    ASSERT_TRUE(held.back()->connect(port, TLS1_2_VERSION));
+    ASSERT_TRUE(held.back()->send("GET /health HTTP/1.1\r\nHo"));
+  }
+  // Every health check is answered while all eight still wait for their own deadline.
+  int answered = 0;
+  for (int i = 0; i < 5; ++i) answered += Curl(cert(), port, "/health").status == 200;
+  int stillHeld = 0;
+  for (auto& client : held) stillHeld += StillOpen(client->fd());
+  EXPECT_EQ(answered, 5);
+  EXPECT_EQ(stillHeld, 8);
+  // Their deadline ends them without an answer.
+  for (auto& client : held) EXPECT_EQ(client->receiveAll(), "");
+
+  // Clients beyond those being served wait in a backlog as long as the system allows.
+  int allowed = std::stoi(ReadFile("/proc/sys/net/core/somaxconn"));
+  CommandResult listening = RunCommand("ss -Hltn 'sport = :" + std::to_string(port) + "'");
+  std::istringstream columns(listening.output);
+  std::string state, recvQ, sendQ;
+  columns >> state >> recvQ >> sendQ;
+  EXPECT_EQ(sendQ, std::to_string(std::min(allowed, SOMAXCONN))) << listening.output;
+
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(waitExit(pid), 0);
+}
+
+TEST_F(BridgeProgramTest, ShutdownRefusedToForeignWebPages) {
+  uint16_t wanted = FreePortInRange();
+  pid_t pid = start({"--port", std::to_string(wanted)});
+  uint16_t port = waitRunning(pid);
+  ASSERT_NE(port, 0) << log();
+  for (const char* origin : {"https://evil.example", "null", "https://web.example.evil.example"}) {
+    HttpReply refused = Curl(cert(), port, "/shutdown", "-H " + Quote(std::string("Origin: ") + origin));
+    EXPECT_EQ(refused.status, 403) << origin;
+    EXPECT_EQ(refused.body, R"({"error":"Forbidden"})") << origin;
+    EXPECT_FALSE(refused.has("access-control-allow-origin")) << origin;
+  }
+  EXPECT_EQ(Curl(cert(), port, "/health").status, 200);
+  EXPECT_EQ(log().find("Received shutdown request"), std::string::npos);
+
+  // A local program sends no Origin and still stops it.
+  EXPECT_EQ(Curl(cert(), port, "/shutdown").status, 200);
+  EXPECT_EQ(waitExit(pid), 0);
+}
+
+TEST_F(BridgeProgramTest, LongCanOpenUrlParametersAreLoggedShortened) {
+  uint16_t wanted = FreePortInRange();
+  pid_t pid = start({"--port", std::to_string(wanted)});
+  uint16_t port = waitRunning(pid);
+  ASSERT_NE(port, 0) << log();
+  writeState("web.example", "42", std::time(nullptr) + 3600);
+  std::string user(60000, 'u');
+  std::string domain(300, 'd');
+  size_t before = log().size();
+  EXPECT_EQ(Curl(cert(), port, "/tovra/desktop/can-open-url?userID=" + user + "&domain=" + domain).body,
+            "false");
+  EXPECT_EQ(Curl(cert(), port, "/tovra/desktop/can-open-url?userID=" + user).body, "false");
+  std::string added = log().substr(before);
+  EXPECT_LT(added.size(), 2000u) << added;
+  EXPECT_NE(added.find("can-open-url: userID=" + user.substr(0, 128) +
+                       "...(60000 bytes), domain=" + domain.substr(0, 128) + "...(300 bytes)\n"),
+            std::string::npos)
+      << added;
+  EXPECT_NE(added.find("can-open-url: domain mismatch, request=" + domain.substr(0, 128) +
+                       "...(300 bytes), state=web.example\n"),
+            std::string::npos);
+  EXPECT_NE(added.find("can-open-url: userID mismatch, request=" + user.substr(0, 128) +
+                       "...(60000 bytes), state=42\n"),
+            std::string::npos);
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(waitExit(pid), 0);
+}
+
+TEST_F(BridgeProgramTest, TestScriptRenewsAnExpiredCertificate) {
+  // A build folder as the script expects it, whose staged test certificate has expired.
+  std::string build = tmp_.path() + "/build";
+  std::string stage = build + "/bridge-run";
+  fs::create_directories(build + "/bridge_service");
+  fs::copy_file(exe(), build + "/bridge_service/TovraBridge");
+  fs::create_directories(stage + "/key");
+  for (const char* file : {"key.pem", "key.b64"}) fs::copy_file(id_.dir + "/" + file, stage + "/key/" + file);
+  ASSERT_TRUE(WriteExpiredCertificate(stage + "/key/key.pem", stage + "/key/cert.pem"));
+
+  uint16_t wanted = FreePortInRange();
+  pid_t pid = spawn({"/bin/bash", std::string(TOVRA_SOURCE_DIR) + "/tools/bridge/run-test-bridge.sh", build,
+                     "--port", std::to_string(wanted)});
+  uint16_t port = waitRunning(pid, stage + "/localdata/Tovra/bridge.log");
+  ASSERT_NE(port, 0) << ReadFile(stage + "/localdata/Tovra/bridge.log");
+  // curl checks the certificate's dates against the renewed file.
+  HttpReply health = Curl(stage + "/key/cert.pem", port, "/health");
+  EXPECT_EQ(health.status, 200) << health.raw;
+  EXPECT_EQ(ReadFile(stage + "/key/cert.pem"), ReadFile(stage + "/app/bridge/tls/cert.pem"));
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(waitExit(pid), 0);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -24,6 +26,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -229,6 +232,68 @@ inline bool ClosedByPeerWithin(int fd, std::chrono::seconds limit) {
     if (n == 0) return true;
     if (n < 0) return errno != EAGAIN && errno != EWOULDBLOCK;
   }
+}
+
+// True while the server has neither closed nor reset the connection nor sent anything on it.
+inline bool StillOpen(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) == 0;
+}
+
+// The first of `needles` found in the process's writable memory (heap, stacks, anonymous and data
+// mappings), or -1 when none is there.
+inline int FindInProcessMemory(pid_t pid, const std::vector<std::string>& needles) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  int mem = ::open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+  if (mem < 0) return -2;
+  int found = -1;
+  std::string line;
+  std::string region;
+  while (found < 0 && std::getline(maps, line)) {
+    unsigned long long begin = 0, end = 0;
+    char perms[8] = "";
+    if (std::sscanf(line.c_str(), "%llx-%llx %7s", &begin, &end, perms) != 3 || perms[0] != 'r' ||
+        perms[1] != 'w')
+      continue;
+    region.resize(end - begin);
+    ssize_t n = ::pread(mem, region.data(), region.size(), static_cast<off_t>(begin));
+    if (n <= 0) continue;
+    std::string_view view(region.data(), static_cast<size_t>(n));
+    for (size_t i = 0; i < needles.size() && found < 0; ++i)
+      if (view.find(needles[i]) != std::string_view::npos) found = static_cast<int>(i);
+  }
+  ::close(mem);
+  return found;
+}
+
+// A certificate for the key in `keyPemPath` whose validity ended yesterday.
+inline bool WriteExpiredCertificate(const std::string& keyPemPath, const std::string& certPath) {
+  FILE* in = std::fopen(keyPemPath.c_str(), "r");
+  if (!in) return false;
+  EVP_PKEY* key = PEM_read_PrivateKey(in, nullptr, nullptr, nullptr);
+  std::fclose(in);
+  X509* cert = X509_new();
+  bool ok = key && cert;
+  if (ok) {
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -2 * 86400);
+    X509_gmtime_adj(X509_getm_notAfter(cert), -86400);
+    X509_NAME_add_entry_by_txt(X509_get_subject_name(cert), "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_set_issuer_name(cert, X509_get_subject_name(cert));
+    X509_set_pubkey(cert, key);
+    ok = X509_sign(cert, key, EVP_sha256()) > 0;
+  }
+  if (ok) {
+    FILE* out = std::fopen(certPath.c_str(), "w");
+    ok = out && PEM_write_X509(out, cert) == 1;
+    if (out) std::fclose(out);
+  }
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  ERR_clear_error();
+  return ok;
 }
 
 }  // namespace bridge_test

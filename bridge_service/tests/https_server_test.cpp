@@ -162,6 +162,10 @@ TEST_F(HttpsServerTest, RoutingTable) {
        "https://web.example", R"({"success":false,"error":"Missing url parameter"})"},
       {"GET /tovra/desktop/open-url?url=x&domain=web.example HTTP/1.1\r\nOrigin: https://web.example\r\n\r\n",
        403, "https://web.example", R"({"success":false,"error":"Forbidden"})"},
+      {"GET /shutdown HTTP/1.1\r\nOrigin: https://evil.example\r\n\r\n", 403, "", R"({"error":"Forbidden"})"},
+      {"GET /shutdown HTTP/1.1\r\nOrigin:\r\n\r\n", 403, "", R"({"error":"Forbidden"})"},
+      {"GET /shutdown HTTP/1.1\r\nOrigin: https://web.example\r\n\r\n", 200, "*",
+       R"({"success":true,"message":"Shutting down..."})"},
   };
   for (const auto& c : cases) {
     HttpResponse r = server.Route(Get(c.head));

@@ -6,7 +6,9 @@
 #   <build>/bridge-run/app/bridge/tls/cert.pem          test certificate for 127.0.0.1
 #   <build>/bridge-run/app/bridge/bridge_config.json    test key and a local test origin
 #   <build>/bridge-run/localdata/Tovra/bridge.log       its log (TOVRA_LOCAL_APPDATA)
-# Extra arguments go to TovraBridge (for example --port 51555).
+# The test key and certificate are made once, in <build>/bridge-run/key, and made anew once the
+# certificate has expired. The settings allow the web origin https://web.tovra.test (host
+# web.tovra.test) to open documents. Extra arguments go to TovraBridge (for example --port 51555).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:?usage: run-test-bridge.sh <build dir> [args]}" && pwd)
@@ -17,7 +19,11 @@ exe="$build/bridge_service/TovraBridge"
 stage="$build/bridge-run"
 app="$stage/app"
 mkdir -p "$app/bridge/tls" "$stage/localdata"
-[ -f "$stage/key/key.b64" ] || bash "$here/make-test-key.sh" "$stage/key"
+# A fresh key and certificate when there is none yet or the certificate has expired (or will within
+# a day): it is only valid for 30 days.
+if [ ! -f "$stage/key/key.b64" ] || ! openssl x509 -checkend 86400 -noout -in "$stage/key/cert.pem" >/dev/null 2>&1; then
+  bash "$here/make-test-key.sh" "$stage/key"
+fi
 cp "$stage/key/cert.pem" "$app/bridge/tls/cert.pem"
 cp "$exe" "$app/bridge/TovraBridge"
 # The bridge ends at once when no desktop program of a usable version lies in the folder above it.
