@@ -8,6 +8,7 @@
 #include <chrono>
 #include <clipper.hpp>
 #include <cmath>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -32,7 +33,7 @@ Path starPolygon(std::mt19937& rng, int n, float cx, float cy) {
   std::uniform_real_distribution<float> r(200, 400);
   Path p;
   for (int i = 0; i < n; ++i) {
-    double a = 2 * M_PI * i / n;
+    double a = 2 * std::numbers::pi * i / n;
     float rad = r(rng);
     Point q{float(cx + rad * std::cos(a)), float(cy + rad * std::sin(a))};
     i == 0 ? p.moveTo(q) : p.lineTo(q);

@@ -10,6 +10,7 @@
 #include <clipper.hpp>
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -327,7 +328,7 @@ TEST(BooleanPropertyTest, TinyAndHugeCirclesIntersectWithTheirLensArea) {
       EXPECT_NEAR(area(sample(n, 256)), expected, expected * 2e-3) << r << " at " << offset;
       Path u;
       ASSERT_TRUE(Op(a, b, PathOp::Union, &u));
-      EXPECT_NEAR(area(sample(u, 256)), 2 * M_PI * r * r - expected, expected * 2e-3) << r;
+      EXPECT_NEAR(area(sample(u, 256)), 2 * std::numbers::pi * r * r - expected, expected * 2e-3) << r;
     }
   }
 }
@@ -351,7 +352,7 @@ TEST(BooleanPropertyTest, TriangulationAtEveryScale) {
     std::vector<float> v;
     const float tol = float(0.05 * s);
     triangulatePath(p, Rect::MakeLTRB(0, 0, float(64 * s), float(128 * s)), tol, &v);
-    const double expected = M_PI * (1600 - 400) * s * s / 2;
+    const double expected = std::numbers::pi * (1600 - 400) * s * s / 2;
     EXPECT_NEAR(triangleArea(v), expected, expected * 5e-3) << s;
     // Triangles cover the ring's inside and nothing of the hole.
     for (auto [x, y, in] :
@@ -393,7 +394,8 @@ constexpr size_t kGiB = size_t(1) << 30;
 Path polygonCircle(int n, double r, double cx, double cy) {
   std::vector<Point> pts(n);
   for (int i = 0; i < n; ++i)
-    pts[i] = {float(cx + r * std::cos(2 * M_PI * i / n)), float(cy + r * std::sin(2 * M_PI * i / n))};
+    pts[i] = {float(cx + r * std::cos(2 * std::numbers::pi * i / n)),
+              float(cy + r * std::sin(2 * std::numbers::pi * i / n))};
   Path p;
   p.addPoly(pts.data(), n, true);
   return p;
@@ -407,7 +409,7 @@ TEST(BooleanPropertyTest, LargeInputsWorkOrFailWithinBounds) {
     half.addRect(Rect::MakeLTRB(-2000, -2000, 0, 2000));
     Path r;
     if (!Op(circle, half, PathOp::Intersect, &r)) return false;
-    const double halfArea = M_PI * 1e6 / 2;
+    const double halfArea = std::numbers::pi * 1e6 / 2;
     if (std::fabs(area(sample(r, 1)) - halfArea) > halfArea * 1e-4) return false;
     std::vector<float> v;
     triangulatePath(circle, Rect::MakeLTRB(-1500, -1500, 1500, 1500), 0.25f, &v);
@@ -417,7 +419,8 @@ TEST(BooleanPropertyTest, LargeInputsWorkOrFailWithinBounds) {
   EXPECT_TRUE(runBounded(60, 3 * kGiB, [] {
     Path circle = polygonCircle(1'000'000, 1000, 0, 0);
     Path r;
-    return Op(circle, circle, PathOp::Union, &r) && std::fabs(area(sample(r, 1)) - M_PI * 1e6) < 1e3;
+    return Op(circle, circle, PathOp::Union, &r) &&
+           std::fabs(area(sample(r, 1)) - std::numbers::pi * 1e6) < 1e3;
   }));
   // A million wide cubics would flatten into hundreds of millions of edges: refused up front.
   EXPECT_TRUE(runBounded(20, 2 * kGiB, [] {
@@ -456,10 +459,15 @@ TEST(BooleanPropertyTest, CrossingsNearOnePointAreAllResolved) {
     std::mt19937 rng(1);
     std::uniform_real_distribution<double> near(-spread, spread);
     for (int i = 0; i < 60; ++i) {
-      const double t = M_PI * i / 60;
+      const double t = std::numbers::pi * i / 60;
       auto at = [](double ang) { return Point{float(40 * std::cos(ang)), float(40 * std::sin(ang))}; };
       const Point c{float(near(rng)), float(near(rng))};
-      (i % 2 ? fan : other).moveTo(at(t + M_PI)).lineTo(c).lineTo(at(t)).lineTo(at(t + 0.01)).close();
+      (i % 2 ? fan : other)
+          .moveTo(at(t + std::numbers::pi))
+          .lineTo(c)
+          .lineTo(at(t))
+          .lineTo(at(t + 0.01))
+          .close();
     }
     const Box box = boxOf(fan, other);
     for (PathOp op : kOps) {
