@@ -1,13 +1,10 @@
 #include "foundation/src/worker_pool.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <system_error>
 #include <utility>
 
 #include "absl/log/log.h"
@@ -15,30 +12,6 @@
 
 namespace foundation {
 namespace {
-
-// glibc's adaptive mutex spins briefly before sleeping; under the pool's short critical sections
-// this avoids a futex round trip for most contended acquisitions.
-class AdaptiveMutex {
- public:
-  AdaptiveMutex() {
-    pthread_mutexattr_t attr;
-    pthread_mutexattr_init(&attr);
-    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
-    pthread_mutex_init(&mutex_, &attr);
-    pthread_mutexattr_destroy(&attr);
-  }
-  ~AdaptiveMutex() { pthread_mutex_destroy(&mutex_); }
-  AdaptiveMutex(const AdaptiveMutex&) = delete;
-  AdaptiveMutex& operator=(const AdaptiveMutex&) = delete;
-  void lock() {
-    int rc = pthread_mutex_lock(&mutex_);
-    if (rc != 0) throw std::system_error(rc, std::system_category(), "WorkerPool mutex");
-  }
-  void unlock() { pthread_mutex_unlock(&mutex_); }
-
- private:
-  pthread_mutex_t mutex_;
-};
 
 constexpr int kSpinsBeforeSleep = 2000;
 
@@ -59,9 +32,9 @@ struct WorkerPool::State {
   };
   static bool lowerPriority(const Entry& a, const Entry& b) { return a.priority < b.priority; }
 
-  AdaptiveMutex mutex;
-  std::condition_variable_any workCondition;
-  std::condition_variable_any idleCondition;
+  std::mutex mutex;
+  std::condition_variable workCondition;
+  std::condition_variable idleCondition;
   std::vector<Entry> heap;  // max-heap on priority
   // heap.size(), readable without the mutex; written under it.
   std::atomic<size_t> queued{0};
