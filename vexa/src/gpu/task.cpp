@@ -3,7 +3,15 @@
 #include <chrono>
 #include <limits>
 
+#include "vexa/src/gpu/task_pool.h"
+
 namespace vexa {
+
+void Task::run(std::shared_ptr<Task> task, TaskPriority priority) {
+  if (task == nullptr) return;
+  auto* pool = TaskPool::GetInstance();
+  if (!pool->pushTask(task, static_cast<int>(priority))) task->execute();
+}
 
 void Task::execute() {
   int32_t expected = kQueued;

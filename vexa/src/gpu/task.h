@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 namespace vexa {
@@ -11,8 +12,14 @@ namespace vexa {
 // for it; a task nobody has started yet is then run on the waiting thread instead of blocking.
 // A task that has not started can be cancelled. onExecute runs on exactly one thread, and
 // onExecute and onCancel never both run for one task.
+enum class TaskPriority : int32_t { High = 0, Normal = 1, Low = 2 };
+
 class Task {
  public:
+  // Hands the task to the process-wide task pool; when the pool does not take it, the task runs
+  // here at once.
+  static void run(std::shared_ptr<Task> task, TaskPriority priority = TaskPriority::Normal);
+
   enum Status : int32_t { kQueued = 0, kExecuting = 1, kFinished = 2, kCancelled = 3 };
 
   virtual ~Task() = default;
