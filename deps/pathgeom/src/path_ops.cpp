@@ -229,18 +229,18 @@ class Splitter {
  public:
   explicit Splitter(std::vector<Seg>* segs) : segs_(*segs) {}
 
-  // Splits the edges until none crosses, touches or overlaps another anywhere but at shared end
-  // points. False when the work bounds are reached first.
-  bool run() {
+  // Splits the edges where they cross, touch or overlap, for at most maxRounds rounds or until
+  // none is left (true). False when the work bounds are reached, or when the edges still cross
+  // after maxRounds > 1 rounds: rather than return edges that may cross, the operation fails.
+  bool run(int maxRounds) {
     dirty_.assign(segs_.size(), 1);
-    for (int round = 0; round < kMaxSplitRounds; ++round) {
+    for (int round = 0; round < maxRounds; ++round) {
       if (!findSplits()) return false;
       if (splits_.empty()) return true;
       applySplits();
       if (segs_.size() > kMaxEdges) return false;
     }
-    // Still splitting: give up rather than return edges that may cross.
-    return false;
+    return maxRounds == 1;
   }
 
  private:
@@ -429,59 +429,87 @@ bool combine(bool a, bool b, PathOp op) {
   return false;
 }
 
-// Edges with equal end points become one edge carrying both operands' windings. The first
-// operand's piece is met first, so where two operands share an outline its curve is the one kept.
+// Edges with equal end points become one edge carrying both operands' windings; where two
+// operands share an outline the first operand's curve is the one kept. Vertex ids follow the sweep
+// order of the points and every edge runs from its smaller id; the edges come sorted by it.
 void buildGraph(std::vector<Seg>& segs, std::vector<IPoint>* pts, std::vector<UEdge>* edges) {
+  const size_t n = segs.size();
   for (Seg& s : segs) {
     if (s.b < s.a) {
       std::swap(s.a, s.b);
       std::swap(s.t0, s.t1);
-      s.operand |= 2;  // runs against the sweep
+      s.operand ^= 2;  // runs against the sweep
     }
   }
-  std::sort(segs.begin(), segs.end(), [](const Seg& l, const Seg& r) {
-    if (l.a != r.a) return l.a < r.a;
-    if (l.b != r.b) return l.b < r.b;
-    return (l.operand & 1) < (r.operand & 1);
-  });
-  pts->clear();
-  pts->reserve(segs.size() + 1);
-  for (const Seg& s : segs) pts->push_back(s.a), pts->push_back(s.b);
-  std::sort(pts->begin(), pts->end());
-  pts->erase(std::unique(pts->begin(), pts->end()), pts->end());
-  auto idOf = [&](IPoint p) {
-    return static_cast<uint32_t>(std::lower_bound(pts->begin(), pts->end(), p) - pts->begin());
+  struct End {
+    IPoint p;
+    uint32_t ref;  // segment * 2 + (0 for a, 1 for b)
   };
+  std::vector<End> ends(2 * n);
+  for (size_t i = 0; i < n; ++i) {
+    ends[2 * i] = {segs[i].a, static_cast<uint32_t>(2 * i)};
+    ends[2 * i + 1] = {segs[i].b, static_cast<uint32_t>(2 * i + 1)};
+  }
+  std::sort(ends.begin(), ends.end(), [](const End& l, const End& r) { return l.p < r.p; });
+  std::vector<uint32_t> ids(2 * n);
+  pts->clear();
+  for (size_t k = 0; k < ends.size(); ++k) {
+    if (k == 0 || ends[k].p != ends[k - 1].p) pts->push_back(ends[k].p);
+    ids[ends[k].ref] = static_cast<uint32_t>(pts->size() - 1);
+  }
+  std::vector<End>().swap(ends);
+  struct Key {
+    uint64_t uv;
+    uint32_t seg;
+  };
+  std::vector<Key> keys(n);
+  for (size_t i = 0; i < n; ++i)
+    keys[i] = {(uint64_t(ids[2 * i]) << 32) | ids[2 * i + 1], static_cast<uint32_t>(i)};
+  std::sort(keys.begin(), keys.end(),
+            [](const Key& l, const Key& r) { return l.uv != r.uv ? l.uv < r.uv : l.seg < r.seg; });
   edges->clear();
-  uint32_t lastA = UINT32_MAX;
-  IPoint lastPA;
-  for (size_t i = 0; i < segs.size(); ++i) {
-    const Seg& s = segs[i];
+  edges->reserve(n);
+  int lastOperand = 0;
+  for (size_t k = 0; k < n; ++k) {
+    const Seg& s = segs[keys[k].seg];
+    const int operand = s.operand & 1;
     const int sign = (s.operand & 2) ? -1 : 1;
-    if (i > 0 && s.a == segs[i - 1].a && s.b == segs[i - 1].b) {
-      edges->back().wind[s.operand & 1] += sign;
+    if (k > 0 && keys[k].uv == keys[k - 1].uv) {
+      UEdge& e = edges->back();
+      e.wind[operand] += sign;
+      if (operand == 0 && lastOperand == 1) {
+        e.curve = s.curve;
+        e.tu = s.t0;
+        e.tv = s.t1;
+        lastOperand = 0;
+      }
       continue;
     }
-    if (lastA == UINT32_MAX || s.a != lastPA) {
-      lastA = idOf(s.a);
-      lastPA = s.a;
-    }
-    UEdge e{lastA, idOf(s.b), {0, 0}, s.curve, s.t0, s.t1};
-    e.wind[s.operand & 1] = sign;
+    UEdge e{static_cast<uint32_t>(keys[k].uv >> 32),
+            static_cast<uint32_t>(keys[k].uv),
+            {0, 0},
+            s.curve,
+            s.t0,
+            s.t1};
+    e.wind[operand] = sign;
     edges->push_back(e);
+    lastOperand = operand;
   }
 }
 
 // Windings of both operands left of every sloped edge and above every horizontal one. The sweep
-// keeps the sloped edges that cross the current level ordered by x in a balanced tree: no two
-// cross and no vertex lies inside an edge, so their order stays fixed while they are active, and
-// the winding left of an edge follows from its left neighbour's.
+// keeps the sloped edges that cross the current level ordered by x in a balanced tree: when no two
+// cross and no vertex lies inside an edge, their order stays fixed while they are active, and the
+// winding left of an edge follows from its left neighbour's. That condition is checked on the way:
+// the first place where it fails in sweep order shows between two edges when they become
+// neighbours in the tree (or at a horizontal edge), so testing each new pair of neighbours finds
+// it. run() is false when it fails; the windings are then meaningless.
 class WindingSweep {
  public:
   WindingSweep(const std::vector<IPoint>& pts, std::vector<UEdge>& edges)
       : pts_(pts), edges_(edges), active_(Less{this}) {}
 
-  void run() {
+  bool run() {
     const size_t n = edges_.size();
     // Edges are sorted by u; list the sloped ones ending at each vertex.
     std::vector<uint32_t> endStart(pts_.size() + 1, 0), ends;
@@ -511,20 +539,41 @@ class WindingSweep {
           starting.push_back(static_cast<uint32_t>(i));
           continue;
         }
+        // No vertex between its ends.
+        if (e.v != e.u + 1) return false;
         const IPoint a = pts_[e.u], b = pts_[e.v];
         auto it = active_.lower_bound(Key{a.x + b.x, y});
-        if (it != active_.begin()) setRightOf(&e, edges_[*std::prev(it)]);
+        // The neighbours on either side pass outside its ends, or through them as an end.
+        if (it != active_.end()) {
+          const int c = compareAt(*it, Key{2 * b.x, y});
+          if (c < 0 || (c == 0 && edges_[*it].v != e.v)) return false;
+        }
+        if (it != active_.begin()) {
+          const uint32_t left = *std::prev(it);
+          const int c = compareAt(left, Key{2 * a.x, y});
+          if (c > 0 || (c == 0 && edges_[left].v != e.u)) return false;
+          setRightOf(&e, edges_[left]);
+        }
       }
-      for (size_t vtx = level; vtx < levelEnd; ++vtx)
-        for (uint32_t k = endStart[vtx]; k < endStart[vtx + 1]; ++k) active_.erase(where_[ends[k]]);
+      for (size_t vtx = level; vtx < levelEnd; ++vtx) {
+        for (uint32_t k = endStart[vtx]; k < endStart[vtx + 1]; ++k) {
+          auto next = active_.erase(where_[ends[k]]);
+          if (next != active_.end() && next != active_.begin() && meet(*std::prev(next), *next)) return false;
+        }
+      }
       std::sort(starting.begin(), starting.end(), Less{this});
       for (uint32_t i : starting) {
         auto it = active_.insert(i).first;
         where_[i] = it;
-        if (it != active_.begin()) setRightOf(&edges_[i], edges_[*std::prev(it)]);
+        if (std::next(it) != active_.end() && meet(i, *std::next(it))) return false;
+        if (it != active_.begin()) {
+          if (meet(*std::prev(it), i)) return false;
+          setRightOf(&edges_[i], edges_[*std::prev(it)]);
+        }
       }
       level = levelEnd;
     }
+    return true;
   }
 
  private:
@@ -542,6 +591,22 @@ class WindingSweep {
   };
 
   bool sloped(const UEdge& e) const { return pts_[e.u].y != pts_[e.v].y; }
+
+  static int sign(I128 v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
+
+  // Whether two sloped edges have a common point other than a shared end.
+  bool meet(uint32_t l, uint32_t r) const {
+    const IPoint a = pts_[edges_[l].u], b = pts_[edges_[l].v];
+    const IPoint c = pts_[edges_[r].u], d = pts_[edges_[r].v];
+    const int o1 = sign(orient(a, b, c)), o2 = sign(orient(a, b, d));
+    // Collinear: they overlap when their spans in y do.
+    if (o1 == 0 && o2 == 0) return std::max(a.y, c.y) < std::min(b.y, d.y);
+    if (o1 * o2 > 0) return false;
+    const int o3 = sign(orient(c, d, a)), o4 = sign(orient(c, d, b));
+    if (o3 * o4 > 0) return false;
+    // They meet in one point: fine only when it is an end of both.
+    return !(a == c || a == d || b == c || b == d);
+  }
 
   static void setRightOf(UEdge* e, const UEdge& left) {
     e->before[0] = left.before[0] + left.wind[0];
@@ -648,13 +713,18 @@ bool computeLoops(const Path& one, const Path& two, PathOp op, double tolerance,
       flat.add(operand ? two : one, operand);
     }
   }
-  if (!Splitter(&segs).run()) return false;
-
+  // One round of splitting finds every crossing of the flattened operands. Rounding the crossings
+  // onto the grid can make new ones, rarely; the winding sweep finds them, and then splitting
+  // goes on until none is left.
   std::vector<IPoint> pts;
   std::vector<UEdge> edges;
-  buildGraph(segs, &pts, &edges);
+  for (int attempt = 0;; ++attempt) {
+    if (attempt == 2) return false;
+    if (!Splitter(&segs).run(attempt == 0 ? 1 : kMaxSplitRounds)) return false;
+    buildGraph(segs, &pts, &edges);
+    if (WindingSweep(pts, edges).run()) break;
+  }
   std::vector<Seg>().swap(segs);
-  WindingSweep(pts, edges).run();
 
   const FillType f1 = one.getFillType(), f2 = two.getFillType();
   size_t kept = 0;
