@@ -77,7 +77,8 @@ typedef typeid typename union unsigned using virtual void volatile wchar_t while
 NULL EOF TRUE FALSE DELETE IN OUT ERROR OPTIONAL DOMAIN OVERFLOW UNDERFLOW
 int8_t int16_t int32_t int64_t uint8_t uint16_t uint32_t uint64_t size_t std
 """.split())
-MESSAGE_RESERVED = {"encode", "decode", "skip", "internReferences", "intern", "detach", "kMessageIndex",
+MESSAGE_RESERVED = {"encode", "decode", "skip", "internReferences", "internFields", "intern", "detach", "kMessageIndex",
+                    "poolHash", "poolEquals", "kPoolHashBytes", "kPoolVisitsFields", "poolImage",
                     "Block", "kDefaultBlock", "hasBit", "setBit", "bits", "owned", "cur", "refs"}
 NODE_RESERVED = {"encode", "decode", "skip", "setField", "removeField", "clearFields", "flushCells",
                  "getAny", "setAny", "applyFields", "mergeMissingFields", "storeFieldValue",
@@ -359,6 +360,7 @@ class Model:
         if len(handwritten) > 1:
             raise SchemaError("%s: only one @handwritten message is supported" % handwritten[1].where())
         self.node = handwritten[0] if handwritten else None
+        self.pool_types = None
         for d in defs:
             reserved = NODE_RESERVED if d is self.node else MESSAGE_RESERVED
             for f in d.fields:
@@ -591,14 +593,16 @@ def accessor_decls(model, d, out):
             out.append("  void set_%s(%s value);" % (f.cpp, t))
 
 
+def scalar_size(model, f):
+    if model.kind_of(f) == "enum":
+        return 4
+    return {"bool": 1, "byte": 1, "int": 4, "uint": 4, "float": 4, "int64": 8, "uint64": 8}[f.type]
+
+
 def block_fields(model, d):
     """Scalar fields of a block, ordered so that the record has no inner padding."""
     scalars = [f for f in d.fields if not f.is_array and model.kind_of(f) in ("scalar", "enum")]
-    def size(f):
-        if model.kind_of(f) == "enum":
-            return 4
-        return {"bool": 1, "byte": 1, "int": 4, "uint": 4, "float": 4, "int64": 8, "uint64": 8}[f.type]
-    return sorted(scalars, key=lambda f: -size(f))
+    return sorted(scalars, key=lambda f: -scalar_size(model, f))
 
 
 def words(d):
@@ -623,8 +627,10 @@ def gen_message_decl(model, d, out):
     out.append("  static bool skip(kiwi::ByteBuffer& bb, const ::Schema::BinarySchema* schema);")
     if d.has_refs:
         out.append("  // Stores the pool id of every present string, struct and message field in its slot.")
-        out.append("  void internReferences(const ::Schema::InternFn& intern);")
-        out.append("  void intern(const ::Schema::InternFn& fn) { internReferences(fn); }")
+        out.append("  void internFields(const ::Schema::InternFn& intern);")
+        out.append("  void internReferences(const ::Schema::InternFn& fn) { internFields(fn); }")
+        out.append("  void intern(const ::Schema::InternFn& fn) { internFields(fn); }")
+    gen_pool_decl(model, d, out)
     out.append("")
     out.append(" private:")
     w = words(d)
@@ -637,6 +643,12 @@ def gen_message_decl(model, d, out):
         out.append("    uint32_t bits[%d];" % w)
         eight = [f for f in scalars if f.type in ("int64", "uint64")]
         rest = [f for f in scalars if f not in eight]
+        # With an odd number of presence words the 64-bit fields would leave a gap after them;
+        # a 32-bit field fills it, so the block holds no padding there.
+        four = [f for f in rest if scalar_size(model, f) == 4]
+        if eight and w % 2 == 1 and four:
+            out.append("    %s %s;" % (model.cpp_type(f=four[0]), four[0].store))
+            rest.remove(four[0])
         for f in eight:
             out.append("    %s %s;" % (model.cpp_type(f), f.store))
         for f in refs:
@@ -687,8 +699,10 @@ def gen_struct_decl(model, d, out):
     out.append("  bool decode(kiwi::ByteBuffer& bb, const ::Schema::BinarySchema* schema);")
     out.append("  static bool skip(kiwi::ByteBuffer& bb, const ::Schema::BinarySchema* schema);")
     if d.has_refs:
-        out.append("  void internReferences(const ::Schema::InternFn& intern);")
-        out.append("  void intern(const ::Schema::InternFn& fn) { internReferences(fn); }")
+        out.append("  void internFields(const ::Schema::InternFn& intern);")
+        out.append("  void internReferences(const ::Schema::InternFn& fn) { internFields(fn); }")
+        out.append("  void intern(const ::Schema::InternFn& fn) { internFields(fn); }")
+    gen_pool_decl(model, d, out)
     out.append("")
     out.append(" private:")
     order = d.annotations.get("members", "").split()
@@ -741,6 +755,331 @@ def gen_header(model):
         if d is not model.node:
             gen_message_decl(model, d, out)
     out += ["}  // namespace Schema", ""]
+    return "\n".join(out)
+
+
+# ---------------------------------------------------------------------------------------------
+# Value pools: per-type hash, equality and intern shape
+#
+# Every struct and message that may enter the entity pools gets `poolHash()` (64 bits, computed
+# before the pool's lock) and `poolEquals(other)` (confirms a candidate under one hash), and two
+# constants: `kPoolHashBytes`, the number of bytes the hash reads when it is a byte hash (0 for a
+# structural hash), and `kPoolVisitsFields`, whether interning runs `internFields` first.
+# Three hash shapes follow from the definition:
+#   block      a message whose block holds every field (no arrays): FNV-1a over the block; a
+#              struct with pool-id slots and no arrays: FNV-1a over its slots, then its scalars
+#   value      a struct or message of scalars only: FNV-1a over its bytes, padding zeroed
+#   structural anything holding arrays: the block (or a constant when there is none), then each
+#              array's count and a sample of its elements
+
+
+def has_plain_arrays(d):
+    return any(f.is_array and not f.shared for f in d.fields)
+
+
+def pool_shape(model, d):
+    if has_plain_arrays(d) or (d.kind == "message" and d.layout == "inline" and any(f.shared for f in d.fields)):
+        return "structural"
+    if d.kind == "message":
+        return "block" if d.layout == "block" else "value"
+    return "block" if d.has_refs else "value"
+
+
+def pooled(model, d):
+    """Types that may enter a pool: those with pool-id slots of their own, and every type that
+    such a type holds (whose values then take part in its hash and equality)."""
+    if model.pool_types is None:
+        names = set()
+        todo = [x for x in model.defs if x.kind in ("struct", "message") and "norefs" not in x.annotations]
+        while todo:
+            x = todo.pop()
+            if x.name in names:
+                continue
+            names.add(x.name)
+            for f in x.fields:
+                t = model.by_name.get(f.type)
+                if t is not None and t.kind in ("struct", "message"):
+                    todo.append(t)
+        model.pool_types = names
+    return d.kind in ("struct", "message") and d is not model.node and d.name in model.pool_types
+
+
+def struct_image_fields(model, d):
+    """Scalar members of a struct with pool-id slots, in member order: its hashed image follows
+    the slots."""
+    order = d.annotations.get("members", "").split()
+    members = [next(f for f in d.fields if f.name == n) for n in order] if order else d.fields
+    return [f for f in members if not f.is_array and model.kind_of(f) in ("scalar", "enum")]
+
+
+def pool_hash_bytes(model, d):
+    shape = pool_shape(model, d)
+    if shape == "structural":
+        return "0"
+    if d.kind == "struct" and d.has_refs:
+        slots = sum(1 for f in d.fields if model.is_ref(f))
+        return str(4 * slots + sum(scalar_size(model, f) for f in struct_image_fields(model, d)))
+    if shape == "block":
+        return "sizeof(Block)"
+    return "sizeof(%s)" % d.name
+
+
+def gen_pool_decl(model, d, out):
+    if not pooled(model, d):
+        return
+    shape = pool_shape(model, d)
+    out.append("  // Entity pool support: the hash of the pool's index, the equality that confirms a")
+    out.append("  // candidate, the bytes a byte hash reads (0: structural) and whether interning")
+    out.append("  // interns the pooled fields first.")
+    out.append("  static const uint32_t kPoolHashBytes;")
+    out.append("  static constexpr bool kPoolVisitsFields = %s;" % ("true" if d.has_refs else "false"))
+    out.append("  uint64_t poolHash() const;")
+    out.append("  bool poolEquals(const %s& other) const;" % d.name)
+    if shape != "structural":
+        out.append("  // The bytes a byte hash reads, written to `out` (kPoolHashBytes of them).")
+        out.append("  void poolImage(unsigned char* out) const;")
+
+
+def pool_present(model, d, f, who):
+    """An expression that is true when the by-reference field `f` of `who` is present."""
+    k = model.kind_of(f)
+    if d.kind == "struct":
+        if f.is_array or k == "string":
+            return "true"
+        return "bool(%s%s)" % (who, f.store)
+    if f.shared or (not f.is_array and k in ("struct", "message")):
+        return "(%shasBit(%d) && %s%s)" % (who, f.value, who, f.store)
+    return "%shasBit(%d)" % (who, f.value)
+
+
+def elem_hash(model, f, e):
+    """The hash of one array element `e` (a value, or a shared pointer already tested)."""
+    k = model.kind_of(f)
+    if k == "string":
+        return "::Schema::pool::fnv(%s.data(), %s.size())" % (e, e)
+    if k == "enum":
+        return "::Schema::pool::fnvValue(uint32_t(%s))" % e
+    if k == "scalar":
+        if f.type == "float":
+            return "::Schema::pool::floatHash(%s)" % e
+        if f.type == "bool":
+            return "::Schema::pool::fnvValue(uint8_t(%s ? 1 : 0))" % e
+        return "::Schema::pool::fnvValue(%s)" % e
+    return "::Schema::poolHashOf(*%s)" % e
+
+
+def gen_array_hash(model, f, arr, out, ind):
+    k = model.kind_of(f)
+    out.append(ind + "{")
+    out.append(ind + "  const auto& v = %s;" % arr)
+    out.append(ind + "  h = ::Schema::pool::combine(h, ::Schema::pool::countHash(v.size()));")
+    out.append(ind + "  const size_t step = ::Schema::pool::sampleStep(v.size());")
+    out.append(ind + "  for (size_t i = 0; i < v.size(); i += step) {")
+    if k in ("struct", "message"):
+        out.append(ind + "    if (v[i]) h = ::Schema::pool::combine(h, %s);" % elem_hash(model, f, "v[i]"))
+    elif f.type == "bool":
+        out.append(ind + "    h = ::Schema::pool::combine(h, ::Schema::pool::fnvValue(uint8_t(v[i] ? 1 : 0)));")
+    else:
+        out.append(ind + "    h = ::Schema::pool::combine(h, %s);" % elem_hash(model, f, "v[i]"))
+    out.append(ind + "  }")
+    out.append(ind + "}")
+
+
+def gen_scalar_fold(model, f, expr, out, ind):
+    k = model.kind_of(f)
+    if k == "enum":
+        v = "::Schema::pool::fnvValue(uint32_t(%s))" % expr
+    elif f.type == "float":
+        v = "::Schema::pool::floatHash(%s)" % expr
+    elif f.type == "bool":
+        v = "::Schema::pool::fnvValue(uint8_t(%s ? 1 : 0))" % expr
+    else:
+        v = "::Schema::pool::fnvValue(%s)" % expr
+    out.append(ind + "h = ::Schema::pool::fold(h, %s);" % v)
+
+
+def value_equal(model, f, a, b):
+    """An expression comparing two present values of field `f` (not arrays)."""
+    k = model.kind_of(f)
+    if f.shared:
+        return "(*%s == *%s)" % (a, b)
+    if k == "scalar" and f.type == "float":
+        return "::Schema::pool::floatsEqual(%s, %s)" % (a, b)
+    if k in ("struct", "message"):
+        return "::Schema::poolEqualsOf(*%s, *%s)" % (a, b)
+    return "(%s == %s)" % (a, b)
+
+
+def gen_array_equal(model, f, a, b, out, ind):
+    k = model.kind_of(f)
+    out.append(ind + "{")
+    out.append(ind + "  const auto& x = %s;" % a)
+    out.append(ind + "  const auto& y = %s;" % b)
+    out.append(ind + "  if (x.size() != y.size()) return false;")
+    if k in ("struct", "message"):
+        out.append(ind + "  for (size_t i = 0; i < x.size(); ++i) {")
+        out.append(ind + "    if (!x[i] != !y[i]) return false;")
+        out.append(ind + "    if (x[i] && !::Schema::poolEqualsOf(*x[i], *y[i])) return false;")
+        out.append(ind + "  }")
+    elif k == "scalar" and f.type == "float":
+        out.append(ind + "  for (size_t i = 0; i < x.size(); ++i)")
+        out.append(ind + "    if (!::Schema::pool::floatsEqual(x[i], y[i])) return false;")
+    else:
+        out.append(ind + "  if (x != y) return false;")
+    out.append(ind + "}")
+
+
+def gen_pool_impl(model, d, out):
+    if not pooled(model, d):
+        return
+    n = d.name
+    shape = pool_shape(model, d)
+    out.append("const uint32_t %s::kPoolHashBytes = %s;" % (n, pool_hash_bytes(model, d)))
+    block = d.kind == "message" and d.layout == "block"
+    scalars = block_fields(model, d) if d.kind == "message" else \
+        [f for f in d.fields if not f.is_array and model.kind_of(f) in ("scalar", "enum")]
+    others = [f for f in d.fields if f not in scalars]
+    cur = (lambda who, f: "%scur_->%s" % (who, f.store)) if block else (lambda who, f: "%s%s" % (who, f.store))
+
+    # Image and hash.
+    if shape != "structural":
+        out.append("void %s::poolImage(unsigned char* out) const {" % n)
+        if block:
+            out.append("  std::memcpy(out, cur_, sizeof(Block));")
+        elif d.kind == "struct" and d.has_refs:
+            out.append("  std::memcpy(out, refs_, sizeof refs_);")
+            out.append("  size_t at = sizeof refs_;")
+            for f in struct_image_fields(model, d):
+                out.append("  std::memcpy(out + at, &%s, sizeof %s);" % (f.store, f.store))
+                out.append("  at += sizeof %s;" % f.store)
+            out.append("  (void)at;")
+        else:
+            out.append("  std::memset(out, 0, sizeof(%s));" % n)
+            members = ["bits_"] if d.kind == "message" else []
+            members += [f.store for f in scalars]
+            for m in members:
+                out.append("  std::memcpy(out + offsetof(%s, %s), &%s, sizeof %s);" % (n, m, m, m))
+        out.append("}")
+        out.append("uint64_t %s::poolHash() const {" % n)
+        if block:
+            out.append("  return ::Schema::pool::fnv(cur_, sizeof(Block));")
+        else:
+            out.append("  unsigned char image[%s];" % pool_hash_bytes(model, d))
+            out.append("  poolImage(image);")
+            out.append("  return ::Schema::pool::fnv(image, sizeof image);")
+        out.append("}")
+    else:
+        out.append("uint64_t %s::poolHash() const {" % n)
+        if block:
+            out.append("  uint64_t h = ::Schema::pool::fnv(cur_, sizeof(Block));")
+            fields = [f for f in d.fields if f.is_array and not f.shared]
+        else:
+            out.append("  uint64_t h = ::Schema::pool::kAbsentHash;")
+            fields = d.fields
+        for f in fields:
+            k = model.kind_of(f)
+            present = pool_present(model, d, f, "")
+            if f.is_array and not f.shared:
+                out.append("  if (%s)" % present)
+                gen_array_hash(model, f, f.store, out, "  ")
+            elif f.shared:
+                out.append("  if (%s)" % present)
+                gen_array_hash(model, f, "(*%s)" % f.store, out, "  ")
+            elif k in ("scalar", "enum"):
+                out.append("  if (%s) {" % ("true" if d.kind == "struct" else "hasBit(%d)" % f.value))
+                gen_scalar_fold(model, f, f.store, out, "    ")
+                out.append("  }")
+            elif k == "string":
+                out.append("  if (%s) h = ::Schema::pool::combine(h, ::Schema::pool::fnv(%s.data(), %s.size()));"
+                           % (present, f.store, f.store))
+            else:
+                out.append("  if (%s) h = ::Schema::pool::combine(h, ::Schema::poolHashOf(*%s));" % (present, f.store))
+        out.append("  return h;")
+        out.append("}")
+
+    # Equality.
+    out.append("bool %s::poolEquals(const %s& other) const {" % (n, n))
+    if shape == "value":
+        out.append("  unsigned char a[%s], b[%s];" % (pool_hash_bytes(model, d), pool_hash_bytes(model, d)))
+        out.append("  poolImage(a);")
+        out.append("  other.poolImage(b);")
+        out.append("  return std::memcmp(a, b, sizeof a) == 0;")
+        out.append("}")
+        return
+    if d.kind == "message":
+        bits = "cur_->bits" if block else "bits_"
+        out.append("  if (std::memcmp(%s, other.%s, sizeof %s) != 0) return false;" % (bits, bits, bits))
+    for f in scalars:
+        out.append("  if (!%s) return false;" % value_equal(model, f, cur("", f), cur("other.", f)))
+    for f in others:
+        k = model.kind_of(f)
+        pa = pool_present(model, d, f, "")
+        pb = pool_present(model, d, f, "other.")
+        out.append("  {")
+        out.append("    const bool pa = %s, pb = %s;" % (pa, pb))
+        out.append("    if (pa != pb) return false;")
+        out.append("    if (pa) {")
+        if f.is_array and not f.shared:
+            gen_array_equal(model, f, f.store, "other." + f.store, out, "      ")
+        else:
+            out.append("      if (!%s) return false;" % value_equal(model, f, f.store, "other." + f.store))
+        out.append("    }")
+        out.append("  }")
+    out.append("  return true;")
+    out.append("}")
+
+
+def gen_pool_lists(model, pool_file):
+    """X-macro lists for the entity registry: the pooled types, the intern functions without a
+    pool, and every node field with its value kind and C++ value type."""
+    pooled_names, unpooled = [], []
+    if pool_file:
+        with open(pool_file, encoding="utf-8") as f:
+            for line in f:
+                line = line.split("#", 1)[0].split()
+                if not line:
+                    continue
+                d = model.by_name.get(line[0])
+                if d is None or not (pooled(model, d) or d is model.node):
+                    raise SchemaError("%s: '%s' is not a struct or message that may be pooled" % (pool_file, line[0]))
+                (unpooled if line[1:] == ["nopool"] else pooled_names).append(line[0])
+    out = ["// Generated by schema_gen.py. Do not edit.",
+           "// TOVRA_POOLED_TYPE(Name): a schema type with a value pool.",
+           "// TOVRA_UNPOOLED_TYPE(Name): a schema type interned by name whose pool the registry never makes.",
+           "// TOVRA_NODE_FIELD(number, Kind, ValueType): a node field, its value kind and its C++ value type",
+           "// (the element type for arrays).",
+           "#ifndef TOVRA_POOLED_TYPE", "#define TOVRA_POOLED_TYPE(Name)", "#endif",
+           "#ifndef TOVRA_UNPOOLED_TYPE", "#define TOVRA_UNPOOLED_TYPE(Name)", "#endif",
+           "#ifndef TOVRA_NODE_FIELD", "#define TOVRA_NODE_FIELD(number, Kind, ValueType)", "#endif"]
+    for name in pooled_names:
+        out.append("TOVRA_POOLED_TYPE(%s)" % name)
+    for name in unpooled:
+        out.append("TOVRA_UNPOOLED_TYPE(%s)" % name)
+    node = model.node
+    dropped = set(int(x) for x in node.annotations.get("dropped", "").split()) if node else set()
+    for f in (node.fields if node else []):
+        if f.value in dropped:
+            continue
+        k = model.kind_of(f)
+        if f.is_array:
+            if f.type == node.name:
+                kind, t = "NodeChangeArray", "::Schema::NodeChange"
+            elif k in ("struct", "message"):
+                kind, t = "ObjectArray", "::Schema::" + f.type
+            else:
+                kind, t = "BasicArray", model.elem_cpp(f)
+        elif k == "enum":
+            kind, t = "Enum", "::Schema::" + f.type
+        elif k == "string":
+            kind, t = "String", "std::string"
+        elif k in ("struct", "message"):
+            kind, t = "Object", "::Schema::" + f.type
+        else:
+            kind = {"bool": "Bool", "float": "Float", "int": "Int", "uint": "UInt", "byte": "UInt",
+                    "int64": "LargeScalar", "uint64": "LargeScalar"}[f.type]
+            t = SCALARS[f.type][0]
+        out.append("TOVRA_NODE_FIELD(%d, %s, %s)" % (f.value, kind, t))
+    out += ["#undef TOVRA_POOLED_TYPE", "#undef TOVRA_UNPOOLED_TYPE", "#undef TOVRA_NODE_FIELD", ""]
     return "\n".join(out)
 
 
@@ -881,7 +1220,7 @@ def gen_message_impl(model, d, out):
     gen_message_skip(model, d, out)
 
     if d.has_refs:
-        out.append("void %s::internReferences(const ::Schema::InternFn& intern) {" % n)
+        out.append("void %s::internFields(const ::Schema::InternFn& intern) {" % n)
         out.append("  if (!owned_) return;")
         for f in d.fields:
             if not model.is_ref(f):
@@ -895,7 +1234,7 @@ def gen_message_impl(model, d, out):
             else:
                 out.append("  if (hasBit(%d) && %s) {" % (f.value, f.store))
                 if model.type_has_refs(f.type):
-                    out.append("    %s->internReferences(intern);" % f.store)
+                    out.append("    %s->internFields(intern);" % f.store)
                 out.append('    owned_->ref_%s = intern("%s", %s.get());' % (f.name, f.type, f.store))
                 out.append("  }")
         out.append("}")
@@ -999,7 +1338,7 @@ def gen_struct_impl(model, d, out):
     out.append("  return true;")
     out.append("}")
     if d.has_refs:
-        out.append("void %s::internReferences(const ::Schema::InternFn& intern) {" % n)
+        out.append("void %s::internFields(const ::Schema::InternFn& intern) {" % n)
         out.append("  if (!owned_) return;")
         slot = 0
         for f in d.fields:
@@ -1011,7 +1350,7 @@ def gen_struct_impl(model, d, out):
             else:
                 out.append("  if (%s) {" % f.store)
                 if model.type_has_refs(f.type):
-                    out.append("    %s->internReferences(intern);" % f.store)
+                    out.append("    %s->internFields(intern);" % f.store)
                 out.append('    refs_[%d] = intern("%s", %s.get());' % (slot, f.type, f.store))
                 out.append("  }")
             slot += 1
@@ -1336,6 +1675,7 @@ def main(argv):
     ap.add_argument("--out", help="output directory (schema_gen/ is created in it)")
     ap.add_argument("--parts", type=int, default=4, help="number of implementation files")
     ap.add_argument("--check", action="store_true", help="validate only")
+    ap.add_argument("--pools", help="file naming the schema types that have a value pool")
     ap.add_argument("files", nargs="+")
     args = ap.parse_args(argv)
     try:
@@ -1363,6 +1703,12 @@ def main(argv):
     write_if_changed(os.path.join(outdir, "binary_schema.cpp"), gen_binary_schema(model))
     write_if_changed(os.path.join(outdir, "roundtrip.cpp"), gen_roundtrip(model))
     write_if_changed(os.path.join(outdir, "roundtrip.h"), ROUNDTRIP_H)
+    try:
+        lists = gen_pool_lists(model, args.pools)
+    except (SchemaError, OSError) as e:
+        sys.stderr.write("schema_gen: error:\n%s\n" % e)
+        return 1
+    write_if_changed(os.path.join(outdir, "pool_lists.inc"), lists)
     parts = [[] for _ in range(max(1, args.parts))]
     items = [d for d in defs if d.kind == "struct" or (d.kind == "message" and d is not model.node)]
     # Spread by size so the files take similar time to compile.
@@ -1372,8 +1718,9 @@ def main(argv):
         parts[i].append(d)
         weights[i] += len(d.fields) + 4
     for i, group in enumerate(parts):
-        out = ["// Generated by schema_gen.py. Do not edit.", "#include <cstring>", "#include <memory>",
-               "#include <string>", "#include <vector>", "", '#include "schema_gen/schema.h"', "",
+        out = ["// Generated by schema_gen.py. Do not edit.", "#include <cstddef>", "#include <cstring>", "#include <memory>",
+               "#include <string>", "#include <vector>", "", '#include "schema/src/value_hash.h"',
+               '#include "schema_gen/schema.h"', "",
                "namespace Schema {", "",
                "// Elements of a field-less struct take no input bytes, so their count is not bounded by",
                "// the input; refuse absurd counts rather than allocate them.",
@@ -1383,6 +1730,7 @@ def main(argv):
                 gen_struct_impl(model, d, out)
             else:
                 gen_message_impl(model, d, out)
+            gen_pool_impl(model, d, out)
         out += ["}  // namespace Schema", ""]
         write_if_changed(os.path.join(outdir, "schema_%d.cpp" % i), "\n".join(out))
     return 0
