@@ -212,6 +212,7 @@ class Flattener {
 struct SplitPoint {
   uint32_t seg;
   IPoint p;
+  double s;  // position along the edge, 0 to 1 (orders the splits of one edge)
 };
 
 // Rounds n / d to the nearest integer (d != 0).
@@ -253,8 +254,9 @@ class Splitter {
     if (p == e.a || p == e.b) return;
     const int64_t dx = e.b.x - e.a.x, dy = e.b.y - e.a.y;
     const I128 proj = I128(p.x - e.a.x) * dx + I128(p.y - e.a.y) * dy;
-    if (proj <= 0 || proj >= I128(dx) * dx + I128(dy) * dy) return;
-    splits_.push_back({s, p});
+    const I128 len2 = I128(dx) * dx + I128(dy) * dy;
+    if (proj <= 0 || proj >= len2) return;
+    splits_.push_back({s, p, double(proj) / double(len2)});
   }
 
   void testPair(uint32_t i, uint32_t j) {
@@ -346,12 +348,11 @@ class Splitter {
 
   // Replaces every split edge by its pieces; the pieces are the edges to test in the next round.
   void applySplits() {
+    // Points a grid step apart may come in either order when their positions round alike: the
+    // pieces still join up, and the winding sweep checks what they make.
     std::sort(splits_.begin(), splits_.end(), [&](const SplitPoint& l, const SplitPoint& r) {
       if (l.seg != r.seg) return l.seg < r.seg;
-      const Seg& e = segs_[l.seg];
-      const int64_t dx = e.b.x - e.a.x, dy = e.b.y - e.a.y;
-      return I128(l.p.x - e.a.x) * dx + I128(l.p.y - e.a.y) * dy <
-             I128(r.p.x - e.a.x) * dx + I128(r.p.y - e.a.y) * dy;
+      return l.s != r.s ? l.s < r.s : l.p < r.p;
     });
     std::vector<Seg> out;
     out.reserve(segs_.size() + splits_.size());
@@ -365,15 +366,12 @@ class Splitter {
         dirty.push_back(0);
         continue;
       }
-      const double dx = double(e.b.x - e.a.x), dy = double(e.b.y - e.a.y);
-      const double len2 = dx * dx + dy * dy;
       IPoint prev = e.a;
       double prevT = e.t0;
       for (; k < splits_.size() && splits_[k].seg == i; ++k) {
         const IPoint p = splits_[k].p;
         if (p == prev) continue;
-        const double s = (double(p.x - e.a.x) * dx + double(p.y - e.a.y) * dy) / len2;
-        const double t = e.t0 + (e.t1 - e.t0) * s;
+        const double t = e.t0 + (e.t1 - e.t0) * splits_[k].s;
         out.push_back({prev, p, e.operand, e.curve, prevT, t});
         dirty.push_back(1);
         prev = p;
@@ -511,6 +509,11 @@ class WindingSweep {
 
   bool run() {
     const size_t n = edges_.size();
+    geom_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      const IPoint t = pts_[edges_[i].u], b = pts_[edges_[i].v];
+      geom_[i] = {t, b, t.y != b.y ? double(b.x - t.x) / double(b.y - t.y) : 0};
+    }
     // Edges are sorted by u; list the sloped ones ending at each vertex.
     std::vector<uint32_t> endStart(pts_.size() + 1, 0), ends;
     for (const UEdge& e : edges_)
@@ -613,11 +616,23 @@ class WindingSweep {
     e->before[1] = left.before[1] + left.wind[1];
   }
 
+  // An edge's ends and dx/dy, kept together for the tree's comparisons. x at a level in double
+  // is within 2^-10 of a grid step of the exact value (coordinates stay below 2^41), so the exact
+  // comparison is needed only when two positions are within a step of each other.
+  struct Geom {
+    IPoint t, b;
+    double slope;
+    double xAt(int64_t y) const { return double(t.x) + double(y - t.y) * slope; }
+  };
+
   // Sign of the edge's x at the key's level minus the key's x.
   int compareAt(uint32_t id, const Key& k) const {
-    const IPoint t = pts_[edges_[id].u], b = pts_[edges_[id].v];
-    const int64_t dy = b.y - t.y;
-    const I128 lhs = 2 * (I128(t.x) * dy + I128(k.y - t.y) * (b.x - t.x));
+    const Geom& g = geom_[id];
+    const double d = 2 * g.xAt(k.y) - double(k.x2);
+    if (d < -2) return -1;
+    if (d > 2) return 1;
+    const int64_t dy = g.b.y - g.t.y;
+    const I128 lhs = 2 * (I128(g.t.x) * dy + I128(k.y - g.t.y) * (g.b.x - g.t.x));
     const I128 rhs = I128(k.x2) * dy;
     return lhs < rhs ? -1 : lhs > rhs ? 1 : 0;
   }
@@ -625,21 +640,25 @@ class WindingSweep {
   // Order of two sloped edges active over a common band: by x where both begin, then by slope.
   bool less(uint32_t l, uint32_t r) const {
     if (l == r) return false;
-    const IPoint lt = pts_[edges_[l].u], lb = pts_[edges_[l].v];
-    const IPoint rt = pts_[edges_[r].u], rb = pts_[edges_[r].v];
-    const int64_t ldy = lb.y - lt.y, rdy = rb.y - rt.y;
-    const int64_t y = std::max(lt.y, rt.y);
-    const I128 lx = I128(lt.x) * ldy + I128(y - lt.y) * (lb.x - lt.x);
-    const I128 rx = I128(rt.x) * rdy + I128(y - rt.y) * (rb.x - rt.x);
+    const Geom& gl = geom_[l];
+    const Geom& gr = geom_[r];
+    const int64_t y = std::max(gl.t.y, gr.t.y);
+    const double d = gl.xAt(y) - gr.xAt(y);
+    if (d < -1) return true;
+    if (d > 1) return false;
+    const int64_t ldy = gl.b.y - gl.t.y, rdy = gr.b.y - gr.t.y;
+    const I128 lx = I128(gl.t.x) * ldy + I128(y - gl.t.y) * (gl.b.x - gl.t.x);
+    const I128 rx = I128(gr.t.x) * rdy + I128(y - gr.t.y) * (gr.b.x - gr.t.x);
     const I128 a = lx * rdy, b = rx * ldy;
     if (a != b) return a < b;
-    const I128 sl = I128(lb.x - lt.x) * rdy, sr = I128(rb.x - rt.x) * ldy;
+    const I128 sl = I128(gl.b.x - gl.t.x) * rdy, sr = I128(gr.b.x - gr.t.x) * ldy;
     if (sl != sr) return sl < sr;
     return l < r;
   }
 
   const std::vector<IPoint>& pts_;
   std::vector<UEdge>& edges_;
+  std::vector<Geom> geom_;
   std::set<uint32_t, Less> active_;
   std::vector<std::set<uint32_t, Less>::iterator> where_;
 };
