@@ -1,6 +1,7 @@
 #include "geometry/src/bezier_curve.h"
 
 #include "geometry/src/bezier_coefficients.h"
+#include "geometry/src/curve_tolerance.h"
 #include "geometry/src/polynomial_roots.h"
 
 namespace geometry {
@@ -89,8 +90,9 @@ std::vector<double> BezierCurve::roots() const {
   auto found = std::make_unique<std::vector<double>>();
   if (count_ > 1) {
     const Eigen::MatrixX2d power = detail::bernsteinTable(count_) * points_;
+    const double unit = toleranceUnit(curveSize(points_));
     for (int column = 0; column < 2; ++column) {
-      for (double r : unitIntervalRoots(power.col(column))) found->push_back(r);
+      for (double r : unitIntervalRoots(power.col(column), unit)) found->push_back(r);
     }
   }
   roots_ = std::move(found);

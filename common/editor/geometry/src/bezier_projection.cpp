@@ -4,6 +4,7 @@
 
 #include "geometry/src/bezier_coefficients.h"
 #include "geometry/src/bezier_curve.h"
+#include "geometry/src/curve_tolerance.h"
 #include "geometry/src/polynomial_roots.h"
 
 namespace geometry {
@@ -51,7 +52,9 @@ std::vector<double> BezierCurve::projectPoint(const CurvePoint& p) const {
   };
   add(0.0);
   add(1.0);
-  for (double r : unitIntervalRoots(g)) add(r);
+  // g is a product of two distances: its cut follows the square of the curve's size.
+  const double unit = toleranceUnit(curveSize(points_));
+  for (double r : unitIntervalRoots(g, unit * unit)) add(r);
   std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
     // NaN distances (NaN input) sort last instead of breaking the order.
     if (std::isnan(a.distance)) return false;
@@ -60,7 +63,7 @@ std::vector<double> BezierCurve::projectPoint(const CurvePoint& p) const {
 
   std::vector<double> selected;
   for (const Candidate& c : candidates) {
-    if (selected.size() == 2 || c.distance > kSecondPassDistance) break;
+    if (selected.size() == 2 || c.distance > kSecondPassDistance * unit) break;
     if (!selected.empty() && std::abs(c.t - selected.back()) < kSameParameter) continue;
     selected.push_back(c.t);
   }

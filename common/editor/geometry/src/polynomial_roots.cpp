@@ -68,14 +68,14 @@ double polishDouble(const Eigen::VectorXd& c, double t) {
 
 }  // namespace
 
-Eigen::VectorXd trimPolynomial(const Eigen::VectorXd& coefficients) {
+Eigen::VectorXd trimPolynomial(const Eigen::VectorXd& coefficients, double scale) {
   Eigen::Index size = coefficients.size();
-  while (size > 0 && std::abs(coefficients[size - 1]) < kTrimEpsilon) --size;
+  while (size > 0 && std::abs(coefficients[size - 1]) < kTrimEpsilon * scale) --size;
   return coefficients.head(size);
 }
 
-std::vector<double> unitIntervalRoots(const Eigen::VectorXd& coefficients) {
-  const Eigen::VectorXd c = trimPolynomial(coefficients);
+std::vector<double> unitIntervalRoots(const Eigen::VectorXd& coefficients, double trimScale) {
+  const Eigen::VectorXd c = trimPolynomial(coefficients, trimScale);
   std::vector<double> result;
   if (c.size() < 2) return result;
 

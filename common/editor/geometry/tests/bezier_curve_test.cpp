@@ -257,6 +257,54 @@ TEST(BezierCurveTest, CoincidentCurvesTerminate) {
   }
 }
 
+// The piece of a curve between parameters s < e.
+BezierCurve pieceOf(const BezierCurve& curve, double s, double e) {
+  return curve.split(e).first.split(s / e).second;
+}
+
+BezierCurve inSinglePrecision(const BezierCurve& curve) {
+  std::vector<CurvePoint> p = curve.controlPoints();
+  for (CurvePoint& q : p) q = {static_cast<float>(q.x), static_cast<float>(q.y)};
+  return BezierCurve(p);
+}
+
+TEST(BezierCurveTest, CurvesThatShareAStretchCrossAtItsMiddle) {
+  // Like flat pieces on one line, a stretch two curves share is one crossing at its middle (as
+  // a parameter of the first curve); loops of the shared stretch still cross themselves. The
+  // search once went on through every flat piece of the stretch: tens of thousands of points
+  // and tens of seconds per call.
+  const BezierCurve wave({{0, 0}, {100, 200}, {300, -100}, {400, 50}});
+  const BezierCurve loop({{-100, 0}, {200, 200}, {-200, 200}, {100, 0}});
+  BezierCurve reversedPiece = pieceOf(wave, 0.2, 0.6);
+  reversedPiece.reverse();
+  const CurvePoint loopCrossing{0, 600.0 / 7};
+  struct Case {
+    const char* name;
+    const BezierCurve& a;
+    BezierCurve b;
+    std::vector<CurvePoint> expected;
+  };
+  const Case cases[] = {
+      {"tail", wave, wave.split(0.3).second, {wave.valueAt(0.65)}},
+      {"reversed inner piece", wave, reversedPiece, {wave.valueAt(0.4)}},
+      {"copy", wave, BezierCurve(wave), {wave.valueAt(0.5)}},
+      {"single-precision tail", wave, inSinglePrecision(wave.split(0.3).second), {wave.valueAt(0.65)}},
+      // The part of the first before the shared stretch crosses the part of the second after it.
+      {"overlapping ends", pieceOf(loop, 0, 0.6), pieceOf(loop, 0.4, 1), {loop.valueAt(0.5), loopCrossing}},
+      {"loop copy", loop, BezierCurve(loop), {loop.valueAt(0.5), loopCrossing}},
+      {"loop tail", loop, loop.split(0.1).second, {loop.valueAt(0.55), loopCrossing}},
+      // On one line, turning back and forth within [0, 100]: the middle of what both cover.
+      {"folded line",
+       BezierCurve({{0, 0}, {200, 0}, {-100, 0}, {100, 0}}),
+       BezierCurve({{40, 0}, {60, 0}, {250, 0}, {300, 0}}),
+       {{70, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectPoints(intersectCurves(c.a, c.b), c.expected, 1e-3);
+  }
+}
+
 TEST(BezierCurveTest, DegenerateCurvesFinish) {
   const BezierCurve point({{1, 1}, {1, 1}, {1, 1}, {1, 1}});
   const BezierCurve through({{0, 0}, {1, 1}, {1, 1}, {2, 2}});
