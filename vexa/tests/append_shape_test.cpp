@@ -23,7 +23,7 @@ TEST(AppendShapeTest, FlattensAndUnwrapsSingles) {
   auto pair = Shape::Merge({s1, nullptr, s2});
   ASSERT_EQ(pair->type(), AppendShape::kType);
   EXPECT_EQ(static_cast<AppendShape*>(pair.get())->shapes(), (std::vector<std::shared_ptr<Shape>>{s1, s2}));
-  EXPECT_EQ(pair->getFillType(), PathFillType::Winding);
+  EXPECT_EQ(pair->fillType(), PathFillType::Winding);
   EXPECT_EQ(pair->getBounds(), Rect::MakeLTRB(0, 0, 30, 15));
 
   auto three = Shape::Merge(pair, s3, PathOp::Append);
@@ -57,7 +57,7 @@ TEST(AppendShapeTest, ListBoundsSkipEmptyShapes) {
   // Fill type and path come from the members in order, the first one's fill type winning.
   auto evenOdd = RectShape(Rect::MakeLTRB(0, 0, 1, 1), PathFillType::EvenOdd);
   auto evenOddFirst = Shape::Merge({evenOdd, empty});
-  EXPECT_EQ(evenOddFirst->getFillType(), PathFillType::EvenOdd);
+  EXPECT_EQ(evenOddFirst->fillType(), PathFillType::EvenOdd);
   Path expected = evenOdd->getPath();
   expected.addPath(point);
   EXPECT_EQ(evenOddFirst->getPath(), expected);

@@ -243,7 +243,7 @@ TEST(ShapeTest, MakeFromPath) {
   inverse.setFillType(PathFillType::InverseWinding);
   auto everything = Shape::MakeFrom(inverse);
   ASSERT_NE(everything, nullptr);
-  EXPECT_EQ(everything->getFillType(), PathFillType::InverseWinding);
+  EXPECT_EQ(everything->fillType(), PathFillType::InverseWinding);
   EXPECT_EQ(everything->type(), Shape::Type::Path);
   EXPECT_TRUE(everything->isInverseFillType());
   Path moveOnly;
@@ -285,12 +285,12 @@ TEST(MergeShapeTest, FillTypesBoundsAndPath) {
 
   auto disjoint = Shape::Merge(a, b, PathOp::Intersect);
   EXPECT_TRUE(disjoint->getBounds().isEmpty());
-  EXPECT_EQ(disjoint->getFillType(), PathFillType::EvenOdd);
+  EXPECT_EQ(disjoint->fillType(), PathFillType::EvenOdd);
   EXPECT_EQ(disjoint->type(), Shape::Type::Merge);
 
   auto inverseB = rectShape(5, 5, 15, 15, true);
-  EXPECT_EQ(Shape::Merge(a, inverseB, PathOp::XOR)->getFillType(), PathFillType::InverseEvenOdd);
-  EXPECT_EQ(Shape::Merge(inverseB, a, PathOp::Extend)->getFillType(), PathFillType::EvenOdd);
+  EXPECT_EQ(Shape::Merge(a, inverseB, PathOp::XOR)->fillType(), PathFillType::InverseEvenOdd);
+  EXPECT_EQ(Shape::Merge(inverseB, a, PathOp::Extend)->fillType(), PathFillType::EvenOdd);
   auto appended = Shape::Merge(a, b, PathOp::Append);
   EXPECT_EQ(appended->type(), Shape::Type::Append);
   EXPECT_EQ(appended->getBounds(), Rect::MakeLTRB(0, 0, 30, 30));
@@ -303,7 +303,7 @@ TEST(MergeShapeTest, FillTypesBoundsAndPath) {
   EXPECT_TRUE(path.contains(7, 7));
   EXPECT_FALSE(path.contains(2, 2));
   EXPECT_EQ(Shape::Merge(a, overlap, PathOp::Union)->getBounds(), Rect::MakeLTRB(0, 0, 15, 15));
-  EXPECT_NE(both->getUniqueKey(), 0u);
+  EXPECT_FALSE(both->getUniqueKey().empty());
   EXPECT_EQ(both->getUniqueKey(), both->getUniqueKey());
 }
 

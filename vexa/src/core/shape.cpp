@@ -1,5 +1,6 @@
 #include "vexa/src/core/shape.h"
 
+#include "vexa/src/core/bytes_key.h"
 #include "vexa/src/core/publish_once.h"
 #include "vexa/src/gpu/append_shape.h"
 
@@ -47,8 +48,39 @@ std::shared_ptr<Shape> Shape::Merge(const std::vector<std::shared_ptr<Shape>>& s
   return AppendShape::Wrap(std::move(list));
 }
 
-uint32_t Shape::getUniqueKey() const {
-  return uniqueKey_.get().domainID();
+UniqueKey Shape::getUniqueKey() const {
+  return uniqueKey_.get();
+}
+
+std::shared_ptr<Shape> Shape::ApplyMatrix(std::shared_ptr<Shape> shape, const Matrix& matrix) {
+  if (shape == nullptr) return nullptr;
+  if (matrix.isIdentity()) return shape;
+  if (!matrix.invertible()) return nullptr;
+  if (shape->type() == Type::Matrix) {
+    auto* matrixShape = static_cast<MatrixShape*>(shape.get());
+    Matrix combined = Matrix::Concat(matrix, matrixShape->matrix());
+    if (combined.isIdentity()) return matrixShape->shape();
+    return std::make_shared<MatrixShape>(matrixShape->shape(), combined);
+  }
+  return std::make_shared<MatrixShape>(std::move(shape), matrix);
+}
+
+Path Shape::GetPathAtScale(const std::shared_ptr<Shape>& shape, float resolutionScale) {
+  return shape == nullptr ? Path() : shape->getPath(resolutionScale);
+}
+
+std::shared_ptr<MatrixShape> Shape::AsMatrixShape(const std::shared_ptr<Shape>& shape) {
+  if (shape == nullptr || shape->type() != Type::Matrix) return nullptr;
+  return std::static_pointer_cast<MatrixShape>(shape);
+}
+
+std::pair<Matrix, std::shared_ptr<Shape>> Shape::SplitStrokeAndMatrix(std::shared_ptr<Shape> shape) {
+  if (shape == nullptr) return {Matrix::I(), nullptr};
+  if (shape->type() == Type::Stroke) return {Matrix::I(), std::move(shape)};
+  if (auto matrixShape = AsMatrixShape(shape)) {
+    if (matrixShape->shape()->type() == Type::Stroke) return {matrixShape->matrix(), matrixShape->shape()};
+  }
+  return {Matrix::I(), nullptr};
 }
 
 Shape::~Shape() {
@@ -64,7 +96,7 @@ Path Shape::getPath() const {
   return PublishOnce(path_, [this] { return getPath(1.0f); });
 }
 
-PathFillType MergeShape::getFillType() const {
+PathFillType MergeShape::fillType() const {
   bool a = first_->isInverseFillType();
   bool b = second_->isInverseFillType();
   bool inverse = false;
@@ -112,6 +144,44 @@ Path MergeShape::getPath(float resolutionScale) const {
   Path path = first_->getPath(resolutionScale);
   path.addPath(second_->getPath(resolutionScale), pathOp_);
   return path;
+}
+
+UniqueKey MatrixShape::getUniqueKey() const {
+  static const uint32_t kAffineTag = UniqueID::Next();
+  static const uint32_t kScaleTag = UniqueID::Next();
+  static const uint32_t kUniformScaleTag = UniqueID::Next();
+  const float scaleX = matrix_.getScaleX();
+  const float scaleY = matrix_.getScaleY();
+  BytesKey bytesKey;
+  if (matrix_.getType() & (Matrix::AffineMask | Matrix::PerspectiveMask)) {
+    bytesKey.write(kAffineTag);
+    bytesKey.write(scaleX);
+    bytesKey.write(scaleY);
+    bytesKey.write(matrix_.getSkewX());
+    bytesKey.write(matrix_.getSkewY());
+  } else if (!(scaleX == scaleY)) {
+    bytesKey.write(kScaleTag);
+    bytesKey.write(scaleX);
+    bytesKey.write(scaleY);
+  } else if (scaleX == 1.0f) {
+    return shape_->getUniqueKey();
+  } else {
+    bytesKey.write(kUniformScaleTag);
+    bytesKey.write(scaleX);
+  }
+  return UniqueKey::Append(shape_->getUniqueKey(), bytesKey.data(), bytesKey.size());
+}
+
+Path MatrixShape::getPath(float resolutionScale) const {
+  Path path = shape_->getPath(resolutionScale * matrix_.getMaxScale());
+  path.transform(matrix_);
+  return path;
+}
+
+Rect MatrixShape::onGetBounds() const {
+  Rect bounds = BoundsOf(*shape_);
+  matrix_.mapRect(&bounds);
+  return bounds;
 }
 
 }  // namespace vexa

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "vexa/src/core/matrix.h"
 #include "vexa/src/core/path.h"
 #include "vexa/src/core/rect.h"
 
@@ -16,7 +17,7 @@ namespace vexa {
 class Shape : public std::enable_shared_from_this<Shape> {
  public:
   // Kind codes of the library's shapes; an append shape (Append) never holds another one.
-  enum class Type : uint32_t { Append = 0, Merge = 5, Path = 6 };
+  enum class Type : uint32_t { Append = 0, Matrix = 4, Merge = 5, Path = 6, Stroke = 8 };
 
   // A path shape, or null for an empty path that is not inverse-filled (it covers nothing).
   static std::shared_ptr<Shape> MakeFrom(Path path);
@@ -27,6 +28,16 @@ class Shape : public std::enable_shared_from_this<Shape> {
   // members, so the result never nests. Null when no shape is left; a single shape is returned
   // itself.
   static std::shared_ptr<Shape> Merge(const std::vector<std::shared_ptr<Shape>>& shapes);
+  // The shape under matrix: the shape itself for the identity, null for a null shape or a matrix
+  // that cannot be inverted. Matrix shapes never nest: their matrices are combined.
+  static std::shared_ptr<Shape> ApplyMatrix(std::shared_ptr<Shape> shape, const Matrix& matrix);
+  // The path at resolutionScale, without the cache; empty for a null shape.
+  static Path GetPathAtScale(const std::shared_ptr<Shape>& shape, float resolutionScale);
+  // The shape when it is a matrix shape, else null.
+  static std::shared_ptr<class MatrixShape> AsMatrixShape(const std::shared_ptr<Shape>& shape);
+  // (matrix, stroke shape) of a stroke shape under a matrix, of a stroke shape (identity), or
+  // (identity, null) for anything else.
+  static std::pair<Matrix, std::shared_ptr<Shape>> SplitStrokeAndMatrix(std::shared_ptr<Shape> shape);
 
   virtual ~Shape();
   Shape(const Shape&) = delete;
@@ -36,17 +47,17 @@ class Shape : public std::enable_shared_from_this<Shape> {
   // The shape's path at resolution scale 1, cached.
   Path getPath() const;
   bool isInverseFillType() const {
-    auto fill = getFillType();
+    auto fill = fillType();
     return fill == PathFillType::InverseWinding || fill == PathFillType::InverseEvenOdd;
   }
 
-  virtual bool isPathShape() const { return false; }
-  virtual PathFillType getFillType() const = 0;
+  // True for a path shape, whose path needs no computation.
+  virtual bool isPlainPath() const { return false; }
+  virtual PathFillType fillType() const = 0;
   virtual Type type() const = 0;
-  // Names the geometry for the GPU caches. The default is a key of the shape's own, assigned on
-  // first use; path shapes share the key of their path's record.
-  // Both come from the id space of unique-key domains, so they never collide.
-  virtual uint32_t getUniqueKey() const;
+  // Names the geometry for the GPU caches. The default is a key of a domain of the shape's own,
+  // made on first use; path shapes share the key of their path's record.
+  virtual UniqueKey getUniqueKey() const;
 
  protected:
   // Declared between the key and the path so that the virtual slots keep the library's order.
@@ -70,10 +81,10 @@ class PathShape final : public Shape {
  public:
   explicit PathShape(Path path) : path_(std::move(path)) {}
 
-  bool isPathShape() const override { return true; }
-  PathFillType getFillType() const override { return path_.getFillType(); }
+  bool isPlainPath() const override { return true; }
+  PathFillType fillType() const override { return path_.getFillType(); }
   Type type() const override { return Type::Path; }
-  uint32_t getUniqueKey() const override { return PathRef::GetUniqueKey(path_).domainID(); }
+  UniqueKey getUniqueKey() const override { return PathRef::GetUniqueKey(path_); }
   Path getPath(float) const override { return path_; }
   using Shape::getPath;
 
@@ -91,7 +102,7 @@ class MergeShape final : public Shape {
       : first_(std::move(first)), second_(std::move(second)), pathOp_(op) {}
 
   // Even-odd, inverse when the operation leaves the outside covered.
-  PathFillType getFillType() const override;
+  PathFillType fillType() const override;
   Type type() const override { return Type::Merge; }
   Path getPath(float resolutionScale) const override;
   using Shape::getPath;
@@ -103,6 +114,31 @@ class MergeShape final : public Shape {
   std::shared_ptr<Shape> first_;
   std::shared_ptr<Shape> second_;
   PathOp pathOp_;
+};
+
+// A shape shown under a matrix that is never the identity and always invertible.
+class MatrixShape final : public Shape {
+ public:
+  MatrixShape(std::shared_ptr<Shape> shape, const Matrix& matrix)
+      : shape_(std::move(shape)), matrix_(matrix) {}
+
+  const std::shared_ptr<Shape>& shape() const { return shape_; }
+  const Matrix& matrix() const { return matrix_; }
+
+  PathFillType fillType() const override { return shape_->fillType(); }
+  Type type() const override { return Type::Matrix; }
+  // The inner key extended by the scale and skew; the translation never enters it.
+  UniqueKey getUniqueKey() const override;
+  // The inner path at the scale times the matrix's largest scale factor, then transformed.
+  Path getPath(float resolutionScale) const override;
+  using Shape::getPath;
+
+ protected:
+  Rect onGetBounds() const override;
+
+ private:
+  std::shared_ptr<Shape> shape_;
+  Matrix matrix_;
 };
 
 }  // namespace vexa

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "vexa/src/core/bytes_key.h"
+
 namespace vexa {
 
 namespace {
@@ -65,6 +67,19 @@ void ResourceKey::adopt(uint32_t* words, size_t count) {
   delete[] data_;
   data_ = words;
   count_ = words == nullptr ? 0 : count;
+}
+
+ScratchKey& ScratchKey::operator=(const BytesKey& bytesKey) {
+  if (bytesKey.empty()) {
+    adopt(nullptr, 0);
+    return *this;
+  }
+  const size_t count = bytesKey.size() + 1;
+  auto* words = new uint32_t[count];
+  std::memcpy(words + 1, bytesKey.data(), bytesKey.size() * sizeof(uint32_t));
+  words[0] = HashWords(words + 1, bytesKey.size());
+  adopt(words, count);
+  return *this;
 }
 
 uint32_t ResourceKey::HashWords(const uint32_t* words, size_t n) {

@@ -55,6 +55,23 @@ class ResourceKey {
   size_t count_ = 0;
 };
 
+class BytesKey;
+
+// A key describing what a resource is (a texture of a given size and format, say), so that any
+// idle resource of that description can be handed out again: [hash of the words, words...]. By
+// convention the first word is a type tag.
+class ScratchKey : public ResourceKey {
+ public:
+  ScratchKey() = default;
+  ScratchKey(const BytesKey& bytesKey) { *this = bytesKey; }  // NOLINT: keys convert implicitly
+  ScratchKey& operator=(const BytesKey& bytesKey);
+};
+
+// The hash maps keyed by resource keys use.
+struct ResourceKeyHasher {
+  size_t operator()(const ResourceKey& key) const { return key.hash(); }
+};
+
 // A key naming one particular content. It holds a reference on its domain, so the domain's
 // reference count tells how many holders of the identity exist.
 class UniqueKey : public ResourceKey {

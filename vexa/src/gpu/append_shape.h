@@ -17,7 +17,7 @@ class AppendShape final : public Shape {
   // The flattened list of both shapes (neither null), as Shape::Merge of the two.
   static std::shared_ptr<Shape> MakeFrom(std::shared_ptr<Shape> first, std::shared_ptr<Shape> second);
 
-  PathFillType getFillType() const override { return shapes_.front()->getFillType(); }
+  PathFillType fillType() const override { return shapes_.front()->fillType(); }
   Type type() const override { return kType; }
   Path getPath(float resolutionScale) const override;
   using Shape::getPath;
