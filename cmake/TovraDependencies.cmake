@@ -40,3 +40,18 @@ if(POLYCLIPPING_LIBRARY AND POLYCLIPPING_INCLUDE_DIR AND NOT TARGET tovra::clipp
 endif()
 
 find_program(NODE_EXECUTABLE node)
+
+# Real V8 from Debian's libnode (unpacked into a private prefix by tools/install-deps.sh).
+file(GLOB _libnode_prefixes LIST_DIRECTORIES true /opt/tovra-libnode-*)
+list(SORT _libnode_prefixes COMPARE NATURAL ORDER DESCENDING)
+find_path(LIBNODE_INCLUDE_DIR v8.h NO_DEFAULT_PATH
+          PATHS $ENV{TOVRA_LIBNODE_PREFIX} ${_libnode_prefixes} PATH_SUFFIXES usr/include/node)
+find_library(LIBNODE_LIBRARY NAMES node.so.108 node NO_DEFAULT_PATH
+             PATHS $ENV{TOVRA_LIBNODE_PREFIX} ${_libnode_prefixes} PATH_SUFFIXES usr/lib/x86_64-linux-gnu)
+if(LIBNODE_INCLUDE_DIR AND LIBNODE_LIBRARY AND NOT TARGET tovra::v8)
+  add_library(tovra::v8 SHARED IMPORTED)
+  set_target_properties(tovra::v8 PROPERTIES IMPORTED_LOCATION ${LIBNODE_LIBRARY}
+                        INTERFACE_INCLUDE_DIRECTORIES ${LIBNODE_INCLUDE_DIR})
+  get_filename_component(_libnode_dir ${LIBNODE_LIBRARY} DIRECTORY)
+  target_link_options(tovra::v8 INTERFACE "LINKER:-rpath,${_libnode_dir}")
+endif()

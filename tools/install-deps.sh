@@ -36,6 +36,34 @@ if ((${#missing[@]})); then
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
+# Real V8 for the CEF stand-in: Debian's libnode108 and libnode-dev (Node 18, V8 10.2). They
+# conflict with the machine's Node 20 in apt, so both are unpacked into a private prefix outside
+# the work tree; CMake finds the newest /opt/tovra-libnode-* (or TOVRA_LIBNODE_PREFIX).
+LIBNODE_RUNTIME=(libuv1 libc-ares2 libnghttp2-14 libbrotli1 libicu72 libssl3)
+libnode_missing=()
+for p in "${LIBNODE_RUNTIME[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || libnode_missing+=("$p")
+done
+libnode_version=$(apt-cache policy libnode-dev 2>/dev/null | sed -n 's/^ *Candidate: *//p')
+libnode_prefix=/opt/tovra-libnode-${libnode_version%%+*}
+if [ -n "$libnode_version" ] && [ "$libnode_version" != "(none)" ] &&
+   { ((${#libnode_missing[@]})) || [ ! -f "$libnode_prefix/usr/include/node/v8.h" ]; }; then
+  SUDO=""; [ "$(id -u)" = 0 ] || SUDO=sudo
+  export DEBIAN_FRONTEND=noninteractive
+  if ((${#libnode_missing[@]})); then
+    $SUDO apt-get install -y -qq --no-install-recommends "${libnode_missing[@]}" >/dev/null
+  fi
+  if [ ! -f "$libnode_prefix/usr/include/node/v8.h" ]; then
+    echo "install-deps: unpacking libnode $libnode_version into $libnode_prefix"
+    tmp=$(mktemp -d) && chmod 755 "$tmp"
+    (cd "$tmp" && apt-get download -qq "libnode108=$libnode_version" "libnode-dev=$libnode_version")
+    $SUDO mkdir -p "$libnode_prefix.part"
+    for deb in "$tmp"/*.deb; do $SUDO dpkg-deb -x "$deb" "$libnode_prefix.part"; done
+    $SUDO rm -rf "$libnode_prefix" && $SUDO mv "$libnode_prefix.part" "$libnode_prefix"
+    rm -rf "$tmp"
+  fi
+fi
+
 # npm tools for cross-checks, pinned by the lockfile in tools/node.
 if [ -f tools/node/package-lock.json ] && [ ! -d tools/node/node_modules ]; then
   (cd tools/node && npm ci --no-audit --no-fund --loglevel=error)
