@@ -32,6 +32,7 @@ struct BridgeSettings {
 // of the wrong type, is logged and left out. The key is never logged.
 BridgeSettings LoadBridgeSettings();
 // Parses settings text; `baseDir` resolves a relative cert_path. False when it is not a JSON object.
-bool ParseBridgeSettings(const std::string& text, const std::string& baseDir, BridgeSettings& settings);
+// The key's value is moved out of `text` (overwritten there) before the JSON parser reads it.
+bool ParseBridgeSettings(std::string& text, const std::string& baseDir, BridgeSettings& settings);
 
 }  // namespace bridge_service

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <string_view>
 #include <system_error>
 
 #include "bridge_service/src/bridge_endpoints.h"
@@ -26,12 +27,17 @@ HttpResponse RefusedOrigin() {
 }  // namespace
 
 std::string MakeKeyPem(const std::string& keyBase64) {
-  std::string pem = "-----BEGIN RSA PRIVATE KEY-----\n";
+  static constexpr std::string_view kBegin = "-----BEGIN RSA PRIVATE KEY-----\n";
+  static constexpr std::string_view kEnd = "-----END RSA PRIVATE KEY-----\n";
+  std::string pem;
+  // Sized once: a growing string would leave pieces of the key in the blocks it gives back.
+  pem.reserve(kBegin.size() + keyBase64.size() + (keyBase64.size() + 63) / 64 + kEnd.size());
+  pem += kBegin;
   for (size_t i = 0; i < keyBase64.size(); i += 64) {
     pem.append(keyBase64, i, 64);
     pem += "\n";
   }
-  pem += "-----END RSA PRIVATE KEY-----\n";
+  pem += kEnd;
   return pem;
 }
 

@@ -1,8 +1,16 @@
+// d2i_RSAPrivateKey is the one decoder of the key that reads straight from our buffer; OpenSSL 3
+// marks it deprecated in favour of its decoder framework, which copies the input without wiping it.
+#define OPENSSL_SUPPRESS_DEPRECATED
+
 #include "bridge_service/src/tls_context.h"
 
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
+#include <openssl/rsa.h>
 #include <openssl/ssl.h>
+
+#include <string_view>
 
 #include "bridge_service/src/bridge_log.h"
 
@@ -18,6 +26,75 @@ bool Fail(const char* message) {
   WriteLog(LogLevel::Error, message);
   ERR_clear_error();
   return false;
+}
+
+constexpr std::string_view kKeyBegin = "-----BEGIN RSA PRIVATE KEY-----";
+constexpr std::string_view kKeyEnd = "-----END RSA PRIVATE KEY-----";
+
+int Base64Value(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+// The DER inside a PKCS#1 RSA private key PEM, decoded straight into `der` (sized once, so no
+// reallocation leaves a copy behind). False when the markers or the Base64 are not right.
+bool DecodeKeyPem(const std::string& pem, std::string& der) {
+  size_t begin = pem.find(kKeyBegin);
+  size_t end = pem.find(kKeyEnd);
+  if (begin == std::string::npos || end == std::string::npos || end < begin) return false;
+  std::string_view body(pem.data() + begin + kKeyBegin.size(), end - begin - kKeyBegin.size());
+  der.assign(body.size() / 4 * 3 + 3, '\0');
+  size_t out = 0;
+  unsigned bits = 0;
+  int count = 0;
+  int padding = 0;
+  for (char c : body) {
+    if (c == '\n' || c == '\r' || c == ' ' || c == '\t') continue;
+    if (c == '=') {
+      ++padding;
+      continue;
+    }
+    int v = Base64Value(c);
+    if (v < 0 || padding) return false;
+    bits = (bits << 6) | static_cast<unsigned>(v);
+    if (++count % 4 == 0) {
+      der[out++] = static_cast<char>(bits >> 16);
+      der[out++] = static_cast<char>(bits >> 8);
+      der[out++] = static_cast<char>(bits);
+      bits = 0;
+    }
+  }
+  int rest = count % 4;
+  if (rest == 1 || padding > 2 || (padding && rest + padding != 4)) return false;
+  if (rest >= 2) der[out++] = static_cast<char>(bits >> (rest == 2 ? 4 : 10));
+  if (rest == 3) der[out++] = static_cast<char>(bits >> 2);
+  bits = 0;
+  der.resize(out);
+  return out > 0;
+}
+
+// The RSA key of the PEM text, or null. Every copy made on the way is wiped.
+EVP_PKEY* ReadRsaKey(const std::string& pem) {
+  std::string der;
+  EVP_PKEY* key = nullptr;
+  if (DecodeKeyPem(pem, der)) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
+    RSA* rsa = d2i_RSAPrivateKey(nullptr, &p, static_cast<long>(der.size()));
+    if (rsa) {
+      key = EVP_PKEY_new();
+      if (!key || EVP_PKEY_assign_RSA(key, rsa) != 1) {
+        RSA_free(rsa);
+        EVP_PKEY_free(key);
+        key = nullptr;
+      }
+    }
+  }
+  OPENSSL_cleanse(der.data(), der.size());
+  return key;
 }
 }  // namespace
 
@@ -46,10 +123,9 @@ bool TlsContext::LoadCertificate(const std::string& certPem, const std::string& 
   X509_free(cert);
   if (used < 1) return Fail("TLS: Failed to use certificate");
 
-  BIO* keyBio = BIO_new_mem_buf(keyPem.data(), static_cast<int>(keyPem.size()));
-  if (!keyBio) return Fail("TLS: Failed to create key BIO");
-  EVP_PKEY* key = PEM_read_bio_PrivateKey(keyBio, nullptr, NoPassword, nullptr);
-  BIO_free(keyBio);
+  // Decoded here rather than by OpenSSL's PEM reader, which leaves copies of the key text and of
+  // its DER in freed memory.
+  EVP_PKEY* key = ReadRsaKey(keyPem);
   if (!key) return Fail("TLS: Failed to parse private key");
   // OpenSSL 3 refuses a key that does not fit the installed certificate already here; tell that
   // case apart from a key the context cannot use at all.

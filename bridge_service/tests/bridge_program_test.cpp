@@ -492,6 +492,40 @@ TEST_F(BridgeProgramTest, LongCanOpenUrlParametersAreLoggedShortened) {
   EXPECT_EQ(waitExit(pid), 0);
 }
 
+TEST_F(BridgeProgramTest, PrivateKeyIsWipedOnceLoaded) {
+  // Pieces of the key's private part (past the modulus, which the certificate holds too) as the
+  // settings file holds it (Base64, taken from within 64-character lines so that they also match
+  // its PEM form) and as it decodes (DER, big-endian: the key's own numbers are kept as
+  // little-endian words and cannot match).
+  std::string base64 = id_.keyBase64();
+  ASSERT_GT(base64.size(), 1540u);
+  std::vector<std::string> needles;
+  for (size_t line : {8, 12, 16, 23}) needles.push_back(base64.substr(line * 64 + 10, 32));
+  FILE* in = std::fopen((id_.dir + "/key.pem").c_str(), "r");
+  ASSERT_NE(in, nullptr);
+  EVP_PKEY* key = PEM_read_PrivateKey(in, nullptr, nullptr, nullptr);
+  std::fclose(in);
+  ASSERT_NE(key, nullptr);
+  for (const char* name : {"d", "rsa-factor1"}) {
+    BIGNUM* value = nullptr;
+    ASSERT_EQ(EVP_PKEY_get_bn_param(key, name, &value), 1);
+    std::string bytes(static_cast<size_t>(BN_num_bytes(value)), '\0');
+    BN_bn2bin(value, reinterpret_cast<unsigned char*>(bytes.data()));
+    needles.push_back(bytes.substr(bytes.size() / 2, 24));
+    BN_clear_free(value);
+  }
+  EVP_PKEY_free(key);
+
+  uint16_t wanted = FreePortInRange();
+  pid_t pid = start({"--port", std::to_string(wanted)});
+  uint16_t port = waitRunning(pid);
+  ASSERT_NE(port, 0) << log();
+  EXPECT_EQ(Curl(cert(), port, "/health").status, 200);
+  EXPECT_EQ(FindInProcessMemory(pid, needles), -1);
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(waitExit(pid), 0);
+}
+
 TEST_F(BridgeProgramTest, TestScriptRenewsAnExpiredCertificate) {
   // A build folder as the script expects it, whose staged test certificate has expired.
   std::string build = tmp_.path() + "/build";
