@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory_resource>
 #include <numbers>
 #include <set>
 #include <vector>
@@ -456,15 +457,29 @@ void buildGraph(std::vector<Seg>& segs, std::vector<IPoint>* pts, std::vector<UE
     ids[ends[k].ref] = static_cast<uint32_t>(pts->size() - 1);
   }
   std::vector<End>().swap(ends);
+  // Segments by their first vertex (a counting sort), then by their second within it.
+  std::vector<uint32_t> start(pts->size() + 1, 0), bySeg(n);
+  for (size_t i = 0; i < n; ++i) ++start[ids[2 * i] + 1];
+  for (size_t i = 0; i < pts->size(); ++i) start[i + 1] += start[i];
+  {
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    for (size_t i = 0; i < n; ++i) bySeg[fill[ids[2 * i]]++] = static_cast<uint32_t>(i);
+  }
+  for (size_t u = 0; u < pts->size(); ++u) {
+    if (start[u + 1] - start[u] < 2) continue;
+    std::sort(&bySeg[start[u]], &bySeg[start[u + 1]], [&](uint32_t l, uint32_t r) {
+      return ids[2 * l + 1] != ids[2 * r + 1] ? ids[2 * l + 1] < ids[2 * r + 1] : l < r;
+    });
+  }
   struct Key {
     uint64_t uv;
     uint32_t seg;
   };
   std::vector<Key> keys(n);
-  for (size_t i = 0; i < n; ++i)
-    keys[i] = {(uint64_t(ids[2 * i]) << 32) | ids[2 * i + 1], static_cast<uint32_t>(i)};
-  std::sort(keys.begin(), keys.end(),
-            [](const Key& l, const Key& r) { return l.uv != r.uv ? l.uv < r.uv : l.seg < r.seg; });
+  for (size_t k = 0; k < n; ++k) {
+    const uint32_t i = bySeg[k];
+    keys[k] = {(uint64_t(ids[2 * i]) << 32) | ids[2 * i + 1], i};
+  }
   edges->clear();
   edges->reserve(n);
   int lastOperand = 0;
@@ -505,7 +520,7 @@ void buildGraph(std::vector<Seg>& segs, std::vector<IPoint>* pts, std::vector<UE
 class WindingSweep {
  public:
   WindingSweep(const std::vector<IPoint>& pts, std::vector<UEdge>& edges)
-      : pts_(pts), edges_(edges), active_(Less{this}) {}
+      : pts_(pts), edges_(edges), active_(Less{this}, &pool_) {}
 
   bool run() {
     const size_t n = edges_.size();
@@ -659,8 +674,10 @@ class WindingSweep {
   const std::vector<IPoint>& pts_;
   std::vector<UEdge>& edges_;
   std::vector<Geom> geom_;
-  std::set<uint32_t, Less> active_;
-  std::vector<std::set<uint32_t, Less>::iterator> where_;
+  // Tree nodes come from a pool: an edge's node is reused by a later edge.
+  std::pmr::unsynchronized_pool_resource pool_;
+  std::pmr::set<uint32_t, Less> active_;
+  std::vector<std::pmr::set<uint32_t, Less>::iterator> where_;
 };
 
 // ---- the kept edges as loops
@@ -718,14 +735,20 @@ bool computeLoops(const Path& one, const Path& two, PathOp op, double tolerance,
 
   std::vector<Seg> segs;
   {
-    // Size first, so a huge input fails before its edges are stored.
+    // Size first, so a huge input fails before its edges are stored. No verb makes more than
+    // kMaxSegmentsPerCurve edges (plus a closing line per contour), which settles most inputs.
     size_t count = 0;
-    for (int operand = 0; operand < 2; ++operand) {
-      Flattener counter(tols[operand], grid, nullptr, nullptr);
-      counter.add(operand ? two : one, operand);
-      count += counter.count();
+    const size_t verbs = size_t(one.countVerbs()) + size_t(two.countVerbs());
+    if (verbs * (kMaxSegmentsPerCurve + 1) <= kMaxInputEdges) {
+      count = verbs * 4;
+    } else {
+      for (int operand = 0; operand < 2; ++operand) {
+        Flattener counter(tols[operand], grid, nullptr, nullptr);
+        counter.add(operand ? two : one, operand);
+        count += counter.count();
+      }
+      if (count > kMaxInputEdges) return false;
     }
-    if (count > kMaxInputEdges) return false;
     segs.reserve(count);
     for (int operand = 0; operand < 2; ++operand) {
       Flattener flat(tols[operand], grid, &out->curves, &segs);
