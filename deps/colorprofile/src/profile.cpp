@@ -6,20 +6,16 @@
 #include <memory>
 
 #include "colorprofile/color_profile.h"
+#include "lcms_context_p.h"
 
 namespace colorprofile {
 
 namespace {
 
-constexpr uint32_t kRGBSignature = 0x52474220;  // 'RGB '
-constexpr uint32_t kXYZSignature = 0x58595A20;  // 'XYZ '
-
-// lcms reports errors through a global handler that prints; parsing outside input must stay quiet.
 void quietErrorHandler(cmsContext, cmsUInt32Number, const char*) {}
 
-struct ProfileCloser {
-  void operator()(void* p) const { cmsCloseProfile(p); }
-};
+constexpr uint32_t kRGBSignature = 0x52474220;  // 'RGB '
+constexpr uint32_t kXYZSignature = 0x58595A20;  // 'XYZ '
 
 // lcms numbers the ICC parametric types 0..4 as 1..5.
 bool curveFromLcms(const cmsToneCurve* lcmsCurve, Curve* curve) {
@@ -86,17 +82,27 @@ bool curveFromLcms(const cmsToneCurve* lcmsCurve, Curve* curve) {
 
 }  // namespace
 
+QuietContext::QuietContext() : context_(cmsCreateContext(nullptr, nullptr)) {
+  if (context_ != nullptr) {
+    cmsSetLogErrorHandlerTHR(context_, quietErrorHandler);
+  }
+}
+
+QuietContext::~QuietContext() {
+  if (context_ != nullptr) {
+    cmsDeleteContext(context_);
+  }
+}
+
 bool parse(const void* bytes, size_t length, Profile* profile) {
   if (bytes == nullptr || length < 132 || length > UINT32_MAX) {
     return false;
   }
-  cmsContext context = cmsCreateContext(nullptr, nullptr);
-  if (context == nullptr) {
+  QuietContext context;
+  if (context.get() == nullptr) {
     return false;
   }
-  cmsSetLogErrorHandlerTHR(context, quietErrorHandler);
-  std::unique_ptr<void, ProfileCloser> handle(
-      cmsOpenProfileFromMemTHR(context, bytes, static_cast<cmsUInt32Number>(length)));
+  ProfileHandle handle(cmsOpenProfileFromMemTHR(context.get(), bytes, static_cast<cmsUInt32Number>(length)));
   bool ok = false;
   if (handle) {
     Profile result;
@@ -128,7 +134,6 @@ bool parse(const void* bytes, size_t length, Profile* profile) {
     ok = true;
   }
   handle.reset();
-  cmsDeleteContext(context);
   return ok;
 }
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace colorprofile {
 namespace {
@@ -231,6 +233,137 @@ TEST(TransformTest, PixelLayoutsAndAlpha) {
   transform(halves, PixelFormat::RGBA_hhhh, AlphaFormat::Unpremul, nullptr, back, PixelFormat::RGBA_8888,
             AlphaFormat::Unpremul, nullptr, 1);
   EXPECT_EQ(std::memcmp(rgba, back, 4), 0);
+}
+
+// A CMYK output profile whose A2B0 table maps ink amounts to Lab smoothly: no ink is paper white,
+// black ink darkens, and each colour ink pulls a* and b* its own way.
+std::vector<uint8_t> cmykProfileBytes() {
+  cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+  cmsSetProfileVersion(profile, 4.3);
+  cmsSetDeviceClass(profile, cmsSigOutputClass);
+  cmsSetColorSpace(profile, cmsSigCmykData);
+  cmsSetPCS(profile, cmsSigLabData);
+  cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 4, 3);
+  cmsStage* table = cmsStageAllocCLut16bit(nullptr, 5, 4, 3, nullptr);
+  auto sampler = [](const cmsUInt16Number in[], cmsUInt16Number out[], void*) -> cmsInt32Number {
+    double c = in[0] / 65535.0, m = in[1] / 65535.0, y = in[2] / 65535.0, k = in[3] / 65535.0;
+    cmsCIELab lab = {100 * (1 - k) * (1 - 0.4 * std::max({c, m, y})), 60 * (m - c), 60 * (y - 0.5 * (c + m))};
+    cmsFloat2LabEncoded(out, &lab);
+    return 1;
+  };
+  cmsStageSampleCLut16bit(table, sampler, nullptr, 0);
+  // The element needs its input and output curves around the table: identity ones.
+  cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
+  cmsPipelineInsertStage(pipeline, cmsAT_END, table);
+  cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+  cmsWriteTag(profile, cmsSigAToB0Tag, pipeline);
+  cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+  cmsPipelineFree(pipeline);
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  std::vector<uint8_t> bytes(size);
+  cmsSaveProfileToMem(profile, bytes.data(), &size);
+  cmsCloseProfile(profile);
+  return bytes;
+}
+
+// Ink as JPEG delivers it (255 = none) through the CMYK profile, against Little CMS given the same
+// profiles directly; destinations built from curves and a matrix, sampled curves and parsed bytes.
+TEST(CmykTransformTest, AgreesWithLittleCMS) {
+  auto cmykBytes = cmykProfileBytes();
+  Profile cmyk;
+  ASSERT_TRUE(parse(cmykBytes.data(), cmykBytes.size(), &cmyk));
+  Matrix3x3 p3;
+  ASSERT_TRUE(primariesToXYZD50(0.68f, 0.32f, 0.265f, 0.69f, 0.15f, 0.06f, 0.3127f, 0.329f, &p3));
+  const TransferFunction gamma22 = {2.2f, 1, 0, 0, 0, 0, 0};
+  const Profile p3Profile = makeProfile(gamma22, p3);
+  Profile sampled = p3Profile;
+  for (auto& curve : sampled.trc) {
+    curve.parametric = false;
+    for (int i = 0; i < 256; ++i) curve.table.push_back(std::pow(i / 255.0f, 2.2f));
+  }
+  auto parsedBytes = lcmsProfile(gamma22, p3);
+  Profile parsed;
+  ASSERT_TRUE(parse(parsedBytes.data(), parsedBytes.size(), &parsed));
+
+  struct Case {
+    const char* name;
+    const Profile* dst;  // null: sRGB
+    std::vector<uint8_t> oracleBytes;
+    PixelFormat format;
+  };
+  const Case cases[] = {
+      {"sRGB", nullptr, lcmsProfile(sRGBTransferFunction(), sRGBToXYZD50()), PixelFormat::RGBA_8888},
+      {"sRGB BGRA", nullptr, lcmsProfile(sRGBTransferFunction(), sRGBToXYZD50()), PixelFormat::BGRA_8888},
+      {"P3 gamma 2.2", &p3Profile, parsedBytes, PixelFormat::RGBA_8888},
+      {"sampled curves", &sampled, parsedBytes, PixelFormat::RGBA_8888},
+      {"parsed", &parsed, parsedBytes, PixelFormat::BGRA_8888},
+  };
+  std::vector<uint8_t> ink;
+  for (int c = 0; c < 256; c += 51) {
+    for (int m = 0; m < 256; m += 51) {
+      for (int y = 0; y < 256; y += 85) {
+        for (int k = 0; k < 256; k += 85) {
+          ink.insert(ink.end(), {static_cast<uint8_t>(c), static_cast<uint8_t>(m), static_cast<uint8_t>(y),
+                                 static_cast<uint8_t>(k)});
+        }
+      }
+    }
+  }
+  const size_t n = ink.size() / 4;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto transform = CmykTransform::Make(cmyk, c.dst, c.format);
+    ASSERT_NE(transform, nullptr);
+    std::vector<uint8_t> ours = ink;
+    transform->apply(ours.data(), ours.data(), n);  // in place
+
+    cmsHPROFILE source =
+        cmsOpenProfileFromMem(cmykBytes.data(), static_cast<cmsUInt32Number>(cmykBytes.size()));
+    cmsHPROFILE target =
+        cmsOpenProfileFromMem(c.oracleBytes.data(), static_cast<cmsUInt32Number>(c.oracleBytes.size()));
+    cmsHTRANSFORM oracle = cmsCreateTransform(source, TYPE_CMYK_8_REV, target,
+                                              c.format == PixelFormat::BGRA_8888 ? TYPE_BGRA_8 : TYPE_RGBA_8,
+                                              INTENT_PERCEPTUAL, 0);
+    ASSERT_NE(oracle, nullptr);
+    std::vector<uint8_t> theirs(ink.size(), 255);
+    cmsDoTransform(oracle, ink.data(), theirs.data(), static_cast<cmsUInt32Number>(n));
+    cmsDeleteTransform(oracle);
+    cmsCloseProfile(source);
+    cmsCloseProfile(target);
+
+    int worst = 0;
+    for (size_t i = 0; i < ink.size(); ++i) {
+      worst = std::max(worst, std::abs(static_cast<int>(ours[i]) - static_cast<int>(theirs[i])));
+    }
+    EXPECT_LE(worst, 2);
+    for (size_t i = 0; i < n; ++i) ASSERT_EQ(ours[4 * i + 3], 255);
+    // The first pixel carries every ink in full (bytes 0) and comes out near black; the last
+    // carries none (bytes 255) and comes out near paper white.
+    const uint8_t* paper = &ours[ours.size() - 4];
+    EXPECT_GT(std::min({paper[0], paper[1], paper[2]}), 240);
+    EXPECT_LT(std::max({ours[0], ours[1], ours[2]}), 30);
+  }
+}
+
+TEST(CmykTransformTest, RefusesUnusableProfilesAndFormats) {
+  auto cmykBytes = cmykProfileBytes();
+  Profile cmyk;
+  ASSERT_TRUE(parse(cmykBytes.data(), cmykBytes.size(), &cmyk));
+  auto rgbBytes = lcmsProfile(sRGBTransferFunction(), sRGBToXYZD50());
+  Profile rgb;
+  ASSERT_TRUE(parse(rgbBytes.data(), rgbBytes.size(), &rgb));
+  Profile noCurves = sRGBProfile();
+  noCurves.hasTrc = false;
+
+  EXPECT_NE(CmykTransform::Make(cmyk, nullptr, PixelFormat::RGBA_8888), nullptr);
+  EXPECT_EQ(CmykTransform::Make(rgb, nullptr, PixelFormat::RGBA_8888), nullptr);            // not CMYK
+  EXPECT_EQ(CmykTransform::Make(sRGBProfile(), nullptr, PixelFormat::RGBA_8888), nullptr);  // no bytes
+  EXPECT_EQ(CmykTransform::Make(cmyk, &cmyk, PixelFormat::RGBA_8888), nullptr);             // CMYK target
+  EXPECT_EQ(CmykTransform::Make(cmyk, &noCurves, PixelFormat::RGBA_8888), nullptr);
+  for (PixelFormat format : {PixelFormat::BGR_565, PixelFormat::RGBA_1010102, PixelFormat::G_8}) {
+    EXPECT_EQ(CmykTransform::Make(cmyk, nullptr, format), nullptr);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "vexa/src/codec/jpeg_codec.h"
 
-#include <lcms2.h>
-
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -12,6 +10,7 @@
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
 
+#include "colorprofile/color_profile.h"
 #include "vexa/src/codec/codec_memory_p.h"
 #include "vexa/src/codec/exif_orientation.h"
 #include "vexa/src/core/bitmap.h"
@@ -142,34 +141,17 @@ void cmykToRgbPlain(uint8_t* base, size_t rowBytes, int width, int height, bool 
 bool cmykToRgbWithProfile(const std::vector<uint8_t>& icc, uint8_t* base, size_t rowBytes, int width,
                           int height, bool bgra, const std::shared_ptr<ColorSpace>& target) {
   if (icc.empty()) return false;
-  cmsHPROFILE source = cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size()));
-  if (source == nullptr) return false;
-  if (cmsGetColorSpace(source) != cmsSigCmykData) {
-    cmsCloseProfile(source);
-    return false;
-  }
+  colorprofile::Profile cmyk;
+  if (!colorprofile::parse(icc.data(), icc.size(), &cmyk)) return false;
   const auto space = target != nullptr ? target : ColorSpace::MakeSRGB();
-  const auto targetICC = space->toICCProfile();
-  cmsHPROFILE destination =
-      targetICC != nullptr
-          ? cmsOpenProfileFromMem(targetICC->data(), static_cast<cmsUInt32Number>(targetICC->size()))
-          : nullptr;
-  if (destination == nullptr) destination = cmsCreate_sRGBProfile();
-  cmsHTRANSFORM transform = destination != nullptr
-                                ? cmsCreateTransform(source, TYPE_CMYK_8_REV, destination,
-                                                     bgra ? TYPE_BGRA_8 : TYPE_RGBA_8, INTENT_PERCEPTUAL, 0)
-                                : nullptr;
-  cmsCloseProfile(source);
-  if (destination != nullptr) cmsCloseProfile(destination);
+  const colorprofile::Profile destination = space->toSkcmsProfile();
+  const auto transform = colorprofile::CmykTransform::Make(
+      cmyk, &destination, bgra ? colorprofile::PixelFormat::BGRA_8888 : colorprofile::PixelFormat::RGBA_8888);
   if (transform == nullptr) return false;
-  std::vector<uint8_t> row(static_cast<size_t>(width) * 4);
   for (int y = 0; y < height; ++y) {
-    uint8_t* p = base + static_cast<size_t>(y) * rowBytes;
-    std::memcpy(row.data(), p, row.size());
-    cmsDoTransform(transform, row.data(), p, static_cast<cmsUInt32Number>(width));
-    for (int x = 0; x < width; ++x) p[4 * x + 3] = 255;
+    uint8_t* row = base + static_cast<size_t>(y) * rowBytes;
+    transform->apply(row, row, static_cast<size_t>(width));
   }
-  cmsDeleteTransform(transform);
   return true;
 }
 

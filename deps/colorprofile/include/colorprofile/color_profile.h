@@ -120,6 +120,28 @@ bool transform(const void* src, PixelFormat srcFormat, AlphaFormat srcAlpha, con
                void* dst, PixelFormat dstFormat, AlphaFormat dstAlpha, const Profile* dstProfile,
                size_t count);
 
+// Converts 8-bit CMYK pixels through a CMYK profile to 8-bit RGBA or BGRA under an RGB profile
+// (perceptual intent), alpha written as 255. The ink bytes are taken as JPEG decoders deliver
+// Adobe CMYK: 255 is no ink, 0 full ink. Immutable once made, so apply may run on several threads.
+class CmykTransform {
+ public:
+  // Null when `cmyk` is not a CMYK profile parsed from bytes, when `dst` (null means sRGB) is
+  // neither parsed from bytes nor carries curves and a matrix, when dstFormat is not RGBA_8888 or
+  // BGRA_8888, or when Little CMS cannot link the two.
+  static std::unique_ptr<CmykTransform> Make(const Profile& cmyk, const Profile* dst, PixelFormat dstFormat);
+  ~CmykTransform();
+  CmykTransform(const CmykTransform&) = delete;
+  CmykTransform& operator=(const CmykTransform&) = delete;
+
+  // Converts `count` 4-byte pixels; src and dst may be the same memory.
+  void apply(const void* src, void* dst, size_t count) const;
+
+ private:
+  struct State;
+  explicit CmykTransform(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
 float halfToFloat(uint16_t h);
 uint16_t floatToHalf(float f);
 
