@@ -150,6 +150,13 @@ class BridgeProgramTest : public ::testing::Test {
     return -1;
   }
 
+  // Starts the program on a free port of the range and waits for it: the port it serves on, 0 when
+  // it never came up.
+  uint16_t startOnFreePort(pid_t& pid) {
+    pid = start({"--port", std::to_string(FreePortInRange())});
+    return waitRunning(pid);
+  }
+
   // The port from the "Running on port" line, once the server is up; 0 when it never comes.
   uint16_t waitRunning(pid_t pid, const std::string& logPath = "") {
     std::regex running("\\[INFO\\] Running on port (\\d+)");
@@ -410,9 +417,8 @@ TEST_F(BridgeProgramTest, RotatesAnOversizedLogAtStart) {
 }
 
 TEST_F(BridgeProgramTest, HalfSentRequestsDoNotHoldUpOtherClients) {
-  uint16_t wanted = FreePortInRange();
-  pid_t pid = start({"--port", std::to_string(wanted)});
-  uint16_t port = waitRunning(pid);
+  pid_t pid = 0;
+  uint16_t port = startOnFreePort(pid);
   ASSERT_NE(port, 0) << log();
 
   // Eight clients finish the handshake and send half a request head, then go quiet. (TLS 1.2: no
@@ -446,9 +452,8 @@ TEST_F(BridgeProgramTest, HalfSentRequestsDoNotHoldUpOtherClients) {
 }
 
 TEST_F(BridgeProgramTest, ShutdownRefusedToForeignWebPages) {
-  uint16_t wanted = FreePortInRange();
-  pid_t pid = start({"--port", std::to_string(wanted)});
-  uint16_t port = waitRunning(pid);
+  pid_t pid = 0;
+  uint16_t port = startOnFreePort(pid);
   ASSERT_NE(port, 0) << log();
   for (const char* origin : {"https://evil.example", "null", "https://web.example.evil.example"}) {
     HttpReply refused = Curl(cert(), port, "/shutdown", "-H " + Quote(std::string("Origin: ") + origin));
@@ -465,9 +470,8 @@ TEST_F(BridgeProgramTest, ShutdownRefusedToForeignWebPages) {
 }
 
 TEST_F(BridgeProgramTest, LongCanOpenUrlParametersAreLoggedShortened) {
-  uint16_t wanted = FreePortInRange();
-  pid_t pid = start({"--port", std::to_string(wanted)});
-  uint16_t port = waitRunning(pid);
+  pid_t pid = 0;
+  uint16_t port = startOnFreePort(pid);
   ASSERT_NE(port, 0) << log();
   writeState("web.example", "42", std::time(nullptr) + 3600);
   std::string user(60000, 'u');
@@ -516,9 +520,8 @@ TEST_F(BridgeProgramTest, PrivateKeyIsWipedOnceLoaded) {
   }
   EVP_PKEY_free(key);
 
-  uint16_t wanted = FreePortInRange();
-  pid_t pid = start({"--port", std::to_string(wanted)});
-  uint16_t port = waitRunning(pid);
+  pid_t pid = 0;
+  uint16_t port = startOnFreePort(pid);
   ASSERT_NE(port, 0) << log();
   EXPECT_EQ(Curl(cert(), port, "/health").status, 200);
   EXPECT_EQ(FindInProcessMemory(pid, needles), -1);
