@@ -6,7 +6,7 @@ namespace vexa {
 
 class ColorSpace;
 class Context;
-class Texture;
+class TextureView;
 
 // Pixels that an image can turn into a GPU texture: decoded CPU pixels or a platform buffer.
 // Shared between threads; implementations guard their own pixel access.
@@ -24,7 +24,7 @@ class ImageBuffer {
   virtual bool isPixelBuffer() const { return false; }
 
   // Called on the thread that holds the context's device lock. Null when no texture can be made.
-  virtual std::shared_ptr<Texture> onMakeTexture(Context* context, bool mipmapped) const = 0;
+  virtual std::shared_ptr<TextureView> onMakeTexture(Context* context, bool mipmapped) const = 0;
 };
 
 }  // namespace vexa

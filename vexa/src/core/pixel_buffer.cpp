@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "vexa/src/gpu/pixel_format.h"
+#include "vexa/src/gpu/texture_view.h"
+
 namespace vexa {
 namespace {
 
@@ -36,8 +39,15 @@ std::shared_ptr<PixelBuffer> PixelBuffer::Make(int width, int height, bool alpha
   return std::make_shared<RasterPixelBuffer>(info, pixels);
 }
 
-std::shared_ptr<Texture> PixelBuffer::onMakeTexture(Context*, bool) const {
-  return nullptr;
+std::shared_ptr<TextureView> PixelBuffer::onMakeTexture(Context* context, bool mipmapped) const {
+  if (context == nullptr) return nullptr;
+  auto* self = const_cast<PixelBuffer*>(this);
+  void* pixels = self->lockPixels();
+  if (pixels == nullptr) return nullptr;
+  auto view = TextureView::MakeFormat(context, width(), height(), pixels, info_.rowBytes(),
+                                      ColorTypeToPixelFormat(info_.colorType()), mipmapped);
+  self->unlockPixels();
+  return view;
 }
 
 void PixelBuffer::acquire() const {

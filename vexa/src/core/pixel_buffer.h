@@ -28,8 +28,8 @@ class PixelBuffer : public ImageBuffer {
   bool isAlphaOnly() const override { return info_.colorType() == ColorType::Alpha8; }
   std::shared_ptr<ColorSpace> colorSpace() const override { return info_.colorSpace(); }
   bool isPixelBuffer() const override { return true; }
-  // The GPU upload comes with the GPU backend; until then no texture is made.
-  std::shared_ptr<Texture> onMakeTexture(Context* context, bool mipmapped) const override;
+  // Uploads the pixels into a new texture of the context; null without a context.
+  std::shared_ptr<TextureView> onMakeTexture(Context* context, bool mipmapped) const override;
 
   const ImageInfo& info() const { return info_; }
 

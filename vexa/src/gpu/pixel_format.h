@@ -18,7 +18,13 @@ enum class PixelFormat : uint32_t {
 
 enum class ImageOrigin : uint32_t { TopLeft = 0, BottomLeft = 1 };
 
+enum class ColorType : int32_t;
+
 // 1, 1, 2, 4, 4 for the colour formats; 0 for anything else.
 size_t PixelFormatBytesPerPixel(PixelFormat format);
+ColorType PixelFormatToColorType(PixelFormat format);
+PixelFormat ColorTypeToPixelFormat(ColorType colorType);
+// The pixel format of a glyph atlas of mask format 0 (alpha), 1 (RGBA) or 2 (BGRA).
+PixelFormat MaskFormatToPixelFormat(int maskFormat);
 
 }  // namespace vexa

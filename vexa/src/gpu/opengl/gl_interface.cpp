@@ -6,6 +6,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "vexa/src/core/image_info.h"
 #include "vexa/src/core/print_error.h"
 #include "vexa/src/gpu/opengl/gl_defines.h"
 #include "vexa/src/gpu/opengl/gl_proc_getter.h"
@@ -60,6 +61,49 @@ size_t PixelFormatBytesPerPixel(PixelFormat format) {
       return 4;
     default:
       return 0;
+  }
+}
+
+ColorType PixelFormatToColorType(PixelFormat format) {
+  switch (format) {
+    case PixelFormat::ALPHA_8:
+      return ColorType::Alpha8;
+    case PixelFormat::GRAY_8:
+      return ColorType::Gray8;
+    case PixelFormat::RGBA_8888:
+      return ColorType::RGBA8888;
+    case PixelFormat::BGRA_8888:
+      return ColorType::BGRA8888;
+    default:
+      return ColorType::Unknown;
+  }
+}
+
+PixelFormat ColorTypeToPixelFormat(ColorType colorType) {
+  switch (colorType) {
+    case ColorType::Alpha8:
+      return PixelFormat::ALPHA_8;
+    case ColorType::RGBA8888:
+      return PixelFormat::RGBA_8888;
+    case ColorType::BGRA8888:
+      return PixelFormat::BGRA_8888;
+    case ColorType::Gray8:
+      return PixelFormat::GRAY_8;
+    default:
+      return PixelFormat::Unknown;
+  }
+}
+
+PixelFormat MaskFormatToPixelFormat(int maskFormat) {
+  switch (maskFormat) {
+    case 0:
+      return PixelFormat::ALPHA_8;
+    case 1:
+      return PixelFormat::RGBA_8888;
+    case 2:
+      return PixelFormat::BGRA_8888;
+    default:
+      return PixelFormat::Unknown;
   }
 }
 
