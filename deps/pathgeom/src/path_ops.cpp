@@ -542,6 +542,7 @@ class WindingSweep {
     }
     where_.resize(n);
     std::vector<uint32_t> starting;
+    std::vector<uint8_t> horizontalEnd(pts_.size(), 0);
     size_t nextEdge = 0;
     for (size_t level = 0; level < pts_.size();) {
       const int64_t y = pts_[level].y;
@@ -550,43 +551,61 @@ class WindingSweep {
       const size_t firstEdge = nextEdge;
       while (nextEdge < n && edges_[nextEdge].u < levelEnd) ++nextEdge;
       // Horizontal edges see the edges of the band above, all of which reach this level.
-      starting.clear();
       for (size_t i = firstEdge; i < nextEdge; ++i) {
         UEdge& e = edges_[i];
-        if (sloped(e)) {
-          starting.push_back(static_cast<uint32_t>(i));
-          continue;
-        }
+        if (sloped(e)) continue;
         // No vertex between its ends.
         if (e.v != e.u + 1) return false;
+        horizontalEnd[e.v] = 1;
         const IPoint a = pts_[e.u], b = pts_[e.v];
         auto it = active_.lower_bound(Key{a.x + b.x, y});
         // The neighbours on either side pass outside its ends, or through them as an end.
         if (it != active_.end()) {
-          const int c = compareAt(*it, Key{2 * b.x, y});
-          if (c < 0 || (c == 0 && edges_[*it].v != e.v)) return false;
+          const int c = compareAt(it->id, Key{2 * b.x, y});
+          if (c < 0 || (c == 0 && edges_[it->id].v != e.v)) return false;
         }
         if (it != active_.begin()) {
-          const uint32_t left = *std::prev(it);
+          const uint32_t left = std::prev(it)->id;
           const int c = compareAt(left, Key{2 * a.x, y});
           if (c > 0 || (c == 0 && edges_[left].v != e.u)) return false;
           setRightOf(&e, edges_[left]);
         }
       }
+      // A vertex where one sloped edge ends and one begins, and nothing else meets, passes the
+      // tree slot on: the new edge sits where the old one was, with the same region on its left.
+      starting.clear();
+      size_t i = firstEdge;
       for (size_t vtx = level; vtx < levelEnd; ++vtx) {
+        const size_t from = i;
+        while (i < nextEdge && edges_[i].u == vtx) ++i;
+        if (endStart[vtx + 1] - endStart[vtx] == 1 && i - from == 1 && sloped(edges_[from]) &&
+            !horizontalEnd[vtx]) {
+          const uint32_t old = ends[endStart[vtx]], now = static_cast<uint32_t>(from);
+          auto it = where_[old];
+          it->id = now;
+          where_[now] = it;
+          edges_[now].before[0] = edges_[old].before[0];
+          edges_[now].before[1] = edges_[old].before[1];
+          if (std::next(it) != active_.end() && meet(now, std::next(it)->id)) return false;
+          if (it != active_.begin() && meet(std::prev(it)->id, now)) return false;
+          continue;
+        }
         for (uint32_t k = endStart[vtx]; k < endStart[vtx + 1]; ++k) {
           auto next = active_.erase(where_[ends[k]]);
-          if (next != active_.end() && next != active_.begin() && meet(*std::prev(next), *next)) return false;
+          if (next != active_.end() && next != active_.begin() && meet(std::prev(next)->id, next->id))
+            return false;
         }
+        for (size_t k = from; k < i; ++k)
+          if (sloped(edges_[k])) starting.push_back(static_cast<uint32_t>(k));
       }
-      std::sort(starting.begin(), starting.end(), Less{this});
-      for (uint32_t i : starting) {
-        auto it = active_.insert(i).first;
-        where_[i] = it;
-        if (std::next(it) != active_.end() && meet(i, *std::next(it))) return false;
+      std::sort(starting.begin(), starting.end(), [this](uint32_t l, uint32_t r) { return less(l, r); });
+      for (uint32_t k : starting) {
+        auto it = active_.insert(Slot{k}).first;
+        where_[k] = it;
+        if (std::next(it) != active_.end() && meet(k, std::next(it)->id)) return false;
         if (it != active_.begin()) {
-          if (meet(*std::prev(it), i)) return false;
-          setRightOf(&edges_[i], edges_[*std::prev(it)]);
+          if (meet(std::prev(it)->id, k)) return false;
+          setRightOf(&edges_[k], edges_[std::prev(it)->id]);
         }
       }
       level = levelEnd;
@@ -600,27 +619,40 @@ class WindingSweep {
     int64_t x2, y;
   };
 
+  // A tree entry. The edge in it may be replaced by one that keeps its place in the order.
+  struct Slot {
+    mutable uint32_t id;
+  };
+
   struct Less {
     using is_transparent = void;
     const WindingSweep* s;
-    bool operator()(uint32_t l, uint32_t r) const { return s->less(l, r); }
-    bool operator()(uint32_t l, const Key& k) const { return s->compareAt(l, k) < 0; }
-    bool operator()(const Key& k, uint32_t r) const { return s->compareAt(r, k) > 0; }
+    bool operator()(const Slot& l, const Slot& r) const { return s->less(l.id, r.id); }
+    bool operator()(const Slot& l, const Key& k) const { return s->compareAt(l.id, k) < 0; }
+    bool operator()(const Key& k, const Slot& r) const { return s->compareAt(r.id, k) > 0; }
   };
 
   bool sloped(const UEdge& e) const { return pts_[e.u].y != pts_[e.v].y; }
 
-  static int sign(I128 v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
+  // Sign of orient(a, b, c): in double when the value is far from the rounding error (products
+  // of differences below 2^42 err by less than 2^31), exactly otherwise.
+  static int orientSign(IPoint a, IPoint b, IPoint c) {
+    const double o = double(b.x - a.x) * double(c.y - a.y) - double(b.y - a.y) * double(c.x - a.x);
+    if (o > 0x1p33) return 1;
+    if (o < -0x1p33) return -1;
+    const I128 e = orient(a, b, c);
+    return e > 0 ? 1 : e < 0 ? -1 : 0;
+  }
 
   // Whether two sloped edges have a common point other than a shared end.
   bool meet(uint32_t l, uint32_t r) const {
     const IPoint a = pts_[edges_[l].u], b = pts_[edges_[l].v];
     const IPoint c = pts_[edges_[r].u], d = pts_[edges_[r].v];
-    const int o1 = sign(orient(a, b, c)), o2 = sign(orient(a, b, d));
+    const int o1 = orientSign(a, b, c), o2 = orientSign(a, b, d);
     // Collinear: they overlap when their spans in y do.
     if (o1 == 0 && o2 == 0) return std::max(a.y, c.y) < std::min(b.y, d.y);
     if (o1 * o2 > 0) return false;
-    const int o3 = sign(orient(c, d, a)), o4 = sign(orient(c, d, b));
+    const int o3 = orientSign(c, d, a), o4 = orientSign(c, d, b);
     if (o3 * o4 > 0) return false;
     // They meet in one point: fine only when it is an end of both.
     return !(a == c || a == d || b == c || b == d);
@@ -676,8 +708,8 @@ class WindingSweep {
   std::vector<Geom> geom_;
   // Tree nodes come from a pool: an edge's node is reused by a later edge.
   std::pmr::unsynchronized_pool_resource pool_;
-  std::pmr::set<uint32_t, Less> active_;
-  std::vector<std::pmr::set<uint32_t, Less>::iterator> where_;
+  std::pmr::set<Slot, Less> active_;
+  std::vector<std::pmr::set<Slot, Less>::iterator> where_;
 };
 
 // ---- the kept edges as loops
