@@ -34,7 +34,7 @@ class CefBaseRefCounted {
 
 #define IMPLEMENT_REFCOUNTING(ClassName) \
  private:                                \
-  using CefRefCountedSelf_ = ClassName
+  friend class CefRefPtr<ClassName>
 
 template <class T>
 class CefRefPtr {

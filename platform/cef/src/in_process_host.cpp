@@ -58,6 +58,9 @@ struct InProcessHost::Impl {
   std::unique_ptr<v8::ArrayBuffer::Allocator> allocator;
   std::unique_ptr<v8::Locker> locker;
   std::vector<std::shared_ptr<BrowserNode>> browsers;
+  // Every node ever made: the host cuts the node/view cycles of all of them when it goes.
+  std::vector<std::shared_ptr<BrowserNode>> allBrowsers;
+  std::vector<std::shared_ptr<FrameNode>> allFrames;
   int nextBrowserId = 1;
   int scriptDepth = 0;
   std::map<std::string, std::map<CefString, CefString>> storage;  // origin -> key -> value
@@ -159,7 +162,9 @@ class FrameView : public CefFrame {
     return p ? p->views[side_] : nullptr;
   }
   CefString GetURL() override { return node_->url; }
-  CefRefPtr<CefBrowser> GetBrowser() override { return node_->browser->views[side_]; }
+  CefRefPtr<CefBrowser> GetBrowser() override {
+    return node_->browser ? node_->browser->views[side_] : nullptr;
+  }
   CefRefPtr<CefV8Context> GetV8Context() override {
     if (side_ != 1 || !IsValid() || !node_->context) return nullptr;
     return V8Access::contextOf(node_->context);
@@ -296,6 +301,7 @@ std::shared_ptr<FrameNode> InProcessHost::Impl::addFrame(const std::shared_ptr<B
   f->views[0] = new FrameView(f, 0);
   f->views[1] = new FrameView(f, 1);
   b->frames.push_back(f);
+  allFrames.push_back(f);
   createContext(f);
   return f;
 }
@@ -311,6 +317,7 @@ std::shared_ptr<BrowserNode> InProcessHost::Impl::addBrowser(const CefString& ur
   b->views[0] = new BrowserView(b, 0);
   b->views[1] = new BrowserView(b, 1);
   browsers.push_back(b);
+  allBrowsers.push_back(b);
   if (handler) handler->OnBrowserCreated(b->views[1], extra ? extra->Copy() : nullptr);
   addFrame(b, nullptr, CefString(), url);
   return b;
@@ -612,6 +619,17 @@ InProcessHost::~InProcessHost() {
   m.handler = nullptr;
   m.app = nullptr;
   m.client = nullptr;
+  for (auto& f : m.allFrames) {
+    f->host = nullptr;
+    f->valid = false;
+    f->views[0] = f->views[1] = nullptr;
+    f->browser = nullptr;
+  }
+  for (auto& b : m.allBrowsers) {
+    b->host = nullptr;
+    b->views[0] = b->views[1] = nullptr;
+    b->frames.clear();
+  }
   m.core.functions.clear();
   m.core.functionKey.Reset();
   m.core.securityToken.Reset();

@@ -106,6 +106,13 @@ TEST_F(InProcessHostTest, ProcessMessagesTravelBothWaysAsReadOnlyCopies) {
   EXPECT_EQ(client->seen, (std::vector<std::string>{"1:1-2:pong:renderer"}));
   EXPECT_TRUE(client->lastFrame == child);  // the browser-side view of the same frame
 
+  // Script from the browser side waits for the renderer thread; the renderer side runs it at once.
+  child->ExecuteJavaScript("globalThis.order = (globalThis.order || '') + 'b';", "", 0);
+  host.rendererFrame(child)->ExecuteJavaScript("globalThis.order = (globalThis.order || '') + 'r';", "", 0);
+  EXPECT_EQ(eval(host, child, "order"), "r");
+  host.pump();
+  EXPECT_EQ(eval(host, child, "order"), "rb");
+
   // A message for a frame that went away before delivery is dropped.
   child->SendProcessMessage(PID_RENDERER, ping);
   host.removeFrame(child);
