@@ -349,12 +349,26 @@ class Splitter {
 
   // Replaces every split edge by its pieces; the pieces are the edges to test in the next round.
   void applySplits() {
-    // Points a grid step apart may come in either order when their positions round alike: the
-    // pieces still join up, and the winding sweep checks what they make.
-    std::sort(splits_.begin(), splits_.end(), [&](const SplitPoint& l, const SplitPoint& r) {
-      if (l.seg != r.seg) return l.seg < r.seg;
-      return l.s != r.s ? l.s < r.s : l.p < r.p;
-    });
+    // Grouped by edge (a counting sort), then along it. Points a grid step apart may come in
+    // either order when their positions round alike: the pieces still join up, and the winding
+    // sweep checks what they make.
+    {
+      std::vector<uint32_t> start(segs_.size() + 1, 0);
+      for (const SplitPoint& sp : splits_) ++start[sp.seg + 1];
+      for (size_t i = 0; i < segs_.size(); ++i) start[i + 1] += start[i];
+      std::vector<SplitPoint> sorted(splits_.size());
+      for (const SplitPoint& sp : splits_) sorted[start[sp.seg]++] = sp;
+      splits_ = std::move(sorted);
+    }
+    for (size_t k = 0; k < splits_.size();) {
+      size_t end = k + 1;
+      while (end < splits_.size() && splits_[end].seg == splits_[k].seg) ++end;
+      if (end - k > 1)
+        std::sort(&splits_[k], &splits_[0] + end, [](const SplitPoint& l, const SplitPoint& r) {
+          return l.s != r.s ? l.s < r.s : l.p < r.p;
+        });
+      k = end;
+    }
     std::vector<Seg> out;
     out.reserve(segs_.size() + splits_.size());
     std::vector<uint8_t> dirty;
@@ -648,14 +662,17 @@ class WindingSweep {
   bool meet(uint32_t l, uint32_t r) const {
     const IPoint a = pts_[edges_[l].u], b = pts_[edges_[l].v];
     const IPoint c = pts_[edges_[r].u], d = pts_[edges_[r].v];
+    // A shared end: they meet elsewhere only by overlapping, when both leave it the same way.
+    if (a == c) return orientSign(a, b, d) == 0;
+    if (b == d) return orientSign(a, b, c) == 0;
+    if (a == d || b == c) return false;
     const int o1 = orientSign(a, b, c), o2 = orientSign(a, b, d);
     // Collinear: they overlap when their spans in y do.
     if (o1 == 0 && o2 == 0) return std::max(a.y, c.y) < std::min(b.y, d.y);
     if (o1 * o2 > 0) return false;
     const int o3 = orientSign(c, d, a), o4 = orientSign(c, d, b);
     if (o3 * o4 > 0) return false;
-    // They meet in one point: fine only when it is an end of both.
-    return !(a == c || a == d || b == c || b == d);
+    return true;
   }
 
   static void setRightOf(UEdge* e, const UEdge& left) {
