@@ -6,7 +6,9 @@
 // re-encoded by the C++ tool, which must give the same bytes; random values encoded by the tool
 // are decoded and re-encoded here, which must give the same bytes. Then a "newer peer" schema with
 // extra fields of every kind on every message is used: its values decode in C++ with the peer's
-// binary schema (re-encoding to what this schema encodes) and fail without it.
+// binary schema (re-encoding to what this schema encodes) and fail without it. When the schema has
+// the collaboration Message, Version and Mutation, their random values in both passes also go
+// through the streaming parsers, which must find what the full decoders find.
 'use strict';
 
 const fs = require('fs');
@@ -147,6 +149,21 @@ function runTool(commands) {
 
 const failures = [];
 const codecDefs = parsed.definitions.filter((d) => d.kind !== 'ENUM');
+const parsedNames = ['Message', 'Version', 'Mutation'];
+const parsedDefs = new Set(parsedNames.every((name) => defs.has(name)) ? parsedNames : []);
+const parseStats = { messages: 0, nodeChanges: 0, blobs: 0 };
+
+// Answers of "parse" commands: "ok <node changes> <blobs>" counts, anything else is a failure.
+function checkParseAnswer(where, def, bytes, answer) {
+  const m = /^ok (\d+) (\d+)$/.exec(answer || '');
+  if (!m) {
+    failures.push(`${where} parse ${def}: ${answer || 'no answer'} for ${bytes.slice(0, 200)}`);
+    return;
+  }
+  parseStats.messages++;
+  parseStats.nodeChanges += Number(m[1]);
+  parseStats.blobs += Number(m[2]);
+}
 
 // Pass 1: this schema, both directions.
 {
@@ -164,6 +181,12 @@ const codecDefs = parsed.definitions.filter((d) => d.kind !== 'ENUM');
       commands.push(`random ${def.name} ${rand()}`);
       checks.push({ kind: 'c++->node', def: def.name });
     }
+    // The streaming parsers get more rounds: their inputs vary more (payloads, arrays, blobs).
+    for (let round = 0; parsedDefs.has(def.name) && round < 4 * args.rounds; round++) {
+      const bytes = hex(compiled['encode' + def.name](randomObject(def, 0)));
+      commands.push(`parse ${def.name} ${bytes}`);
+      checks.push({ kind: 'parse', def: def.name, bytes });
+    }
   }
   const answers = runTool(commands);
   const offset = commands.length - checks.length;
@@ -174,6 +197,10 @@ const codecDefs = parsed.definitions.filter((d) => d.kind !== 'ENUM');
     if (!answers[i].startsWith('ok')) failures.push(`set-up: ${commands[i].slice(0, 60)}: ${answers[i]}`);
   checks.forEach((check, i) => {
     const answer = answers[offset + i] || 'fail no answer';
+    if (check.kind === 'parse') {
+      checkParseAnswer('this schema', check.def, check.bytes, answer);
+      return;
+    }
     if (!answer.startsWith('ok ')) {
       failures.push(`${check.kind} ${check.def}: ${answer}`);
       return;
@@ -235,6 +262,10 @@ const codecDefs = parsed.definitions.filter((d) => d.kind !== 'ENUM');
       commands.push(`case ${def.name} ${newerBytes}`);
       checks.push({ def: def.name, expected: olderBytes, newerBytes });
       if (newerBytes !== olderBytes) withSchema.push({ def: def.name, newerBytes });
+      if (parsedDefs.has(def.name)) {
+        commands.push(`parse ${def.name} ${newerBytes}`);
+        checks.push({ def: def.name, parse: true, newerBytes });
+      }
     }
   }
   commands.push('peer none');
@@ -243,6 +274,10 @@ const codecDefs = parsed.definitions.filter((d) => d.kind !== 'ENUM');
   if (!answers[0].startsWith('ok')) failures.push('newer peer schema: ' + answers[0]);
   checks.forEach((check, i) => {
     const answer = answers[1 + i] || 'fail no answer';
+    if (check.parse) {
+      checkParseAnswer('newer peer', check.def, check.newerBytes, answer);
+      return;
+    }
     if (!answer.startsWith('ok ') || answer.slice(3) !== check.expected)
       failures.push(`newer peer ${check.def}: sent ${check.newerBytes}, expected ${check.expected}, got ${answer}`);
   });
@@ -254,6 +289,9 @@ const codecDefs = parsed.definitions.filter((d) => d.kind !== 'ENUM');
   console.log(`newer peer: ${checks.length} values, ${withSchema.length} with extra fields`);
 }
 
+if (parsedDefs.size)
+  console.log(`streaming parsers: ${parseStats.messages} messages, ${parseStats.nodeChanges} node changes, ` +
+              `${parseStats.blobs} blobs as the full decoders found them`);
 console.log(`checked ${codecDefs.length} definitions of ${args.files.map((f) => path.basename(f)).join(', ')}`);
 if (failures.length) {
   for (const f of failures.slice(0, 40)) console.error('FAIL ' + f);

@@ -6,6 +6,8 @@
 //   case <Def> <hex>         decode, check copy and skip, re-encode: "ok <hex>" or "fail <why>"
 //   fails <Def> <hex>        expect the decode to fail: "ok" or "fail <why>"
 //   random <Def> <seed>      random valid bytes for Def, decoded and re-encoded here: "ok <hex>"
+//   parse <Def> <hex>        (document schema) the streaming parser of Message, Version or Mutation
+//                            against the full decoder: "ok <node changes> <blobs>" or "fail <why>"
 #include <cstdint>
 #include <cstring>
 #include <iostream>
@@ -17,6 +19,9 @@
 #include <vector>
 
 #include "schema/tests/support/memory_pools.h"
+#ifdef SCHEMA_CROSSCHECK_PARSERS
+#include "schema/src/message_parser.h"
+#endif
 #include "schema_gen/roundtrip.h"
 #include "schema_gen/schema.h"
 
@@ -132,6 +137,193 @@ class RandomWriter {
   std::mt19937_64 rng_;
 };
 
+#ifdef SCHEMA_CROSSCHECK_PARSERS
+// What the streaming parsers hand out for one message: the headers, and per payload the spans of
+// the node changes and the bytes of the blobs.
+struct Changes {
+  std::vector<std::pair<uint64_t, uint64_t>> spans;
+  std::vector<Bytes> blobs;
+};
+struct Parsed {
+  bool ok = false;
+  uint64_t end = 0;
+  Schema::MessageHeader header;
+  Schema::MutationHeader mutationHeader;
+  Changes version;
+  Changes mutation;
+};
+
+// How the callbacks treat what they are offered: take everything (node changes are skipped where
+// they lie, their spans recorded), offer no callbacks at all, or decline every payload.
+enum class Visit { Take, Nothing, Decline };
+
+Schema::ChangeVisitor recorder(Changes& into) {
+  Schema::ChangeVisitor v;
+  v.onNodeChange = [&into](kiwi::ByteBuffer& bb, const Schema::BinarySchema* schema) {
+    uint64_t start = bb.readIndex();
+    if (!Schema::NodeChange::skip(bb, schema)) return false;
+    into.spans.emplace_back(start, bb.readIndex());
+    return true;
+  };
+  v.onBlob = [&into](std::shared_ptr<Schema::Blob> blob) {
+    into.blobs.push_back(blob->bytes());
+    return true;
+  };
+  return v;
+}
+
+Parsed parse(const std::string& name, const Bytes& bytes, size_t length, const Schema::BinarySchema* schema,
+             Visit visit) {
+  Parsed p;
+  kiwi::ByteBuffer bb(bytes.data(), length);
+  Schema::ChangeVisitor none;
+  bool take = visit == Visit::Take;
+  if (name == "Message") {
+    Schema::MessageVisitor mv;
+    if (visit != Visit::Nothing) {
+      mv.onVersion = [&](kiwi::ByteBuffer& in, const Schema::BinarySchema* s) {
+        if (!take) return Schema::VisitResult::Declined;
+        return Schema::parseVersion(in, s, recorder(p.version)) ? Schema::VisitResult::Handled
+                                                                : Schema::VisitResult::Failed;
+      };
+      mv.onMutation = [&](kiwi::ByteBuffer& in, const Schema::BinarySchema* s) {
+        if (!take) return Schema::VisitResult::Declined;
+        return Schema::parseMutation(in, s, p.mutationHeader, recorder(p.mutation))
+                   ? Schema::VisitResult::Handled
+                   : Schema::VisitResult::Failed;
+      };
+    }
+    p.ok = Schema::parseMessage(bb, schema, p.header, mv);
+  } else if (name == "Version") {
+    p.ok = Schema::parseVersion(bb, schema, take ? recorder(p.version) : none);
+  } else {
+    p.ok = Schema::parseMutation(bb, schema, p.mutationHeader, take ? recorder(p.mutation) : none);
+  }
+  p.end = bb.readIndex();
+  return p;
+}
+
+template <class T>
+Bytes encodedBytes(const T& value) {
+  kiwi::ByteBuffer out;
+  if (!value.encode(out)) return {0xEE};
+  return {out.data(), out.data() + out.size()};
+}
+
+// The node changes and blobs handed out against those of the fully decoded payload: each span
+// decodes alone to the same node change and ends where it says.
+template <class Payload>
+std::string compareChanges(const char* what, const Changes& seen, const Payload* full, const Bytes& bytes,
+                           const Schema::BinarySchema* schema) {
+  static const std::vector<std::shared_ptr<Schema::NodeChange>> kNoNodes;
+  static const std::vector<std::shared_ptr<Schema::Blob>> kNoBlobs;
+  const auto& nodes = full && full->nodeChanges() ? *full->nodeChanges() : kNoNodes;
+  const auto& blobs = full && full->blobs() ? *full->blobs() : kNoBlobs;
+  if (seen.spans.size() != nodes.size())
+    return std::string(what) + " node changes " + std::to_string(seen.spans.size()) + " against " +
+           std::to_string(nodes.size());
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    auto [start, end] = seen.spans[i];
+    Schema::NodeChange alone;
+    kiwi::ByteBuffer span(bytes.data() + start, end - start);
+    if (!alone.decode(span, schema) || span.readIndex() != end - start)
+      return std::string(what) + " node change " + std::to_string(i) + " does not fill its span";
+    if (encodedBytes(alone) != encodedBytes(*nodes[i]))
+      return std::string(what) + " node change " + std::to_string(i) + " differs";
+  }
+  if (seen.blobs.size() != blobs.size()) return std::string(what) + " blob count differs";
+  for (size_t i = 0; i < blobs.size(); ++i)
+    if (seen.blobs[i] != blobs[i]->bytes())
+      return std::string(what) + " blob " + std::to_string(i) + " differs";
+  return {};
+}
+
+std::string headerDifference(const Schema::MessageHeader& a, const Schema::MessageHeader& b) {
+  if (a.sessionId != b.sessionId || a.ackId != b.ackId || a.messageType != b.messageType)
+    return "ids or type differ";
+  if (a.hasField15 != b.hasField15 || a.field15 != b.field15) return "field 15 differs";
+  if (a.hasVersion != b.hasVersion || a.hasMutation != b.hasMutation) return "payload flags differ";
+  return {};
+}
+
+template <class T>
+T valueOr(const T* p) {
+  return p ? *p : T{};
+}
+
+// The parser's findings against the full decoder's, for every way of visiting, and every strict
+// prefix sampled must fail without reading past its end.
+std::string checkParse(const std::string& name, const Bytes& bytes, const Schema::BinarySchema* schema,
+                       size_t& nodes, size_t& blobCount) {
+  if (name != "Message" && name != "Version" && name != "Mutation") return "not a parsed message";
+  Schema::MessageHeader header;
+  Schema::MutationHeader mutationHeader;
+  std::shared_ptr<Schema::Version> version;
+  std::shared_ptr<Schema::Mutation> mutation;
+  bool decoded = false;
+  uint64_t decodeEnd = 0;
+  {
+    kiwi::ByteBuffer bb(bytes.data(), bytes.size());
+    if (name == "Message") {
+      Schema::Message m;
+      decoded = m.decode(bb, schema);
+      header.sessionId = valueOr(m.sessionID());
+      header.ackId = valueOr(m.ackID());
+      header.messageType = valueOr(m.type());
+      header.field15 = valueOr(m.field15());
+      header.hasField15 = m.field15() != nullptr;
+      version = m.version();
+      mutation = m.mutation();
+      header.hasVersion = version != nullptr;
+      header.hasMutation = mutation != nullptr;
+    } else if (name == "Version") {
+      version = std::make_shared<Schema::Version>();
+      decoded = version->decode(bb, schema);
+    } else {
+      mutation = std::make_shared<Schema::Mutation>();
+      decoded = mutation->decode(bb, schema);
+    }
+    if (mutation) {
+      mutationHeader.field2 = valueOr(mutation->field2());
+      mutationHeader.pageGraft = valueOr(mutation->pageGraft());
+    }
+    decodeEnd = bb.readIndex();
+  }
+  if (!decoded) return "the full decoder fails";
+  for (Visit visit : {Visit::Take, Visit::Nothing, Visit::Decline}) {
+    Parsed p = parse(name, bytes, bytes.size(), schema, visit);
+    std::string how = visit == Visit::Take      ? "taking"
+                      : visit == Visit::Nothing ? "without callbacks"
+                                                : "declining";
+    if (!p.ok) return "the parser fails " + how + " at " + std::to_string(p.end);
+    if (p.end != decodeEnd)
+      return "the parser ends at " + std::to_string(p.end) + " " + how + ", the decoder at " +
+             std::to_string(decodeEnd);
+    std::string diff = headerDifference(p.header, header);
+    if (!diff.empty()) return "message header " + how + ": " + diff;
+    if (visit != Visit::Take) continue;
+    if (p.mutationHeader.field2 != mutationHeader.field2 ||
+        p.mutationHeader.pageGraft != mutationHeader.pageGraft)
+      return "mutation header differs";
+    diff = compareChanges("version", p.version, version.get(), bytes, schema);
+    if (diff.empty()) diff = compareChanges("mutation", p.mutation, mutation.get(), bytes, schema);
+    if (!diff.empty()) return diff;
+    nodes += p.version.spans.size() + p.mutation.spans.size();
+    blobCount += p.version.blobs.size() + p.mutation.blobs.size();
+  }
+  // Truncations: up to 32 cut points spread over the message, the last few bytes always among them.
+  std::set<size_t> cuts;
+  for (size_t i = 0; i < 32; ++i) cuts.insert(bytes.size() * i / 32);
+  for (size_t back = 1; back <= 3 && back <= bytes.size(); ++back) cuts.insert(bytes.size() - back);
+  for (size_t cut : cuts) {
+    Parsed p = parse(name, bytes, cut, schema, Visit::Take);
+    if (p.ok) return "a prefix of " + std::to_string(cut) + " bytes parses";
+    if (p.end > cut) return "a prefix of " + std::to_string(cut) + " bytes is read past its end";
+  }
+  return {};
+}
+#endif
+
 }  // namespace
 
 int main() {
@@ -200,6 +392,15 @@ int main() {
         std::cout << "fail own random bytes did not decode: " << toHex(bytes) << std::endl;
       else
         std::cout << "ok " << toHex(r.bytes) << std::endl;
+#ifdef SCHEMA_CROSSCHECK_PARSERS
+    } else if (command == "parse") {
+      size_t nodes = 0, blobs = 0;
+      std::string why = checkParse(name, fromHex(hex), peer.get(), nodes, blobs);
+      if (why.empty())
+        std::cout << "ok " << nodes << " " << blobs << std::endl;
+      else
+        std::cout << "fail " << why << std::endl;
+#endif
     } else if (!command.empty()) {
       std::cout << "fail unknown command " << command << std::endl;
     }
