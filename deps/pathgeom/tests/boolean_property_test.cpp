@@ -14,6 +14,7 @@
 #include <random>
 #include <vector>
 
+#include "path_sampling.h"
 #include "pathgeom/curves.h"
 #include "pathgeom/path_ops.h"
 #include "pathgeom/triangulator.h"
@@ -21,46 +22,14 @@
 namespace pathgeom {
 namespace {
 
-using Polys = std::vector<std::vector<DPoint>>;
+using Polys = testing::Polygons;
 
-// The path's contours with curves finely sampled (closed for filling).
 Polys sample(const Path& path, int perCurve = 64) {
-  Polys polys;
-  PathIter iter(path, true);
-  Point pts[4];
-  for (Verb v; (v = iter.next(pts)) != Verb::Done;) {
-    switch (v) {
-      case Verb::Move:
-        polys.push_back({DPoint(pts[0])});
-        break;
-      case Verb::Line:
-        polys.back().push_back(DPoint(pts[1]));
-        break;
-      case Verb::Quad:
-      case Verb::Conic:
-      case Verb::Cubic: {
-        Conic k(pts, iter.conicWeight());
-        for (int i = 1; i <= perCurve; ++i) {
-          float t = float(i) / perCurve;
-          Point p = v == Verb::Quad    ? evalQuadAt(pts, t)
-                    : v == Verb::Cubic ? evalCubicAt(pts, t)
-                                       : k.evalAt(t);
-          polys.back().push_back(DPoint(p));
-        }
-        break;
-      }
-      default:
-        break;
-    }
-  }
-  return polys;
+  return testing::sampleContours(path, perCurve);
 }
 
 double area(const Polys& polys) {
-  double a = 0;
-  for (const auto& poly : polys)
-    for (size_t i = 0; i < poly.size(); ++i) a += cross(poly[i], poly[(i + 1) % poly.size()]);
-  return a / 2;
+  return testing::signedArea(polys);
 }
 
 bool combine(bool a, bool b, PathOp op) {

@@ -7,55 +7,19 @@
 #include <random>
 
 #include "cairo_oracle.h"
+#include "path_sampling.h"
 
 namespace pathgeom {
 namespace {
 
 constexpr double kClipperScale = 1000;
 
-// Polygons of the path's contours, curves flattened finely (the path closed for filling).
-std::vector<std::vector<DPoint>> flatten(const Path& path, float tol = 0.01f) {
-  std::vector<std::vector<DPoint>> polys;
-  PathIter iter(path, true);
-  Point pts[4];
-  for (Verb v; (v = iter.next(pts)) != Verb::Done;) {
-    switch (v) {
-      case Verb::Move:
-        polys.push_back({DPoint(pts[0])});
-        break;
-      case Verb::Line:
-        polys.back().push_back(DPoint(pts[1]));
-        break;
-      case Verb::Quad:
-        for (int i = 1; i <= 64; ++i) polys.back().push_back(DPoint(evalQuadAt(pts, i / 64.f)));
-        break;
-      case Verb::Conic: {
-        Conic c(pts, iter.conicWeight());
-        for (int i = 1; i <= 64; ++i) polys.back().push_back(DPoint(c.evalAt(i / 64.f)));
-        break;
-      }
-      case Verb::Cubic:
-        for (int i = 1; i <= 64; ++i) polys.back().push_back(DPoint(evalCubicAt(pts, i / 64.f)));
-        break;
-      default:
-        break;
-    }
-  }
-  (void)tol;
-  return polys;
+// Polygons of the path's contours, curves sampled finely (the path closed for filling).
+std::vector<std::vector<DPoint>> flatten(const Path& path) {
+  return testing::sampleContours(path);
 }
 
-double signedArea(const std::vector<std::vector<DPoint>>& polys) {
-  double a = 0;
-  for (const auto& poly : polys) {
-    for (size_t i = 0; i < poly.size(); ++i) {
-      const DPoint& p = poly[i];
-      const DPoint& q = poly[(i + 1) % poly.size()];
-      a += p.x * q.y - q.x * p.y;
-    }
-  }
-  return a / 2;
-}
+using testing::signedArea;
 
 ClipperLib::Paths toClipper(const Path& path) {
   ClipperLib::Paths out;
