@@ -46,7 +46,7 @@ file(GLOB _libnode_prefixes LIST_DIRECTORIES true /opt/tovra-libnode-*)
 list(SORT _libnode_prefixes COMPARE NATURAL ORDER DESCENDING)
 find_path(LIBNODE_INCLUDE_DIR v8.h NO_DEFAULT_PATH
           PATHS $ENV{TOVRA_LIBNODE_PREFIX} ${_libnode_prefixes} PATH_SUFFIXES usr/include/node)
-find_library(LIBNODE_LIBRARY NAMES node.so.108 node NO_DEFAULT_PATH
+find_library(LIBNODE_LIBRARY NAMES node NO_DEFAULT_PATH
              PATHS $ENV{TOVRA_LIBNODE_PREFIX} ${_libnode_prefixes} PATH_SUFFIXES usr/lib/x86_64-linux-gnu)
 if(LIBNODE_INCLUDE_DIR AND LIBNODE_LIBRARY AND NOT TARGET tovra::v8)
   add_library(tovra::v8 SHARED IMPORTED)
