@@ -89,6 +89,25 @@ TEST(HalfTest, RoundTripsAndSpecials) {
 }
 
 // Builds an lcms profile for a parametric function and gamut, in memory.
+// The profile's bytes as Little CMS writes them; closes the profile.
+std::vector<uint8_t> saveAndClose(cmsHPROFILE profile) {
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  std::vector<uint8_t> bytes(size);
+  cmsSaveProfileToMem(profile, bytes.data(), &size);
+  cmsCloseProfile(profile);
+  return bytes;
+}
+
+// Largest per-byte difference of two equally sized buffers.
+int maxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  int worst = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    worst = std::max(worst, std::abs(static_cast<int>(a[i]) - static_cast<int>(b[i])));
+  }
+  return worst;
+}
+
 std::vector<uint8_t> lcmsProfile(const TransferFunction& tf, const Matrix3x3& m) {
   double params[7] = {tf.g, tf.a, tf.b, tf.c, tf.d, tf.e, tf.f};
   cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 5, params);
@@ -109,13 +128,8 @@ std::vector<uint8_t> lcmsProfile(const TransferFunction& tf, const Matrix3x3& m)
   cmsWriteTag(profile, cmsSigRedTRCTag, curves[0]);
   cmsWriteTag(profile, cmsSigGreenTRCTag, curves[1]);
   cmsWriteTag(profile, cmsSigBlueTRCTag, curves[2]);
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(profile, nullptr, &size);
-  std::vector<uint8_t> bytes(size);
-  cmsSaveProfileToMem(profile, bytes.data(), &size);
-  cmsCloseProfile(profile);
   cmsFreeToneCurve(curve);
-  return bytes;
+  return saveAndClose(profile);
 }
 
 TEST(ProfileTest, ParsesParametricProfileAndRecognisesSRGB) {
@@ -180,11 +194,7 @@ TEST(TransformTest, AgreesWithLittleCMS) {
   cmsDeleteTransform(xf);
   cmsCloseProfile(ls);
   cmsCloseProfile(ld);
-  int worst = 0;
-  for (size_t i = 0; i < pixels.size(); ++i) {
-    worst = std::max(worst, std::abs(static_cast<int>(ours[i]) - static_cast<int>(theirs[i])));
-  }
-  EXPECT_LE(worst, 2);
+  EXPECT_LE(maxDifference(ours, theirs), 2);
 }
 
 TEST(TransformTest, PixelLayoutsAndAlpha) {
@@ -259,12 +269,7 @@ std::vector<uint8_t> cmykProfileBytes() {
   cmsWriteTag(profile, cmsSigAToB0Tag, pipeline);
   cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
   cmsPipelineFree(pipeline);
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(profile, nullptr, &size);
-  std::vector<uint8_t> bytes(size);
-  cmsSaveProfileToMem(profile, bytes.data(), &size);
-  cmsCloseProfile(profile);
-  return bytes;
+  return saveAndClose(profile);
 }
 
 // Ink as JPEG delivers it (255 = none) through the CMYK profile, against Little CMS given the same
@@ -332,11 +337,7 @@ TEST(CmykTransformTest, AgreesWithLittleCMS) {
     cmsCloseProfile(source);
     cmsCloseProfile(target);
 
-    int worst = 0;
-    for (size_t i = 0; i < ink.size(); ++i) {
-      worst = std::max(worst, std::abs(static_cast<int>(ours[i]) - static_cast<int>(theirs[i])));
-    }
-    EXPECT_LE(worst, 2);
+    EXPECT_LE(maxDifference(ours, theirs), 2);
     for (size_t i = 0; i < n; ++i) ASSERT_EQ(ours[4 * i + 3], 255);
     // The first pixel carries every ink in full (bytes 0) and comes out near black; the last
     // carries none (bytes 255) and comes out near paper white.
