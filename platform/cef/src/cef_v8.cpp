@@ -63,6 +63,14 @@ CefString fromV8(v8::Isolate* isolate, v8::Local<v8::Value> value) {
   return CefString(std::u16string(reinterpret_cast<const char16_t*>(*v), static_cast<size_t>(v.length())));
 }
 
+v8::MaybeLocal<v8::Value> runSource(v8::Isolate* isolate, v8::Local<v8::Context> context,
+                                    const CefString& code, const CefString& scriptUrl, int startLine) {
+  v8::ScriptOrigin origin(isolate, toV8(isolate, scriptUrl), std::max(startLine - 1, 0));
+  v8::Local<v8::Script> script;
+  if (!v8::Script::Compile(context, toV8(isolate, code), &origin).ToLocal(&script)) return {};
+  return script->Run(context);
+}
+
 void ContextState::invalidate() {
   if (!valid) return;
   auto self = shared_from_this();
@@ -380,11 +388,8 @@ bool CefV8Context::Eval(const CefString& code, const CefString& scriptUrl, int s
   v8::Local<v8::Context> ctx = state_->context.Get(isolate);
   v8::Context::Scope cs(ctx);
   v8::TryCatch tc(isolate);
-  v8::ScriptOrigin origin(isolate, cef::toV8(isolate, scriptUrl), std::max(startLine - 1, 0));
-  v8::Local<v8::Script> script;
   v8::Local<v8::Value> result;
-  if (v8::Script::Compile(ctx, cef::toV8(isolate, code), &origin).ToLocal(&script) &&
-      script->Run(ctx).ToLocal(&result)) {
+  if (cef::runSource(isolate, ctx, code, scriptUrl, startLine).ToLocal(&result)) {
     retval = V8Access::wrap(state_, result);
     return true;
   }

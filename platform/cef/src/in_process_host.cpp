@@ -91,6 +91,11 @@ struct InProcessHost::Impl {
   template <class Body>
   bool runTop(const std::shared_ptr<ContextState>& state, Body&& body, CefRefPtr<CefV8Value>* out);
   void reportUncaught(const std::shared_ptr<ContextState>& state, v8::Local<v8::Message> message);
+  // A script at the top level of the frame's context; an empty URL means the frame's.
+  bool runFrameScript(const FrameNode& f, const CefString& code, const CefString& scriptUrl, int startLine,
+                      CefRefPtr<CefV8Value>* result);
+  // Calls one of the page runtime's hooks in the frame's context.
+  void callRuntime(const FrameNode& f, const char* hook, CefRefPtr<CefV8Value> argument);
 
   void sendToBrowser(const std::shared_ptr<FrameNode>& f, CefRefPtr<CefProcessMessage> message);
   void sendToRenderer(const std::shared_ptr<FrameNode>& f, CefRefPtr<CefProcessMessage> message);
@@ -238,19 +243,7 @@ void FrameView::ExecuteJavaScript(const CefString& code, const CefString& script
   if (!host || !node_->valid || code.empty()) return;
   auto node = node_;
   auto run = [host, node, code, scriptUrl, startLine] {
-    if (!node->valid || !node->context) return;
-    v8::HandleScope scope(host->isolate());
-    host->runTop(
-        node->context,
-        [&](v8::Local<v8::Context> ctx) -> v8::MaybeLocal<v8::Value> {
-          v8::Isolate* iso = host->isolate();
-          v8::ScriptOrigin origin(iso, toV8(iso, scriptUrl.empty() ? node->url : scriptUrl),
-                                  std::max(startLine - 1, 0));
-          v8::Local<v8::Script> script;
-          if (!v8::Script::Compile(ctx, toV8(iso, code), &origin).ToLocal(&script)) return {};
-          return script->Run(ctx);
-        },
-        nullptr);
+    host->runFrameScript(*node, code, scriptUrl, startLine, nullptr);
   };
   if (side_ == 1)
     run();
@@ -449,6 +442,24 @@ bool InProcessHost::Impl::runTop(const std::shared_ptr<ContextState>& state, Bod
   }
   runMicrotasks();
   return ok;
+}
+
+bool InProcessHost::Impl::runFrameScript(const FrameNode& f, const CefString& code,
+                                         const CefString& scriptUrl, int startLine,
+                                         CefRefPtr<CefV8Value>* result) {
+  if (!f.valid || !f.context) return false;
+  CefString url = scriptUrl.empty() ? f.url : scriptUrl;
+  return runTop(
+      f.context, [&](v8::Local<v8::Context> ctx) { return runSource(isolate(), ctx, code, url, startLine); },
+      result);
+}
+
+void InProcessHost::Impl::callRuntime(const FrameNode& f, const char* hook, CefRefPtr<CefV8Value> argument) {
+  if (!f.context || !f.context->runtime) return;
+  CefRefPtr<CefV8Value> runtime = f.context->runtime;
+  auto fn = runtime->GetValue(hook);
+  if (fn) fn->ExecuteFunctionWithContext(V8Access::contextOf(f.context), runtime, {argument});
+  runMicrotasks();
 }
 
 void InProcessHost::Impl::reportUncaught(const std::shared_ptr<ContextState>& state,
@@ -690,18 +701,7 @@ bool InProcessHost::runScript(CefRefPtr<CefFrame> frame, const CefString& code, 
                               int startLine, CefRefPtr<CefV8Value>* result) {
   auto f = impl_->nodeOf(frame);
   if (!f || !f->valid) return false;
-  Impl* m = impl_.get();
-  return m->runTop(
-      f->context,
-      [&](v8::Local<v8::Context> ctx) -> v8::MaybeLocal<v8::Value> {
-        v8::Isolate* iso = m->isolate();
-        v8::ScriptOrigin origin(iso, toV8(iso, scriptUrl.empty() ? f->url : scriptUrl),
-                                std::max(startLine - 1, 0));
-        v8::Local<v8::Script> script;
-        if (!v8::Script::Compile(ctx, toV8(iso, code), &origin).ToLocal(&script)) return {};
-        return script->Run(ctx);
-      },
-      result);
+  return impl_->runFrameScript(*f, code, scriptUrl, startLine, result);
 }
 
 bool InProcessHost::loadCommonJs(CefRefPtr<CefFrame> frame, const std::string& source,
@@ -718,26 +718,12 @@ bool InProcessHost::loadCommonJs(CefRefPtr<CefFrame> frame, const std::string& s
 void InProcessHost::setHidden(CefRefPtr<CefBrowser> browser, bool hidden) {
   auto b = impl_->nodeOf(browser);
   if (!b) return;
-  for (auto& f : std::vector<std::shared_ptr<FrameNode>>(b->frames)) {
-    if (!f->context || !f->context->runtime) continue;
-    CefRefPtr<CefV8Value> runtime = f->context->runtime;
-    auto fn = runtime->GetValue("setHidden");
-    if (fn)
-      fn->ExecuteFunctionWithContext(V8Access::contextOf(f->context), runtime,
-                                     {CefV8Value::CreateBool(hidden)});
-    impl_->runMicrotasks();
-  }
+  for (auto& f : std::vector<std::shared_ptr<FrameNode>>(b->frames))
+    impl_->callRuntime(*f, "setHidden", CefV8Value::CreateBool(hidden));
 }
 
 void InProcessHost::windowEvent(CefRefPtr<CefFrame> frame, const CefString& type) {
-  auto f = impl_->nodeOf(frame);
-  if (!f || !f->context || !f->context->runtime) return;
-  CefRefPtr<CefV8Value> runtime = f->context->runtime;
-  auto fn = runtime->GetValue("windowEvent");
-  if (fn)
-    fn->ExecuteFunctionWithContext(V8Access::contextOf(f->context), runtime,
-                                   {CefV8Value::CreateString(type)});
-  impl_->runMicrotasks();
+  if (auto f = impl_->nodeOf(frame)) impl_->callRuntime(*f, "windowEvent", CefV8Value::CreateString(type));
 }
 
 int InProcessHost::pump() {

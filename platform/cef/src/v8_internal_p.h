@@ -94,6 +94,10 @@ struct V8Access {
 v8::Local<v8::String> toV8(v8::Isolate* isolate, const CefString& text);
 CefString fromV8(v8::Isolate* isolate, v8::Local<v8::Value> value);
 
+// Compiles and runs `code` in `context` (entered by the caller); line numbers start at `startLine`.
+v8::MaybeLocal<v8::Value> runSource(v8::Isolate* isolate, v8::Local<v8::Context> context,
+                                    const CefString& code, const CefString& scriptUrl, int startLine);
+
 // Starts V8 once per process.
 void ensureV8();
 // The slot of a V8 context's embedder data that points at its ContextState.
