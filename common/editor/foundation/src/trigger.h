@@ -13,7 +13,8 @@ namespace foundation {
 // last registration. A listener is identified by its `name()`: registering one removes any
 // listener of the same name first. Listeners may be added, removed and notified from any thread:
 // the list is guarded by a mutex that is never held while a listener is notified, so a listener
-// may register or remove listeners (itself included) from its callback.
+// may register or remove listeners (itself included) from its callback. Registered listeners are
+// asked for their `name()` under the mutex, so a name must not call back into the trigger.
 template <typename Listener>
 class Trigger {
  public:
