@@ -7,7 +7,7 @@
 
 namespace bridge_service {
 
-// Endpoint handlers, called by HttpsServer::Route on the accept thread.
+// Endpoint handlers, called by HttpsServer::Route on the server's threads, possibly several at once.
 HttpResponse HandleHealth(HttpsServer& server, const HttpRequest& request);
 HttpResponse HandleCanOpenUrl(HttpsServer& server, const HttpRequest& request);
 HttpResponse HandleOpenUrl(HttpsServer& server, const HttpRequest& request);

@@ -59,7 +59,7 @@ HttpsServer::~HttpsServer() {
 
 bool HttpsServer::Start() {
   // Held throughout, so that a Stop from another thread (a signal) waits for a start in progress
-  // instead of meeting a half-made accept thread.
+  // instead of meeting a half-made server thread.
   std::lock_guard<std::mutex> lock(lifecycleMutex_);
   if (running_.load()) return true;
   if (!tlsContext_.Init()) {
@@ -140,8 +140,9 @@ bool HttpsServer::BindWithFallback() {
 bool HttpsServer::Stop() {
   std::lock_guard<std::mutex> lock(lifecycleMutex_);
   if (!running_.exchange(false)) return false;
-  // Wake the accept thread first and close the socket only after it has let go of it: on Linux a
-  // close does not interrupt a blocked accept, and a reused descriptor number could be accepted on.
+  // Wake the threads waiting in accept first and close the socket only after they have let go of
+  // it: on Linux a close does not interrupt a blocked accept, and a reused descriptor number could
+  // be accepted on.
   listenSocket_.Shutdown();
   // Connections in service are finished first; threads that come back find the socket shut down.
   std::vector<std::thread> workers;
@@ -198,7 +199,6 @@ void HttpsServer::AcceptLoop() {
     }
     // Keep one thread waiting in accept while this one serves, up to the bound. Stop sets
     // `running_` before it takes the lock to collect the threads, so none is added after that.
-    ++openConnections_;
     if (idleWorkers_ == 0 && running_.load() && static_cast<int>(workers_.size()) < kMaxOpenConnections) {
       try {
         workers_.emplace_back(&HttpsServer::AcceptLoop, this);
@@ -209,13 +209,7 @@ void HttpsServer::AcceptLoop() {
     lock.unlock();
     ServeConnection(std::move(client));
     lock.lock();
-    --openConnections_;
   }
-}
-
-int HttpsServer::OpenConnections() {
-  std::lock_guard<std::mutex> lock(connectionMutex_);
-  return openConnections_;
 }
 
 void HttpsServer::ServeConnection(TcpSocket client) {

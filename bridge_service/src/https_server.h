@@ -83,8 +83,6 @@ class HttpsServer {
   HttpResponse Route(const HttpRequest& request);
   // Reads one request head from the connection and writes one answer.
   void HandleConnection(TlsConnection& connection);
-  // Connections being served (exposed for tests).
-  int OpenConnections();
   // Runs DelayedStop on a detached thread of its own; throws std::system_error when the thread
   // cannot be started. The destructor waits for such threads.
   void StartDelayedStop();
@@ -106,13 +104,12 @@ class HttpsServer {
   // key text has been wiped.
   bool tlsLoaded_ = false;
 
-  // The server's threads; the counts below change under the same lock.
+  // The server's threads, and how many of them wait in accept, under this lock.
   std::mutex connectionMutex_;
   std::vector<std::thread> workers_;
   int idleWorkers_ = 0;  // in (or on the way to) accept
-  int openConnections_ = 0;
 
-  // Serialises Start and Stop: a second Stop waits until the first has joined the accept thread.
+  // Serialises Start and Stop: a second Stop waits until the first has joined the server's threads.
   std::mutex lifecycleMutex_;
   std::mutex delayedMutex_;
   std::condition_variable delayedDone_;

@@ -10,7 +10,8 @@ namespace bridge_service {
 
 class TlsContext;
 
-// One server-side TLS connection over one accepted client socket. Used on the accept thread only.
+// One server-side TLS connection over one accepted client socket, used by the one server thread
+// that serves it.
 //
 // The socket is switched to non-blocking mode and every operation waits with poll() no later than
 // the connection's deadline, so a client that trickles bytes cannot keep a handshake or a read

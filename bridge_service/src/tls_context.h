@@ -7,7 +7,7 @@ typedef struct ssl_ctx_st SSL_CTX;
 namespace bridge_service {
 
 // The server's one OpenSSL context: TLS 1.2 or later, one certificate and its private key.
-// Written only before the accept thread starts; read-only while connections use it.
+// Written only before the server's threads start; read-only while connections use it.
 class TlsContext {
  public:
   TlsContext() = default;
