@@ -301,6 +301,32 @@ TEST_F(CefV8Test, CurrentAndEnteredContextsDifferAcrossFrames) {
                                             "kid/kid/same", "/kid/mismatch", "/kid/mismatch"}));
 }
 
+TEST_F(CefV8Test, PromisesMadeNativelySettleInThePage) {
+  std::vector<CefRefPtr<CefV8Value>> pending;
+  app->onContext = [&](CefRefPtr<CefFrame>, CefRefPtr<CefV8Context> context) {
+    context->GetGlobal()->SetValue(
+        "later",
+        CefV8Value::CreateFunction(
+            "later", new LambdaHandler([&](auto&&, auto&&, auto&&, CefRefPtr<CefV8Value>& retval, auto&&) {
+              pending.push_back(CefV8Value::CreatePromise());
+              retval = pending.back();
+              return true;
+            })));
+  };
+  InProcessHost host(app.get());
+  auto frame = host.createBrowser("https://app.test/")->GetMainFrame();
+  host.runScript(
+      frame, "globalThis.got = []; later().then(v => got.push(v)); later().catch(e => got.push(e.message));");
+  ASSERT_EQ(pending.size(), 2u);
+  EXPECT_TRUE(pending[0]->IsPromise());
+  EXPECT_TRUE(pending[1]->RejectPromise("refused"));
+  EXPECT_TRUE(pending[0]->ResolvePromise(CefV8Value::CreateInt(5)));
+  EXPECT_EQ(eval(host, frame, "got"), "[]");  // settled, not yet run
+  host.runScript(frame, "0");                 // a top-level run ends with a microtask checkpoint
+  EXPECT_EQ(eval(host, frame, "got"), "[\"refused\",5]");
+  EXPECT_FALSE(CefV8Value::CreateInt(1)->ResolvePromise(nullptr));
+}
+
 TEST(CefV8DeathTest, CppExceptionReachingV8IsFatal) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
