@@ -73,9 +73,15 @@ DPoint evalCurve(const SourceCurve& c, double t) {
     case Verb::Quad:
       if (t >= 1) return DPoint(c.pts[2]);
       return DPoint(evalQuadAt(c.pts, tf));
-    case Verb::Conic:
+    case Verb::Conic: {
       if (t >= 1) return DPoint(c.pts[2]);
-      return DPoint(Conic(c.pts, c.weight).evalAt(tf));
+      // In double: extreme weights overflow the float form.
+      const double u = 1 - t, w = c.weight;
+      const double b0 = u * u, b1 = 2 * t * u * w, b2 = t * t, den = b0 + b1 + b2;
+      const DPoint p = (DPoint(c.pts[0]) * b0 + DPoint(c.pts[1]) * b1 + DPoint(c.pts[2]) * b2) * (1 / den);
+      if (std::isfinite(p.x) && std::isfinite(p.y)) return p;
+      return DPoint(c.pts[0]) * u + DPoint(c.pts[2]) * t;
+    }
     case Verb::Cubic:
       if (t >= 1) return DPoint(c.pts[3]);
       return DPoint(evalCubicAt(c.pts, tf));
@@ -101,8 +107,13 @@ I128 orient(IPoint a, IPoint b, IPoint c) {
 // Maps between path coordinates and the integer grid.
 struct Grid {
   double originX = 0, originY = 0, scale = 1, inv = 1;
+  // Points outside the operands' bounds (a curve evaluated a little off) are pulled onto them.
   IPoint toGrid(DPoint p) const {
-    return {std::llround((p.x - originX) * scale), std::llround((p.y - originY) * scale)};
+    auto coord = [&](double v, double origin) {
+      const double g = (v - origin) * scale;
+      return g > 0 ? std::llround(std::min(g, kGridSpan)) : 0;
+    };
+    return {coord(p.x, originX), coord(p.y, originY)};
   }
   DPoint fromGrid(IPoint p) const { return {originX + double(p.x) * inv, originY + double(p.y) * inv}; }
 };
