@@ -9,6 +9,9 @@
 // Nothing runs until pump() or advance(); lifecycle calls (browser creation, navigation, script
 // runs) happen at once.
 //
+// One host at a time per process: the named runners are process-wide, and a host closes them
+// (dropping what is still queued) when it goes.
+//
 // Objects returned by createBrowser/createPopup/createSubFrame are the browser-side views;
 // rendererBrowser/rendererFrame give the renderer-side views of the same browser or frame.
 
