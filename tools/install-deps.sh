@@ -45,6 +45,12 @@ for p in "${LIBNODE_RUNTIME[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || libnode_missing+=("$p")
 done
 libnode_version=$(apt-cache policy libnode-dev 2>/dev/null | sed -n 's/^ *Candidate: *//p')
+if [ -z "$libnode_version" ] || [ "$libnode_version" = "(none)" ]; then
+  # A fresh machine may not have read the package lists yet.
+  SUDO=""; [ "$(id -u)" = 0 ] || SUDO=sudo
+  $SUDO apt-get update -qq
+  libnode_version=$(apt-cache policy libnode-dev 2>/dev/null | sed -n 's/^ *Candidate: *//p')
+fi
 libnode_prefix=/opt/tovra-libnode-${libnode_version%%+*}
 if [ -n "$libnode_version" ] && [ "$libnode_version" != "(none)" ] &&
    { ((${#libnode_missing[@]})) || [ ! -f "$libnode_prefix/usr/include/node/v8.h" ]; }; then
