@@ -61,7 +61,8 @@ if [ -n "$libnode_version" ] && [ "$libnode_version" != "(none)" ] &&
   fi
   if [ ! -f "$libnode_prefix/usr/include/node/v8.h" ]; then
     echo "install-deps: unpacking libnode $libnode_version into $libnode_prefix"
-    tmp=$(mktemp -d) && chmod 755 "$tmp"
+    # apt downloads as the _apt user, which must be able to write there.
+    tmp=$(mktemp -d) && { chown _apt "$tmp" 2>/dev/null || chmod 777 "$tmp"; }
     (cd "$tmp" && apt-get download -qq "libnode108=$libnode_version" "libnode-dev=$libnode_version")
     $SUDO mkdir -p "$libnode_prefix.part"
     for deb in "$tmp"/*.deb; do $SUDO dpkg-deb -x "$deb" "$libnode_prefix.part"; done
