@@ -258,6 +258,10 @@ TEST_F(CefV8Test, ReleasingAContextInvalidatesItsValuesAndFunctions) {
   auto childContext = host.rendererFrame(child)->GetV8Context();
   auto childGlobal = childContext->GetGlobal();
   auto number = CefV8Value::CreateInt(3);
+  auto hit = childGlobal->GetValue("hit");
+  ASSERT_TRUE(hit && hit->GetFunctionHandler());
+  EXPECT_EQ(hit->GetFunctionName(), "hit");
+  EXPECT_EQ(childGlobal->GetValue("setTimeout")->GetFunctionHandler(), nullptr);  // not a native function
   // The parent keeps the child's function and calls it after the child navigated away.
   host.runScript(child, "parent.keep = hit; hit();");
   EXPECT_EQ(calls, 1);
@@ -265,6 +269,8 @@ TEST_F(CefV8Test, ReleasingAContextInvalidatesItsValuesAndFunctions) {
   host.navigate(child, "https://app.test/other");
   EXPECT_FALSE(childContext->IsValid());
   EXPECT_FALSE(childGlobal->IsValid());
+  EXPECT_FALSE(hit->IsValid());
+  EXPECT_EQ(hit->GetFunctionHandler(), nullptr);
   EXPECT_EQ(childGlobal->GetValue("document"), nullptr);
   EXPECT_TRUE(number->IsValid());                                 // primitives do not belong to a context
   EXPECT_EQ(app->releasedWhileValid, (std::vector<bool>{true}));  // told before it went invalid
