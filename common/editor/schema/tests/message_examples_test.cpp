@@ -445,6 +445,49 @@ TEST(MessageExamplesTest, BytesInFieldsOutAndBack) {
        {0x04, 0x09, 0x00},
        built<NodeContentsKeyframeBindingLocation>(
            [](NodeContentsKeyframeBindingLocation& l) { l.set_parameterField(9); })},
+      {"node change field 427 (1, 0)", "NodeChange", cat({{0xAB, 0x03}, kOne, {0x00, 0x00}}),
+       built<NodeChange>([](NodeChange& c) {
+         auto v = std::make_shared<Vector>();
+         v->set_x(1.0f);
+         c.set_field427(v);
+       })},
+      {"timeline definitions present and empty",
+       "TimelineDefinitionsMap",
+       {0x01, 0x00, 0x00},
+       built<TimelineDefinitionsMap>([](TimelineDefinitionsMap& m) { m.set_entries({}); })},
+      {"size entry without its GUID, size 0",
+       "TableRowColumnSizeMapEntry",
+       {0x02, 0x00, 0x00},
+       built<TableRowColumnSizeMapEntry>([](TableRowColumnSizeMapEntry& e) {
+         e.set_field1(nullptr);
+         e.set_field2(0.0f);
+       })},
+      {"variable value fields 1 and 3", "VariableAnyValue", cat({{0x01, 0x01, 0x03}, kOne, {0x00}}),
+       built<VariableAnyValue>([](VariableAnyValue& v) {
+         v.set_field3(1.0f);
+         v.set_field1(true);
+       })},
+      {"asset reference with only its key",
+       "AssetRef",
+       {0x01, 'k', 0x00, 0x00},
+       built<AssetRef>([](AssetRef& a) { a.set_assetKey("k"); })},
+      {"behaviours with only a marquee",
+       "NodeBehaviors",
+       {0x09, 0x00, 0x00},
+       built<NodeBehaviors>(
+           [](NodeBehaviors& b) { b.set_marqueeBehavior(std::make_shared<MarqueeBehavior>()); })},
+      {"mention with two 64-bit values",
+       "Mention",
+       {0x06, 0x80, 0x80, 0x80, 0x80, 0x10, 0x07, 0x01, 0x00},
+       built<Mention>([](Mention& m) {
+         m.set_field6(1ull << 32);
+         m.set_field7(1);
+       })},
+      {"hyperlink field 3 from byte 5",
+       "Hyperlink",
+       {0x03, 0x05, 0x00},
+       built<Hyperlink>([](Hyperlink& h) { h.set_field3(true); }),
+       {0x03, 0x01, 0x00}},
   };
   for (const auto& e : examples) {
     const Bytes& canonical = e.canonical.empty() ? e.in : e.canonical;
