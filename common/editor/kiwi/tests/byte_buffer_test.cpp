@@ -195,5 +195,27 @@ TEST(ByteBufferTest, Growth) {
   EXPECT_EQ(fresh.data()[255], 255);
 }
 
+TEST(ByteBufferTest, WriteRollbackRestoresTheLength) {
+  ByteBuffer bb;
+  bb.writeVarUint(300);
+  {
+    WriteRollback rollback(bb);
+    bb.writeString("partial");
+  }
+  EXPECT_EQ(bytesOf(bb), (std::vector<uint8_t>{0xAC, 0x02}));
+  {
+    WriteRollback rollback(bb);
+    bb.writeByte(7);
+    EXPECT_TRUE(rollback.keep());
+  }
+  EXPECT_EQ(bytesOf(bb), (std::vector<uint8_t>{0xAC, 0x02, 0x07}));
+  // A read position past the new end moves back to it; truncating never lengthens.
+  bb.setReadIndex(3);
+  bb.truncate(1);
+  EXPECT_EQ(bb.readIndex(), 1u);
+  bb.truncate(5);
+  EXPECT_EQ(bytesOf(bb), (std::vector<uint8_t>{0xAC}));
+}
+
 }  // namespace
 }  // namespace kiwi
