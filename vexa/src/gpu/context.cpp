@@ -1,6 +1,14 @@
 #include "vexa/src/gpu/context.h"
 
+#include <chrono>
+
+#include "vexa/src/core/print_error.h"
 #include "vexa/src/core/unique_id.h"
+#include "vexa/src/gpu/device.h"
+#include "vexa/src/gpu/drawing_buffer.h"
+#include "vexa/src/gpu/drawing_manager.h"
+#include "vexa/src/gpu/gpu.h"
+#include "vexa/src/gpu/proxy_provider.h"
 #include "vexa/src/gpu/resource_cache.h"
 
 namespace vexa {
@@ -9,10 +17,85 @@ Context::Context(Device* device, GPU* gpu)
     : device_(device),
       gpu_(gpu),
       uniqueID_(UniqueID::Next()),
-      resourceCache_(std::make_unique<ResourceCache>(this)) {}
+      resourceCache_(std::make_unique<ResourceCache>(this)),
+      drawingManager_(std::make_unique<DrawingManager>(this)),
+      proxyProvider_(std::make_unique<ProxyProvider>(this)) {}
 
 Context::~Context() {
+  pendingDrawingBuffers_.clear();
+  proxyProvider_ = nullptr;
+  drawingManager_ = nullptr;
   resourceCache_ = nullptr;
+}
+
+BlockAllocator* Context::drawingAllocator() {
+  return drawingManager_->getDrawingBuffer()->drawingAllocator();
+}
+
+std::unique_ptr<Recording> Context::flush(BackendSemaphore* signalSemaphore) {
+  auto drawingBuffer = drawingManager_->flush();
+  if (drawingBuffer == nullptr) return nullptr;
+  if (signalSemaphore != nullptr) {
+    if (auto semaphore = gpu_->queue()->insertSemaphore()) {
+      *signalSemaphore = gpu_->stealBackendSemaphore(std::move(semaphore));
+    }
+  }
+  proxyProvider_->purgeExpiredProxies();
+  pendingDrawingBuffers_.push_back(drawingBuffer);
+  auto recording = std::make_unique<Recording>();
+  recording->contextID = device_->uniqueID();
+  recording->drawingBufferID = drawingBuffer->uniqueID();
+  recording->generation = drawingBuffer->generation();
+  recording->pendingOwners = drawingManager_->takePendingOwners();
+  return recording;
+}
+
+void Context::submit(std::unique_ptr<Recording> recording, bool syncCpu) {
+  resourceCache_->processUnreferencedResources();
+  DrawingBuffer* target = nullptr;
+  if (recording != nullptr) {
+    if (recording->contextID != device_->uniqueID()) {
+      PrintError(
+          "Context::getDrawingBuffer() Recording was created by a different Context and cannot be "
+          "submitted.");
+    } else {
+      for (const auto& buffer : pendingDrawingBuffers_) {
+        if (buffer->uniqueID() == recording->drawingBufferID &&
+            buffer->generation() == recording->generation) {
+          target = buffer.get();
+          break;
+        }
+      }
+    }
+  }
+  auto* queue = gpu_->queue();
+  while (target != nullptr && !pendingDrawingBuffers_.empty()) {
+    auto buffer = pendingDrawingBuffers_.front();
+    queue->currentTime = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count();
+    resourceCache_->updateCurrentTime();
+    auto commandBuffer = buffer->encode();
+    resourceCache_->advanceFrameAndPurge();
+    if (buffer.get() != target) {
+      if (auto semaphore = queue->insertSemaphore()) queue->waitSemaphore(semaphore);
+    }
+    buffer->notifyFlushTargets(this);
+    buffer->notifyBeforeSubmit(this);
+    queue->submit(std::move(commandBuffer));
+    buffer->notifyAfterSubmit(this);
+    pendingDrawingBuffers_.pop_front();
+    if (buffer.get() == target) break;
+  }
+  if (syncCpu) queue->waitUntilCompleted();
+}
+
+bool Context::flushAndSubmit(bool syncCpu) {
+  auto recording = flush();
+  if (recording == nullptr && !syncCpu) return false;
+  const bool flushed = recording != nullptr;
+  submit(std::move(recording), syncCpu);
+  return flushed;
 }
 
 }  // namespace vexa

@@ -1,13 +1,29 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <vector>
 
 namespace vexa {
 
+class BackendSemaphore;
+class BlockAllocator;
 class Device;
+class DrawingBuffer;
+class DrawingManager;
 class GPU;
+class ProxyProvider;
+class RenderTargetOwner;
 class ResourceCache;
+
+// What a flush produced: the drawing buffer to submit, named by its id and generation.
+struct Recording {
+  uint32_t contextID = 0;
+  uint32_t drawingBufferID = 0;
+  uint64_t generation = 0;
+  std::vector<std::shared_ptr<RenderTargetOwner>> pendingOwners;
+};
 
 // The drawing context of a locked device: everything recorded for the GPU goes through it.
 // Used only on the thread that holds the device lock.
@@ -22,12 +38,28 @@ class Context {
   GPU* gpu() const { return gpu_; }
   uint32_t uniqueID() const { return uniqueID_; }
   ResourceCache* resourceCache() const { return resourceCache_.get(); }
+  DrawingManager* drawingManager() const { return drawingManager_.get(); }
+  ProxyProvider* proxyProvider() const { return proxyProvider_.get(); }
+  // The allocator of the current drawing buffer, in which this flush's tasks and ops live.
+  BlockAllocator* drawingAllocator();
+
+  // Closes the current drawing buffer into a recording; null when nothing was recorded. With a
+  // semaphore, a GPU fence after the work is handed out through it.
+  std::unique_ptr<Recording> flush(BackendSemaphore* signalSemaphore = nullptr);
+  // Encodes and submits every pending buffer up to the recording's, in flush order; with syncCpu
+  // waits for the GPU.
+  void submit(std::unique_ptr<Recording> recording, bool syncCpu = false);
+  // True when something was flushed.
+  bool flushAndSubmit(bool syncCpu = false);
 
  private:
   Device* device_ = nullptr;
   GPU* gpu_ = nullptr;
   uint32_t uniqueID_ = 0;
   std::unique_ptr<ResourceCache> resourceCache_;
+  std::unique_ptr<DrawingManager> drawingManager_;
+  std::unique_ptr<ProxyProvider> proxyProvider_;
+  std::deque<std::shared_ptr<DrawingBuffer>> pendingDrawingBuffers_;
 };
 
 }  // namespace vexa

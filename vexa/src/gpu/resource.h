@@ -28,6 +28,10 @@ class Resource : public ReturnableObject {
   void assignUniqueKey(const UniqueKey& key);
   void removeUniqueKey();
 
+ protected:
+  // The handle currently handed out; expired while nobody outside holds the resource.
+  const std::weak_ptr<Resource>& weakSelf() const { return weakThis_; }
+
  private:
   friend class ResourceCache;
 

@@ -80,6 +80,10 @@ std::shared_ptr<TextureView> TextureView::MakeFromImageBuffer(Context* context,
 size_t TextureView::memoryUsage() const {
   // Hardware-buffer textures report their buffer's bytes; none exist on this platform.
   const auto& descriptor = texture_->descriptor();
+  if (descriptor.format == PixelFormat::DEPTH24_STENCIL8) {
+    return static_cast<size_t>(descriptor.width) * static_cast<size_t>(descriptor.height) *
+           static_cast<size_t>(descriptor.sampleCount) * 4;
+  }
   size_t bytes = static_cast<size_t>(descriptor.width) * static_cast<size_t>(descriptor.height) *
                  PixelFormatBytesPerPixel(descriptor.format);
   if (descriptor.mipLevelCount >= 2) bytes = bytes * 4 / 3;

@@ -12,6 +12,7 @@ namespace vexa {
 
 class Context;
 class ImageBuffer;
+class RenderTarget;
 
 // The cached resource over one GPU texture, with the origin its pixels are stored from.
 class TextureView : public Resource {
@@ -49,6 +50,9 @@ class TextureView : public Resource {
   virtual std::shared_ptr<GPUTexture> getTexture() const { return texture_; }
   // Normalised for 2D textures; rectangle textures take pixel coordinates.
   virtual Point getTextureCoord(float x, float y) const;
+  // The view as a render target when it is one.
+  virtual std::shared_ptr<RenderTarget> asRenderTarget() const { return nullptr; }
+  void setOrigin(ImageOrigin origin) { origin_ = origin; }
 
  private:
   std::shared_ptr<GPUTexture> texture_;

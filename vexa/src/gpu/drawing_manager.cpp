@@ -1,0 +1,92 @@
+#include "vexa/src/gpu/drawing_manager.h"
+
+#include "vexa/src/gpu/drawing_buffer.h"
+#include "vexa/src/gpu/render_target_proxy.h"
+#include "vexa/src/gpu/render_task.h"
+#include "vexa/src/gpu/resource_proxy.h"
+#include "vexa/src/gpu/resource_task.h"
+
+namespace vexa {
+
+DrawingBuffer* DrawingManager::getDrawingBuffer() {
+  if (drawingBuffer_ == nullptr) {
+    for (auto it = bufferPool_.begin(); it != bufferPool_.end(); ++it) {
+      if (it->use_count() == 1) {
+        drawingBuffer_ = std::move(*it);
+        bufferPool_.erase(it);
+        drawingBuffer_->reset();
+        break;
+      }
+    }
+    if (drawingBuffer_ == nullptr) drawingBuffer_ = std::make_shared<DrawingBuffer>(context_);
+  }
+  return drawingBuffer_.get();
+}
+
+std::shared_ptr<DrawingBuffer> DrawingManager::flush() {
+  if (drawingBuffer_ == nullptr) return nullptr;
+  if (drawingBuffer_->isEmpty()) {
+    drawingBuffer_->reset();
+    return nullptr;
+  }
+  auto result = std::move(drawingBuffer_);
+  bufferPool_.push_back(result);
+  return result;
+}
+
+void DrawingManager::addResourceTask(ResourceTask* task) {
+  if (task == nullptr) return;
+  getDrawingBuffer()->addResourceTask(task);
+}
+
+void DrawingManager::addGenerateMipmapsTask(std::shared_ptr<TextureProxy> textureProxy) {
+  if (textureProxy == nullptr || !textureProxy->hasMipmaps()) return;
+  auto* buffer = getDrawingBuffer();
+  auto* task = buffer->make<GenerateMipmapsTask>(buffer->drawingAllocator(), std::move(textureProxy));
+  if (task != nullptr) buffer->addRenderTask(task);
+}
+
+void DrawingManager::addRenderTargetCopyTask(std::shared_ptr<RenderTargetProxy> source,
+                                             std::shared_ptr<TextureProxy> destination, int srcX, int srcY) {
+  if (source == nullptr || destination == nullptr) return;
+  auto* buffer = getDrawingBuffer();
+  auto* task = buffer->make<RenderTargetCopyTask>(buffer->drawingAllocator(), std::move(source),
+                                                  std::move(destination), srcX, srcY);
+  if (task != nullptr) buffer->addRenderTask(task);
+}
+
+void DrawingManager::addTransferPixelsTask(std::shared_ptr<RenderTargetProxy> source, const Rect& srcRect,
+                                           std::shared_ptr<GPUBufferProxy> readbackBuffer) {
+  if (source == nullptr || readbackBuffer == nullptr || !(srcRect.right > srcRect.left) ||
+      !(srcRect.bottom > srcRect.top)) {
+    return;
+  }
+  auto* buffer = getDrawingBuffer();
+  auto* task = buffer->make<TransferPixelsTask>(buffer->drawingAllocator(), std::move(source), srcRect,
+                                                std::move(readbackBuffer));
+  if (task != nullptr) buffer->addRenderTask(task);
+}
+
+void DrawingManager::addFlushTarget(std::shared_ptr<RenderTargetProxy> proxy) {
+  if (proxy == nullptr) return;
+  getDrawingBuffer()->addFlushTarget(std::move(proxy));
+}
+
+bool DrawingManager::hasFlushTarget(const RenderTargetProxy* proxy) const {
+  return proxy != nullptr && drawingBuffer_ != nullptr && drawingBuffer_->hasFlushTarget(proxy);
+}
+
+void DrawingManager::addSubmitTarget(std::shared_ptr<RenderTargetOwner> owner,
+                                     std::shared_ptr<RenderTargetProxy> proxy) {
+  if (owner == nullptr || proxy == nullptr) return;
+  auto* buffer = getDrawingBuffer();
+  if (buffer->hasSubmitTarget(proxy.get())) return;
+  buffer->addSubmitTarget(std::move(proxy));
+  pendingOwners_.push_back(std::move(owner));
+}
+
+bool DrawingManager::hasSubmitTarget(const RenderTargetProxy* proxy) const {
+  return proxy != nullptr && drawingBuffer_ != nullptr && drawingBuffer_->hasSubmitTarget(proxy);
+}
+
+}  // namespace vexa
