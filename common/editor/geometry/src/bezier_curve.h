@@ -18,7 +18,7 @@ struct CurvePoint {
 // A planar Bezier curve of any degree in double precision. Row i of the control-point matrix
 // is P_i.
 //
-// Derived values (derivative, coordinate roots, projection polynomial, arc-length series) are
+// Derived values (derivative, coordinate roots, projection polynomial, arc-length panels) are
 // cached in the curve on first request and dropped by reverse(). The caches are not locked: a
 // curve must not be used from two threads at once, but different curves may be used on
 // different threads (the coefficient tables they share are locked).
@@ -63,7 +63,15 @@ class BezierCurve {
 
  private:
   void clearCaches();
-  const Eigen::VectorXd& arcLengthSeries() const;
+  // The arc length held piecewise: panel k runs from parameter starts[k] to starts[k + 1], and
+  // lengths[k] is the length up to starts[k]; starts ends with 1 and lengths with the whole.
+  // speed holds the power-basis coefficients of B', for lengths within a panel.
+  struct ArcLengthPanels {
+    std::vector<double> starts;
+    std::vector<double> lengths;
+    Eigen::MatrixX2d speed;
+  };
+  const ArcLengthPanels& arcLengthPanels() const;
 
   Eigen::MatrixX2d points_;
   uint32_t count_ = 0;
@@ -71,7 +79,7 @@ class BezierCurve {
   mutable std::unique_ptr<std::vector<double>> roots_;
   mutable std::unique_ptr<Eigen::VectorXd> projection_;
   mutable Eigen::MatrixX2d derivativePower_;
-  mutable std::unique_ptr<Eigen::VectorXd> arcLength_;
+  mutable std::unique_ptr<ArcLengthPanels> arcLength_;
 };
 
 // Points where a and b cross; the self-crossings of a when both name the same curve object.

@@ -152,27 +152,31 @@ Shape shapeOf(const P& p, const Tolerances& tol) {
   const Pt first = p[0];
   const Pt e = p[n - 1] - first;
   const double chord = norm2(e);
+  if (!(chord > 0)) {
+    double w = 0;
+    for (int i = 1; i + 1 < n; ++i) w = std::max(w, norm2(p[i] - first));
+    return {w < tol.flatness, false};
+  }
+  // Off the chord's line first: most pieces are curved and stop here.
+  for (int i = 1; i + 1 < n; ++i) {
+    const double c = cross(p[i] - first, e);
+    if (!(c * c < tol.flatness * chord)) return {false, false};
+  }
   double w = 0;
-  double line = 0;
   for (int i = 1; i + 1 < n; ++i) {
     const Pt q = p[i] - first;
-    if (!(chord > 0)) {
-      w = std::max(w, norm2(q));
-      continue;
-    }
-    const double t = dot(q, e) / chord;
-    const double c = cross(q, e);
-    const double toLine = c * c / chord;
-    line = std::max(line, toLine);
+    const double t = dot(q, e);
     if (t < 0) {
       w = std::max(w, norm2(q));
-    } else if (t > 1) {
+    } else if (t > chord) {
       w = std::max(w, norm2(q - e));
     } else {
-      w = std::max(w, toLine);
+      const double c = cross(q, e);
+      w = std::max(w, c * c / chord);
     }
   }
-  return {w<tol.flatness, chord> 0 && line < tol.flatness};
+  const bool flat = w < tol.flatness;
+  return {flat, true};
 }
 
 struct Crossing {
@@ -509,13 +513,29 @@ bool sharedStretch(const BezierCurve& a, const BezierCurve& b, double size, Shar
   return true;
 }
 
+bool overlap(const Box& a, const Box& b) {
+  // Boxes that only touch count as overlapping.
+  return !(a.minX > b.maxX || a.minY > b.maxY || a.maxX < b.minX || a.maxY < b.minY);
+}
+
+template <int N>
+struct BoxedPiece {
+  BoxedPiece() = default;
+  explicit BoxedPiece(Piece<N> p) : piece(std::move(p)), box(boxOf(piece)) {}
+  Piece<N> piece;
+  Box box;
+};
+
+// The subdivision: a stack of pairs of pieces whose boxes overlap (pairs whose boxes do not are
+// dropped before they are pushed), examined depth-first.
 template <int N>
 class Search {
  public:
-  explicit Search(const Tolerances& tol) : tol_(tol), found_(tol.epsilon) {}
+  explicit Search(const Tolerances& tol) : tol_(tol), found_(tol.epsilon) { stack_.reserve(64); }
 
-  void push(const Piece<N>& a, const Piece<N>& b) { stack_.emplace_back(a, b); }
-  void push(const Eigen::MatrixX2d& a, const Eigen::MatrixX2d& b) { push(pieceOf<N>(a), pieceOf<N>(b)); }
+  void push(const Eigen::MatrixX2d& a, const Eigen::MatrixX2d& b) {
+    push(BoxedPiece<N>(pieceOf<N>(a)), BoxedPiece<N>(pieceOf<N>(b)));
+  }
   void add(const Crossing& c) { found_.add(c); }
   bool done() const { return stack_.empty(); }
   const std::vector<Crossing>& found() const { return found_.list(); }
@@ -529,19 +549,22 @@ class Search {
   void run(size_t limit) {
     while (!stack_.empty() && examined_ < limit) {
       ++examined_;
-      const std::pair<Piece<N>, Piece<N>> pair = std::move(stack_.back());
+      const std::pair<BoxedPiece<N>, BoxedPiece<N>> pair = std::move(stack_.back());
       stack_.pop_back();
       examine(pair.first, pair.second);
     }
   }
 
  private:
-  void examine(const Piece<N>& pa, const Piece<N>& pb) {
-    const Box ba = boxOf(pa);
-    const Box bb = boxOf(pb);
-    if (ba.minX > bb.maxX || ba.minY > bb.maxY || ba.maxX < bb.minX || ba.maxY < bb.minY) return;
+  void push(const BoxedPiece<N>& a, const BoxedPiece<N>& b) {
+    if (overlap(a.box, b.box)) stack_.emplace_back(a, b);
+  }
+
+  void examine(const BoxedPiece<N>& a, const BoxedPiece<N>& b) {
+    const Piece<N>& pa = a.piece;
+    const Piece<N>& pb = b.piece;
     const Shape sa = shapeOf(pa, tol_);
-    const Shape sb = shapeOf(pb, tol_);
+    const Shape sb = sa.flat || sa.straight ? shapeOf(pb, tol_) : Shape{false, false};
     Crossing c;
     if (sa.flat && sb.flat) {
       if (chordCrossing(pa, pb, tol_, c) || chordTouch(pa, pb, tol_, c)) found_.add(c);
@@ -553,26 +576,26 @@ class Search {
         return;
       }
     }
-    if (tiny(ba, tol_)) {
-      found_.add({{(ba.minX + ba.maxX) / 2, (ba.minY + ba.maxY) / 2}, 0, 0});
-      return;
+    for (const Box* box : {&a.box, &b.box}) {
+      if (tiny(*box, tol_)) {
+        found_.add({{(box->minX + box->maxX) / 2, (box->minY + box->maxY) / 2}, 0, 0});
+        return;
+      }
     }
-    if (tiny(bb, tol_)) {
-      found_.add({{(bb.minX + bb.maxX) / 2, (bb.minY + bb.maxY) / 2}, 0, 0});
-      return;
-    }
-    Piece<N> aLeft, aRight, bLeft, bRight;
-    halve(pa, aLeft, aRight);
-    halve(pb, bLeft, bRight);
-    stack_.emplace_back(aRight, bRight);
-    stack_.emplace_back(aLeft, bRight);
-    stack_.emplace_back(aRight, bLeft);
-    stack_.emplace_back(std::move(aLeft), std::move(bLeft));
+    Piece<N> halves[4];
+    halve(pa, halves[0], halves[1]);
+    halve(pb, halves[2], halves[3]);
+    const BoxedPiece<N> aLeft(std::move(halves[0])), aRight(std::move(halves[1]));
+    const BoxedPiece<N> bLeft(std::move(halves[2])), bRight(std::move(halves[3]));
+    push(aRight, bRight);
+    push(aLeft, bRight);
+    push(aRight, bLeft);
+    push(aLeft, bLeft);
   }
 
   Tolerances tol_;
   CrossingList found_;
-  std::vector<std::pair<Piece<N>, Piece<N>>> stack_;
+  std::vector<std::pair<BoxedPiece<N>, BoxedPiece<N>>> stack_;
   size_t examined_ = 0;
 };
 

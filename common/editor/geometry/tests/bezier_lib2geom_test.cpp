@@ -339,5 +339,27 @@ TEST(BezierLib2geomTest, ArcLengthMatchesNumericIntegration) {
   }
 }
 
+TEST(BezierLib2geomTest, ArcLengthHoldsAtEveryScale) {
+  // Lengths and walks along curves scaled down to a millionth and up a million times stay as
+  // accurate in proportion to their size; absolute tolerances once put lengths at size 1e-6 off
+  // by 1.4e-3 and turned every walk there into no move at all.
+  for (double scale : {1e-6, 1e-3, 1e6}) {
+    RandomCubics random;
+    for (int i = 0; i < 20; ++i) {
+      std::vector<CurvePoint> p = random.next();
+      for (CurvePoint& q : p) q = {q.x * scale, q.y * scale};
+      const BezierCurve curve(p);
+      const double whole = static_cast<double>(numericLength(p, 1));
+      for (double t : {0.3, 1.0}) {
+        const double expected = static_cast<double>(numericLength(p, t));
+        EXPECT_NEAR(curve.length(t), expected, 1e-9 * whole) << "scale " << scale << " curve " << i;
+      }
+      const double t = curve.parameterAtDistance(0.2, whole / 3);
+      EXPECT_NEAR(curve.length(t) - curve.length(0.2), whole / 3, 1e-6 * whole)
+          << "scale " << scale << " curve " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace geometry
