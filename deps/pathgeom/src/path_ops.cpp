@@ -596,23 +596,42 @@ class WindingSweep {
           setRightOf(&e, edges_[left]);
         }
       }
-      // A vertex where one sloped edge ends and one begins, and nothing else meets, passes the
-      // tree slot on: the new edge sits where the old one was, with the same region on its left.
+      // A vertex where as many sloped edges begin as end, and no horizontal one meets, hands the
+      // ending edges' tree slots (side by side in the tree) to the beginning ones in their order:
+      // the leftmost keeps the region on its left, and each next one is right of the one before.
       starting.clear();
       size_t i = firstEdge;
       for (size_t vtx = level; vtx < levelEnd; ++vtx) {
         const size_t from = i;
         while (i < nextEdge && edges_[i].u == vtx) ++i;
-        if (endStart[vtx + 1] - endStart[vtx] == 1 && i - from == 1 && sloped(edges_[from]) &&
-            !horizontalEnd[vtx]) {
-          const uint32_t old = ends[endStart[vtx]], now = static_cast<uint32_t>(from);
-          auto it = where_[old];
-          it->id = now;
-          where_[now] = it;
-          edges_[now].before[0] = edges_[old].before[0];
-          edges_[now].before[1] = edges_[old].before[1];
-          if (std::next(it) != active_.end() && meet(now, std::next(it)->id)) return false;
-          if (it != active_.begin() && meet(std::prev(it)->id, now)) return false;
+        const size_t endCount = endStart[vtx + 1] - endStart[vtx];
+        if (endCount > 0 && endCount == i - from && !horizontalEnd[vtx] &&
+            std::all_of(edges_.begin() + from, edges_.begin() + i,
+                        [&](const UEdge& e) { return sloped(e); })) {
+          replaced_.clear();
+          for (size_t k = from; k < i; ++k) replaced_.push_back(static_cast<uint32_t>(k));
+          if (replaced_.size() > 1)
+            std::sort(replaced_.begin(), replaced_.end(),
+                      [this](uint32_t l, uint32_t r) { return less(l, r); });
+          auto it = where_[ends[endStart[vtx]]];
+          while (it != active_.begin() && edges_[std::prev(it)->id].v == vtx) --it;
+          const auto first = it;
+          int32_t before0 = edges_[it->id].before[0], before1 = edges_[it->id].before[1];
+          for (uint32_t now : replaced_) {
+            if (it == active_.end() || edges_[it->id].v != vtx) return false;
+            it->id = now;
+            where_[now] = it;
+            UEdge& e = edges_[now];
+            e.before[0] = before0;
+            e.before[1] = before1;
+            before0 += e.wind[0];
+            before1 += e.wind[1];
+            ++it;
+          }
+          if (first != active_.begin() && meet(std::prev(first)->id, replaced_.front())) return false;
+          if (it != active_.end() && meet(replaced_.back(), it->id)) return false;
+          for (size_t k = 1; k < replaced_.size(); ++k)
+            if (meet(replaced_[k - 1], replaced_[k])) return false;
           continue;
         }
         for (uint32_t k = endStart[vtx]; k < endStart[vtx + 1]; ++k) {
@@ -738,6 +757,7 @@ class WindingSweep {
   std::pmr::unsynchronized_pool_resource pool_;
   std::pmr::set<Slot, Less> active_;
   std::vector<std::pmr::set<Slot, Less>::iterator> where_;
+  std::vector<uint32_t> replaced_;
 };
 
 // ---- the kept edges as loops
