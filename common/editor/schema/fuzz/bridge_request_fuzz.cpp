@@ -51,10 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SchemaPrefixedInput input;
   if (!splitSchemaPrefixed(data, size, input)) return 0;
 
-  decodeWith(input.body, input.bodySize, nullptr);
-  if (input.schemaSize == 0) return 0;
-  Schema::BinarySchema schema;
-  kiwi::ByteBuffer sb(input.schema, input.schemaSize);
-  if (schema.parse(sb)) decodeWith(input.body, input.bodySize, &schema);
+  checkWithAndWithoutPeer(input, decodeWith);
   return 0;
 }

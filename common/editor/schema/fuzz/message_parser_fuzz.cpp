@@ -76,9 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)pools;
   SchemaPrefixedInput input;
   if (!splitSchemaPrefixed(data, size, input)) return 0;
-  check(input.body, input.bodySize, nullptr);
-  Schema::BinarySchema schema;
-  kiwi::ByteBuffer sb(input.schema, input.schemaSize);
-  if (schema.parse(sb)) check(input.body, input.bodySize, &schema);
+  checkWithAndWithoutPeer(input, check);
   return 0;
 }

@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kiwi/src/byte_buffer.h"
+#include "schema_gen/schema.h"
+
 struct SchemaPrefixedInput {
   const uint8_t* schema = nullptr;
   size_t schemaSize = 0;
@@ -23,4 +26,15 @@ inline bool splitSchemaPrefixed(const uint8_t* data, size_t size, SchemaPrefixed
   out.body = out.schema + schemaSize;
   out.bodySize = size - 2 - schemaSize;
   return true;
+}
+
+// Runs `check(body, bodySize, schema)` without a peer schema, then with the input's binary schema
+// when it carries one that parses.
+template <class Check>
+void checkWithAndWithoutPeer(const SchemaPrefixedInput& input, Check check) {
+  check(input.body, input.bodySize, nullptr);
+  if (input.schemaSize == 0) return;
+  Schema::BinarySchema schema;
+  kiwi::ByteBuffer sb(input.schema, input.schemaSize);
+  if (schema.parse(sb)) check(input.body, input.bodySize, &schema);
 }

@@ -8,10 +8,34 @@ namespace Schema {
 
 namespace {
 
-// An id this schema does not know: one value of it is read past with the peer's definition of the
-// message, which must list the id.
-bool skipUnknown(kiwi::ByteBuffer& bb, const BinarySchema* schema, uint32_t message, uint32_t id) {
-  return schema && schema->skipUnknownField(message, bb, id);
+using SkipFn = bool (*)(kiwi::ByteBuffer&, const BinarySchema*);
+
+// What reading one field did: its value was read, the read failed, or this schema does not know
+// the id.
+enum class FieldRead { Read, Failed, Unknown };
+
+FieldRead readResult(bool ok) {
+  return ok ? FieldRead::Read : FieldRead::Failed;
+}
+
+// The loop of every parser: field ids up to the terminating 0, each known one read by `readField`,
+// each unknown one skipped with the peer's definition of the message, which must list the id.
+template <class ReadField>
+bool readFields(kiwi::ByteBuffer& bb, const BinarySchema* schema, uint32_t message, ReadField readField) {
+  for (;;) {
+    uint32_t id = 0;
+    if (!bb.readVarUint(id)) return false;
+    if (id == 0) return true;
+    switch (readField(id)) {
+      case FieldRead::Read:
+        break;
+      case FieldRead::Failed:
+        return false;
+      case FieldRead::Unknown:
+        if (!schema || !schema->skipUnknownField(message, bb, id)) return false;
+        break;
+    }
+  }
 }
 
 template <class Skip>
@@ -36,7 +60,7 @@ bool dropInt64(kiwi::ByteBuffer& bb) {
 // A payload field of the envelope: handed to the callback when there is one, else skipped.
 bool visitPayload(kiwi::ByteBuffer& bb, const BinarySchema* schema,
                   const std::function<VisitResult(kiwi::ByteBuffer&, const BinarySchema*)>& visit,
-                  bool (*skip)(kiwi::ByteBuffer&, const BinarySchema*)) {
+                  SkipFn skip) {
   if (visit) {
     switch (visit(bb, schema)) {
       case VisitResult::Declined:
@@ -68,140 +92,98 @@ bool visitBlobs(kiwi::ByteBuffer& bb, const BinarySchema* schema, const ChangeVi
   });
 }
 
+// The envelope's parts that the parser only reads past: fields 6 to 12 hold one message each,
+// fields 13, 17 and 18 an array.
+constexpr SkipFn kSkippedMessages[] = {Participants::skip, Selection::skip,   Dragging::skip,   Pointer::skip,
+                                       Result::skip,       TracingInfo::skip, CollabEvent::skip};
+
+SkipFn skippedArray(uint32_t id) {
+  switch (id) {
+    case 13:
+      return UserChange::skip;
+    case 17:
+      return SceneGraphQuery::skip;
+    case 18:
+      return SceneGraphUnload::skip;
+    default:
+      return nullptr;
+  }
+}
+
 }  // namespace
 
 bool parseMessage(kiwi::ByteBuffer& bb, const BinarySchema* schema, MessageHeader& header,
                   const MessageVisitor& visitor) {
-  for (;;) {
-    uint32_t id = 0;
-    if (!bb.readVarUint(id)) return false;
-    bool ok = true;
+  return readFields(bb, schema, Message::kMessageIndex, [&](uint32_t id) {
     switch (id) {
-      case 0:
-        return true;
       case 1:
-        ok = bb.readVarUint(header.sessionId);
-        break;
+        return readResult(bb.readVarUint(header.sessionId));
       case 2:
-        ok = bb.readVarUint(header.ackId);
-        break;
+        return readResult(bb.readVarUint(header.ackId));
       case 3:
-        ok = bb.readVarUint(header.messageType);
-        break;
+        return readResult(bb.readVarUint(header.messageType));
       case 4:
         header.hasVersion = true;
-        ok = visitPayload(bb, schema, visitor.onVersion, Version::skip);
-        break;
+        return readResult(visitPayload(bb, schema, visitor.onVersion, Version::skip));
       case 5:
         header.hasMutation = true;
-        ok = visitPayload(bb, schema, visitor.onMutation, Mutation::skip);
-        break;
-      case 6:
-        ok = Participants::skip(bb, schema);
-        break;
-      case 7:
-        ok = Selection::skip(bb, schema);
-        break;
-      case 8:
-        ok = Dragging::skip(bb, schema);
-        break;
-      case 9:
-        ok = Pointer::skip(bb, schema);
-        break;
-      case 10:
-        ok = Result::skip(bb, schema);
-        break;
-      case 11:
-        ok = TracingInfo::skip(bb, schema);
-        break;
-      case 12:
-        ok = CollabEvent::skip(bb, schema);
-        break;
-      case 13:
-        ok = skipArray(bb, schema, UserChange::skip);
-        break;
+        return readResult(visitPayload(bb, schema, visitor.onMutation, Mutation::skip));
       case 14:
-        ok = dropString(bb);
-        break;
+        return readResult(dropString(bb));
       case 15:
-        ok = bb.readVarInt64(header.field15);
-        header.hasField15 = header.hasField15 || ok;
-        break;
+        if (!bb.readVarInt64(header.field15)) return FieldRead::Failed;
+        header.hasField15 = true;
+        return FieldRead::Read;
       case 16: {
         uint8_t value = 0;
-        ok = bb.readByte(value);
-        break;
+        return readResult(bb.readByte(value));
       }
-      case 17:
-        ok = skipArray(bb, schema, SceneGraphQuery::skip);
-        break;
-      case 18:
-        ok = skipArray(bb, schema, SceneGraphUnload::skip);
-        break;
       default:
-        ok = skipUnknown(bb, schema, Message::kMessageIndex, id);
+        if (id >= 6 && id <= 12) return readResult(kSkippedMessages[id - 6](bb, schema));
+        if (SkipFn skip = skippedArray(id)) return readResult(skipArray(bb, schema, skip));
+        return FieldRead::Unknown;
     }
-    if (!ok) return false;
-  }
+  });
 }
 
 bool parseVersion(kiwi::ByteBuffer& bb, const BinarySchema* schema, const ChangeVisitor& visitor) {
-  for (;;) {
-    uint32_t id = 0;
-    if (!bb.readVarUint(id)) return false;
-    bool ok = true;
+  return readFields(bb, schema, Version::kMessageIndex, [&](uint32_t id) {
     switch (id) {
-      case 0:
-        return true;
       case 1:
-        ok = dropString(bb);
-        break;
+        return readResult(dropString(bb));
       case 2:
-        ok = visitNodeChanges(bb, schema, visitor);
-        break;
+        return readResult(visitNodeChanges(bb, schema, visitor));
       case 3:
       case 4:
-        ok = dropInt64(bb);
-        break;
+        return readResult(dropInt64(bb));
       case 5:
-        ok = visitBlobs(bb, schema, visitor);
-        break;
+        return readResult(visitBlobs(bb, schema, visitor));
       default:
-        ok = skipUnknown(bb, schema, Version::kMessageIndex, id);
+        return FieldRead::Unknown;
     }
-    if (!ok) return false;
-  }
+  });
 }
 
 bool parseMutation(kiwi::ByteBuffer& bb, const BinarySchema* schema, MutationHeader& header,
                    const ChangeVisitor& visitor) {
-  for (;;) {
-    uint32_t id = 0;
-    if (!bb.readVarUint(id)) return false;
-    bool ok = true;
+  return readFields(bb, schema, Mutation::kMessageIndex, [&](uint32_t id) {
     switch (id) {
-      case 0:
-        return true;
       case 1:
-        ok = visitNodeChanges(bb, schema, visitor);
-        break;
+        return readResult(visitNodeChanges(bb, schema, visitor));
       case 2:
-        ok = bb.readVarInt64(header.field2);
-        break;
+        return readResult(bb.readVarInt64(header.field2));
       case 3:
-        ok = visitBlobs(bb, schema, visitor);
-        break;
+        return readResult(visitBlobs(bb, schema, visitor));
       case 4: {
         uint8_t mark = 0;
-        ok = bb.readByte(mark);
-        if (ok) header.pageGraft = mark != 0;
-        break;
+        if (!bb.readByte(mark)) return FieldRead::Failed;
+        header.pageGraft = mark != 0;
+        return FieldRead::Read;
       }
       default:
-        ok = skipUnknown(bb, schema, Mutation::kMessageIndex, id);
+        return FieldRead::Unknown;
     }
-    if (!ok) return false;
-  }
+  });
 }
 
 }  // namespace Schema
