@@ -86,8 +86,6 @@ void GLCommandEncoder::copyTextureToBuffer(std::shared_ptr<GPUTexture> source, c
                    static_cast<GLsizei>(height), format.externalFormat, format.externalType,
                    reinterpret_cast<void*>(bufferOffset));
   if (rowBytes != tight) gl->glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  // Later reads of pixels by the CPU must not see this buffer still bound.
-  gl->glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
   buffer->insertReadbackFence();
 }
 

@@ -1,0 +1,163 @@
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "vexa/src/gpu/context.h"
+#include "vexa/src/gpu/opengl/gl_device.h"
+#include "vexa/src/gpu/opengl/gl_gpu.h"
+#include "vexa/src/gpu/opengl/gl_texture.h"
+#include "vexa/src/gpu/render_target.h"
+#include "vexa/src/gpu/render_target_proxy.h"
+#include "vexa/src/gpu/resource_cache.h"
+#include "vexa/src/gpu/surface_readback.h"
+#include "vexa/src/gpu/texture_view.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kWidth = 3840;
+constexpr int kHeight = 2160;
+constexpr size_t kBytes = size_t{kWidth} * kHeight * 4;
+
+double Seconds(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The one device of the process, locked for a benchmark.
+class LockedContext {
+ public:
+  LockedContext() {
+    static auto device = vexa::GLDevice::Make();
+    device_ = device;
+    context_ = device_ ? device_->lockContext() : nullptr;
+  }
+  ~LockedContext() {
+    if (context_ != nullptr) device_->unlock();
+  }
+  vexa::Context* context() const { return context_; }
+  vexa::GLGPU* gpu() const { return static_cast<vexa::GLGPU*>(context_->gpu()); }
+
+ private:
+  std::shared_ptr<vexa::GLDevice> device_;
+  vexa::Context* context_ = nullptr;
+};
+
+void Report(benchmark::State& state, double product, double peer, const char* peerName) {
+  const double n = static_cast<double>(state.iterations());
+  state.counters[std::string(peerName) + "_ms"] = peer / n * 1000;
+  state.counters["product_ms"] = product / n * 1000;
+  state.counters[std::string("ratio_to_") + peerName] = peer > 0 ? product / peer : 0;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kBytes));
+}
+
+// Upload of a 4K RGBA image by TextureView::MakeFormat (finished with glFinish), beside a memcpy
+// of the same bytes.
+void BM_GPU_Upload4K(benchmark::State& state) {
+  LockedContext locked;
+  if (locked.context() == nullptr) {
+    state.SkipWithError("no GPU device");
+    return;
+  }
+  std::vector<uint8_t> pixels(kBytes, 0x5A);
+  std::vector<uint8_t> copy(kBytes);
+  double product = 0;
+  double peer = 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    auto view = vexa::TextureView::MakeFormat(locked.context(), kWidth, kHeight, pixels.data(), kWidth * 4,
+                                              vexa::PixelFormat::RGBA_8888);
+    locked.gpu()->queue()->waitUntilCompleted();
+    product += Seconds(start);
+    state.SetIterationTime(Seconds(start));
+    start = Clock::now();
+    std::memcpy(copy.data(), pixels.data(), kBytes);
+    benchmark::DoNotOptimize(copy.data());
+    peer += Seconds(start);
+    view = nullptr;
+    locked.gpu()->queue()->submit(nullptr);
+  }
+  Report(state, product, peer, "memcpy");
+}
+
+// Read-back of a 4K RGBA render target by the product path (transfer task, fence,
+// SurfaceReadback), beside a direct glReadPixels of the same texture and a memcpy.
+void BM_GPU_Readback4K(benchmark::State& state) {
+  LockedContext locked;
+  if (locked.context() == nullptr) {
+    state.SkipWithError("no GPU device");
+    return;
+  }
+  auto* context = locked.context();
+  auto target = vexa::RenderTargetProxy::Make(context, kWidth, kHeight);
+  auto texture = target->getRenderTarget()->getSampleTexture();
+  const auto* gl = locked.gpu()->functions();
+  std::vector<uint8_t> direct(kBytes);
+  std::vector<uint8_t> copy(kBytes);
+  double product = 0;
+  double peer = 0;
+  double memcpyTime = 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    auto readback = vexa::SurfaceReadback::Record(target, vexa::Rect::MakeWH(kWidth, kHeight));
+    const auto* pixels = static_cast<const uint8_t*>(readback->lockPixels(context));
+    std::memcpy(copy.data(), pixels, kBytes);
+    readback->unlockPixels(context);
+    product += Seconds(start);
+    state.SetIterationTime(Seconds(start));
+    start = Clock::now();
+    gl->glBindFramebuffer(GL_READ_FRAMEBUFFER,
+                          static_cast<vexa::GLTexture*>(texture.get())->getFrameBufferID());
+    gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl->glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    gl->glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, direct.data());
+    peer += Seconds(start);
+    locked.gpu()->state()->reset();
+    start = Clock::now();
+    std::memcpy(direct.data(), copy.data(), kBytes);
+    benchmark::DoNotOptimize(direct.data());
+    memcpyTime += Seconds(start);
+  }
+  Report(state, product, peer, "glReadPixels");
+  state.counters["memcpy_ms"] = memcpyTime / static_cast<double>(state.iterations()) * 1000;
+}
+
+// A 256 x 256 scratch texture taken again from the cache, beside a new GPU texture each time.
+void BM_GPU_ScratchTextureReuse(benchmark::State& state) {
+  LockedContext locked;
+  if (locked.context() == nullptr) {
+    state.SkipWithError("no GPU device");
+    return;
+  }
+  auto* context = locked.context();
+  auto* queue = locked.gpu()->queue();
+  double product = 0;
+  double peer = 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    auto view = vexa::TextureView::MakeFormat(context, 256, 256, nullptr, 0, vexa::PixelFormat::RGBA_8888);
+    product += Seconds(start);
+    state.SetIterationTime(Seconds(start));
+    view = nullptr;
+    context->resourceCache()->processUnreferencedResources();
+    queue->currentTime += 1;
+    queue->submit(nullptr);
+    queue->submit(nullptr);
+    start = Clock::now();
+    auto fresh = locked.gpu()->createTexture(vexa::TextureDescriptor(256, 256, vexa::PixelFormat::RGBA_8888));
+    peer += Seconds(start);
+    fresh = nullptr;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["product_us"] = product / n * 1e6;
+  state.counters["createTexture_us"] = peer / n * 1e6;
+  state.counters["ratio_to_createTexture"] = peer > 0 ? product / peer : 0;
+}
+
+BENCHMARK(BM_GPU_Upload4K)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_GPU_Readback4K)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_GPU_ScratchTextureReuse)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
