@@ -104,6 +104,16 @@ I128 orient(IPoint a, IPoint b, IPoint c) {
   return I128(b.x - a.x) * (c.y - a.y) - I128(b.y - a.y) * (c.x - a.x);
 }
 
+// Sign of orient(a, b, c): in double when the value is far from the rounding error (products of
+// differences below 2^42 err by less than 2^31), exactly otherwise.
+int orientSign(IPoint a, IPoint b, IPoint c) {
+  const double o = double(b.x - a.x) * double(c.y - a.y) - double(b.y - a.y) * double(c.x - a.x);
+  if (o > 0x1p33) return 1;
+  if (o < -0x1p33) return -1;
+  const I128 e = orient(a, b, c);
+  return e > 0 ? 1 : e < 0 ? -1 : 0;
+}
+
 // Maps between path coordinates and the integer grid.
 struct Grid {
   double originX = 0, originY = 0, scale = 1, inv = 1;
@@ -274,7 +284,13 @@ class Splitter {
   void testPair(uint32_t i, uint32_t j) {
     const Seg& A = segs_[i];
     const Seg& B = segs_[j];
-    const I128 o1 = orient(A.a, A.b, B.a), o2 = orient(A.a, A.b, B.b);
+    // Neighbours along a contour: they meet elsewhere only when collinear.
+    if (A.a == B.a || A.b == B.b) {
+      if (orientSign(A.a, A.b, A.a == B.a ? B.b : B.a) != 0) return;
+    } else if (A.a == B.b || A.b == B.a) {
+      if (orientSign(A.a, A.b, A.a == B.b ? B.a : B.b) != 0) return;
+    }
+    const int o1 = orientSign(A.a, A.b, B.a), o2 = orientSign(A.a, A.b, B.b);
     if (o1 == 0 && o2 == 0) {
       // Collinear: each is split at the other's ends that lie inside it.
       addSplit(i, B.a);
@@ -283,9 +299,9 @@ class Splitter {
       addSplit(j, A.b);
       return;
     }
-    if ((o1 > 0 && o2 > 0) || (o1 < 0 && o2 < 0)) return;
-    const I128 o3 = orient(B.a, B.b, A.a), o4 = orient(B.a, B.b, A.b);
-    if ((o3 > 0 && o4 > 0) || (o3 < 0 && o4 < 0)) return;
+    if (o1 * o2 > 0) return;
+    const int o3 = orientSign(B.a, B.b, A.a), o4 = orientSign(B.a, B.b, A.b);
+    if (o3 * o4 > 0) return;
     if (o1 == 0 || o2 == 0 || o3 == 0 || o4 == 0) {
       // An end of one lies on the line of the other: that end is the only common point.
       if (o1 == 0) addSplit(i, B.a);
@@ -295,9 +311,9 @@ class Splitter {
       return;
     }
     // A proper crossing, rounded to the nearest grid point.
-    const I128 den = o3 - o4;
-    IPoint p{A.a.x + roundDiv(I128(A.b.x - A.a.x) * o3, den),
-             A.a.y + roundDiv(I128(A.b.y - A.a.y) * o3, den)};
+    const I128 n3 = orient(B.a, B.b, A.a), den = n3 - orient(B.a, B.b, A.b);
+    IPoint p{A.a.x + roundDiv(I128(A.b.x - A.a.x) * n3, den),
+             A.a.y + roundDiv(I128(A.b.y - A.a.y) * n3, den)};
     addSplit(i, p);
     addSplit(j, p);
   }
@@ -677,16 +693,6 @@ class WindingSweep {
   };
 
   bool sloped(const UEdge& e) const { return pts_[e.u].y != pts_[e.v].y; }
-
-  // Sign of orient(a, b, c): in double when the value is far from the rounding error (products
-  // of differences below 2^42 err by less than 2^31), exactly otherwise.
-  static int orientSign(IPoint a, IPoint b, IPoint c) {
-    const double o = double(b.x - a.x) * double(c.y - a.y) - double(b.y - a.y) * double(c.x - a.x);
-    if (o > 0x1p33) return 1;
-    if (o < -0x1p33) return -1;
-    const I128 e = orient(a, b, c);
-    return e > 0 ? 1 : e < 0 ? -1 : 0;
-  }
 
   // Whether two sloped edges have a common point other than a shared end.
   bool meet(uint32_t l, uint32_t r) const {
