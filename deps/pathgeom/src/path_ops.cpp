@@ -481,23 +481,44 @@ void buildGraph(std::vector<Seg>& segs, std::vector<IPoint>* pts, std::vector<UE
       s.operand ^= 2;  // runs against the sweep
     }
   }
-  struct End {
-    IPoint p;
-    uint32_t ref;  // segment * 2 + (0 for a, 1 for b)
-  };
-  std::vector<End> ends(2 * n);
-  for (size_t i = 0; i < n; ++i) {
-    ends[2 * i] = {segs[i].a, static_cast<uint32_t>(2 * i)};
-    ends[2 * i + 1] = {segs[i].b, static_cast<uint32_t>(2 * i + 1)};
-  }
-  std::sort(ends.begin(), ends.end(), [](const End& l, const End& r) { return l.p < r.p; });
+  // Distinct points through a hash table, then put in sweep order.
+  size_t cap = 16;
+  while (cap < 4 * n) cap <<= 1;
+  std::vector<uint32_t> slot(cap, UINT32_MAX);
+  std::vector<IPoint> distinct;
+  distinct.reserve(n + 1);
   std::vector<uint32_t> ids(2 * n);
-  pts->clear();
-  for (size_t k = 0; k < ends.size(); ++k) {
-    if (k == 0 || ends[k].p != ends[k - 1].p) pts->push_back(ends[k].p);
-    ids[ends[k].ref] = static_cast<uint32_t>(pts->size() - 1);
+  auto idOf = [&](IPoint p) {
+    uint64_t h = uint64_t(p.x) * 0x9E3779B97F4A7C15ull ^ uint64_t(p.y) * 0xC2B2AE3D27D4EB4Full;
+    h ^= h >> 31;
+    for (size_t k = h & (cap - 1);; k = (k + 1) & (cap - 1)) {
+      if (slot[k] == UINT32_MAX) {
+        slot[k] = static_cast<uint32_t>(distinct.size());
+        distinct.push_back(p);
+        return slot[k];
+      }
+      if (distinct[slot[k]] == p) return slot[k];
+    }
+  };
+  for (size_t i = 0; i < n; ++i) {
+    ids[2 * i] = idOf(segs[i].a);
+    ids[2 * i + 1] = idOf(segs[i].b);
   }
-  std::vector<End>().swap(ends);
+  std::vector<uint32_t>().swap(slot);
+  struct Ranked {
+    IPoint p;
+    uint32_t id;
+  };
+  std::vector<Ranked> ranked(distinct.size());
+  for (size_t k = 0; k < distinct.size(); ++k) ranked[k] = {distinct[k], static_cast<uint32_t>(k)};
+  std::sort(ranked.begin(), ranked.end(), [](const Ranked& l, const Ranked& r) { return l.p < r.p; });
+  std::vector<uint32_t> rank(distinct.size());
+  pts->resize(distinct.size());
+  for (size_t k = 0; k < ranked.size(); ++k) {
+    rank[ranked[k].id] = static_cast<uint32_t>(k);
+    (*pts)[k] = ranked[k].p;
+  }
+  for (uint32_t& id : ids) id = rank[id];
   // Segments by their first vertex (a counting sort), then by their second within it.
   std::vector<uint32_t> start(pts->size() + 1, 0), bySeg(n);
   for (size_t i = 0; i < n; ++i) ++start[ids[2 * i] + 1];
