@@ -17,6 +17,68 @@ inline bool tspanBigEnough(int tspan) {
 
 // Distance the flattened pieces may stray from the curve, in path units at resolution scale 1.
 constexpr float kCheapDistLimit = 0.5f;
+// Pieces are also halved while their control points stray more than this fraction of the
+// control polygon's length from an evenly paced straight line: on such pieces the speed varies
+// little, so the quadrature that measures each is exact to far below 0.1% at any size.
+constexpr float kRelativeCurviness = 1.0f / 16;
+
+// Relative agreement of a conic piece's quadrature with that of its halves.
+constexpr double kQuadratureAgreement = 1e-4;
+
+// Three-point Gauss-Legendre nodes on [0, 1] and their weights.
+constexpr double kNodes[3] = {0.1127016653792583114820735, 0.5, 0.8872983346207416885179265};
+constexpr double kWeights[3] = {5.0 / 18, 8.0 / 18, 5.0 / 18};
+
+// The length of a quadratic (N = 3) or cubic (N = 4) Bezier piece, from its speed at the nodes.
+template <int N>
+double polyLength(const Point pts[N]) {
+  DPoint d[N - 1];
+  for (int i = 0; i + 1 < N; ++i) {
+    d[i] = {(double(pts[i + 1].x) - pts[i].x) * (N - 1), (double(pts[i + 1].y) - pts[i].y) * (N - 1)};
+  }
+  double sum = 0;
+  for (int k = 0; k < 3; ++k) {
+    const double t = kNodes[k];
+    DPoint v[N - 1];
+    std::copy(d, d + N - 1, v);
+    for (int level = N - 2; level > 0; --level) {
+      for (int i = 0; i < level; ++i)
+        v[i] = {v[i].x + (v[i + 1].x - v[i].x) * t, v[i].y + (v[i + 1].y - v[i].y) * t};
+    }
+    sum += kWeights[k] * std::sqrt(v[0].x * v[0].x + v[0].y * v[0].y);
+  }
+  return sum;
+}
+
+// The length of a conic between parameters t0 and t1, from its speed at the nodes.
+double conicLength(const Conic& conic, double t0, double t1) {
+  const double w = conic.w;
+  const DPoint p0(conic.pts[0].x, conic.pts[0].y), p1(conic.pts[1].x, conic.pts[1].y),
+      p2(conic.pts[2].x, conic.pts[2].y);
+  double sum = 0;
+  for (int k = 0; k < 3; ++k) {
+    const double t = t0 + (t1 - t0) * kNodes[k];
+    const double u = 1 - t;
+    // C = N / D with N = p0 u^2 + 2 w p1 u t + p2 t^2, D = u^2 + 2 w u t + t^2.
+    const double nx = p0.x * u * u + 2 * w * p1.x * u * t + p2.x * t * t;
+    const double ny = p0.y * u * u + 2 * w * p1.y * u * t + p2.y * t * t;
+    const double d = u * u + 2 * w * u * t + t * t;
+    const double dnx = 2 * (-p0.x * u + w * p1.x * (u - t) + p2.x * t);
+    const double dny = 2 * (-p0.y * u + w * p1.y * (u - t) + p2.y * t);
+    const double dd = 2 * (-u + w * (u - t) + t);
+    const double vx = (dnx * d - nx * dd) / (d * d);
+    const double vy = (dny * d - ny * dd) / (d * d);
+    sum += kWeights[k] * std::sqrt(vx * vx + vy * vy);
+  }
+  return sum * (t1 - t0);
+}
+
+template <int N>
+float polygonLength(const Point pts[N]) {
+  float length = 0;
+  for (int i = 0; i + 1 < N; ++i) length += distance(pts[i], pts[i + 1]);
+  return length;
+}
 
 bool quadTooCurvy(const Point pts[3], float tolerance) {
   // Distance between the curve's midpoint and the chord's midpoint.
@@ -242,12 +304,20 @@ float ContourMeasureIter::computeConicSegs(const Conic& conic, float distance, i
   int halft = (mint + maxt) >> 1;
   Point halfPt = conic.evalAt(tValue2Scalar(halft));
   if (!halfPt.isFinite()) return distance;
-  if (tspanBigEnough(maxt - mint) && conicTooCurvy(minPt, halfPt, maxPt, tolerance_)) {
+  const float span = pathgeom::distance(minPt, halfPt) + pathgeom::distance(halfPt, maxPt);
+  const float tolerance = std::min(tolerance_, kRelativeCurviness * span);
+  // A weight far from 1 paces the conic unevenly even where it is nearly straight: the
+  // quadrature of the halves must agree with that of the whole.
+  const double t0 = tValue2Scalar(mint), tHalf = tValue2Scalar(halft), t1 = tValue2Scalar(maxt);
+  const double whole = conicLength(conic, t0, t1);
+  const double halves = conicLength(conic, t0, tHalf) + conicLength(conic, tHalf, t1);
+  const bool uneven = !(std::abs(halves - whole) <= kQuadratureAgreement * halves);
+  if (tspanBigEnough(maxt - mint) && (uneven || conicTooCurvy(minPt, halfPt, maxPt, tolerance))) {
     distance = computeConicSegs(conic, distance, mint, minPt, halft, halfPt, ptIndex, cm);
     distance = computeConicSegs(conic, distance, halft, halfPt, maxt, maxPt, ptIndex, cm);
   } else {
     float prevD = distance;
-    distance += pathgeom::distance(minPt, maxPt);
+    distance += static_cast<float>(halves);
     if (distance > prevD)
       cm->segments_.push_back({distance, ptIndex, tValue2Scalar(maxt), Verb::Conic, conic.w});
   }
@@ -264,10 +334,11 @@ float ContourMeasureIter::computePolySegs(const Point pts[N], float distance, in
                                           unsigned ptIndex, ContourMeasure* cm) {
   static_assert(N == 3 || N == 4);
   auto tooCurvy = [&] {
+    const float tolerance = std::min(tolerance_, kRelativeCurviness * polygonLength<N>(pts));
     if constexpr (N == 3) {
-      return quadTooCurvy(pts, tolerance_);
+      return quadTooCurvy(pts, tolerance);
     } else {
-      return cubicTooCurvy(pts, tolerance_);
+      return cubicTooCurvy(pts, tolerance);
     }
   };
   if (tspanBigEnough(maxt - mint) && tooCurvy()) {
@@ -282,7 +353,7 @@ float ContourMeasureIter::computePolySegs(const Point pts[N], float distance, in
     distance = computePolySegs<N>(&tmp[N - 1], distance, halft, maxt, ptIndex, cm);
   } else {
     float prevD = distance;
-    distance += pathgeom::distance(pts[0], pts[N - 1]);
+    distance += static_cast<float>(polyLength<N>(pts));
     if (distance > prevD) {
       cm->segments_.push_back({distance, ptIndex, tValue2Scalar(maxt), N == 3 ? Verb::Quad : Verb::Cubic, 1});
     }

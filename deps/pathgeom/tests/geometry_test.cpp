@@ -152,6 +152,83 @@ TEST(ContourMeasureTest, LengthsMatchLib2geom) {
   }
 }
 
+// Arc length of a quadratic (w = 1), conic or cubic (four points) from 0 to t, by composite
+// eight-point Gauss-Legendre in long double.
+long double referenceLength(const Point* p, int points, float weight, long double t = 1) {
+  auto speed = [&](long double s) -> long double {
+    const long double u = 1 - s;
+    if (points == 4) {
+      const long double dx =
+          3 * u * u * (p[1].x - p[0].x) + 6 * u * s * (p[2].x - p[1].x) + 3 * s * s * (p[3].x - p[2].x);
+      const long double dy =
+          3 * u * u * (p[1].y - p[0].y) + 6 * u * s * (p[2].y - p[1].y) + 3 * s * s * (p[3].y - p[2].y);
+      return std::sqrt(dx * dx + dy * dy);
+    }
+    const long double w = weight;
+    const long double d = u * u + 2 * w * u * s + s * s;
+    const long double dd = 2 * (-u + w * (u - s) + s);
+    long double v[2];
+    for (int c = 0; c < 2; ++c) {
+      auto at = [&](const Point& q) -> long double { return c == 0 ? q.x : q.y; };
+      const long double n = at(p[0]) * u * u + 2 * w * at(p[1]) * u * s + at(p[2]) * s * s;
+      const long double dn = 2 * (-at(p[0]) * u + w * at(p[1]) * (u - s) + at(p[2]) * s);
+      v[c] = (dn * d - n * dd) / (d * d);
+    }
+    return std::sqrt(v[0] * v[0] + v[1] * v[1]);
+  };
+  static const long double nodes[4] = {0.1834346424956498049394761L, 0.5255324099163289858177390L,
+                                       0.7966664774136267395915539L, 0.9602898564975362316835609L};
+  static const long double weights[4] = {0.3626837833783619829651504L, 0.3137066458778872873379622L,
+                                         0.2223810344533744705443560L, 0.1012285362903762591525314L};
+  const int panels = 512;
+  const long double h = t / panels;
+  long double sum = 0;
+  for (int k = 0; k < panels; ++k) {
+    const long double mid = (k + 0.5L) * h;
+    for (int j = 0; j < 4; ++j)
+      sum += weights[j] * (speed(mid - nodes[j] * h / 2) + speed(mid + nodes[j] * h / 2));
+  }
+  return sum * h / 2;
+}
+
+TEST(ContourMeasureTest, LengthsAtTheDefaultScaleWithinATenthOfAPercent) {
+  // Each piece is measured along its curve, not by its chord, and pieces are cut finely enough
+  // for that at any size: lengths at resolution scale 1 were up to 0.8% off for ordinary
+  // shapes and nearly all off for shapes a unit across.
+  struct Kind {
+    const char* name;
+    int points;  // 3 with weight 1: quadratic
+    bool conic;
+  };
+  const Kind kinds[] = {{"quad", 3, false}, {"conic", 3, true}, {"cubic", 4, false}};
+  for (const Kind& kind : kinds) {
+    for (float size : {1e-3f, 1.f, 20.f, 400.f, 1e4f}) {
+      std::mt19937 rng(11);
+      std::uniform_real_distribution<float> coord(0, size);
+      std::uniform_real_distribution<float> weight(0.2f, 3);
+      for (int i = 0; i < 40; ++i) {
+        Point p[4];
+        for (Point& q : p) q = {coord(rng), coord(rng)};
+        const float w = kind.conic ? weight(rng) : 1;
+        Path path;
+        path.moveTo(p[0]);
+        if (kind.points == 4) {
+          path.cubicTo(p[1], p[2], p[3]);
+        } else if (kind.conic) {
+          path.conicTo(p[1], p[2], w);
+        } else {
+          path.quadTo(p[1], p[2]);
+        }
+        ContourMeasureIter iter(path, false);
+        auto m = iter.next();
+        ASSERT_NE(m, nullptr);
+        const double expected = static_cast<double>(referenceLength(p, kind.points, w));
+        EXPECT_NEAR(m->length(), expected, 1e-3 * expected) << kind.name << " size " << size << " #" << i;
+      }
+    }
+  }
+}
+
 TEST(ContourMeasureTest, PositionsLieOnTheCurveAtTheirArcLength) {
   // lib2geom finds the nearest curve parameter of each measured position and the length up to it.
   std::mt19937 rng(17);
@@ -212,12 +289,13 @@ TEST(ContourMeasureTest, ContoursSegmentsAndTangents) {
   EXPECT_EQ(last, Point(10, 15));
   EXPECT_FALSE(rm.getSegment(30, 20, &partial, true));
 
-  // A circle's measured length and a position half way around. At resolution scale 1 the
-  // chords may stray half a unit: sixteen chords of 22.5 degrees.
+  // A circle's measured length and a position half way around. The pieces may stray half a
+  // unit from the circle at resolution scale 1, but each is measured along the curve, so the
+  // length is the circumference (sixteen chords were once 0.64% short).
   Path c;
   c.addCircle(0, 0, 10);
   PathMeasure cm(c, false);
-  EXPECT_NEAR(cm.getLength(), 16 * 20 * std::sin(std::numbers::pi / 16), 0.01);
+  EXPECT_NEAR(cm.getLength(), 2 * std::numbers::pi * 10, 0.01);
   PathMeasure fine(c, false, 100);
   EXPECT_NEAR(fine.getLength(), 2 * std::numbers::pi * 10, 0.01);
   ASSERT_TRUE(cm.getPosTan(cm.getLength() / 2, &pos, nullptr));
