@@ -62,7 +62,8 @@ void queryGlAdapter(std::string& vendor, std::string& renderer) {
       eglDestroyContext(display, context);
     }
   }
-  eglTerminate(display);
+  // The display stays initialised: Mesa shares the surfaceless display across the process, and
+  // terminating it here would leave every other context of the process unable to go current.
 }
 
 std::mutex& sourceMutex() {
