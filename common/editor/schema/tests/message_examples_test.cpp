@@ -483,6 +483,19 @@ TEST(MessageExamplesTest, BytesInFieldsOutAndBack) {
          m.set_field6(1ull << 32);
          m.set_field7(1);
        })},
+      {"vector data with an empty network",
+       "VectorData",
+       {0x04, 0x00, 0x00},
+       built<VectorData>([](VectorData& v) { v.set_networkBlob(std::make_shared<std::vector<uint8_t>>()); })},
+      {"timeline binding -1",
+       "TimelineBindingData",
+       {0x01, 0x01, 0x00},
+       built<TimelineBindingData>([](TimelineBindingData& b) { b.set_field1(-1); })},
+      {"playback state at -2^40 us",
+       "TimelinePlaybackStateData",
+       {0x02, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x3F, 0x00},
+       built<TimelinePlaybackStateData>(
+           [](TimelinePlaybackStateData& d) { d.set_currentTimeUs(-(1ll << 40)); })},
       {"hyperlink field 3 from byte 5",
        "Hyperlink",
        {0x03, 0x05, 0x00},
