@@ -27,7 +27,10 @@ double nearPoint(const DPoint s[2], DPoint p) {
   double t = dot(p - s[0], d) / len2;
   if (t < 0 || t > 1) return -1;
   DPoint q = s[0] + d * t;
-  double scale = std::max({std::fabs(s[0].x), std::fabs(s[0].y), std::fabs(s[1].x), std::fabs(s[1].y), 1.0});
+  // Relative to the segment's coordinates, and to its length where those are small (a tiny
+  // segment near the origin).
+  double scale = std::max({std::fabs(s[0].x), std::fabs(s[0].y), std::fabs(s[1].x), std::fabs(s[1].y)});
+  scale = std::max(scale, std::sqrt(len2));
   if ((q - p).length() > scale * 1e-12) return -1;
   return t;
 }
@@ -85,10 +88,19 @@ double flatness(const DPoint c[4]) {
 class CubicIntersector {
  public:
   CubicIntersector(const DPoint a[4], const DPoint b[4], Intersections* out) : a_(a), b_(b), out_(out) {
-    double scale = 1;
-    for (int i = 0; i < 4; ++i)
-      scale = std::max({scale, std::fabs(a[i].x), std::fabs(a[i].y), std::fabs(b[i].x), std::fabs(b[i].y)});
-    eps_ = scale * 1e-10;
+    // The tolerance follows the curves' size, so tiny curves are cut as finely as large ones, but
+    // stays above the rounding of their coordinates.
+    double magnitude = 0;
+    DPoint lo = a[0], hi = a[0];
+    for (int i = 0; i < 4; ++i) {
+      for (const DPoint& p : {a[i], b[i]}) {
+        magnitude = std::max({magnitude, std::fabs(p.x), std::fabs(p.y)});
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+      }
+    }
+    const double size = std::max(hi.x - lo.x, hi.y - lo.y);
+    eps_ = std::max({size * 1e-10, magnitude * 1e-14, 1e-300});
   }
 
   void run() {

@@ -125,6 +125,42 @@ TEST(IntersectionsTest, CubicsMatchLib2geom) {
   EXPECT_GT(compared, 50);
 }
 
+TEST(IntersectionsTest, CubicsHoldAtEveryScale) {
+  // Scaled copies cross at the scaled points: a tolerance fixed in path units once merged or
+  // misplaced the crossings of curves a millionth of a unit across.
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> coord(0, 100);
+  for (int iter = 0; iter < 100; ++iter) {
+    DPoint a[4], b[4];
+    for (auto& p : a) p = {coord(rng), coord(rng)};
+    for (auto& p : b) p = {coord(rng), coord(rng)};
+    Intersections reference;
+    intersectCubics(a, b, &reference);
+    for (double scale : {1e-6, 1e6}) {
+      DPoint sa[4], sb[4];
+      for (int i = 0; i < 4; ++i) {
+        sa[i] = a[i] * scale;
+        sb[i] = b[i] * scale;
+      }
+      Intersections scaled;
+      intersectCubics(sa, sb, &scaled);
+      ASSERT_EQ(scaled.count, reference.count) << iter << " scale " << scale;
+      for (int i = 0; i < scaled.count; ++i) {
+        EXPECT_NEAR(scaled.pt[i].x, reference.pt[i].x * scale, 1e-8 * 100 * scale) << iter;
+        EXPECT_NEAR(scaled.pt[i].y, reference.pt[i].y * scale, 1e-8 * 100 * scale) << iter;
+      }
+    }
+  }
+  // A line just under the top of an arch crosses it twice, 1.2e-4 of the size apart: at a
+  // millionth of a unit the two crossings are 1.2e-10 apart and must stay two.
+  for (double scale : {1.0, 1e-6}) {
+    const DPoint arch[4] = {{0, 0}, {scale / 3, scale}, {2 * scale / 3, scale}, {scale, 0}};
+    const DPoint line[2] = {{0, (0.75 - 1e-8) * scale}, {scale, (0.75 - 1e-8) * scale}};
+    Intersections x;
+    EXPECT_EQ(intersectCubicLine(arch, line, &x), 2) << "scale " << scale;
+  }
+}
+
 TEST(IntersectionsTest, CubicAndLine) {
   DPoint c[4] = {{0, 0}, {0, 100}, {100, 100}, {100, 0}};
   DPoint l[2] = {{-10, 50}, {110, 50}};
