@@ -9,7 +9,7 @@
 #include "vexa/src/gpu/backend_objects.h"
 #include "vexa/src/gpu/pixel_format.h"
 
-struct ID3D11Texture2D;
+class ID3D11Texture2D;
 
 namespace vexa {
 
