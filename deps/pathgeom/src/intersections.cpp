@@ -48,21 +48,6 @@ DPoint derivCubic(const DPoint c[4], double t) {
   return (d0 * (mt * mt) + d1 * (2 * mt * t) + d2 * (t * t)) * 3;
 }
 
-void subCubic(const DPoint c[4], double t0, double t1, DPoint out[4]) {
-  // Blossoms of the cubic at (t0, t0, t0) ... (t1, t1, t1).
-  auto blossom = [&](double a, double b, double d) {
-    DPoint p[4] = {c[0], c[1], c[2], c[3]};
-    double ts[3] = {a, b, d};
-    for (int level = 0; level < 3; ++level)
-      for (int i = 0; i < 3 - level; ++i) p[i] = p[i] * (1 - ts[level]) + p[i + 1] * ts[level];
-    return p[0];
-  };
-  out[0] = blossom(t0, t0, t0);
-  out[1] = blossom(t0, t0, t1);
-  out[2] = blossom(t0, t1, t1);
-  out[3] = blossom(t1, t1, t1);
-}
-
 struct Box {
   double l, t, r, b;
 };
@@ -78,11 +63,29 @@ Box boundsOf(const DPoint c[4]) {
   return bx;
 }
 
-double flatness(const DPoint c[4]) {
+// Whether the inner points lie within eps of the chord's line (of the start point, for a closed
+// chord).
+bool isFlat(const DPoint c[4], double eps) {
   DPoint d = c[3] - c[0];
-  double len = d.length();
-  if (len == 0) return std::max((c[1] - c[0]).length(), (c[2] - c[0]).length());
-  return std::max(std::fabs(cross(c[1] - c[0], d)), std::fabs(cross(c[2] - c[0], d))) / len;
+  double len2 = dot(d, d);
+  if (len2 == 0) return std::max(dot(c[1] - c[0], c[1] - c[0]), dot(c[2] - c[0], c[2] - c[0])) <= eps * eps;
+  double off = std::max(std::fabs(cross(c[1] - c[0], d)), std::fabs(cross(c[2] - c[0], d)));
+  return off * off <= eps * eps * len2;
+}
+
+// The halves at t = 0.5.
+void halveCubic(const DPoint c[4], DPoint left[4], DPoint right[4]) {
+  const DPoint m01 = (c[0] + c[1]) * 0.5, m12 = (c[1] + c[2]) * 0.5, m23 = (c[2] + c[3]) * 0.5;
+  const DPoint m012 = (m01 + m12) * 0.5, m123 = (m12 + m23) * 0.5;
+  const DPoint mid = (m012 + m123) * 0.5;
+  left[0] = c[0];
+  left[1] = m01;
+  left[2] = m012;
+  left[3] = mid;
+  right[0] = mid;
+  right[1] = m123;
+  right[2] = m23;
+  right[3] = c[3];
 }
 
 class CubicIntersector {
@@ -117,8 +120,8 @@ class CubicIntersector {
     }
     Box ba = boundsOf(a), bb = boundsOf(b);
     if (ba.r < bb.l - eps_ || bb.r < ba.l - eps_ || ba.b < bb.t - eps_ || bb.b < ba.t - eps_) return;
-    bool flatA = flatness(a) <= eps_ || depth > 48;
-    bool flatB = flatness(b) <= eps_ || depth > 48;
+    bool flatA = depth > 48 || isFlat(a, eps_);
+    bool flatB = depth > 48 || isFlat(b, eps_);
     if (flatA && flatB) {
       DPoint la[2] = {a[0], a[3]}, lb[2] = {b[0], b[3]};
       Intersections li;
@@ -134,15 +137,13 @@ class CubicIntersector {
     double sa = std::max(ba.r - ba.l, ba.b - ba.t), sb = std::max(bb.r - bb.l, bb.b - bb.t);
     if ((sa >= sb && !flatA) || flatB) {
       DPoint l[4], r[4];
-      subCubic(a, 0, 0.5, l);
-      subCubic(a, 0.5, 1, r);
+      halveCubic(a, l, r);
       double am = (a0 + a1) / 2;
       recurse(l, a0, am, b, b0, b1, depth + 1);
       recurse(r, am, a1, b, b0, b1, depth + 1);
     } else {
       DPoint l[4], r[4];
-      subCubic(b, 0, 0.5, l);
-      subCubic(b, 0.5, 1, r);
+      halveCubic(b, l, r);
       double bm = (b0 + b1) / 2;
       recurse(a, a0, a1, l, b0, bm, depth + 1);
       recurse(a, a0, a1, r, bm, b1, depth + 1);
