@@ -22,6 +22,16 @@ uint32_t floatBits(float f) {
   return u;
 }
 
+// A scalar field's word may be 0xFFFFFFFF (int -1, uint 0xFFFFFFFF, an all-ones NaN), which the
+// pools also answer for a value they cannot convert. The value was converted when it has the type
+// that the field's restore handler gives back.
+bool isScalarWord(uint32_t field, const std::any& value, const NodeValuePools& pools) {
+  const NodeFieldInfo* info = infoOf(field);
+  if (!info || info->kind == NodeFieldKind::Pooled) return false;
+  std::any probe;
+  return pools.restore(field, kNoId, probe) && probe.has_value() && probe.type() == value.type();
+}
+
 float bitsFloat(uint32_t u) {
   float f;
   std::memcpy(&f, &u, 4);
@@ -64,18 +74,18 @@ void NodeChange::dropCellAndCache(uint32_t field) {
   cells_->cached.erase(field);
 }
 
-void NodeChange::setField(uint32_t field, uint32_t value) {
+void NodeChange::set(uint32_t field, uint32_t value) {
   storeFieldValue(field, value);
   dropCellAndCache(field);
 }
 
-void NodeChange::removeField(uint32_t field) {
+void NodeChange::erase(uint32_t field) {
   dropCellAndCache(field);
   auto it = find(field);
   if (it != fields_.end() && it->field == field) fields_.erase(it);
 }
 
-void NodeChange::clearFields() {
+void NodeChange::clear() {
   cells_.reset();
   fields_.clear();
 }
@@ -163,30 +173,30 @@ std::any NodeChange::getAny(uint32_t field) const {
 
 void NodeChange::setAny(uint32_t field, const std::any& value) {
   if (!value.has_value()) {
-    removeField(field);
+    erase(field);
     return;
   }
   NodeValuePools* pools = nodeValuePools();
   if (!pools) return;
   uint32_t id = pools->convert(field, value);
-  if (id == kNoId)
-    removeField(field);
+  if (id == kNoId && !isScalarWord(field, value, *pools))
+    erase(field);
   else
-    setField(field, id);
+    set(field, id);
 }
 
 void NodeChange::applyFields(NodeChange& other) {
   other.self_->flushCells();
   std::vector<Pair> pairs = other.fields_;
-  for (const Pair& p : pairs) setField(p.field, p.value);
+  for (const Pair& p : pairs) set(p.field, p.value);
 }
 
-void NodeChange::mergeMissingFields(NodeChange& other) {
+void NodeChange::mergeMissing(NodeChange& other) {
   other.self_->flushCells();
   std::vector<Pair> pairs = other.fields_;
   for (const Pair& p : pairs) {
     self_->flushCells();
-    if (!hasField(p.field)) setField(p.field, p.value);
+    if (!hasField(p.field)) set(p.field, p.value);
   }
 }
 

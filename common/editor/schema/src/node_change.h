@@ -87,10 +87,16 @@ class NodeChange {
   NodeChange& operator=(const NodeChange& other);
 
   // Insert or overwrite, then drop the field's cell and cached value.
-  virtual void setField(uint32_t field, uint32_t value);
+  virtual void set(uint32_t field, uint32_t value);
   virtual ~NodeChange();
-  virtual void removeField(uint32_t field);
-  virtual void clearFields();
+  // Drop the field's cell and cached value, then the pair; an absent field is not an error.
+  virtual void erase(uint32_t field);
+  // Drop every cell, cached value and pair (the pair array keeps its capacity).
+  virtual void clear();
+  // Earlier spellings of the three, still used by generated code; they call the virtual ones.
+  void setField(uint32_t field, uint32_t value) { set(field, value); }
+  void removeField(uint32_t field) { erase(field); }
+  void clearFields() { clear(); }
 
   // Insert or overwrite the pair only; cells and cached values stay.
   void storeFieldValue(uint32_t field, uint32_t value);
@@ -112,9 +118,15 @@ class NodeChange {
   void setBool(uint32_t field, bool value);
 
   std::any getAny(uint32_t field) const;
+  // Empty `value` erases the field. Otherwise the pools turn it into the field's word: a scalar
+  // field stores its word as it is (0xFFFFFFFF included), a pooled field whose value cannot be
+  // interned (id 0xFFFFFFFF) is erased, and a value not of the field's type erases it too.
+  // Without pools nothing changes.
   void setAny(uint32_t field, const std::any& value);
   void applyFields(NodeChange& other);
-  void mergeMissingFields(NodeChange& other);
+  // Copies the fields of `other` that this node change lacks.
+  void mergeMissing(NodeChange& other);
+  void mergeMissingFields(NodeChange& other) { mergeMissing(other); }
 
   // The pairs in ascending field order, cells flushed.
   const std::vector<Pair>& fields() const;
