@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/d3d11/src/d3d11.h"
 #include "vexa/src/gpu/buffer_resource.h"
 #include "vexa/src/gpu/context.h"
 #include "vexa/src/gpu/drawing_buffer.h"
@@ -340,6 +341,77 @@ TEST(ResourceTaskTest, BuffersAndRenderTargetsComeFromTheCache) {
   EXPECT_EQ(ProxyProvider::ApproxSize(1025), 1536);
   EXPECT_EQ(ProxyProvider::ApproxSize(8), 16);
   EXPECT_EQ(ProxyProvider::ApproxSize(3000), 3072);
+}
+
+}  // namespace
+}  // namespace vexa
+
+namespace vexa {
+namespace {
+
+TEST(ProxyProviderTest, DeferredBackendAndHardwareBufferProxies) {
+  ScopedTestContext scope;
+  ASSERT_NE(scope.context(), nullptr);
+  auto* context = scope.context();
+  auto* provider = context->proxyProvider();
+  // Approximate fit makes a larger texture, found again by its scratch key.
+  auto approx = provider->createTextureProxy({}, 100, 100, PixelFormat::RGBA_8888, false,
+                                             ImageOrigin::TopLeft, BackingFit::Approx);
+  ASSERT_NE(approx, nullptr);
+  EXPECT_EQ(approx->width(), 100);
+  auto view = approx->getTextureView();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->width(), 128);
+  EXPECT_EQ(approx->getTextureView(), view);
+  // A keyed proxy is found again while it lives, with the new size.
+  auto key = UniqueKey::Make();
+  auto keyed = provider->createTextureProxy(key, 20, 20, PixelFormat::ALPHA_8);
+  EXPECT_EQ(provider->createTextureProxy(key, 10, 12, PixelFormat::ALPHA_8), keyed);
+  EXPECT_EQ(keyed->width(), 10);
+  EXPECT_TRUE(keyed->isAlphaOnly());
+  EXPECT_EQ(provider->createTextureProxy({}, 4, 4, PixelFormat::GRAY_8), nullptr);
+
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  scope.gpu()->state()->reset();
+  GLTextureInfo info;
+  info.id = name;
+  auto wrapped =
+      provider->wrapBackendRenderTarget(BackendTexture(info, 8, 8), 1, ImageOrigin::TopLeft, false);
+  ASSERT_NE(wrapped, nullptr);
+  EXPECT_TRUE(wrapped->externallyOwned());
+  EXPECT_TRUE(wrapped->getTexture()->scratchKey().empty());
+  RecordTriangles(context, wrapped, {0, 0, 8, 0, 0, 8, 8, 0, 8, 8, 0, 8}, {0, 1, 0, 1});
+  context->flushAndSubmit(true);
+  auto pixels = ReadPixelsDirect(scope, wrapped->getRenderTarget()->getSampleTexture().get());
+  ASSERT_EQ(pixels.size(), 256u);
+  EXPECT_EQ(pixels[1], 255);
+  wrapped = nullptr;
+  context->resourceCache()->processUnreferencedResources();
+  scope.gpu()->processUnreferencedResources();
+  EXPECT_TRUE(glIsTexture(name));
+  glDeleteTextures(1, &name);
+  info.format = 0x8040;  // GL_LUMINANCE8: not renderable
+  EXPECT_EQ(provider->wrapBackendRenderTarget(BackendTexture(info, 8, 8)), nullptr);
+
+  // The GPU of this platform imports no hardware buffer: the proxy stays empty.
+  ID3D11Device* device = CreateStandInD3D11Device();
+  D3D11_TEXTURE2D_DESC desc;
+  desc.Width = 4;
+  desc.Height = 4;
+  desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+  ID3D11Texture2D* texture = nullptr;
+  ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, &texture), S_OK);
+  auto hardware = provider->createTextureProxy(texture);
+  ASSERT_NE(hardware, nullptr);
+  EXPECT_EQ(hardware->getHardwareBuffer(), texture);
+  EXPECT_FALSE(hardware->isAlphaOnly());
+  EXPECT_EQ(hardware->getTextureView(), nullptr);
+  hardware = nullptr;
+  texture->Release();
+  device->Release();
 }
 
 }  // namespace

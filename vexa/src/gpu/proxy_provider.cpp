@@ -4,6 +4,7 @@
 #include "vexa/src/gpu/drawing_buffer.h"
 #include "vexa/src/gpu/drawing_manager.h"
 #include "vexa/src/gpu/gpu.h"
+#include "vexa/src/gpu/hardware_buffer.h"
 #include "vexa/src/gpu/render_target.h"
 #include "vexa/src/gpu/resource_cache.h"
 #include "vexa/src/gpu/resource_task.h"
@@ -111,6 +112,30 @@ std::shared_ptr<RenderTargetProxy> ProxyProvider::createRenderTargetProxy(const 
   }
   if (!(renderFlags & RenderFlags::NoCacheKey)) proxy->uniqueKey_ = key;
   addResourceProxy(proxy, key);
+  return proxy;
+}
+
+std::shared_ptr<TextureProxy> ProxyProvider::createTextureProxy(HardwareBufferRef hardwareBuffer) {
+  const auto info = HardwareBufferGetInfo(hardwareBuffer);
+  if (info.format == HardwareBufferFormat::Unknown) return nullptr;
+  const auto format =
+      info.format == HardwareBufferFormat::ALPHA_8 ? PixelFormat::ALPHA_8 : PixelFormat::Unknown;
+  auto proxy = std::make_shared<HardwareBufferTextureProxy>(hardwareBuffer, info.width, info.height, format);
+  addResourceProxy(proxy, {});
+  return proxy;
+}
+
+std::shared_ptr<RenderTargetProxy> ProxyProvider::wrapBackendRenderTarget(
+    const BackendTexture& backendTexture, int sampleCount, ImageOrigin origin, bool adopted) {
+  const auto format = backendTexture.format();
+  auto* gpu = context_->gpu();
+  if (format == PixelFormat::Unknown || !gpu->isFormatRenderable(format)) return nullptr;
+  sampleCount = gpu->getSampleCount(sampleCount, format);
+  auto proxy =
+      std::make_shared<BackendTextureRenderTargetProxy>(backendTexture, format, sampleCount, origin, adopted);
+  proxy->setWeakThis(proxy);
+  addResourceProxy(proxy, {});
+  if (proxy->getRenderTarget() == nullptr) return nullptr;
   return proxy;
 }
 

@@ -44,6 +44,15 @@ class ProxyProvider {
                                                              ImageOrigin origin = ImageOrigin::TopLeft,
                                                              BackingFit fit = BackingFit::Exact,
                                                              uint32_t renderFlags = 0);
+  // A proxy over a hardware buffer; its texture is made on first use. Null for an unsupported
+  // buffer.
+  std::shared_ptr<TextureProxy> createTextureProxy(HardwareBufferRef hardwareBuffer);
+  // A render target over a texture the application made, made at once; null when the GPU cannot
+  // render to it.
+  std::shared_ptr<RenderTargetProxy> wrapBackendRenderTarget(const BackendTexture& backendTexture,
+                                                             int sampleCount = 1,
+                                                             ImageOrigin origin = ImageOrigin::TopLeft,
+                                                             bool adopted = false);
   void purgeExpiredProxies();
 
  private:

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "vexa/src/core/matrix.h"
+#include "vexa/src/gpu/backend_objects.h"
 #include "vexa/src/gpu/resource_proxy.h"
 
 namespace vexa {
@@ -91,6 +92,22 @@ class TextureRenderTargetProxy : public DeferredTextureProxy, public RenderTarge
   std::weak_ptr<TextureRenderTargetProxy> weakThis_;
   int sampleCount_ = 1;
   bool externallyOwned_ = false;
+};
+
+// A render target over a texture the application made; adopted ones become the library's.
+class BackendTextureRenderTargetProxy final : public TextureRenderTargetProxy {
+ public:
+  BackendTextureRenderTargetProxy(const BackendTexture& backendTexture, PixelFormat format, int sampleCount,
+                                  ImageOrigin origin, bool adopted)
+      : TextureRenderTargetProxy(backendTexture.width(), backendTexture.height(), format, sampleCount, false,
+                                 origin, !adopted),
+        backendTexture_(backendTexture) {}
+
+ protected:
+  std::shared_ptr<TextureView> onMakeTexture(Context* context) const override;
+
+ private:
+  BackendTexture backendTexture_;
 };
 
 }  // namespace vexa

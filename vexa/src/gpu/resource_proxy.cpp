@@ -3,6 +3,7 @@
 #include "vexa/src/core/print_error.h"
 #include "vexa/src/gpu/context.h"
 #include "vexa/src/gpu/gpu.h"
+#include "vexa/src/gpu/hardware_buffer.h"
 #include "vexa/src/gpu/proxy_provider.h"
 #include "vexa/src/gpu/render_target.h"
 #include "vexa/src/gpu/render_target_proxy.h"
@@ -29,6 +30,27 @@ std::shared_ptr<TextureView> DeferredTextureProxy::getTextureView() const {
 std::shared_ptr<TextureView> DeferredTextureProxy::onMakeTexture(Context* context) const {
   return TextureView::MakeFormat(context, backingStoreWidth_, backingStoreHeight_, nullptr, 0, format_,
                                  mipmapped_, origin_);
+}
+
+HardwareBufferTextureProxy::HardwareBufferTextureProxy(HardwareBufferRef hardwareBuffer, int width,
+                                                       int height, PixelFormat format)
+    : TextureProxy(width, height, format, false, ImageOrigin::TopLeft), hardwareBuffer_(hardwareBuffer) {
+  HardwareBufferRetain(hardwareBuffer_);
+}
+
+HardwareBufferTextureProxy::~HardwareBufferTextureProxy() {
+  HardwareBufferRelease(hardwareBuffer_);
+}
+
+std::shared_ptr<TextureView> HardwareBufferTextureProxy::getTextureView() const {
+  if (resource_ == nullptr) {
+    auto view = TextureView::MakeFromHardwareBuffer(context_, hardwareBuffer_, 0);
+    if (view != nullptr) {
+      if (!uniqueKey_.empty()) view->assignUniqueKey(uniqueKey_);
+      const_cast<HardwareBufferTextureProxy*>(this)->resource_ = view;
+    }
+  }
+  return std::static_pointer_cast<TextureView>(resource_);
 }
 
 std::shared_ptr<RenderTargetProxy> RenderTargetProxy::Make(Context* context, int width, int height,
@@ -97,6 +119,16 @@ std::shared_ptr<TextureView> TextureRenderTargetProxy::onMakeTexture(Context* co
                                    mipmapped_, origin_);
   if (target == nullptr) {
     PrintError("TextureRenderTargetProxy::onMakeTexture() Failed to create the render target!");
+    return nullptr;
+  }
+  return target->asTextureView();
+}
+
+std::shared_ptr<TextureView> BackendTextureRenderTargetProxy::onMakeTexture(Context* context) const {
+  const bool adopted = !externallyOwned();
+  auto target = TextureRenderTarget::MakeFrom(context, backendTexture_, sampleCount(), origin(), adopted);
+  if (target == nullptr) {
+    PrintError("BackendTextureRenderTargetProxy::onMakeTexture() Failed to create the render target!");
     return nullptr;
   }
   return target->asTextureView();

@@ -84,4 +84,17 @@ class DeferredTextureProxy : public TextureProxy {
   virtual std::shared_ptr<TextureView> onMakeTexture(Context* context) const;
 };
 
+// A texture proxy over a hardware buffer, retained for the proxy's life.
+class HardwareBufferTextureProxy final : public TextureProxy {
+ public:
+  HardwareBufferTextureProxy(HardwareBufferRef hardwareBuffer, int width, int height, PixelFormat format);
+  ~HardwareBufferTextureProxy() override;
+
+  std::shared_ptr<TextureView> getTextureView() const override;
+  HardwareBufferRef getHardwareBuffer() const override { return hardwareBuffer_; }
+
+ private:
+  HardwareBufferRef hardwareBuffer_ = nullptr;
+};
+
 }  // namespace vexa

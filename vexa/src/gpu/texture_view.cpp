@@ -4,6 +4,7 @@
 #include "vexa/src/core/image_buffer.h"
 #include "vexa/src/gpu/context.h"
 #include "vexa/src/gpu/gpu.h"
+#include "vexa/src/gpu/hardware_buffer.h"
 #include "vexa/src/gpu/resource_cache.h"
 
 namespace vexa {
@@ -68,6 +69,20 @@ std::shared_ptr<TextureView> TextureView::MakeFrom(Context* context, const Backe
                                    texture->descriptor().mipLevelCount >= 2);
   }
   return context->resourceCache()->addToCache(new TextureView(std::move(texture), origin), scratchKey);
+}
+
+std::shared_ptr<TextureView> TextureView::MakeFromHardwareBuffer(Context* context,
+                                                                 HardwareBufferRef hardwareBuffer, int) {
+  if (context == nullptr) return nullptr;
+  const auto info = HardwareBufferGetInfo(hardwareBuffer);
+  if (info.format == HardwareBufferFormat::Unknown) return nullptr;
+  auto textures = context->gpu()->importHardwareBuffer(hardwareBuffer, TextureUsage::TEXTURE_BINDING);
+  if (textures.empty()) return nullptr;
+  // The planes of an NV12 buffer need the YUV texture view, which no GPU of this platform makes:
+  // importing gives no textures here.
+  if (info.format == HardwareBufferFormat::YUV_NV12) return nullptr;
+  return context->resourceCache()->addToCache(
+      new TextureView(std::move(textures.front()), ImageOrigin::TopLeft));
 }
 
 std::shared_ptr<TextureView> TextureView::MakeFromImageBuffer(Context* context,

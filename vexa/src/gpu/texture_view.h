@@ -30,6 +30,11 @@ class TextureView : public Resource {
   static std::shared_ptr<TextureView> MakeFrom(Context* context, const BackendTexture& backendTexture,
                                                ImageOrigin origin = ImageOrigin::TopLeft,
                                                bool adopted = false);
+  // The texture of a hardware buffer (the YUV planes of an NV12 one); null when the GPU cannot
+  // import it.
+  static std::shared_ptr<TextureView> MakeFromHardwareBuffer(Context* context,
+                                                             HardwareBufferRef hardwareBuffer,
+                                                             int yuvColorSpace = 0);
   static std::shared_ptr<TextureView> MakeFromImageBuffer(Context* context,
                                                           std::shared_ptr<ImageBuffer> imageBuffer,
                                                           bool mipmapped = false);
