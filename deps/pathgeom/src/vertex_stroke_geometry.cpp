@@ -313,7 +313,11 @@ bool QuadConstruct::initWithEnd(const QuadConstruct& parent) {
 
 void setRayPoints(Point curvePoint, Point* direction, float radius, int side, Point* onPoint,
                   Point* tangent) {
-  if (!direction->setLength(radius)) *direction = {radius, 0};
+  // setLength with one division: this runs for every ray of every fitted quadratic.
+  const double dx = direction->x, dy = direction->y;
+  const double scale = radius / std::sqrt(dx * dx + dy * dy);
+  const Point scaled{static_cast<float>(dx * scale), static_cast<float>(dy * scale)};
+  *direction = std::isfinite(scale) && scaled.isFinite() && !scaled.isZero() ? scaled : Point{radius, 0};
   float flip = static_cast<float>(side);
   onPoint->x = curvePoint.x + flip * direction->y;
   onPoint->y = curvePoint.y - flip * direction->x;
