@@ -230,11 +230,7 @@ TEST(GLTextureTest, ImportedTexturesDeleteOnlyWhatTheyAdopt) {
   ASSERT_NE(scope.context(), nullptr);
   auto* gpu = scope.gpu();
   for (bool adopted : {false, true}) {
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    gpu->state()->reset();
+    GLuint name = MakeRawGLTexture(scope, 4, 4);
     GLTextureInfo info;
     info.id = name;
     auto texture = gpu->importExternalTexture(

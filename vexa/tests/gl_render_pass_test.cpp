@@ -351,16 +351,7 @@ TEST(GLRenderPassTest, UploadCopyAndMipmaps) {
   EXPECT_EQ(copied[(3 * 4 + 2) * 4 + 0], 200);
   EXPECT_EQ(copied[0], 0);
   // Level 1 is the average of the four pixels.
-  GLuint framebuffer = 0;
-  glGenFramebuffers(1, &framebuffer);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                         static_cast<GLTexture*>(texture.get())->textureID(), 1);
-  uint8_t level1[4] = {};
-  glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, level1);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glDeleteFramebuffers(1, &framebuffer);
-  gpu->state()->reset();
+  auto level1 = ReadLevelPixel(scope, texture.get(), 1);
   EXPECT_NEAR(level1[0], 100, 1);
   EXPECT_NEAR(level1[1], 100, 1);
   EXPECT_NEAR(level1[2], 100, 1);

@@ -266,16 +266,7 @@ TEST(RenderTaskTest, CopiesAndMipmapsRunInOrder) {
     ASSERT_EQ(copied[i + 2], 255) << i / 4;
   }
   // Level 1 came from the copy as well.
-  GLuint framebuffer = 0;
-  glGenFramebuffers(1, &framebuffer);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                         static_cast<GLTexture*>(view->getTexture().get())->textureID(), 1);
-  uint8_t level1[4] = {};
-  glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, level1);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glDeleteFramebuffers(1, &framebuffer);
-  scope.gpu()->state()->reset();
+  auto level1 = ReadLevelPixel(scope, view->getTexture().get(), 1);
   EXPECT_EQ(level1[2], 255);
 }
 
@@ -371,11 +362,7 @@ TEST(ProxyProviderTest, DeferredBackendAndHardwareBufferProxies) {
   EXPECT_TRUE(keyed->isAlphaOnly());
   EXPECT_EQ(provider->createTextureProxy({}, 4, 4, PixelFormat::GRAY_8), nullptr);
 
-  GLuint name = 0;
-  glGenTextures(1, &name);
-  glBindTexture(GL_TEXTURE_2D, name);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  scope.gpu()->state()->reset();
+  GLuint name = MakeRawGLTexture(scope, 8, 8);
   GLTextureInfo info;
   info.id = name;
   auto wrapped =

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -40,5 +41,11 @@ namespace vexa {
 // The pixels of a colour texture read straight with glReadPixels, tightly packed rows in the
 // texture's own byte order (RGBA or BGRA; one byte for ALPHA_8). Empty on failure.
 std::vector<uint8_t> ReadPixelsDirect(ScopedTestContext& scope, GPUTexture* texture);
+
+// The RGBA pixel at (0, 0) of one mip level of a 2D texture.
+std::array<uint8_t, 4> ReadLevelPixel(ScopedTestContext& scope, GPUTexture* texture, int level);
+
+// A GL_RGBA8 texture made straight with GL, as an application would; the caller deletes it.
+GLuint MakeRawGLTexture(ScopedTestContext& scope, int width, int height);
 
 }  // namespace vexa

@@ -92,11 +92,7 @@ TEST(TextureViewTest, WrappedAndUploadedTextures) {
   ScopedTestContext scope;
   ASSERT_NE(scope.context(), nullptr);
   auto* context = scope.context();
-  GLuint name = 0;
-  glGenTextures(1, &name);
-  glBindTexture(GL_TEXTURE_2D, name);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  scope.gpu()->state()->reset();
+  GLuint name = MakeRawGLTexture(scope, 2, 2);
   GLTextureInfo info;
   info.id = name;
   auto borrowed = TextureView::MakeFrom(context, BackendTexture(info, 2, 2));

@@ -59,6 +59,75 @@ std::shared_ptr<TextureProxy> ProxyProvider::findOrWrapTextureProxy(const Unique
   return proxy;
 }
 
+std::shared_ptr<TextureProxy> ProxyProvider::findKeyedTextureProxy(const UniqueKey& key, int width,
+                                                                   int height) {
+  auto found = findOrWrapTextureProxy(key);
+  if (found != nullptr) {
+    found->width_ = width;
+    found->height_ = height;
+  }
+  return found;
+}
+
+void ProxyProvider::registerDeferredProxy(const std::shared_ptr<TextureProxy>& proxy, const UniqueKey& key,
+                                          BackingFit fit, uint32_t renderFlags) {
+  if (fit == BackingFit::Approx) {
+    proxy->backingStoreWidth_ = ApproxSize(proxy->width_);
+    proxy->backingStoreHeight_ = ApproxSize(proxy->height_);
+  }
+  if (!(renderFlags & RenderFlags::NoCacheKey)) proxy->uniqueKey_ = key;
+  addResourceProxy(proxy, key);
+}
+
+std::shared_ptr<GPUBufferProxy> ProxyProvider::createIndexBufferProxy(
+    std::unique_ptr<DataSource<Data>> source, uint32_t renderFlags) {
+  if (source == nullptr) return nullptr;
+  if (!(renderFlags & RenderFlags::NoAsyncTasks)) {
+    source = std::make_unique<AsyncDataSource<Data>>(std::move(source));
+  }
+  auto proxy = std::make_shared<GPUBufferProxy>();
+  addResourceProxy(proxy, {});
+  auto* drawingBuffer = context_->drawingManager()->getDrawingBuffer();
+  context_->drawingManager()->addResourceTask(
+      drawingBuffer->make<GPUBufferUploadTask>(proxy, 0, std::move(source)));
+  return proxy;
+}
+
+std::shared_ptr<TextureProxy> ProxyProvider::createTextureProxy(
+    std::shared_ptr<DataSource<ImageBuffer>> source, int width, int height, bool alphaOnly, bool mipmapped) {
+  auto proxy =
+      std::make_shared<TextureProxy>(width, height, alphaOnly ? PixelFormat::ALPHA_8 : PixelFormat::Unknown,
+                                     mipmapped, ImageOrigin::TopLeft);
+  addResourceProxy(proxy, {});
+  auto* manager = context_->drawingManager();
+  auto* drawingBuffer = manager->getDrawingBuffer();
+  manager->addResourceTask(drawingBuffer->make<TextureUploadTask>(proxy, std::move(source), mipmapped));
+  manager->addGenerateMipmapsTask(proxy);
+  return proxy;
+}
+
+std::shared_ptr<TextureProxy> ProxyProvider::createTextureProxy(std::shared_ptr<ImageBuffer> imageBuffer,
+                                                                bool mipmapped) {
+  if (imageBuffer == nullptr) return nullptr;
+  const int width = imageBuffer->width();
+  const int height = imageBuffer->height();
+  const bool alphaOnly = imageBuffer->isAlphaOnly();
+  auto source = std::make_shared<DataWrapper<ImageBuffer>>(std::move(imageBuffer));
+  return createTextureProxy(std::move(source), width, height, alphaOnly, mipmapped);
+}
+
+std::shared_ptr<TextureProxy> ProxyProvider::createTextureProxy(std::shared_ptr<ImageGenerator> generator,
+                                                                bool mipmapped, uint32_t renderFlags) {
+  if (generator == nullptr) return nullptr;
+  const int width = generator->width();
+  const int height = generator->height();
+  const bool alphaOnly = generator->isAlphaOnly();
+  std::shared_ptr<DataSource<ImageBuffer>> source = ImageGeneratorSource::MakeFrom(
+      std::move(generator), !mipmapped, !(renderFlags & RenderFlags::NoAsyncTasks));
+  if (source == nullptr) return nullptr;
+  return createTextureProxy(std::move(source), width, height, alphaOnly, mipmapped);
+}
+
 std::shared_ptr<GPUBufferProxy> ProxyProvider::createReadbackBufferProxy(size_t size) {
   if (size == 0) return nullptr;
   auto proxy = std::make_shared<GPUBufferProxy>();
@@ -74,18 +143,9 @@ std::shared_ptr<TextureProxy> ProxyProvider::createTextureProxy(const UniqueKey&
                                                                 ImageOrigin origin, BackingFit fit,
                                                                 uint32_t renderFlags) {
   if (!TextureView::CheckSizeAndFormat(context_, width, height, format)) return nullptr;
-  if (auto found = findOrWrapTextureProxy(key)) {
-    found->width_ = width;
-    found->height_ = height;
-    return found;
-  }
+  if (auto found = findKeyedTextureProxy(key, width, height)) return found;
   auto proxy = std::make_shared<DeferredTextureProxy>(width, height, format, mipmapped, origin);
-  if (fit == BackingFit::Approx) {
-    proxy->backingStoreWidth_ = ApproxSize(width);
-    proxy->backingStoreHeight_ = ApproxSize(height);
-  }
-  if (!(renderFlags & RenderFlags::NoCacheKey)) proxy->uniqueKey_ = key;
-  addResourceProxy(proxy, key);
+  registerDeferredProxy(proxy, key, fit, renderFlags);
   return proxy;
 }
 
@@ -95,23 +155,14 @@ std::shared_ptr<RenderTargetProxy> ProxyProvider::createRenderTargetProxy(const 
                                                                           ImageOrigin origin, BackingFit fit,
                                                                           uint32_t renderFlags) {
   if (!TextureView::CheckSizeAndFormat(context_, width, height, format)) return nullptr;
-  if (auto found = findOrWrapTextureProxy(key)) {
-    found->width_ = width;
-    found->height_ = height;
-    return found->asRenderTargetProxy();
-  }
+  if (auto found = findKeyedTextureProxy(key, width, height)) return found->asRenderTargetProxy();
   auto* gpu = context_->gpu();
   if (!gpu->isFormatRenderable(format)) return nullptr;
   sampleCount = gpu->getSampleCount(sampleCount, format);
   auto proxy = std::make_shared<TextureRenderTargetProxy>(width, height, format, sampleCount, mipmapped,
                                                           origin, false);
   proxy->setWeakThis(proxy);
-  if (fit == BackingFit::Approx) {
-    proxy->backingStoreWidth_ = ApproxSize(width);
-    proxy->backingStoreHeight_ = ApproxSize(height);
-  }
-  if (!(renderFlags & RenderFlags::NoCacheKey)) proxy->uniqueKey_ = key;
-  addResourceProxy(proxy, key);
+  registerDeferredProxy(proxy, key, fit, renderFlags);
   return proxy;
 }
 

@@ -3,7 +3,11 @@
 #include <memory>
 #include <unordered_map>
 
+#include "vexa/src/core/data.h"
+#include "vexa/src/core/image_buffer.h"
+#include "vexa/src/core/image_generator.h"
 #include "vexa/src/core/unique_id.h"
+#include "vexa/src/gpu/data_source.h"
 #include "vexa/src/gpu/render_target_proxy.h"
 #include "vexa/src/gpu/resource_proxy.h"
 
@@ -30,6 +34,16 @@ class ProxyProvider {
 
   std::shared_ptr<ResourceProxy> findProxy(const UniqueKey& key);
   std::shared_ptr<TextureProxy> findOrWrapTextureProxy(const UniqueKey& key);
+  // An index buffer uploaded from the source (computed on the task pool unless NoAsyncTasks).
+  std::shared_ptr<GPUBufferProxy> createIndexBufferProxy(std::unique_ptr<DataSource<Data>> source,
+                                                         uint32_t renderFlags = 0);
+  // A texture uploaded from pixels: from a source, an image buffer or an image generator.
+  std::shared_ptr<TextureProxy> createTextureProxy(std::shared_ptr<DataSource<ImageBuffer>> source, int width,
+                                                   int height, bool alphaOnly, bool mipmapped = false);
+  std::shared_ptr<TextureProxy> createTextureProxy(std::shared_ptr<ImageBuffer> imageBuffer,
+                                                   bool mipmapped = false);
+  std::shared_ptr<TextureProxy> createTextureProxy(std::shared_ptr<ImageGenerator> generator,
+                                                   bool mipmapped = false, uint32_t renderFlags = 0);
   // A read-back buffer of size bytes, made when the current drawing buffer is submitted.
   std::shared_ptr<GPUBufferProxy> createReadbackBufferProxy(size_t size);
   // A texture whose pixels come from later drawing or copies.
@@ -57,6 +71,11 @@ class ProxyProvider {
 
  private:
   void addResourceProxy(const std::shared_ptr<ResourceProxy>& proxy, const UniqueKey& key);
+  // The proxy registered or cached under key, given the newly asked size; null when none.
+  std::shared_ptr<TextureProxy> findKeyedTextureProxy(const UniqueKey& key, int width, int height);
+  // Sets the backing size for the fit and the key, and registers the new proxy.
+  void registerDeferredProxy(const std::shared_ptr<TextureProxy>& proxy, const UniqueKey& key, BackingFit fit,
+                             uint32_t renderFlags);
 
   Context* context_ = nullptr;
   std::unordered_map<ResourceKey, std::weak_ptr<ResourceProxy>, ResourceKeyHasher> proxyMap_;

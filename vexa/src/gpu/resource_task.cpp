@@ -2,6 +2,9 @@
 
 #include "vexa/src/core/print_error.h"
 #include "vexa/src/gpu/buffer_resource.h"
+#include "vexa/src/gpu/context.h"
+#include "vexa/src/gpu/gpu.h"
+#include "vexa/src/gpu/texture_view.h"
 
 namespace vexa {
 
@@ -23,6 +26,40 @@ std::shared_ptr<Resource> ReadbackBufferCreateTask::onMakeResource(Context* cont
   // A buffer found again in the cache may still be mapped by its last reader.
   resource->gpuBuffer()->unmap();
   return resource;
+}
+
+std::shared_ptr<Resource> GPUBufferUploadTask::onMakeResource(Context* context) {
+  if (source_ == nullptr) return nullptr;
+  auto data = source_->getData();
+  if (data == nullptr || data->size() == 0) {
+    PrintError("GPUBufferUploadTask::onMakeResource() Failed to get data!");
+    return nullptr;
+  }
+  const uint32_t usage = bufferType_ != 0 ? GPUBufferUsage::VERTEX : GPUBufferUsage::INDEX;
+  auto resource = BufferResource::Make(context, data->size(), usage);
+  if (resource == nullptr) {
+    PrintError("GPUBufferUploadTask::onMakeResource() Failed to create buffer!");
+    return nullptr;
+  }
+  context->gpu()->queue()->writeBuffer(resource->gpuBuffer(), 0, data->data(), data->size());
+  source_ = nullptr;
+  return resource;
+}
+
+std::shared_ptr<Resource> TextureUploadTask::onMakeResource(Context* context) {
+  if (source_ == nullptr) return nullptr;
+  auto imageBuffer = source_->getData();
+  if (imageBuffer == nullptr) {
+    PrintError("TextureUploadTask::onMakeResource() Failed to decode the image!");
+    return nullptr;
+  }
+  auto view = TextureView::MakeFromImageBuffer(context, std::move(imageBuffer), mipmapped_);
+  if (view == nullptr) {
+    PrintError("TextureUploadTask::onMakeResource() Failed to upload the texture view!");
+    return nullptr;
+  }
+  source_ = nullptr;
+  return view;
 }
 
 }  // namespace vexa

@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include "vexa/src/core/data.h"
+#include "vexa/src/core/image_buffer.h"
+#include "vexa/src/gpu/data_source.h"
 #include "vexa/src/gpu/resource.h"
 #include "vexa/src/gpu/resource_proxy.h"
 
@@ -35,6 +38,36 @@ class ReadbackBufferCreateTask final : public ResourceTask {
 
  private:
   size_t size_ = 0;
+};
+
+// Uploads index (bufferType 0) or vertex data into a new buffer.
+class GPUBufferUploadTask final : public ResourceTask {
+ public:
+  GPUBufferUploadTask(std::shared_ptr<ResourceProxy> proxy, int bufferType,
+                      std::unique_ptr<DataSource<Data>> source)
+      : ResourceTask(std::move(proxy)), bufferType_(bufferType), source_(std::move(source)) {}
+
+ protected:
+  std::shared_ptr<Resource> onMakeResource(Context* context) override;
+
+ private:
+  int bufferType_ = 0;
+  std::unique_ptr<DataSource<Data>> source_;
+};
+
+// Uploads decoded or generated pixels into a new texture.
+class TextureUploadTask final : public ResourceTask {
+ public:
+  TextureUploadTask(std::shared_ptr<ResourceProxy> proxy, std::shared_ptr<DataSource<ImageBuffer>> source,
+                    bool mipmapped)
+      : ResourceTask(std::move(proxy)), source_(std::move(source)), mipmapped_(mipmapped) {}
+
+ protected:
+  std::shared_ptr<Resource> onMakeResource(Context* context) override;
+
+ private:
+  std::shared_ptr<DataSource<ImageBuffer>> source_;
+  bool mipmapped_ = false;
 };
 
 }  // namespace vexa
