@@ -7,9 +7,11 @@
 #include "vexa/src/gpu/device.h"
 #include "vexa/src/gpu/drawing_buffer.h"
 #include "vexa/src/gpu/drawing_manager.h"
+#include "vexa/src/gpu/global_cache.h"
 #include "vexa/src/gpu/gpu.h"
 #include "vexa/src/gpu/proxy_provider.h"
 #include "vexa/src/gpu/resource_cache.h"
+#include "vexa/src/gpu/shader_language_caps.h"
 
 namespace vexa {
 
@@ -17,6 +19,8 @@ Context::Context(Device* device, GPU* gpu)
     : device_(device),
       gpu_(gpu),
       uniqueID_(UniqueID::Next()),
+      shaderCaps_(std::make_unique<ShaderLanguageCaps>(*gpu->info(), *gpu->limits())),
+      globalCache_(std::make_unique<GlobalCache>(this)),
       resourceCache_(std::make_unique<ResourceCache>(this)),
       drawingManager_(std::make_unique<DrawingManager>(this)),
       proxyProvider_(std::make_unique<ProxyProvider>(this)) {}
@@ -25,6 +29,7 @@ Context::~Context() {
   pendingDrawingBuffers_.clear();
   proxyProvider_ = nullptr;
   drawingManager_ = nullptr;
+  globalCache_ = nullptr;
   resourceCache_ = nullptr;
 }
 

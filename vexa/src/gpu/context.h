@@ -13,9 +13,11 @@ class Device;
 class DrawingBuffer;
 class DrawingManager;
 class GPU;
+class GlobalCache;
 class ProxyProvider;
 class RenderTargetOwner;
 class ResourceCache;
+struct ShaderLanguageCaps;
 
 // What a flush produced: the drawing buffer to submit, named by its id and generation.
 struct Recording {
@@ -40,6 +42,8 @@ class Context {
   ResourceCache* resourceCache() const { return resourceCache_.get(); }
   DrawingManager* drawingManager() const { return drawingManager_.get(); }
   ProxyProvider* proxyProvider() const { return proxyProvider_.get(); }
+  const ShaderLanguageCaps* shaderCaps() const { return shaderCaps_.get(); }
+  GlobalCache* globalCache() const { return globalCache_.get(); }
   // The allocator of the current drawing buffer, in which this flush's tasks and ops live.
   BlockAllocator* drawingAllocator();
 
@@ -56,6 +60,8 @@ class Context {
   Device* device_ = nullptr;
   GPU* gpu_ = nullptr;
   uint32_t uniqueID_ = 0;
+  std::unique_ptr<ShaderLanguageCaps> shaderCaps_;
+  std::unique_ptr<GlobalCache> globalCache_;
   std::unique_ptr<ResourceCache> resourceCache_;
   std::unique_ptr<DrawingManager> drawingManager_;
   std::unique_ptr<ProxyProvider> proxyProvider_;

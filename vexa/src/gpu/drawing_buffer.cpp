@@ -4,6 +4,7 @@
 
 #include "vexa/src/core/unique_id.h"
 #include "vexa/src/gpu/context.h"
+#include "vexa/src/gpu/global_cache.h"
 #include "vexa/src/gpu/gpu.h"
 #include "vexa/src/gpu/render_target_proxy.h"
 #include "vexa/src/gpu/render_task.h"
@@ -63,7 +64,9 @@ std::shared_ptr<CommandBuffer> DrawingBuffer::encode() {
   vertexUsage_.add(vertexAllocator_.usedSize());
   instanceUsage_.add(instanceAllocator_.usedSize());
   drawingUsage_.add(drawingAllocator_.usedSize());
-  return encoder->finish();
+  auto commandBuffer = encoder->finish();
+  context_->globalCache()->resetUniformBuffer();
+  return commandBuffer;
 }
 
 void DrawingBuffer::notifyFlushTargets(Context* context) {

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <list>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "vexa/src/core/bytes_key.h"
+#include "vexa/src/gpu/gpu_resource.h"
+#include "vexa/src/gpu/recent_max_tracker.h"
+
+namespace vexa {
+
+class Context;
+class Program;
+
+// The uniform buffers one submission fills, recycled once the GPU has finished it.
+struct UniformFrameSlot {
+  std::vector<std::shared_ptr<GPUBuffer>> buffers;
+  size_t bufferIndex = 0;
+  size_t bufferOffset = 0;
+  int64_t submissionTime = 0;
+};
+
+// Per-context store of the GPU objects many draws share across flushes: programs by key (at
+// most 256, least recently used evicted) and the ring of uniform buffers. Used only on the
+// context's thread.
+class GlobalCache {
+ public:
+  static constexpr size_t kMaxProgramCount = 256;
+  static constexpr size_t kUniformBufferSize = 65536;
+  static constexpr size_t kBufferCountHistory = 10;
+
+  explicit GlobalCache(Context* context);
+  ~GlobalCache();
+
+  // The program of the key, made the most recently used; null when none is cached.
+  std::shared_ptr<Program> findProgram(const BytesKey& programKey);
+  void addProgram(const BytesKey& programKey, std::shared_ptr<Program> program);
+  size_t programCount() const { return programMap_.size(); }
+
+  // A uniform buffer and, in outOffset, where requestSize bytes may be written; null on failure.
+  std::shared_ptr<GPUBuffer> findOrCreateUniformBuffer(size_t requestSize, size_t* outOffset);
+  // Closes the current frame slot for the submission being prepared and takes a free one.
+  void resetUniformBuffer();
+  size_t uniformFrameCount() const { return uniformFrames_.size(); }
+  const UniformFrameSlot& currentUniformFrame() const { return *currentFrame_; }
+
+ private:
+  std::shared_ptr<GPUBuffer> createRingBuffer();
+
+  Context* context_ = nullptr;
+  std::list<Program*> programLRU_;
+  std::unordered_map<BytesKey, std::shared_ptr<Program>, BytesKeyHasher> programMap_;
+  std::vector<std::unique_ptr<UniformFrameSlot>> uniformFrames_;
+  UniformFrameSlot* currentFrame_ = nullptr;
+  RecentMaxTracker bufferCountHistory_{kBufferCountHistory};
+};
+
+}  // namespace vexa
