@@ -22,8 +22,10 @@ constexpr float kCheapDistLimit = 0.5f;
 // little, so the quadrature that measures each is exact to far below 0.1% at any size.
 constexpr float kRelativeCurviness = 1.0f / 16;
 
-// Relative agreement of a conic piece's quadrature with that of its halves.
+// Relative agreement of a conic piece's quadrature with that of its halves, sought down to
+// pieces 2^-12 of the conic's parameter range.
 constexpr double kQuadratureAgreement = 1e-4;
+constexpr int kMinUnevenSpan = kMaxTValue >> 12;
 
 // Three-point Gauss-Legendre nodes on [0, 1] and their weights.
 constexpr double kNodes[3] = {0.1127016653792583114820735, 0.5, 0.8872983346207416885179265};
@@ -71,6 +73,15 @@ double conicLength(const Conic& conic, double t0, double t1) {
     sum += kWeights[k] * std::sqrt(vx * vx + vy * vy);
   }
   return sum * (t1 - t0);
+}
+
+// The finest tolerance worth cutting to: 2^-20 of the largest coordinate magnitude, eight float
+// steps. Pieces finer than that cannot be told apart in float, and chasing them (huge
+// coordinates) would only multiply the pieces.
+float coordinateResolution(const Point* pts, int count) {
+  float magnitude = 0;
+  for (int i = 0; i < count; ++i) magnitude = std::max({magnitude, std::fabs(pts[i].x), std::fabs(pts[i].y)});
+  return magnitude * 0x1p-20f;
 }
 
 template <int N>
@@ -305,13 +316,16 @@ float ContourMeasureIter::computeConicSegs(const Conic& conic, float distance, i
   Point halfPt = conic.evalAt(tValue2Scalar(halft));
   if (!halfPt.isFinite()) return distance;
   const float span = pathgeom::distance(minPt, halfPt) + pathgeom::distance(halfPt, maxPt);
-  const float tolerance = std::min(tolerance_, kRelativeCurviness * span);
+  const float tolerance =
+      std::max(std::min(tolerance_, kRelativeCurviness * span), coordinateResolution(conic.pts, 3));
   // A weight far from 1 paces the conic unevenly even where it is nearly straight: the
   // quadrature of the halves must agree with that of the whole.
   const double t0 = tValue2Scalar(mint), tHalf = tValue2Scalar(halft), t1 = tValue2Scalar(maxt);
   const double whole = conicLength(conic, t0, t1);
   const double halves = conicLength(conic, t0, tHalf) + conicLength(conic, tHalf, t1);
-  const bool uneven = !(std::abs(halves - whole) <= kQuadratureAgreement * halves);
+  // Bounded in depth: extreme weights would otherwise halve down to the parameter's resolution.
+  const bool uneven = maxt - mint > kMinUnevenSpan && std::isfinite(halves) &&
+                      std::abs(halves - whole) > kQuadratureAgreement * halves;
   if (tspanBigEnough(maxt - mint) && (uneven || conicTooCurvy(minPt, halfPt, maxPt, tolerance))) {
     distance = computeConicSegs(conic, distance, mint, minPt, halft, halfPt, ptIndex, cm);
     distance = computeConicSegs(conic, distance, halft, halfPt, maxt, maxPt, ptIndex, cm);
@@ -334,7 +348,8 @@ float ContourMeasureIter::computePolySegs(const Point pts[N], float distance, in
                                           unsigned ptIndex, ContourMeasure* cm) {
   static_assert(N == 3 || N == 4);
   auto tooCurvy = [&] {
-    const float tolerance = std::min(tolerance_, kRelativeCurviness * polygonLength<N>(pts));
+    const float tolerance = std::max(std::min(tolerance_, kRelativeCurviness * polygonLength<N>(pts)),
+                                     coordinateResolution(pts, N));
     if constexpr (N == 3) {
       return quadTooCurvy(pts, tolerance);
     } else {

@@ -263,6 +263,16 @@ TEST(ContourMeasureTest, LengthsAtTheDefaultScaleWithinATenthOfAPercent) {
       }
     }
   }
+  // Circles from a thousandth of a unit to 1e30 units: huge ones are cut no finer than their
+  // float coordinates resolve (not into a million pieces per quarter).
+  for (float radius : {1e-3f, 1e4f, 1e30f}) {
+    Path circle;
+    circle.addCircle(0, 0, radius);
+    ContourMeasureIter iter(circle, false);
+    auto m = iter.next();
+    ASSERT_NE(m, nullptr);
+    EXPECT_NEAR(m->length(), 2 * std::numbers::pi * radius, 1e-3 * 2 * std::numbers::pi * radius) << radius;
+  }
 }
 
 TEST(ContourMeasureTest, PositionsLieOnTheCurveAtTheirArcLength) {
