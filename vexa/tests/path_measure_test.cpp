@@ -79,11 +79,10 @@ TEST(PathMeasureTest, CurveLengthsMatchLib2geom) {
     path.cubicTo(c[1], c[2], c[3]);
     double theirs = Geom::bezier_length(Geom::Point(c[0].x, c[0].y), Geom::Point(c[1].x, c[1].y),
                                         Geom::Point(c[2].x, c[2].y), Geom::Point(c[3].x, c[3].y), 1e-6);
-    // At resolution scale 1 curves are measured along chords within half a unit of the curve,
-    // which comes out slightly short.
+    // Pieces are measured along the curve, not by their chords: within a thousandth at
+    // resolution scale 1.
     float ours = PathMeasure::MakeFrom(path)->getLength();
-    EXPECT_LE(ours, theirs);
-    EXPECT_NEAR(ours, theirs, theirs * 3e-3);
+    EXPECT_NEAR(ours, theirs, theirs * 1e-3);
   }
 }
 
