@@ -1,5 +1,6 @@
 #include "bridge_service/src/https_server.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <string_view>
@@ -8,7 +9,8 @@
 #include "bridge_service/src/bridge_endpoints.h"
 #include "bridge_service/src/bridge_helpers.h"
 #include "bridge_service/src/bridge_log.h"
-#include "bridge_service/src/tls_connection.h"
+#include "bridge_service/src/handler_pool.h"
+#include "bridge_service/src/server_loop.h"
 
 namespace bridge_service {
 
@@ -106,14 +108,12 @@ bool HttpsServer::Start() {
     listenSocket_.Close();
     return false;
   }
+  listenSocket_.SetNonBlocking(true);  // the loops share it; whoever comes second finds nothing
   running_.store(true);
-  try {
-    std::lock_guard<std::mutex> lock(connectionMutex_);
-    workers_.emplace_back(&HttpsServer::AcceptLoop, this);
-  } catch (...) {
+  if (!StartLoops()) {
     running_.store(false);
     listenSocket_.Close();
-    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    return false;
   }
   WriteLog(LogLevel::Info, "Started on https://" + config_.host + ":" + std::to_string(config_.port));
   WriteLog(LogLevel::Debug,
@@ -140,17 +140,8 @@ bool HttpsServer::BindWithFallback() {
 bool HttpsServer::Stop() {
   std::lock_guard<std::mutex> lock(lifecycleMutex_);
   if (!running_.exchange(false)) return false;
-  // Wake the threads waiting in accept first and close the socket only after they have let go of
-  // it: on Linux a close does not interrupt a blocked accept, and a reused descriptor number could
-  // be accepted on.
-  listenSocket_.Shutdown();
-  // Connections in service are finished first; threads that come back find the socket shut down.
-  std::vector<std::thread> workers;
-  {
-    std::lock_guard<std::mutex> lock(connectionMutex_);
-    workers.swap(workers_);
-  }
-  for (std::thread& worker : workers) worker.join();
+  // Connections in service are finished first.
+  StopLoops();
   listenSocket_.Close();
   WriteLog(LogLevel::Info, "Stopped");
   return true;
@@ -179,89 +170,56 @@ void HttpsServer::DelayedStop() {
   delayedDone_.notify_all();
 }
 
-void HttpsServer::AcceptLoop() {
-  std::unique_lock<std::mutex> lock(connectionMutex_);
-  while (running_.load()) {
-    ++idleWorkers_;
-    lock.unlock();
-    TcpSocket client = listenSocket_.Accept();
-    lock.lock();
-    --idleWorkers_;
-    if (!client.IsValid()) {
-      if (running_.load()) {
-        WriteLog(LogLevel::Error, "Accept failed: " + std::to_string(LastSocketError()));
-        // A lasting failure (descriptors exhausted) would otherwise spin and flood the log.
-        lock.unlock();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        lock.lock();
-      }
-      continue;
+bool HttpsServer::StartLoops() {
+  unsigned processors = std::thread::hardware_concurrency();
+  int count = std::clamp(static_cast<int>(processors), 1, kMaxServerLoops);
+  handlers_ = std::make_unique<HandlerPool>(kMaxHandlerThreads);
+  for (int i = 0; i < count; ++i) {
+    // The bound is shared out; a loop at its share stops accepting.
+    int share = kMaxOpenConnections / count + (i < kMaxOpenConnections % count ? 1 : 0);
+    loops_.push_back(std::make_unique<ServerLoop>(*this, tlsContext_, *handlers_, listenSocket_, share));
+    if (!loops_.back()->Init()) {
+      WriteLog(LogLevel::Error, "Failed to create event loop: " + std::to_string(LastSocketError()));
+      loops_.clear();
+      handlers_.reset();
+      return false;
     }
-    // Keep one thread waiting in accept while this one serves, up to the bound. Stop sets
-    // `running_` before it takes the lock to collect the threads, so none is added after that.
-    if (idleWorkers_ == 0 && running_.load() && static_cast<int>(workers_.size()) < kMaxOpenConnections) {
-      try {
-        workers_.emplace_back(&HttpsServer::AcceptLoop, this);
-      } catch (const std::system_error& e) {
-        WriteLog(LogLevel::Error, std::string("Failed to start connection thread: ") + e.what());
-      }
-    }
-    lock.unlock();
-    ServeConnection(std::move(client));
-    lock.lock();
   }
+  try {
+    for (auto& loop : loops_) loopThreads_.emplace_back(&ServerLoop::Run, loop.get());
+  } catch (...) {
+    StopLoops();
+    running_.store(false);
+    listenSocket_.Close();
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  }
+  return true;
 }
 
-void HttpsServer::ServeConnection(TcpSocket client) {
-  if (!client.SetReceiveTimeout(kClientTimeoutMs)) {
-    WriteLog(LogLevel::Debug, "Failed to set client receive timeout");
-    return;
-  }
-  client.SetSendTimeout(kClientTimeoutMs);
-  client.SetNoDelay(true);
-  TlsConnection connection;
-  connection.SetDeadline(Clock::now() + std::chrono::milliseconds(kClientTimeoutMs));
-  if (!connection.Accept(client, tlsContext_)) return;  // `client` closes itself
-  HandleConnection(connection);
-  connection.Close();
+void HttpsServer::StopLoops() {
+  for (auto& loop : loops_) loop->RequestStop();
+  for (std::thread& thread : loopThreads_) thread.join();
+  loopThreads_.clear();
+  // Every answer a handler owed has been written by now.
+  if (handlers_) handlers_->Stop();
+  loops_.clear();
+  handlers_.reset();
 }
 
-void HttpsServer::HandleConnection(TlsConnection& connection) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(kClientTimeoutMs);
-  connection.SetDeadline(deadline);
-  std::string buffer;
-  auto answer = [&](const HttpResponse& response) {
-    std::string bytes = SerializeResponse(response);
-    connection.SetDeadline(Clock::now() + std::chrono::milliseconds(kClientTimeoutMs));
-    connection.Write(bytes.data(), static_cast<int>(bytes.size()));
-  };
-  char chunk[4096];
-  while (true) {
-    size_t end = buffer.size() >= 4 ? buffer.find("\r\n\r\n") : std::string::npos;
-    if (end != std::string::npos) {
-      size_t headSize = end + 4;
-      if (headSize > kMaxRequestHeadBytes) {
-        answer(MakeJsonError(431, "Request Header Too Large"));
-        return;
-      }
-      buffer.resize(headSize);
-      HttpRequest request;
-      if (!ParseRequest(buffer, request))
-        answer(MakeJsonError(400, "Bad Request"));
-      else
-        answer(Route(request));
-      return;
-    }
-    if (buffer.size() >= kMaxRequestHeadBytes) {
-      answer(MakeJsonError(431, "Request Header Too Large"));
-      return;
-    }
-    if (Clock::now() >= deadline) return;
-    int n = connection.Read(chunk, sizeof(chunk));
-    if (n <= 0) return;
-    buffer.append(chunk, static_cast<size_t>(n));
-    if (Clock::now() >= deadline && buffer.find("\r\n\r\n") == std::string::npos) return;
+RequestHead CheckRequestHead(std::string& buffer) {
+  size_t end = buffer.size() >= 4 ? buffer.find("\r\n\r\n") : std::string::npos;
+  if (end != std::string::npos) {
+    size_t headSize = end + 4;
+    if (headSize > kMaxRequestHeadBytes) return RequestHead::kTooLarge;
+    buffer.resize(headSize);
+    return RequestHead::kComplete;
   }
+  return buffer.size() >= kMaxRequestHeadBytes ? RequestHead::kTooLarge : RequestHead::kIncomplete;
+}
+
+bool MayBlock(const HttpRequest& request) {
+  return request.method == "GET" &&
+         (request.path == "/tovra/desktop/can-open-url" || request.path == "/tovra/desktop/open-url");
 }
 
 HttpResponse HttpsServer::Route(const HttpRequest& request) {

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -16,7 +17,8 @@
 
 namespace bridge_service {
 
-class TlsConnection;
+class HandlerPool;
+class ServerLoop;
 
 // The fallback range searched when the configured port is busy.
 inline constexpr uint16_t kFirstPort = 51551;
@@ -25,10 +27,13 @@ inline constexpr size_t kMaxRequestHeadBytes = 65536;
 // Bounds of one connection: the TLS handshake, the reading of the request head and the writing of
 // the answer each get this long.
 inline constexpr int kClientTimeoutMs = 5000;
-// Connections served at once, at most: each holds one server thread, made when no other thread is
-// left waiting in accept and kept until Stop. While this many are open, the next client waits in
-// the listen backlog.
-inline constexpr int kMaxOpenConnections = 128;
+// Connections open at once, at most, over all of the server's event loops. While this many are
+// open, the next client waits in the listen backlog.
+inline constexpr int kMaxOpenConnections = 512;
+// Event-loop threads: one per processor, up to this many.
+inline constexpr int kMaxServerLoops = 4;
+// Threads that run handlers which may block, at most.
+inline constexpr int kMaxHandlerThreads = 16;
 
 // One web origin allowed to ask for a document to be opened: the Origin header exactly as a browser
 // sends it ("https://host") and the bare host the page sends as its domain parameter.
@@ -53,15 +58,27 @@ struct ServerConfig {
   AllowedOriginTable allowed_origins;
 };
 
+// What the bytes of a request read so far call for. kComplete cuts `buffer` to the head, up to and
+// including its first blank line (anything after it is dropped); kTooLarge: the head is longer than
+// kMaxRequestHeadBytes, or that many bytes hold no end of the head.
+enum class RequestHead { kIncomplete, kComplete, kTooLarge };
+RequestHead CheckRequestHead(std::string& buffer);
+
+// Whether answering `request` may block (it reads the login state and the install, or hands a link
+// to the shell or the embedder's callback), so that it must not run on an event loop.
+bool MayBlock(const HttpRequest& request);
+
 // PEM text of an RSA private key given as one line of Base64 of its PKCS#1 DER: the begin marker,
 // the Base64 in lines of 64 characters (the last may be shorter), the end marker.
 std::string MakeKeyPem(const std::string& keyBase64);
 
-// The local HTTPS endpoint, one request per connection. Its threads each accept a connection and
-// serve it, up to kMaxOpenConnections at once, each within its own deadlines, so that a slow client
-// never delays another. Start/Stop/IsRunning may be called from any thread but the server's own;
-// handlers run on the server's threads, possibly several at once. The configuration and the TLS
-// context are written only by Start before the threads exist; Start and Stop exclude each other.
+// The local HTTPS endpoint, one request per connection. A few event-loop threads (ServerLoop) share
+// the listening socket and serve up to kMaxOpenConnections at once without waiting on any one of
+// them, each within its own deadlines, so that a slow client never delays another; handlers that
+// may block run on a pool of handler threads. Start/Stop/IsRunning may be called from any thread
+// but the server's own; handlers run on the loops and the handler threads, possibly several at
+// once. The configuration and the TLS context are written only by Start before the threads exist;
+// Start and Stop exclude each other.
 class HttpsServer {
  public:
   explicit HttpsServer(ServerConfig config);
@@ -79,10 +96,8 @@ class HttpsServer {
   const ServerConfig& config() const { return config_; }
   uint16_t port() const { return config_.port; }
 
-  // Answers one request (exposed for tests; normally called by HandleConnection).
+  // Answers one parsed request.
   HttpResponse Route(const HttpRequest& request);
-  // Reads one request head from the connection and writes one answer.
-  void HandleConnection(TlsConnection& connection);
   // Runs DelayedStop on a detached thread of its own; throws std::system_error when the thread
   // cannot be started. The destructor waits for such threads.
   void StartDelayedStop();
@@ -90,11 +105,13 @@ class HttpsServer {
  private:
   // Body of the thread of StartDelayedStop: waits 100 ms on the monotonic clock, then stops.
   void DelayedStop();
-  // Body of every server thread: accept one connection, serve it, repeat until stopped.
-  void AcceptLoop();
-  // Handshake, request and answer of one client.
-  void ServeConnection(TcpSocket client);
   bool BindWithFallback();
+  // Makes the handler pool and the loops and starts the loops' threads; false (with an Error line)
+  // when the system refuses a loop's descriptors. Throws std::system_error when a thread cannot be
+  // started. Either failure leaves no loop behind.
+  bool StartLoops();
+  // Asks the loops to stop, waits until their open connections have ended, and joins them.
+  void StopLoops();
 
   ServerConfig config_;
   std::atomic<bool> running_{false};
@@ -104,10 +121,9 @@ class HttpsServer {
   // key text has been wiped.
   bool tlsLoaded_ = false;
 
-  // The server's threads, and how many of them wait in accept, under this lock.
-  std::mutex connectionMutex_;
-  std::vector<std::thread> workers_;
-  int idleWorkers_ = 0;  // in (or on the way to) accept
+  std::unique_ptr<HandlerPool> handlers_;
+  std::vector<std::unique_ptr<ServerLoop>> loops_;
+  std::vector<std::thread> loopThreads_;
 
   // Serialises Start and Stop: a second Stop waits until the first has joined the server's threads.
   std::mutex lifecycleMutex_;

@@ -1,6 +1,7 @@
 #include "bridge_service/src/tcp_socket.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -61,6 +62,14 @@ TcpSocket TcpSocket::Accept() {
   return TcpSocket(fd);
 }
 
+TcpSocket TcpSocket::AcceptNonBlocking() {
+  if (fd_ < 0) {
+    errno = EBADF;
+    return TcpSocket();
+  }
+  return TcpSocket(::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+}
+
 bool TcpSocket::SetReuseAddress(bool on) {
   int value = on ? 1 : 0;
   return fd_ >= 0 && ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &value, sizeof(value)) == 0;
@@ -86,6 +95,14 @@ bool TcpSocket::SetSendTimeout(int milliseconds) {
 bool TcpSocket::SetNoDelay(bool on) {
   int value = on ? 1 : 0;
   return fd_ >= 0 && ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &value, sizeof(value)) == 0;
+}
+
+bool TcpSocket::SetNonBlocking(bool on) {
+  if (fd_ < 0) return false;
+  int flags = ::fcntl(fd_, F_GETFL);
+  if (flags < 0) return false;
+  flags = on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
+  return ::fcntl(fd_, F_SETFL, flags) == 0;
 }
 
 bool TcpSocket::Shutdown() {

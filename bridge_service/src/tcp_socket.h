@@ -28,12 +28,17 @@ class TcpSocket {
   bool Bind(const std::string& host, uint16_t port);
   bool Listen(int backlog);
   TcpSocket Accept();
+  // Accept for an event loop: returns at once (an empty wrapper, errno EAGAIN) when no connection
+  // is waiting on a non-blocking listening socket, and the accepted socket is non-blocking too.
+  TcpSocket AcceptNonBlocking();
   bool SetReuseAddress(bool on);
   bool SetReceiveTimeout(int milliseconds);
   bool SetSendTimeout(int milliseconds);
   // TCP_NODELAY: small writes (the TLS records of one answer, the close notification) go out at
   // once instead of waiting for the acknowledgement of the previous segment.
   bool SetNoDelay(bool on);
+  // O_NONBLOCK: calls that would wait fail with EAGAIN instead.
+  bool SetNonBlocking(bool on);
   // Wakes a thread blocked in Accept on this socket (on Linux, closing the descriptor does not),
   // so that the socket can be closed only after that thread has let go of it.
   bool Shutdown();

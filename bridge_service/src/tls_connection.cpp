@@ -1,12 +1,8 @@
 #include "bridge_service/src/tls_connection.h"
 
-#include <fcntl.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
-#include <poll.h>
-#include <sys/socket.h>
 
-#include <cerrno>
 #include <string>
 
 #include "bridge_service/src/bridge_log.h"
@@ -14,99 +10,78 @@
 
 namespace bridge_service {
 
-template <typename Op>
-int TlsConnection::Drive(int fd, Op op, int& sslError) {
-  sslError = SSL_ERROR_NONE;
-  while (true) {
-    ERR_clear_error();
-    int result = op();
-    if (result > 0) return result;
-    sslError = SSL_get_error(ssl_, result);
-    short events = 0;
-    if (sslError == SSL_ERROR_WANT_READ)
-      events = POLLIN;
-    else if (sslError == SSL_ERROR_WANT_WRITE)
-      events = POLLOUT;
-    else
-      return result;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
-    if (left <= 0) return -1;
-    pollfd p{fd, events, 0};
-    int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 60'000)));
-    if (ready < 0 && errno != EINTR) return -1;
-  }
-}
-
-bool TlsConnection::Accept(TcpSocket& client, const TlsContext& context) {
-  if (!context.Handle() || !client.IsValid()) return false;
+bool TlsConnection::Begin(TcpSocket& client, const TlsContext& context) {
+  if (!context.Handle() || !client.IsValid() || ssl_) return false;
   SSL* ssl = SSL_new(context.Handle());
   if (!ssl) {
     WriteLog(LogLevel::Error, "TLS: Failed to create SSL object");
     ERR_clear_error();
     return false;
   }
-  int fd = client.Handle();
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  SSL_set_fd(ssl, fd);
+  client.SetNonBlocking(true);
+  SSL_set_fd(ssl, client.Handle());
   ssl_ = ssl;
-  int sslError = SSL_ERROR_NONE;
-  int result = Drive(
-      fd, [ssl] { return SSL_accept(ssl); }, sslError);
-  if (result > 0) {
-    socket_ = std::move(client);
-    return true;
+  socket_ = std::move(client);
+  lastError_ = 0;
+  broken_ = false;
+  return true;
+}
+
+TlsIo TlsConnection::Outcome(int result) {
+  if (result > 0) return TlsIo::kDone;
+  lastError_ = SSL_get_error(ssl_, result);
+  switch (lastError_) {
+    case SSL_ERROR_WANT_READ:
+      return TlsIo::kWantRead;
+    case SSL_ERROR_WANT_WRITE:
+      return TlsIo::kWantWrite;
+    case SSL_ERROR_ZERO_RETURN:  // the peer's close notification
+      return TlsIo::kFailed;
+    default:
+      // The error queue belongs to the thread, which serves other connections next.
+      ERR_clear_error();
+      broken_ = true;
+      return TlsIo::kFailed;
   }
-  WriteLog(LogLevel::Debug, "TLS: Handshake failed, SSL error: " + std::to_string(sslError));
-  ERR_clear_error();
-  SSL_free(ssl);
+}
+
+TlsIo TlsConnection::Handshake() {
+  if (!ssl_) return TlsIo::kFailed;
+  return Outcome(SSL_accept(ssl_));
+}
+
+void TlsConnection::AbandonHandshake() {
+  WriteLog(LogLevel::Debug, "TLS: Handshake failed, SSL error: " + std::to_string(lastError_));
+  if (ssl_) SSL_free(ssl_);
   ssl_ = nullptr;
-  return false;
 }
 
-int TlsConnection::Read(char* buffer, int maxBytes) {
-  if (!ssl_) return -1;
-  int sslError = SSL_ERROR_NONE;
-  return Drive(
-      socket_.Handle(), [&] { return SSL_read(ssl_, buffer, maxBytes); }, sslError);
+TlsIo TlsConnection::Read(char* buffer, int maxBytes, int& bytesRead) {
+  bytesRead = 0;
+  if (!ssl_) return TlsIo::kFailed;
+  int result = SSL_read(ssl_, buffer, maxBytes);
+  if (result > 0) bytesRead = result;
+  return Outcome(result);
 }
 
-int TlsConnection::Write(const char* buffer, int bytes) {
-  if (!ssl_) return -1;
-  int sslError = SSL_ERROR_NONE;
-  return Drive(
-      socket_.Handle(), [&] { return SSL_write(ssl_, buffer, bytes); }, sslError);
+TlsIo TlsConnection::Write(const char* buffer, int bytes) {
+  if (!ssl_) return TlsIo::kFailed;
+  return Outcome(SSL_write(ssl_, buffer, bytes));
+}
+
+void TlsConnection::ShutdownTls() {
+  if (!ssl_) return;
+  if (!broken_) {
+    SSL_shutdown(ssl_);
+    ERR_clear_error();
+  }
+  SSL_free(ssl_);
+  ssl_ = nullptr;
 }
 
 void TlsConnection::Close() {
-  if (ssl_) {
-    SSL_shutdown(ssl_);
-    ERR_clear_error();
-    SSL_free(ssl_);
-    ssl_ = nullptr;
-    LingerBeforeClose();
-  }
+  ShutdownTls();
   socket_.Close();
-}
-
-void TlsConnection::LingerBeforeClose() {
-  // Closing a socket that still has unread input (the rest of an oversized head, a pipelined
-  // request) makes the kernel send a reset, which can destroy the answer before the client has
-  // read it. Half-close, then discard input until the client closes or a short bound passes.
-  int fd = socket_.Handle();
-  if (fd < 0 || ::shutdown(fd, SHUT_WR) != 0) return;
-  const auto until = Clock::now() + std::chrono::milliseconds(kLingerMs);
-  size_t drained = 0;
-  char buf[4096];
-  while (drained < kLingerMaxBytes) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-    if (left <= 0) return;
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(left)) <= 0) return;
-    ssize_t n = ::recv(fd, buf, sizeof(buf), 0);
-    if (n <= 0) return;
-    drained += static_cast<size_t>(n);
-  }
 }
 
 }  // namespace bridge_service

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <chrono>
-
 #include "bridge_service/src/tcp_socket.h"
 
 typedef struct ssl_st SSL;
@@ -10,48 +8,53 @@ namespace bridge_service {
 
 class TlsContext;
 
-// One server-side TLS connection over one accepted client socket, used by the one server thread
-// that serves it.
-//
-// The socket is switched to non-blocking mode and every operation waits with poll() no later than
-// the connection's deadline, so a client that trickles bytes cannot keep a handshake or a read
-// going: a blocking SSL_accept/SSL_read would restart the receive timeout for every byte.
+// How a step of a non-blocking TLS connection ended.
+enum class TlsIo {
+  kDone,       // finished
+  kWantRead,   // call again once the socket is readable
+  kWantWrite,  // call again once the socket is writable
+  kFailed,     // closed by the peer or failed for good
+};
+
+// One server-side TLS connection over one accepted, non-blocking client socket, driven step by
+// step by the event loop that owns it: no call waits. Used by one thread at a time.
 class TlsConnection {
  public:
-  using Clock = std::chrono::steady_clock;
-
   TlsConnection() = default;
   ~TlsConnection() { Close(); }
   TlsConnection(const TlsConnection&) = delete;
   TlsConnection& operator=(const TlsConnection&) = delete;
 
-  // Operations started after this moment fail at once; operations in progress give up then.
-  void SetDeadline(Clock::time_point deadline) { deadline_ = deadline; }
-
-  // Runs the server handshake. On success the connection owns the socket (the caller's wrapper is
-  // left empty); on failure the socket stays with the caller.
-  bool Accept(TcpSocket& client, const TlsContext& context);
-  // Bytes read (> 0), or 0 / negative on close, error or deadline; -1 without a handshake.
-  int Read(char* buffer, int maxBytes);
-  // Bytes written (all of them), or 0 / negative on failure; -1 without a handshake.
-  int Write(const char* buffer, int bytes);
-  // Sends the close notification once (without waiting for the peer's), frees the connection and
-  // closes the socket. Closing twice does nothing more.
+  // Takes over the client socket (switched to non-blocking mode) and prepares the server side of
+  // the handshake. False, with the socket left with the caller, when no TLS handle can be made.
+  bool Begin(TcpSocket& client, const TlsContext& context);
+  // Runs the handshake as far as the socket allows.
+  TlsIo Handshake();
+  // Logs a handshake that failed or ran out of time, with the last TLS error code, and frees the
+  // TLS handle without a close notification.
+  void AbandonHandshake();
+  // kDone with `bytesRead` > 0, kWantRead / kWantWrite, or kFailed on close or error.
+  TlsIo Read(char* buffer, int maxBytes, int& bytesRead);
+  // kDone once all `bytes` are written. A call after kWantRead / kWantWrite must pass the same
+  // buffer and count.
+  TlsIo Write(const char* buffer, int bytes);
+  // Sends the close notification once, without waiting for the peer's, and frees the TLS handle.
+  // The socket stays open.
+  void ShutdownTls();
+  // ShutdownTls, then closes the socket. Closing twice does nothing more.
   void Close();
 
- private:
-  // Repeats an SSL call until it succeeds, fails for good or the deadline passes. Returns the
-  // call's last result; `sslError` receives SSL_get_error of a failure.
-  template <typename Op>
-  int Drive(int fd, Op op, int& sslError);
-  void LingerBeforeClose();
+  int Handle() const { return socket_.Handle(); }
+  bool HasTls() const { return ssl_ != nullptr; }
 
-  static constexpr int kLingerMs = 1000;
-  static constexpr size_t kLingerMaxBytes = 256 * 1024;
+ private:
+  // Maps the result of an SSL call; records the error code and whether the connection broke.
+  TlsIo Outcome(int result);
 
   SSL* ssl_ = nullptr;
   TcpSocket socket_;
-  Clock::time_point deadline_ = Clock::time_point::max();
+  int lastError_ = 0;
+  bool broken_ = false;  // a fatal error happened: no close notification may follow
 };
 
 }  // namespace bridge_service

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "bridge_service/src/bridge_endpoints.h"
 #include "bridge_service/src/bridge_helpers.h"
 #include "bridge_service/tests/bridge_test_support.h"
@@ -263,6 +267,63 @@ TEST_F(HttpsServerTest, OpenUrlDecisions) {
   EXPECT_EQ(open(withShell, ok).status, 403);
   EXPECT_NE(log().find("[DEBUG] open-url: token expired"), std::string::npos);
   EXPECT_FALSE(fs::exists(tmp_.path() + "/localdata/Tovra/bridge_state.json"));
+}
+
+TEST_F(HttpsServerTest, BlockingHandlersLeaveOtherRequestsAnsweredAndFinishBeforeStop) {
+  // More callbacks held at once than the server has event loops.
+  constexpr int kHeld = 2 * kMaxServerLoops;
+  std::mutex mutex;
+  std::condition_variable changed;
+  int entered = 0;
+  bool release = false;
+  ServerConfig cfg = config();
+  cfg.open_url_callback = [&](const std::string&) {
+    std::unique_lock<std::mutex> lock(mutex);
+    ++entered;
+    changed.notify_all();
+    changed.wait(lock, [&] { return release; });
+    return true;
+  };
+  writeState(kHost, "42", std::time(nullptr) + 3600);
+  HttpsServer server(cfg);
+  ASSERT_TRUE(server.Start());
+  const uint16_t port = server.port();
+
+  std::vector<HttpReply> opened(kHeld);
+  std::vector<std::thread> openers;
+  for (int i = 0; i < kHeld; ++i) {
+    openers.emplace_back([&, i] {
+      opened[i] = Curl(id_.certPath(), port,
+                       "/tovra/desktop/open-url?domain=web.example&userID=42&url=u" + std::to_string(i),
+                       "-H 'Origin: https://web.example'");
+    });
+  }
+  bool allHeld;
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    allHeld = changed.wait_for(lock, 60s, [&] { return entered == kHeld; });
+  }
+  EXPECT_TRUE(allHeld);
+  // Every handler is still held, and other requests are answered all the same.
+  int answered = 0;
+  for (int i = 0; i < 3; ++i) answered += Curl(id_.certPath(), port, "/health").status == 200;
+  EXPECT_EQ(answered, 3);
+
+  // A stop waits for the held requests and lets them answer.
+  std::thread stopper([&] { EXPECT_TRUE(server.Stop()); });
+  while (server.IsRunning()) std::this_thread::sleep_for(5ms);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    release = true;
+  }
+  changed.notify_all();
+  stopper.join();
+  for (auto& t : openers) t.join();
+  for (HttpReply& reply : opened) {
+    EXPECT_EQ(reply.status, 200) << reply.raw;
+    EXPECT_EQ(reply.body, R"({"success":true})");
+    EXPECT_EQ(reply.headers["access-control-allow-origin"], kOrigin);
+  }
 }
 
 TEST_F(HttpsServerTest, ShutdownAnswersThenStops) {

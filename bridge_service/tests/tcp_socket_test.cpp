@@ -1,8 +1,11 @@
 #include "bridge_service/src/tcp_socket.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 
+#include <cerrno>
 #include <thread>
 
 using namespace bridge_service;
@@ -40,6 +43,39 @@ TEST(TcpSocket, OwnershipAndFailures) {
   EXPECT_EQ(::fcntl(bfd, F_GETFD), -1);
   EXPECT_EQ(b.Close(), 0);
   EXPECT_EQ(b.Close(), kSocketError);
+}
+
+TEST(TcpSocket, NonBlockingAccept) {
+  TcpSocket listener;
+  ASSERT_TRUE(listener.Create());
+  ASSERT_TRUE(listener.Bind("127.0.0.1", 0));
+  ASSERT_TRUE(listener.Listen(4));
+  ASSERT_TRUE(listener.SetNonBlocking(true));
+  EXPECT_NE(::fcntl(listener.Handle(), F_GETFL) & O_NONBLOCK, 0);
+  errno = 0;
+  EXPECT_FALSE(listener.AcceptNonBlocking().IsValid());  // nobody waiting: returns at once
+  EXPECT_EQ(errno, EAGAIN);
+
+  TcpSocket client;
+  ASSERT_TRUE(client.Create());
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(listener.LocalPort());
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(client.Handle(), reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+  TcpSocket accepted = listener.AcceptNonBlocking();
+  ASSERT_TRUE(accepted.IsValid());
+  EXPECT_NE(::fcntl(accepted.Handle(), F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_NE(::fcntl(accepted.Handle(), F_GETFD) & FD_CLOEXEC, 0);
+  char byte;
+  EXPECT_EQ(::recv(accepted.Handle(), &byte, 1, 0), -1);  // nothing sent yet: no waiting either
+  EXPECT_EQ(errno, EAGAIN);
+
+  ASSERT_TRUE(accepted.SetNonBlocking(false));
+  EXPECT_EQ(::fcntl(accepted.Handle(), F_GETFL) & O_NONBLOCK, 0);
+  TcpSocket empty;
+  EXPECT_FALSE(empty.SetNonBlocking(true));
+  EXPECT_FALSE(empty.AcceptNonBlocking().IsValid());
 }
 
 TEST(TcpSocket, ShutdownWakesBlockedAccept) {
