@@ -1,5 +1,6 @@
 #include "vexa/tests/gpu_test_harness.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -74,8 +75,14 @@ std::vector<uint8_t> RenderInSingleThreadedChild(const std::string& name, size_t
   std::string self = "/proc/self/exe";
   std::string quiet = "--gtest_brief=1";
   char* argv[] = {self.data(), const_cast<char*>(filter.c_str()), quiet.data(), nullptr};
+  // The child's own report would only clutter this test's output.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
-  if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, envp.data()) != 0) return {};
+  const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return {};
   int status = 0;
   ::waitpid(pid, &status, 0);
   std::ifstream file(output, std::ios::binary);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "vexa/src/core/unique_id.h"
+#include "vexa/src/gpu/atlas_upload_task.h"
 #include "vexa/src/gpu/context.h"
 #include "vexa/src/gpu/global_cache.h"
 #include "vexa/src/gpu/gpu.h"
@@ -27,6 +28,10 @@ void DrawingBuffer::destroyTasks() {
     if (task != nullptr) task->~ResourceTask();
   }
   resourceTasks_.clear();
+  for (auto* task : atlasTasks_) {
+    if (task != nullptr) task->~AtlasUploadTask();
+  }
+  atlasTasks_.clear();
 }
 
 void DrawingBuffer::addFlushTarget(std::shared_ptr<RenderTargetProxy> proxy) {
@@ -53,6 +58,11 @@ std::shared_ptr<CommandBuffer> DrawingBuffer::encode() {
   for (auto*& task : resourceTasks_) {
     task->execute(context_);
     task->~ResourceTask();
+    task = nullptr;
+  }
+  for (auto*& task : atlasTasks_) {
+    task->upload(context_);
+    task->~AtlasUploadTask();
     task = nullptr;
   }
   auto encoder = context_->gpu()->createCommandEncoder();
@@ -84,7 +94,7 @@ void DrawingBuffer::notifyAfterSubmit(Context* context) {
 }
 
 bool DrawingBuffer::isEmpty() const {
-  return resourceTasks_.empty() && renderTasks_.empty() && submitTargets_.empty();
+  return resourceTasks_.empty() && renderTasks_.empty() && atlasTasks_.empty() && submitTargets_.empty();
 }
 
 void DrawingBuffer::reset() {

@@ -9,6 +9,7 @@
 
 namespace vexa {
 
+class AtlasUploadTask;
 class CommandBuffer;
 class Context;
 class RenderTargetProxy;
@@ -41,12 +42,14 @@ class DrawingBuffer {
   }
   void addResourceTask(ResourceTask* task) { resourceTasks_.push_back(task); }
   void addRenderTask(RenderTask* task) { renderTasks_.push_back(task); }
+  void addAtlasTask(AtlasUploadTask* task) { atlasTasks_.push_back(task); }
   void addFlushTarget(std::shared_ptr<RenderTargetProxy> proxy);
   void addSubmitTarget(std::shared_ptr<RenderTargetProxy> proxy);
   bool hasFlushTarget(const RenderTargetProxy* proxy) const;
   bool hasSubmitTarget(const RenderTargetProxy* proxy) const;
 
-  // Runs the resource tasks, then the render tasks with one encoder, and finishes it.
+  // Runs the resource tasks, the atlas uploads, then the render tasks with one encoder, and
+  // finishes it.
   std::shared_ptr<CommandBuffer> encode();
   void notifyFlushTargets(Context* context);
   void notifyBeforeSubmit(Context* context);
@@ -70,6 +73,7 @@ class DrawingBuffer {
   RecentMaxTracker instanceUsage_{10};
   std::vector<ResourceTask*> resourceTasks_;
   std::vector<RenderTask*> renderTasks_;
+  std::vector<AtlasUploadTask*> atlasTasks_;
 };
 
 }  // namespace vexa

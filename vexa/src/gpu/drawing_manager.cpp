@@ -1,5 +1,6 @@
 #include "vexa/src/gpu/drawing_manager.h"
 
+#include "vexa/src/gpu/atlas_upload_task.h"
 #include "vexa/src/gpu/drawing_buffer.h"
 #include "vexa/src/gpu/render_target_proxy.h"
 #include "vexa/src/gpu/render_task.h"
@@ -25,6 +26,7 @@ DrawingBuffer* DrawingManager::getDrawingBuffer() {
 
 std::shared_ptr<DrawingBuffer> DrawingManager::flush() {
   if (drawingBuffer_ == nullptr) return nullptr;
+  atlasTaskMap_.clear();
   if (drawingBuffer_->isEmpty()) {
     drawingBuffer_->reset();
     return nullptr;
@@ -65,6 +67,22 @@ void DrawingManager::addTransferPixelsTask(std::shared_ptr<RenderTargetProxy> so
   auto* task = buffer->make<TransferPixelsTask>(buffer->drawingAllocator(), std::move(source), srcRect,
                                                 std::move(readbackBuffer));
   if (task != nullptr) buffer->addRenderTask(task);
+}
+
+void DrawingManager::addAtlasCell(std::shared_ptr<TextureProxy> atlasProxy, const Point& atlasOffset,
+                                  std::shared_ptr<ImageCodec> codec) {
+  if (atlasProxy == nullptr || codec == nullptr) return;
+  auto* buffer = getDrawingBuffer();
+  auto& task = atlasTaskMap_[atlasProxy.get()];
+  if (task == nullptr) {
+    task = buffer->make<AtlasUploadTask>(atlasProxy);
+    if (task == nullptr) {
+      atlasTaskMap_.erase(atlasProxy.get());
+      return;
+    }
+    buffer->addAtlasTask(task);
+  }
+  task->addCell(buffer->drawingAllocator(), std::move(codec), atlasOffset);
 }
 
 void DrawingManager::addFlushTarget(std::shared_ptr<RenderTargetProxy> proxy) {

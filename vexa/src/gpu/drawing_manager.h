@@ -2,13 +2,17 @@
 
 #include <deque>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
+#include "vexa/src/core/point.h"
 #include "vexa/src/core/rect.h"
 
 namespace vexa {
 
+class AtlasUploadTask;
 class Context;
+class ImageCodec;
 class DrawingBuffer;
 class GPUBufferProxy;
 class RenderTargetOwner;
@@ -32,6 +36,9 @@ class DrawingManager {
                                std::shared_ptr<TextureProxy> destination, int srcX, int srcY);
   void addTransferPixelsTask(std::shared_ptr<RenderTargetProxy> source, const Rect& srcRect,
                              std::shared_ptr<GPUBufferProxy> readbackBuffer);
+  // Decodes the image into its cell of the atlas (one upload task per atlas and flush).
+  void addAtlasCell(std::shared_ptr<TextureProxy> atlasProxy, const Point& atlasOffset,
+                    std::shared_ptr<ImageCodec> codec);
   void addFlushTarget(std::shared_ptr<RenderTargetProxy> proxy);
   bool hasFlushTarget(const RenderTargetProxy* proxy) const;
   void addSubmitTarget(std::shared_ptr<RenderTargetOwner> owner, std::shared_ptr<RenderTargetProxy> proxy);
@@ -45,6 +52,7 @@ class DrawingManager {
   Context* context_ = nullptr;
   std::shared_ptr<DrawingBuffer> drawingBuffer_;
   std::deque<std::shared_ptr<DrawingBuffer>> bufferPool_;
+  std::unordered_map<const TextureProxy*, AtlasUploadTask*> atlasTaskMap_;
 };
 
 }  // namespace vexa
