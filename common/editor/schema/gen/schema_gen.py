@@ -643,9 +643,10 @@ def gen_message_decl(model, d, out):
         out.append("    uint32_t bits[%d];" % w)
         eight = [f for f in scalars if f.type in ("int64", "uint64")]
         rest = [f for f in scalars if f not in eight]
-        # With an odd number of presence words the 64-bit fields would leave a gap after them;
-        # a 32-bit field fills it, so the block holds no padding there.
-        four = [f for f in rest if scalar_size(model, f) == 4]
+        # With an odd number of presence words the 64-bit fields leave a gap before them; a 32-bit
+        # field declared ahead of every 64-bit field sits there, as in a record laid out in order.
+        first8 = min(f.value for f in eight) if eight else 0
+        four = [f for f in rest if scalar_size(model, f) == 4 and f.value < first8]
         if eight and w % 2 == 1 and four:
             out.append("    %s %s;" % (model.cpp_type(f=four[0]), four[0].store))
             rest.remove(four[0])
@@ -1628,6 +1629,106 @@ def gen_roundtrip(model):
     return "\n".join(out)
 
 
+def gen_random_decls(model):
+    """Test support: random values of every pooled type, drawn from small domains so that equal
+    values recur (floats include -0.0 and a NaN)."""
+    out = ["", '#include "schema_gen/schema_fwd.h"', "", "namespace Schema {", "",
+           "// The source of the random choices: next(n) returns a number below n.",
+           "class RandomChoices {",
+           " public:",
+           "  explicit RandomChoices(uint64_t seed) : state_(seed * 2 + 1) {}",
+           "  uint32_t next(uint32_t n) {",
+           "    state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;",
+           "    return uint32_t((state_ >> 33) % n);",
+           "  }",
+           "",
+           " private:",
+           "  uint64_t state_;",
+           "};", ""]
+    for d in model.defs:
+        if pooled(model, d):
+            out.append("void fillRandom(%s& value, RandomChoices& rng, int depth);" % d.name)
+    out.append("void fillRandom(NodeChange& value, RandomChoices& rng, int depth);")
+    out += ["", "}  // namespace Schema", ""]
+    return "\n".join(out)
+
+
+def random_scalar(model, f):
+    k = model.kind_of(f)
+    if k == "enum":
+        d = model.by_name[f.type]
+        if d.fields:
+            vals = ", ".join("%du" % x.value for x in d.fields[:3])
+            return "::Schema::%s(pick(rng, {%s}))" % (f.type, vals)
+        return "::Schema::%s(rng.next(3))" % f.type
+    if f.type == "string":
+        return 'std::string(pick(rng, {"", "a", "bc"}))'
+    if f.type == "float":
+        return "pick(rng, {0.0f, -0.0f, 1.5f, std::numeric_limits<float>::quiet_NaN()})"
+    if f.type == "bool":
+        return "rng.next(2) == 1"
+    return "%s(rng.next(3))" % SCALARS[f.type][0]
+
+
+def gen_random_impl(model):
+    out = ["", "#include <initializer_list>", "#include <limits>", "", "namespace Schema {", "",
+           "namespace {",
+           "template <class T>",
+           "T pick(RandomChoices& rng, std::initializer_list<T> values) {",
+           "  return values.begin()[rng.next(uint32_t(values.size()))];",
+           "}",
+           "}  // namespace", ""]
+    for d in model.defs:
+        if not pooled(model, d):
+            continue
+        out.append("void fillRandom(%s& value, RandomChoices& rng, int depth) {" % d.name)
+        out.append("  (void)depth;")
+        for f in d.fields:
+            k = model.kind_of(f)
+            chance = "rng.next(2) == 0" if d.kind == "message" else "true"
+            out.append("  if (%s) {" % chance)
+            if f.shared:
+                out.append("    auto bytes = std::make_shared<std::vector<uint8_t>>();")
+                out.append("    for (uint32_t n = rng.next(4), i = 0; i < n; ++i) bytes->push_back(uint8_t(rng.next(3)));")
+                out.append("    value.set_%s(bytes);" % f.cpp)
+            elif f.is_array:
+                out.append("    %s list;" % model.cpp_type(f))
+                if k in ("struct", "message"):
+                    out.append("    for (uint32_t n = depth > 0 ? rng.next(3) : 0, i = 0; i < n; ++i) {")
+                    out.append("      auto e = std::make_shared<::Schema::%s>();" % f.type)
+                    out.append("      fillRandom(*e, rng, depth - 1);")
+                    out.append("      list.push_back(e);")
+                    out.append("    }")
+                else:
+                    out.append("    for (uint32_t n = rng.next(3), i = 0; i < n; ++i) list.push_back(%s);"
+                               % random_scalar(model, f))
+                out.append("    value.set_%s(list);" % f.cpp)
+            elif k in ("struct", "message"):
+                out.append("    if (depth > 0) {")
+                out.append("      auto e = std::make_shared<::Schema::%s>();" % f.type)
+                out.append("      fillRandom(*e, rng, depth - 1);")
+                out.append("      value.set_%s(e);" % f.cpp)
+                out.append("    }")
+            else:
+                out.append("    value.set_%s(%s);" % (f.cpp, random_scalar(model, f)))
+            out.append("  }")
+        out.append("}")
+    node = model.node
+    if node:
+        out.append("void fillRandom(NodeChange& value, RandomChoices& rng, int depth) {")
+        out.append("  (void)depth;")
+        dropped = node.annotations.get("dropped", "").split()
+        scal = [f for f in node.fields if not f.is_array and model.kind_of(f) in ("scalar", "enum")
+                and f.type not in ("int64", "uint64") and str(f.value) not in dropped]
+        ids = ", ".join(str(f.value) for f in scal[:8])
+        out.append("  static const uint32_t kFields[] = {%s};" % ids)
+        out.append("  for (uint32_t n = rng.next(4), i = 0; i < n; ++i) value.setRaw(kFields[rng.next(%d)], rng.next(3));"
+                   % len(scal[:8]))
+        out.append("}")
+    out += ["", "}  // namespace Schema", ""]
+    return "\n".join(out)
+
+
 ROUNDTRIP_H = """// Generated by schema_gen.py. Do not edit.
 // Test support: decode, re-encode, copy and skip any definition by name.
 #pragma once
@@ -1701,8 +1802,8 @@ def main(argv):
     write_if_changed(os.path.join(outdir, "node_change_accessors.inc"), gen_node_accessors(model))
     write_if_changed(os.path.join(outdir, "node_fields.cpp"), gen_node_fields(model))
     write_if_changed(os.path.join(outdir, "binary_schema.cpp"), gen_binary_schema(model))
-    write_if_changed(os.path.join(outdir, "roundtrip.cpp"), gen_roundtrip(model))
-    write_if_changed(os.path.join(outdir, "roundtrip.h"), ROUNDTRIP_H)
+    write_if_changed(os.path.join(outdir, "roundtrip.cpp"), gen_roundtrip(model) + gen_random_impl(model))
+    write_if_changed(os.path.join(outdir, "roundtrip.h"), ROUNDTRIP_H + gen_random_decls(model))
     try:
         lists = gen_pool_lists(model, args.pools)
     except (SchemaError, OSError) as e:
