@@ -281,9 +281,39 @@ class Splitter {
     splits_.push_back({s, p, double(proj) / double(len2)});
   }
 
+  // Splits edge s at q when q lies within a grid step of its inside: the edge is bent through the
+  // vertex instead of passing it closer than the grid can tell.
+  bool snapThrough(uint32_t s, IPoint q) {
+    const Seg& e = segs_[s];
+    if (q == e.a || q == e.b) return false;
+    const int64_t dx = e.b.x - e.a.x, dy = e.b.y - e.a.y;
+    const double od = double(dx) * double(q.y - e.a.y) - double(dy) * double(q.x - e.a.x);
+    const double len2d = double(dx) * double(dx) + double(dy) * double(dy);
+    if (std::fabs(od) > std::sqrt(len2d) * (1 + 1e-9) + 0x1p32) return false;
+    const I128 o = orient(e.a, e.b, q), len2 = I128(dx) * dx + I128(dy) * dy;
+    if (o * o > len2) return false;
+    const I128 proj = I128(q.x - e.a.x) * dx + I128(q.y - e.a.y) * dy;
+    if (proj <= 0 || proj >= len2) return false;
+    splits_.push_back({s, q, double(proj) / double(len2)});
+    return true;
+  }
+
   void testPair(uint32_t i, uint32_t j) {
     const Seg& A = segs_[i];
     const Seg& B = segs_[j];
+    // Nearly parallel edges (within about 1e-3 radians): an end of one within a grid step of the
+    // other is where they meet. Their rounded crossings would otherwise make new crossings with
+    // each other round after round.
+    const double ax = double(A.b.x - A.a.x), ay = double(A.b.y - A.a.y);
+    const double bx = double(B.b.x - B.a.x), by = double(B.b.y - B.a.y);
+    const double cr = ax * by - ay * bx;
+    if (cr * cr <= 1e-6 * (ax * ax + ay * ay) * (bx * bx + by * by)) {
+      bool snapped = snapThrough(i, B.a);
+      snapped |= snapThrough(i, B.b);
+      snapped |= snapThrough(j, A.a);
+      snapped |= snapThrough(j, A.b);
+      if (snapped) return;
+    }
     // Neighbours along a contour: they meet elsewhere only when collinear.
     if (A.a == B.a || A.b == B.b) {
       if (orientSign(A.a, A.b, A.a == B.a ? B.b : B.a) != 0) return;

@@ -450,5 +450,20 @@ TEST(BooleanPropertyTest, CrossingsNearOnePointAreAllResolved) {
   }
 }
 
+// Curves folded onto one line and edges nearly along it: their rounded crossings would make new
+// crossings round after round; edges that nearly overlap are bent through each other's ends.
+TEST(BooleanPropertyTest, NearlyCollinearOverlapsSettle) {
+  Path p;
+  for (int k = 0; k < 12; ++k) {
+    p.moveTo(0, 0).conicTo(39, 39, 39 - 0.01f * k, 39 - 0.01f * k, 0.3f + 0.15f * k).close();
+    p.moveTo(39, 39).cubicTo(20 + 0.5f * k, 20 + 0.5f * k, 3, 3, 0, 0).lineTo(-1574.15f + k, 98).close();
+    p.moveTo(0.5f * k, 0.5f * k).quadTo(30, 30, 39, 39).lineTo(39, 40 + k).close();
+  }
+  Path s;
+  ASSERT_TRUE(Simplify(p, &s));
+  const Box box = boxOf(p, p);
+  EXPECT_LE(diff(raster(box, s), raster(box, p)), kRasterSlack);
+}
+
 }  // namespace
 }  // namespace pathgeom
