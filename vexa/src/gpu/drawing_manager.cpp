@@ -1,7 +1,9 @@
 #include "vexa/src/gpu/drawing_manager.h"
 
 #include "vexa/src/gpu/atlas_upload_task.h"
+#include "vexa/src/gpu/context.h"
 #include "vexa/src/gpu/drawing_buffer.h"
+#include "vexa/src/gpu/proxy_provider.h"
 #include "vexa/src/gpu/render_target_proxy.h"
 #include "vexa/src/gpu/render_task.h"
 #include "vexa/src/gpu/resource_proxy.h"
@@ -26,6 +28,9 @@ DrawingBuffer* DrawingManager::getDrawingBuffer() {
 
 std::shared_ptr<DrawingBuffer> DrawingManager::flush() {
   if (drawingBuffer_ == nullptr) return nullptr;
+  auto* provider = context_->proxyProvider();
+  provider->flushSharedVertexBuffer();
+  provider->flushSharedInstanceBuffer();
   atlasTaskMap_.clear();
   if (drawingBuffer_->isEmpty()) {
     drawingBuffer_->reset();

@@ -1,16 +1,63 @@
 #include "vexa/src/gpu/proxy_provider.h"
 
+#include "vexa/src/core/print_error.h"
 #include "vexa/src/gpu/context.h"
 #include "vexa/src/gpu/drawing_buffer.h"
 #include "vexa/src/gpu/drawing_manager.h"
 #include "vexa/src/gpu/gpu.h"
 #include "vexa/src/gpu/hardware_buffer.h"
+#include "vexa/src/gpu/point_instance_provider.h"
 #include "vexa/src/gpu/render_target.h"
 #include "vexa/src/gpu/resource_cache.h"
 #include "vexa/src/gpu/resource_task.h"
 #include "vexa/src/gpu/texture_view.h"
 
 namespace vexa {
+namespace {
+
+// Lets a generator write its vertices on the task pool.
+class VertexGenerationTask final : public Task {
+ public:
+  VertexGenerationTask(VertexGenerator* generator, float* vertices)
+      : generator_(generator), vertices_(vertices) {}
+  ~VertexGenerationTask() override { release(); }
+
+ protected:
+  void onExecute() override {
+    generator_->writeVertices(vertices_);
+    release();
+  }
+  void onCancel() override { release(); }
+
+ private:
+  void release() {
+    if (generator_ != nullptr) generator_->~VertexGenerator();
+    generator_ = nullptr;
+  }
+
+  VertexGenerator* generator_ = nullptr;
+  float* vertices_ = nullptr;
+};
+
+// A block of vertices whose writers may still run: getData waits for each.
+class VertexBlockSource final : public DataSource<Data> {
+ public:
+  VertexBlockSource(std::shared_ptr<Data> data, std::vector<std::shared_ptr<Task>> tasks)
+      : data_(std::move(data)), tasks_(std::move(tasks)) {}
+  ~VertexBlockSource() override {
+    for (auto& task : tasks_) task->cancel();
+  }
+  std::shared_ptr<Data> getData() const override {
+    for (auto& task : tasks_) task->wait(0);
+    return data_;
+  }
+
+ private:
+  std::shared_ptr<Data> data_;
+  std::vector<std::shared_ptr<Task>> tasks_;
+};
+
+}  // namespace
 
 int ProxyProvider::ApproxSize(int size) {
   const int s = std::max(size, 16);
@@ -187,6 +234,106 @@ std::shared_ptr<RenderTargetProxy> ProxyProvider::wrapBackendRenderTarget(
   proxy->setWeakThis(proxy);
   addResourceProxy(proxy, {});
   if (proxy->getRenderTarget() == nullptr) return nullptr;
+  return proxy;
+}
+
+std::shared_ptr<VertexBufferView> ProxyProvider::createVertexBuffer(VertexGenerator* generator,
+                                                                    uint32_t renderFlags) {
+  if (generator == nullptr) return nullptr;
+  auto* allocator = context_->drawingManager()->getDrawingBuffer()->vertexAllocator();
+  const size_t size = generator->vertexFloatCount() * sizeof(float);
+  const auto before = allocator->currentBlock();
+  auto* vertices = static_cast<float*>(allocator->allocate(size));
+  if (vertices == nullptr) {
+    PrintError("ProxyProvider::createVertexBuffer() Failed to allocate memory!");
+    generator->~VertexGenerator();
+    return nullptr;
+  }
+  size_t offset = before.second;
+  if (before.first != nullptr && allocator->currentBlock().first != before.first) {
+    uploadSharedVertexBlock(Data::MakeWithoutCopy(before.first, before.second));
+    offset = 0;
+  }
+  if (renderFlags & RenderFlags::NoAsyncTasks) {
+    generator->writeVertices(vertices);
+    generator->~VertexGenerator();
+  } else {
+    auto task = std::make_shared<VertexGenerationTask>(generator, vertices);
+    Task::run(task);
+    sharedVertexTasks_.push_back(std::move(task));
+  }
+  if (sharedVertexBuffer_ == nullptr) {
+    sharedVertexBuffer_ = std::make_shared<GPUBufferProxy>();
+    addResourceProxy(sharedVertexBuffer_, {});
+  }
+  return std::make_shared<VertexBufferView>(VertexBufferView{sharedVertexBuffer_, offset, size});
+}
+
+std::shared_ptr<VertexBufferView> ProxyProvider::createInstanceBufferProxy(PointInstanceProvider* provider) {
+  if (provider == nullptr || provider->dataSize() == 0) {
+    if (provider != nullptr) provider->~PointInstanceProvider();
+    return nullptr;
+  }
+  auto* allocator = context_->drawingManager()->getDrawingBuffer()->instanceAllocator();
+  const size_t size = provider->dataSize();
+  const auto before = allocator->currentBlock();
+  auto* instances = static_cast<float*>(allocator->allocate(size));
+  if (instances == nullptr) {
+    PrintError("ProxyProvider::createInstanceBufferProxy() Failed to allocate memory!");
+    provider->~PointInstanceProvider();
+    return nullptr;
+  }
+  size_t offset = before.second;
+  if (before.first != nullptr && allocator->currentBlock().first != before.first) {
+    uploadSharedInstanceBlock(Data::MakeWithoutCopy(before.first, before.second));
+    offset = 0;
+  }
+  provider->writeInstances(instances);
+  provider->~PointInstanceProvider();
+  if (sharedInstanceBuffer_ == nullptr) {
+    sharedInstanceBuffer_ = std::make_shared<GPUBufferProxy>();
+    addResourceProxy(sharedInstanceBuffer_, {});
+  }
+  return std::make_shared<VertexBufferView>(VertexBufferView{sharedInstanceBuffer_, offset, size});
+}
+
+void ProxyProvider::uploadSharedVertexBlock(std::shared_ptr<Data> block) {
+  auto source = std::make_unique<VertexBlockSource>(std::move(block), std::move(sharedVertexTasks_));
+  sharedVertexTasks_.clear();
+  auto* drawingBuffer = context_->drawingManager()->getDrawingBuffer();
+  context_->drawingManager()->addResourceTask(
+      drawingBuffer->make<GPUBufferUploadTask>(sharedVertexBuffer_, 1, std::move(source)));
+  sharedVertexBuffer_ = nullptr;
+}
+
+void ProxyProvider::uploadSharedInstanceBlock(std::shared_ptr<Data> block) {
+  auto source = std::make_unique<DataWrapper<Data>>(std::move(block));
+  auto* drawingBuffer = context_->drawingManager()->getDrawingBuffer();
+  context_->drawingManager()->addResourceTask(
+      drawingBuffer->make<GPUBufferUploadTask>(sharedInstanceBuffer_, 1, std::move(source)));
+  sharedInstanceBuffer_ = nullptr;
+}
+
+void ProxyProvider::flushSharedVertexBuffer() {
+  if (sharedVertexBuffer_ == nullptr) return;
+  const auto block = context_->drawingManager()->getDrawingBuffer()->vertexAllocator()->currentBlock();
+  uploadSharedVertexBlock(Data::MakeWithoutCopy(block.first, block.second));
+}
+
+void ProxyProvider::flushSharedInstanceBuffer() {
+  if (sharedInstanceBuffer_ == nullptr) return;
+  const auto block = context_->drawingManager()->getDrawingBuffer()->instanceAllocator()->currentBlock();
+  uploadSharedInstanceBlock(Data::MakeWithoutCopy(block.first, block.second));
+}
+
+std::shared_ptr<GPUBufferProxy> ProxyProvider::findOrWrapGPUBufferProxy(const UniqueKey& key) {
+  if (auto proxy = findProxy(key)) return std::dynamic_pointer_cast<GPUBufferProxy>(proxy);
+  if (key.empty()) return nullptr;
+  auto resource = context_->resourceCache()->findUniqueResource(key);
+  if (resource == nullptr) return nullptr;
+  auto proxy = std::make_shared<GPUBufferProxy>();
+  proxy->resource_ = std::move(resource);
+  addResourceProxy(proxy, key);
   return proxy;
 }
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "vexa/src/core/data.h"
 #include "vexa/src/core/image_buffer.h"
@@ -10,10 +11,13 @@
 #include "vexa/src/gpu/data_source.h"
 #include "vexa/src/gpu/render_target_proxy.h"
 #include "vexa/src/gpu/resource_proxy.h"
+#include "vexa/src/gpu/vertex_generator.h"
 
 namespace vexa {
 
 class Context;
+class PointInstanceProvider;
+class Task;
 
 enum class BackingFit : uint32_t { Exact = 0, Approx = 1 };
 
@@ -67,6 +71,16 @@ class ProxyProvider {
                                                              int sampleCount = 1,
                                                              ImageOrigin origin = ImageOrigin::TopLeft,
                                                              bool adopted = false);
+  // The vertices of a generator (placed in the drawing allocator, destroyed in place once it
+  // wrote), in the current shared vertex block; written on the task pool unless NoAsyncTasks.
+  std::shared_ptr<VertexBufferView> createVertexBuffer(VertexGenerator* generator, uint32_t renderFlags = 0);
+  // The instances of a provider (destroyed in place once written), in the current shared
+  // instance block.
+  std::shared_ptr<VertexBufferView> createInstanceBufferProxy(PointInstanceProvider* provider);
+  // Close the current shared blocks: they upload when the drawing buffer is submitted.
+  void flushSharedVertexBuffer();
+  void flushSharedInstanceBuffer();
+  std::shared_ptr<GPUBufferProxy> findOrWrapGPUBufferProxy(const UniqueKey& key);
   void purgeExpiredProxies();
 
  private:
@@ -77,8 +91,14 @@ class ProxyProvider {
   void registerDeferredProxy(const std::shared_ptr<TextureProxy>& proxy, const UniqueKey& key, BackingFit fit,
                              uint32_t renderFlags);
 
+  void uploadSharedVertexBlock(std::shared_ptr<Data> block);
+  void uploadSharedInstanceBlock(std::shared_ptr<Data> block);
+
   Context* context_ = nullptr;
   std::unordered_map<ResourceKey, std::weak_ptr<ResourceProxy>, ResourceKeyHasher> proxyMap_;
+  std::shared_ptr<GPUBufferProxy> sharedVertexBuffer_;
+  std::vector<std::shared_ptr<Task>> sharedVertexTasks_;
+  std::shared_ptr<GPUBufferProxy> sharedInstanceBuffer_;
 };
 
 }  // namespace vexa
