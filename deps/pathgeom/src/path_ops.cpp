@@ -121,7 +121,7 @@ struct Grid {
   IPoint toGrid(DPoint p) const {
     auto coord = [&](double v, double origin) {
       const double g = (v - origin) * scale;
-      return g > 0 ? std::llround(std::min(g, kGridSpan)) : 0;
+      return g > 0 ? static_cast<int64_t>(std::min(g, kGridSpan) + 0.5) : int64_t(0);
     };
     return {coord(p.x, originX), coord(p.y, originY)};
   }
