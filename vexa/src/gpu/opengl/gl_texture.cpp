@@ -25,6 +25,28 @@ TextureDescriptor::TextureDescriptor(int width, int height, PixelFormat format, 
   }
 }
 
+namespace {
+
+// A renderbuffer-backed texture is only drawn into: one level, never sampled.
+bool CheckRenderbufferDescriptor(const TextureDescriptor& descriptor, const char* className,
+                                 const char* kind) {
+  if (!(descriptor.usage & TextureUsage::RENDER_ATTACHMENT)) {
+    PrintError("%s::MakeFrom() usage does not include RENDER_ATTACHMENT!", className);
+    return false;
+  }
+  if (descriptor.usage & TextureUsage::TEXTURE_BINDING) {
+    PrintError("%s::MakeFrom() usage includes TEXTURE_BINDING!", className);
+    return false;
+  }
+  if (descriptor.mipLevelCount >= 2) {
+    PrintError("%s::MakeFrom() mipLevelCount should be 1 for %s textures!", className, kind);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 GLenum SizedGLFormat(PixelFormat format) {
   switch (format) {
     case PixelFormat::ALPHA_8:
@@ -147,18 +169,7 @@ void GLTexture::onReleaseTexture(GLGPU* gpu) {
 }
 
 std::shared_ptr<GPUTexture> GLDepthStencilTexture::MakeFrom(GLGPU* gpu, const TextureDescriptor& descriptor) {
-  if (!(descriptor.usage & TextureUsage::RENDER_ATTACHMENT)) {
-    PrintError("GLDepthStencilTexture::MakeFrom() usage does not include RENDER_ATTACHMENT!");
-    return nullptr;
-  }
-  if (descriptor.usage & TextureUsage::TEXTURE_BINDING) {
-    PrintError("GLDepthStencilTexture::MakeFrom() usage includes TEXTURE_BINDING!");
-    return nullptr;
-  }
-  if (descriptor.mipLevelCount >= 2) {
-    PrintError("GLDepthStencilTexture::MakeFrom() mipLevelCount should be 1 for depthStencil textures!");
-    return nullptr;
-  }
+  if (!CheckRenderbufferDescriptor(descriptor, "GLDepthStencilTexture", "depthStencil")) return nullptr;
   const auto* gl = gpu->functions();
   ClearGLError(*gl);
   GLuint renderBuffer = 0;
@@ -184,18 +195,7 @@ void GLDepthStencilTexture::onReleaseTexture(GLGPU* gpu) {
 }
 
 std::shared_ptr<GPUTexture> GLMultisampleTexture::MakeFrom(GLGPU* gpu, const TextureDescriptor& descriptor) {
-  if (!(descriptor.usage & TextureUsage::RENDER_ATTACHMENT)) {
-    PrintError("GLMultisampleTexture::MakeFrom() usage does not include RENDER_ATTACHMENT!");
-    return nullptr;
-  }
-  if (descriptor.usage & TextureUsage::TEXTURE_BINDING) {
-    PrintError("GLMultisampleTexture::MakeFrom() usage includes TEXTURE_BINDING!");
-    return nullptr;
-  }
-  if (descriptor.mipLevelCount >= 2) {
-    PrintError("GLMultisampleTexture::MakeFrom() mipLevelCount should be 1 for multisample textures!");
-    return nullptr;
-  }
+  if (!CheckRenderbufferDescriptor(descriptor, "GLMultisampleTexture", "multisample")) return nullptr;
   if (!gpu->caps()->isFormatRenderable(descriptor.format)) {
     PrintError("GLMultisampleTexture::MakeFrom() format is not renderable!");
     return nullptr;
