@@ -25,6 +25,7 @@
 #include "vexa/src/gpu/uniform_data.h"
 #include "vexa/src/gpu/xfer_processor.h"
 #include "vexa/tests/gpu_test_harness.h"
+#include "vexa/tests/gpu_test_processors.h"
 
 namespace vexa {
 namespace {
@@ -34,83 +35,6 @@ using ::testing::internal::GetCapturedStderr;
 
 // ---------------------------------------------------------------------------------------------
 // Processors used by the tests.
-
-// Positions in pixels ("aPosition"), a colour uniform, full coverage; hands the positions to
-// the fragment processors' coordinate transforms.
-class SolidGeometryProcessor final : public GeometryProcessor {
- public:
-  explicit SolidGeometryProcessor(Color premultipliedColor, bool instanced = false)
-      : GeometryProcessor(ProcessorClassID<SolidGeometryProcessor>()), color_(premultipliedColor) {
-    const Attribute vertex[] = {
-        {"aPosition", VertexFormat::Float2}, {}, {"aUnused", VertexFormat::UByte4Normalized}};
-    setVertexAttributes(vertex, 3);
-    if (instanced) {
-      const Attribute instance[] = {{"aOffset", VertexFormat::Float2}};
-      setInstanceAttributes(instance, 1);
-    }
-  }
-
-  std::string name() const override { return "SolidGeometryProcessor"; }
-
-  void emitCode(EmitArgs& args) const override {
-    args.varyingHandler->emitAttributes(*this);
-    auto color = args.uniformHandler->addUniform("Color", UniformFormat::Float4, ShaderStage::Fragment);
-    args.fragBuilder->codeAppendf("%s = %s;", args.outputColor.c_str(), color.c_str());
-    args.fragBuilder->codeAppendf("%s = vec4(1.0);", args.outputCoverage.c_str());
-    args.vertBuilder->emitNormalizedPosition("aPosition");
-    emitTransforms(args, args.vertBuilder, args.varyingHandler, args.uniformHandler,
-                   ShaderVar("aPosition", SLType::Float2));
-  }
-
-  void setData(UniformData* vertexUniformData, UniformData* fragmentUniformData,
-               FPCoordTransformIter* transformIter) const override {
-    ++setDataCalls;
-    setTransformDataHelper(Matrix::I(), vertexUniformData, transformIter);
-    fragmentUniformData->setData("Color", color_);
-  }
-
-  mutable int setDataCalls = 0;
-
- private:
-  Color color_;
-};
-
-// Samples its texture at the transformed local coordinates, times the input colour.
-class TextureFragmentProcessor final : public FragmentProcessor {
- public:
-  TextureFragmentProcessor(std::shared_ptr<GPUTexture> texture, const Matrix& localToTexture,
-                           int samplerCount = 1)
-      : FragmentProcessor(ProcessorClassID<TextureFragmentProcessor>()),
-        texture_(std::move(texture)),
-        transform_(localToTexture),
-        samplerCount_(samplerCount) {
-    addCoordTransform(&transform_);
-  }
-
-  std::string name() const override { return "TextureFragmentProcessor"; }
-  size_t numTextureSamplers() const override { return static_cast<size_t>(samplerCount_); }
-  std::shared_ptr<GPUTexture> textureAt(size_t) const override { return texture_; }
-  SamplerState samplerStateAt(size_t) const override {
-    return {AddressMode::ClampToEdge, AddressMode::ClampToEdge, FilterMode::Nearest, FilterMode::Nearest,
-            MipmapMode::None};
-  }
-
-  void emitCode(EmitArgs& args) const override {
-    auto coord = args.fragBuilder->emitPerspTextCoord(args.transformedCoords[0]);
-    args.fragBuilder->codeAppendf("%s = ", args.outputColor.c_str());
-    args.fragBuilder->appendTextureLookup(args.textureSamplers[0], coord);
-    for (int i = 1; i < samplerCount_; ++i) {
-      args.fragBuilder->codeAppend(" + 0.0 * ");
-      args.fragBuilder->appendTextureLookup(args.textureSamplers[i], coord);
-    }
-    args.fragBuilder->codeAppendf(" * %s;", args.inputColor.c_str());
-  }
-
- private:
-  std::shared_ptr<GPUTexture> texture_;
-  CoordTransform transform_;
-  int samplerCount_ = 1;
-};
 
 // Its child's output times a "Scale" uniform.
 class ScaleFragmentProcessor final : public FragmentProcessor {
@@ -176,42 +100,6 @@ class DstReadXferProcessor final : public XferProcessor {
   }
   void setData(UniformData*, UniformData*) const override {}
 };
-
-// Owns top-level processors placed in an allocator; children go with their parents.
-class ProcessorArena {
- public:
-  ~ProcessorArena() {
-    for (auto* processor : owned_) processor->~Processor();
-  }
-  template <typename T, typename... Args>
-  T* make(Args&&... args) {
-    auto* processor = MakeInAllocator<T>(&allocator_, std::forward<Args>(args)...);
-    owned_.push_back(processor);
-    return processor;
-  }
-  // For children: the parent destroys them.
-  template <typename T, typename... Args>
-  T* makeChild(Args&&... args) {
-    return MakeInAllocator<T>(&allocator_, std::forward<Args>(args)...);
-  }
-
- private:
-  BlockAllocator allocator_{4096};
-  std::vector<Processor*> owned_;
-};
-
-std::shared_ptr<GPUTexture> MakeRGBATexture(Context* context, int width, int height,
-                                            const std::vector<uint8_t>& pixels,
-                                            PixelFormat format = PixelFormat::RGBA_8888) {
-  auto* gpu = context->gpu();
-  auto texture =
-      gpu->createTexture(TextureDescriptor(width, height, format, false, 1, TextureUsage::TEXTURE_BINDING));
-  if (texture == nullptr) return nullptr;
-  const size_t rowBytes = static_cast<size_t>(width) * PixelFormatBytesPerPixel(format);
-  gpu->queue()->writeTexture(texture, Rect::MakeWH(static_cast<float>(width), static_cast<float>(height)),
-                             pixels.data(), rowBytes);
-  return texture;
-}
 
 // Both sources of a draw's program, as the builder closes them.
 std::pair<std::string, std::string> BuildSources(Context* context, const ProgramInfo& info) {

@@ -67,6 +67,21 @@ bool GetBlendFormula(BlendMode mode, bool hasCoverage, BlendFormula* formula) {
   return true;
 }
 
+bool BlendModeOverwritesDst(BlendMode mode, SourceKind kind) {
+  static constexpr OpacityType kOpacity[] = {OpacityType::Unknown, OpacityType::Opaque,
+                                             OpacityType::TransparentBlack, OpacityType::TransparentAlpha};
+  const auto index = static_cast<uint32_t>(kind);
+  return BlendModeIsOpaque(mode, index < 4 ? kOpacity[index] : OpacityType::Unknown);
+}
+
+bool BlendModeNeedsDstColor(BlendMode mode, bool hasCoverage) {
+  if (mode == BlendMode::SrcOver) return false;
+  BlendFormula formula;
+  if (!GetBlendFormula(mode, hasCoverage, &formula)) return true;
+  return formula.secondaryOutputType != BlendOutputType::Zero ||
+         formula.primaryOutputType != BlendOutputType::SrcTimesCoverage;
+}
+
 const char* BlendModeName(BlendMode mode) {
   const int index = static_cast<int>(mode);
   if (index < 0 || index >= static_cast<int>(sizeof(kModeNames) / sizeof(kModeNames[0]))) return "";

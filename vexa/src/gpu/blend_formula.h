@@ -34,6 +34,19 @@ struct BlendFormula {
 // is not null, the formula of the mode with or without a coverage to fold in.
 bool GetBlendFormula(BlendMode mode, bool hasCoverage, BlendFormula* formula);
 
+// What is known of a draw's source colour.
+enum class SourceKind : uint32_t {
+  Unknown = 0,
+  Opaque = 1,            // alpha 1
+  TransparentBlack = 2,  // all four channels 0
+  Transparent = 3,       // alpha 0, some colour or a shader
+};
+
+// True when drawing such a source with the mode replaces the destination completely.
+bool BlendModeOverwritesDst(BlendMode mode, SourceKind kind);
+// True when the mode (with or without coverage) needs the destination colour in the shader.
+bool BlendModeNeedsDstColor(BlendMode mode, bool hasCoverage);
+
 // The mode's name, as shader comments show it ("SrcOver").
 const char* BlendModeName(BlendMode mode);
 

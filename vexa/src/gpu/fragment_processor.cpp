@@ -1,9 +1,11 @@
 #include "vexa/src/gpu/fragment_processor.h"
 
+#include "vexa/src/gpu/compose_fragment_processor.h"
 #include "vexa/src/gpu/gpu_resource.h"
 #include "vexa/src/gpu/program_builder.h"
 #include "vexa/src/gpu/program_info.h"
 #include "vexa/src/gpu/shader_builder.h"
+#include "vexa/src/gpu/xfermode_fragment_processor.h"
 
 namespace vexa {
 
@@ -46,6 +48,18 @@ const FragmentProcessor* FragmentProcessor::Iter::next() {
   return processor;
 }
 
+FragmentProcessor* FragmentProcessor::MulInputByChildAlpha(BlockAllocator* allocator,
+                                                           FragmentProcessor* child, bool inverted) {
+  if (child == nullptr) return nullptr;
+  return XfermodeFragmentProcessor::MakeFromDstProcessor(allocator, child,
+                                                         inverted ? BlendMode::SrcOut : BlendMode::SrcIn);
+}
+
+FragmentProcessor* FragmentProcessor::Compose(BlockAllocator* allocator, FragmentProcessor* first,
+                                              FragmentProcessor* second) {
+  return ComposeFragmentProcessor::Make(allocator, first, second);
+}
+
 FragmentProcessor::~FragmentProcessor() {
   for (auto* child : children_) child->~FragmentProcessor();
 }
@@ -79,7 +93,7 @@ void FragmentProcessor::computeProcessorKey(Context* context, BytesKey* key) con
 void FragmentProcessor::emitChild(size_t childIndex, const std::string& inputColor, std::string* outputColor,
                                   EmitArgs& parentArgs, const CoordFunc& coordFunc) const {
   const auto* programInfo = parentArgs.fragBuilder->programBuilder()->programInfo();
-  *outputColor += programInfo->getMangledSuffix(childProcessor(childIndex));
+  *outputColor += programInfo->getMangledSuffix(this);
   parentArgs.fragBuilder->codeAppendf("vec4 %s;", outputColor->c_str());
   internalEmitChild(childIndex, inputColor, *outputColor, parentArgs, coordFunc);
 }
@@ -93,18 +107,18 @@ void FragmentProcessor::internalEmitChild(size_t childIndex, const std::string& 
                                           const std::string& outputColor, EmitArgs& parentArgs,
                                           const CoordFunc& coordFunc) const {
   auto* fragBuilder = parentArgs.fragBuilder;
+  const auto* programInfo = fragBuilder->programBuilder()->programInfo();
   const auto* child = childProcessor(childIndex);
   fragBuilder->onBeforeChildProcEmitCode(child);
-  std::string input = inputColor;
-  if (!input.empty() && input != "vec4(1.0)") {
-    const auto* programInfo = fragBuilder->programBuilder()->programInfo();
-    auto inputName = "_childInput" + programInfo->getMangledSuffix(child);
-    fragBuilder->codeAppendf("vec4 %s = %s;", inputName.c_str(), input.c_str());
-    input = inputName;
+  std::string input = "vec4(1.0)";
+  if (!inputColor.empty() && inputColor != "vec4(1.0)") {
+    input = "_childInput" + programInfo->getMangledSuffix(child);
+    fragBuilder->codeAppendf("vec4 %s = %s;", input.c_str(), inputColor.c_str());
   }
   fragBuilder->codeAppend("{\n");
-  fragBuilder->codeAppendf("// Processor%d : %s\n", static_cast<int>(childIndex), child->name().c_str());
-  EmitArgs childArgs(fragBuilder, parentArgs.uniformHandler, outputColor, input.empty() ? "vec4(1.0)" : input,
+  fragBuilder->codeAppendf("// Processor%d : %s\n", programInfo->getProcessorIndex(child),
+                           child->name().c_str());
+  EmitArgs childArgs(fragBuilder, parentArgs.uniformHandler, outputColor, input,
                      parentArgs.transformedCoords.childInputs(childIndex),
                      parentArgs.textureSamplers.childInputs(childIndex), coordFunc,
                      parentArgs.subsetVaryingName);

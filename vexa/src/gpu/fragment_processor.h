@@ -92,6 +92,13 @@ class FragmentProcessor : public Processor {
     std::vector<const FragmentProcessor*> stack_;
   };
 
+  // The input colour times the child's alpha (one minus it when inverted); null without a child.
+  static FragmentProcessor* MulInputByChildAlpha(BlockAllocator* allocator, FragmentProcessor* child,
+                                                 bool inverted = false);
+  // The first processor's output fed to the second; either alone when the other is null.
+  static FragmentProcessor* Compose(BlockAllocator* allocator, FragmentProcessor* first,
+                                    FragmentProcessor* second);
+
   ~FragmentProcessor() override;
 
   virtual void computeProcessorKey(Context* context, BytesKey* key) const;
@@ -110,8 +117,8 @@ class FragmentProcessor : public Processor {
   size_t totalCoordTransforms() const;
   size_t totalTextureSamplers() const;
 
-  // Emits a child into its own output variable: outputColor is a base name on entry and the
-  // child's mangled name on return.
+  // Emits a child into a variable of its own: outputColor is a base name on entry and, with
+  // this processor's suffix, the declared name on return.
   void emitChild(size_t childIndex, const std::string& inputColor, std::string* outputColor,
                  EmitArgs& parentArgs, const CoordFunc& coordFunc = {}) const;
   // Emits a child straight into the parent's output.
@@ -122,6 +129,8 @@ class FragmentProcessor : public Processor {
 
   // Takes ownership; returns the child's index.
   size_t registerChildProcessor(FragmentProcessor* child);
+  // Hands the children over to the caller, leaving none.
+  std::vector<FragmentProcessor*> releaseChildProcessors() { return std::move(children_); }
   void addCoordTransform(const CoordTransform* transform) { coordTransforms_.push_back(transform); }
 
  private:

@@ -57,6 +57,10 @@ void ShaderBuilder::addFunction(const std::string& text) {
   functions += text;
 }
 
+void ShaderBuilder::addFunctionOnce(const std::string& name, const std::string& text) {
+  if (functionNames_.insert(name).second) addFunction(text);
+}
+
 std::string ShaderBuilder::getMangledFunctionName(const std::string& name) const {
   return programBuilder_->nameVariable(name);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "vexa/src/gpu/gpu_resource.h"
@@ -28,6 +29,8 @@ class ShaderBuilder {
   void codeAppend(const std::string& text);
   void codeAppendf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void addFunction(const std::string& text);
+  // Adds the function unless one of that name was added through here before.
+  void addFunctionOnce(const std::string& name, const std::string& text);
   std::string getMangledFunctionName(const std::string& name) const;
   // texture(sampler, coord), followed by the sampler's read swizzle unless it is "rgba".
   void appendTextureLookup(SamplerHandle samplerHandle, const std::string& coordName);
@@ -63,6 +66,7 @@ class ShaderBuilder {
   ProgramBuilder* programBuilder_ = nullptr;
   std::vector<ShaderVar> inputs_;
   std::vector<ShaderVar> outputs_;
+  std::unordered_set<std::string> functionNames_;
   uint32_t features_ = 0;
   bool finalized_ = false;
   int32_t indentation_ = 1;

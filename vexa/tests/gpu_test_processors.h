@@ -1,0 +1,107 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vexa/src/core/color.h"
+#include "vexa/src/core/matrix.h"
+#include "vexa/src/gpu/context.h"
+#include "vexa/src/gpu/fragment_processor.h"
+#include "vexa/src/gpu/geometry_processor.h"
+#include "vexa/src/gpu/pixel_format.h"
+
+namespace vexa {
+
+// Positions in pixels ("aPosition"), a colour uniform, full coverage; hands the positions to
+// the fragment processors' coordinate transforms.
+class SolidGeometryProcessor final : public GeometryProcessor {
+ public:
+  explicit SolidGeometryProcessor(Color premultipliedColor, bool instanced = false)
+      : GeometryProcessor(ProcessorClassID<SolidGeometryProcessor>()), color_(premultipliedColor) {
+    const Attribute vertex[] = {
+        {"aPosition", VertexFormat::Float2}, {}, {"aUnused", VertexFormat::UByte4Normalized}};
+    setVertexAttributes(vertex, 3);
+    if (instanced) {
+      const Attribute instance[] = {{"aOffset", VertexFormat::Float2}};
+      setInstanceAttributes(instance, 1);
+    }
+  }
+
+  std::string name() const override { return "SolidGeometryProcessor"; }
+
+  void emitCode(EmitArgs& args) const override;
+
+  void setData(UniformData* vertexUniformData, UniformData* fragmentUniformData,
+               FPCoordTransformIter* transformIter) const override;
+
+  mutable int setDataCalls = 0;
+
+ private:
+  Color color_;
+};
+
+// Samples its texture at the transformed local coordinates, times the input colour.
+class TextureFragmentProcessor final : public FragmentProcessor {
+ public:
+  TextureFragmentProcessor(std::shared_ptr<GPUTexture> texture, const Matrix& localToTexture,
+                           int samplerCount = 1)
+      : FragmentProcessor(ProcessorClassID<TextureFragmentProcessor>()),
+        texture_(std::move(texture)),
+        transform_(localToTexture),
+        samplerCount_(samplerCount) {
+    addCoordTransform(&transform_);
+  }
+
+  std::string name() const override { return "TextureFragmentProcessor"; }
+  size_t numTextureSamplers() const override { return static_cast<size_t>(samplerCount_); }
+  std::shared_ptr<GPUTexture> textureAt(size_t) const override { return texture_; }
+  SamplerState samplerStateAt(size_t) const override {
+    return {AddressMode::ClampToEdge, AddressMode::ClampToEdge, FilterMode::Nearest, FilterMode::Nearest,
+            MipmapMode::None};
+  }
+
+  void emitCode(EmitArgs& args) const override;
+
+ private:
+  std::shared_ptr<GPUTexture> texture_;
+  CoordTransform transform_;
+  int samplerCount_ = 1;
+};
+
+// Owns top-level processors placed in an allocator; children go with their parents.
+class ProcessorArena {
+ public:
+  ~ProcessorArena() {
+    for (auto* processor : owned_) processor->~Processor();
+  }
+  template <typename T, typename... Args>
+  T* make(Args&&... args) {
+    auto* processor = MakeInAllocator<T>(&allocator_, std::forward<Args>(args)...);
+    owned_.push_back(processor);
+    return processor;
+  }
+  // Owns a top-level processor made elsewhere in allocator().
+  template <typename T>
+  T* adopt(T* processor) {
+    if (processor != nullptr) owned_.push_back(processor);
+    return processor;
+  }
+  BlockAllocator* allocator() { return &allocator_; }
+  // For children: the parent destroys them.
+  template <typename T, typename... Args>
+  T* makeChild(Args&&... args) {
+    return MakeInAllocator<T>(&allocator_, std::forward<Args>(args)...);
+  }
+
+ private:
+  BlockAllocator allocator_{4096};
+  std::vector<Processor*> owned_;
+};
+
+// A sampled texture of the pixels (tightly packed rows).
+std::shared_ptr<GPUTexture> MakeRGBATexture(Context* context, int width, int height,
+                                            const std::vector<uint8_t>& pixels,
+                                            PixelFormat format = PixelFormat::RGBA_8888);
+
+}  // namespace vexa
