@@ -45,7 +45,7 @@ constexpr int kMaxSegmentsPerCurve = 256;
 // operation fails instead of running on.
 constexpr size_t kMaxInputEdges = 3'000'000;
 constexpr size_t kMaxEdges = 4'000'000;
-constexpr int kMaxSplitRounds = 40;
+constexpr int kMaxSplitRounds = 16;
 constexpr uint64_t kMaxPairWork = 600'000'000;
 // Grid coordinates span 0..2^40 over the larger side of the operands' bounds (products of three
 // coordinate differences stay within 128 bits).
