@@ -328,6 +328,14 @@ TEST(ResourceTaskTest, BuffersAndRenderTargetsComeFromTheCache) {
   Point point{10, 0};
   bottomLeft->getOriginTransform().mapPoints(&point, &point, 1);
   EXPECT_EQ(point.y, 300);
+  auto shaped = bottomLeft->makeRenderTargetProxy(20, 30);
+  ASSERT_NE(shaped, nullptr);
+  EXPECT_EQ(shaped->origin(), ImageOrigin::TopLeft);
+  EXPECT_EQ(shaped->format(), PixelFormat::RGBA_8888);
+  EXPECT_EQ(proxyA->makeRenderTargetProxy(8, 8)->sampleCount(), 4);
+  auto copyTarget = bottomLeft->makeTextureProxy(10, 20);
+  ASSERT_NE(copyTarget, nullptr);
+  EXPECT_EQ(copyTarget->origin(), ImageOrigin::BottomLeft);
   EXPECT_EQ(ProxyProvider::ApproxSize(17), 32);
   EXPECT_EQ(ProxyProvider::ApproxSize(1025), 1536);
   EXPECT_EQ(ProxyProvider::ApproxSize(8), 16);

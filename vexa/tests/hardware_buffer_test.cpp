@@ -78,5 +78,22 @@ TEST(HardwareBufferTest, LockReadsACopyUntilUnlock) {
   HardwareBufferRelease(texture.get());
 }
 
+TEST(HardwareBufferTest, D3D11TextureHelpers) {
+  D3DTexture texture(3, 5, DXGI_FORMAT_R8G8B8A8_UNORM);
+  D3D11_TEXTURE2D_DESC desc;
+  EXPECT_TRUE(D3D11TextureHasSize(texture.get(), &desc));
+  EXPECT_EQ(desc.Height, 5u);
+  EXPECT_FALSE(D3D11TextureHasSize(texture.get(), nullptr));
+  EXPECT_FALSE(D3D11TextureHasSize(nullptr, &desc));
+  ID3D11Device* device = D3D11TextureDevice(texture.get());
+  ASSERT_NE(device, nullptr);
+  // Borrowed: asking twice gives the same device without piling up references.
+  EXPECT_EQ(D3D11TextureDevice(texture.get()), device);
+  EXPECT_EQ(D3D11TextureDevice(nullptr), nullptr);
+  RetainD3D11Texture(texture.get());
+  RetainD3D11Texture(nullptr);
+  EXPECT_EQ(texture.get()->Release(), 1u);
+}
+
 }  // namespace
 }  // namespace vexa

@@ -136,4 +136,22 @@ void HardwareBufferUnlock(HardwareBufferRef buffer) {
   entry.context->Release();
 }
 
+void RetainD3D11Texture(ID3D11Texture2D* texture) {
+  if (texture != nullptr) texture->AddRef();
+}
+
+bool D3D11TextureHasSize(ID3D11Texture2D* texture, D3D11_TEXTURE2D_DESC* desc) {
+  if (texture == nullptr || desc == nullptr) return false;
+  texture->GetDesc(desc);
+  return desc->Width != 0 && desc->Height != 0;
+}
+
+ID3D11Device* D3D11TextureDevice(ID3D11Texture2D* texture) {
+  if (texture == nullptr) return nullptr;
+  ID3D11Device* device = nullptr;
+  texture->GetDevice(&device);
+  if (device != nullptr) device->Release();
+  return device;
+}
+
 }  // namespace vexa

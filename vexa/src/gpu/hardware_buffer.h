@@ -7,6 +7,9 @@
 #include "vexa/src/core/image_info.h"
 #include "vexa/src/gpu/gpu_resource.h"
 
+struct D3D11_TEXTURE2D_DESC;
+class ID3D11Device;
+
 namespace vexa {
 
 class ColorSpace;
@@ -39,5 +42,12 @@ ImageInfo HardwareBufferGetImageInfo(HardwareBufferRef buffer,
 // A copy of the pixels readable until the matching unlock; null for NV12 or on failure.
 void* HardwareBufferLock(HardwareBufferRef buffer);
 void HardwareBufferUnlock(HardwareBufferRef buffer);
+
+// Null-safe helpers over the Direct3D 11 textures the host hands in: a reference added; whether
+// the description has both sides non-zero (written to desc); the texture's device, borrowed
+// (no reference kept).
+void RetainD3D11Texture(ID3D11Texture2D* texture);
+bool D3D11TextureHasSize(ID3D11Texture2D* texture, D3D11_TEXTURE2D_DESC* desc);
+ID3D11Device* D3D11TextureDevice(ID3D11Texture2D* texture);
 
 }  // namespace vexa

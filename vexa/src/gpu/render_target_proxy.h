@@ -47,6 +47,11 @@ class RenderTargetProxy {
   // and sample count share one through the resource cache.
   virtual std::shared_ptr<TextureView> getDepthStencilTexture(int sampleCount);
 
+  // A deferred texture of the size in this target's format and origin (mipmapped when this
+  // target's texture is), to receive a copy of the target.
+  std::shared_ptr<TextureProxy> makeTextureProxy(int width, int height) const;
+  // A top-left render target of the size with this target's format and sample count.
+  std::shared_ptr<RenderTargetProxy> makeRenderTargetProxy(int width, int height) const;
   // Maps y to height - y for a bottom-left target.
   Matrix getOriginTransform() const;
   void setOwner(std::weak_ptr<RenderTargetOwner> owner) { owner_ = std::move(owner); }

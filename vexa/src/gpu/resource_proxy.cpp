@@ -93,6 +93,20 @@ std::shared_ptr<TextureView> RenderTargetProxy::cachedDepthStencil(int width, in
   return depthStencil_;
 }
 
+std::shared_ptr<TextureProxy> RenderTargetProxy::makeTextureProxy(int width, int height) const {
+  auto* context = getContext();
+  if (context == nullptr) return nullptr;
+  auto textureProxy = asTextureProxy();
+  const bool mipmapped = textureProxy != nullptr && textureProxy->hasMipmaps();
+  return context->proxyProvider()->createTextureProxy({}, width, height, format(), mipmapped, origin());
+}
+
+std::shared_ptr<RenderTargetProxy> RenderTargetProxy::makeRenderTargetProxy(int width, int height) const {
+  auto* context = getContext();
+  if (context == nullptr) return nullptr;
+  return context->proxyProvider()->createRenderTargetProxy({}, width, height, format(), sampleCount());
+}
+
 Matrix RenderTargetProxy::getOriginTransform() const {
   if (origin() == ImageOrigin::TopLeft) return Matrix::I();
   auto textureProxy = asTextureProxy();
