@@ -542,8 +542,10 @@ TEST(RegistryTest, StringAndNodeChangeListHandlers) {
     return c;
   };
   using Changes = std::vector<std::shared_ptr<Schema::NodeChange>>;
-  EXPECT_EQ(list(Changes{}), kNoId);
-  EXPECT_EQ(list(Changes{std::make_shared<Schema::NodeChange>()}), kNoId);
+  // An empty list stays a (present) empty list.
+  EXPECT_EQ(list(Changes{}), pools.arrayPool().emptyArrayId());
+  EXPECT_EQ(list(Changes{std::make_shared<Schema::NodeChange>()}), pools.arrayPool().emptyArrayId());
+  EXPECT_EQ(list(std::string("not a list")), kNoId);
   uint32_t two = list(Changes{change(7, 1), nullptr, change(8, 2)});
   EXPECT_NE(two, kNoId);
   EXPECT_EQ(list(Changes{change(7, 1), change(8, 2)}), two);

@@ -43,7 +43,9 @@ ConvertHandler makeNodeChangeArrayConvertHandler(ArrayPool& arrays, const Entity
         const auto& pool = registry->propertyMapPool();
         ids.push_back(pool ? pool->intern(map) : kNoId);
       }
-      if (ids.empty()) return kNoId;
+      // A present list with nothing to store is the empty list, not an absent field: dropping it
+      // would lose the field on the next encode.
+      if (ids.empty()) return ap->emptyArrayId();
       return ap->intern(ids.data(), uint32_t(ids.size()));
     };
     if (const auto* m = std::any_cast<std::vector<std::shared_ptr<Schema::NodeChange>>>(&value))
