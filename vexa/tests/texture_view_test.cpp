@@ -121,3 +121,38 @@ TEST(TextureViewTest, WrappedAndUploadedTextures) {
 
 }  // namespace
 }  // namespace vexa
+
+namespace vexa {
+namespace {
+
+TEST(YUVTextureViewTest, PlanesAndMemory) {
+  ScopedTestContext scope;
+  ASSERT_NE(scope.context(), nullptr);
+  auto* gpu = scope.gpu();
+  auto luma = gpu->createTexture(TextureDescriptor(1920, 1080, PixelFormat::ALPHA_8));
+  auto chroma = gpu->createTexture(
+      TextureDescriptor(960, 540, PixelFormat::RG_88, false, 1, TextureUsage::TEXTURE_BINDING));
+  ASSERT_NE(luma, nullptr);
+  ASSERT_NE(chroma, nullptr);
+  YUVTextureView nv12({luma, chroma}, 2, 0);
+  EXPECT_EQ(nv12.planeCount(), 2u);
+  EXPECT_EQ(nv12.plane(1), chroma);
+  EXPECT_EQ(nv12.plane(2), nullptr);
+  EXPECT_EQ(nv12.memoryUsage(), 1920u * 1080 * 3 / 2);
+  EXPECT_TRUE(nv12.isYUV());
+  EXPECT_FALSE(nv12.isAlphaOnly());
+  EXPECT_FLOAT_EQ(nv12.getTextureCoord(960, 270).y, 0.25f);
+  EXPECT_EQ(YUVTextureView({luma}, 7, 0).planeCount(), 0u);
+}
+
+TEST(VertexBufferLayoutTest, AZeroStrideIsTheSumOfTheAttributes) {
+  VertexBufferLayout layout({{"aPosition", VertexFormat::Float2}, {"aTexCoord", VertexFormat::Float2}});
+  EXPECT_EQ(layout.stride, 16u);
+  VertexBufferLayout mixed({{"aColor", VertexFormat::UByte4Normalized}, {"aHalf", VertexFormat::Half3}},
+                           VertexStepMode::Instance);
+  EXPECT_EQ(mixed.stride, 10u);
+  EXPECT_EQ(VertexBufferLayout({{"a", VertexFormat::Float}}, VertexStepMode::Vertex, 32).stride, 32u);
+}
+
+}  // namespace
+}  // namespace vexa

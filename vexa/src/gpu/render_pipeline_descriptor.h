@@ -85,6 +85,13 @@ struct Attribute {
 };
 
 struct VertexBufferLayout {
+  VertexBufferLayout() = default;
+  // A stride of 0 becomes the sum of the attribute sizes.
+  explicit VertexBufferLayout(std::vector<Attribute> attributes,
+                              VertexStepMode stepMode = VertexStepMode::Vertex, uint64_t stride = 0);
+  VertexBufferLayout(uint64_t stride, VertexStepMode stepMode, std::vector<Attribute> attributes)
+      : stride(stride), stepMode(stepMode), attributes(std::move(attributes)) {}
+
   uint64_t stride = 0;
   VertexStepMode stepMode = VertexStepMode::Vertex;
   std::vector<Attribute> attributes;

@@ -72,15 +72,16 @@ std::shared_ptr<TextureView> TextureView::MakeFrom(Context* context, const Backe
 }
 
 std::shared_ptr<TextureView> TextureView::MakeFromHardwareBuffer(Context* context,
-                                                                 HardwareBufferRef hardwareBuffer, int) {
+                                                                 HardwareBufferRef hardwareBuffer,
+                                                                 int yuvColorSpace) {
   if (context == nullptr) return nullptr;
   const auto info = HardwareBufferGetInfo(hardwareBuffer);
   if (info.format == HardwareBufferFormat::Unknown) return nullptr;
   auto textures = context->gpu()->importHardwareBuffer(hardwareBuffer, TextureUsage::TEXTURE_BINDING);
   if (textures.empty()) return nullptr;
-  // The planes of an NV12 buffer need the YUV texture view, which no GPU of this platform makes:
-  // importing gives no textures here.
-  if (info.format == HardwareBufferFormat::YUV_NV12) return nullptr;
+  if (info.format == HardwareBufferFormat::YUV_NV12) {
+    return context->resourceCache()->addToCache(new YUVTextureView(std::move(textures), 2, yuvColorSpace));
+  }
   return context->resourceCache()->addToCache(
       new TextureView(std::move(textures.front()), ImageOrigin::TopLeft));
 }
@@ -108,6 +109,31 @@ size_t TextureView::memoryUsage() const {
 Point TextureView::getTextureCoord(float x, float y) const {
   if (texture_->type() == TextureType::Rectangle) return {x, y};
   return {x / static_cast<float>(texture_->width()), y / static_cast<float>(texture_->height())};
+}
+
+YUVTextureView::YUVTextureView(std::vector<std::shared_ptr<GPUTexture>> planes, int yuvFormat,
+                               int yuvColorSpace)
+    : TextureView(planes.empty() ? nullptr : planes.front(), ImageOrigin::TopLeft),
+      planes_(std::move(planes)),
+      yuvFormat_(yuvFormat),
+      yuvColorSpace_(yuvColorSpace) {}
+
+size_t YUVTextureView::planeCount() const {
+  if (yuvFormat_ == 1) return 3;
+  if (yuvFormat_ == 2) return 2;
+  return 0;
+}
+
+size_t YUVTextureView::memoryUsage() const {
+  if (auto buffer = getTexture()->getHardwareBuffer()) {
+    const auto info = HardwareBufferGetInfo(buffer);
+    return info.rowBytes * static_cast<size_t>(info.height);
+  }
+  return static_cast<size_t>(width()) * static_cast<size_t>(height()) * 3 / 2;
+}
+
+Point YUVTextureView::getTextureCoord(float x, float y) const {
+  return {x / static_cast<float>(width()), y / static_cast<float>(height())};
 }
 
 }  // namespace vexa

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "vexa/src/core/point.h"
 #include "vexa/src/gpu/backend_objects.h"
@@ -62,6 +63,31 @@ class TextureView : public Resource {
  private:
   std::shared_ptr<GPUTexture> texture_;
   ImageOrigin origin_ = ImageOrigin::TopLeft;
+};
+
+// The planes of a YUV image: three for format 1, two for format 2 (NV12).
+class YUVTextureView final : public TextureView {
+ public:
+  YUVTextureView(std::vector<std::shared_ptr<GPUTexture>> planes, int yuvFormat, int yuvColorSpace);
+
+  size_t planeCount() const;
+  std::shared_ptr<GPUTexture> plane(size_t index) const {
+    return index < planes_.size() ? planes_[index] : nullptr;
+  }
+  int yuvFormat() const { return yuvFormat_; }
+  int yuvColorSpace() const { return yuvColorSpace_; }
+
+  // The 4:2:0 size of the image (or the hardware buffer's bytes).
+  size_t memoryUsage() const override;
+  bool isAlphaOnly() const override { return false; }
+  bool hasMipmaps() const override { return false; }
+  bool isYUV() const override { return true; }
+  Point getTextureCoord(float x, float y) const override;
+
+ private:
+  std::vector<std::shared_ptr<GPUTexture>> planes_;
+  int yuvFormat_ = 0;
+  int yuvColorSpace_ = 0;
 };
 
 }  // namespace vexa

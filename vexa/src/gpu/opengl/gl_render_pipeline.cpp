@@ -89,6 +89,13 @@ size_t VertexFormatSize(VertexFormat format) {
   return kComponentBytes[value / 4] * (value % 4 + 1);
 }
 
+VertexBufferLayout::VertexBufferLayout(std::vector<Attribute> attributes, VertexStepMode stepMode,
+                                       uint64_t stride)
+    : stride(stride), stepMode(stepMode), attributes(std::move(attributes)) {
+  if (this->stride != 0) return;
+  for (const auto& attribute : this->attributes) this->stride += VertexFormatSize(attribute.format);
+}
+
 void GLShaderModule::onReleaseGPU(GLGPU* gpu) {
   if (shader_ != 0) {
     gpu->functions()->glDeleteShader(shader_);
