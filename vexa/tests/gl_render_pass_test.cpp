@@ -360,3 +360,57 @@ TEST(GLRenderPassTest, UploadCopyAndMipmaps) {
 
 }  // namespace
 }  // namespace vexa
+
+namespace vexa {
+namespace {
+
+TEST(GLRenderPassTest, DepthStencilClearIgnoresTheStencilMaskGLHolds) {
+  ScopedTestContext scope;
+  ASSERT_NE(scope.context(), nullptr);
+  auto* gpu = scope.gpu();
+  auto descriptor = MakeDescriptor(gpu);
+  StencilFaceState equal;
+  equal.compare = CompareFunction::Equal;
+  descriptor.depthStencil.stencilFront = equal;
+  descriptor.depthStencil.stencilBack = equal;
+  descriptor.depthStencil.stencilReadMask = 0xFF;
+  descriptor.depthStencil.stencilWriteMask = 0;
+  auto pipeline = gpu->createRenderPipeline(descriptor);
+  ASSERT_NE(pipeline, nullptr);
+  auto target = gpu->createTexture(TextureDescriptor(4, 4, PixelFormat::RGBA_8888));
+  auto depthStencil = gpu->createTexture(
+      TextureDescriptor(4, 4, PixelFormat::DEPTH24_STENCIL8, false, 1, TextureUsage::RENDER_ATTACHMENT));
+  const float vertices[] = {-1, -1, 0, 0, 0, 0, 3, -1, 0, 0, 0, 0, -1, 3, 0, 0, 0, 0};
+  auto vertexBuffer = gpu->createBuffer(sizeof(vertices), GPUBufferUsage::VERTEX);
+  gpu->queue()->writeBuffer(vertexBuffer, 0, vertices, sizeof(vertices));
+  const float color[] = {0, 1, 0, 1, 0, 0, 0, 0};
+  auto uniforms = gpu->createBuffer(sizeof(color), GPUBufferUsage::UNIFORM);
+  gpu->queue()->writeBuffer(uniforms, 0, color, sizeof(color));
+  // A previous pass left stencil writes off.
+  GLStencilState closed = gpu->state()->stencilState();
+  closed.writeMask = 0;
+  gpu->state()->setStencilState(closed);
+  RenderPassDescriptor pass;
+  pass.colorAttachments = {{target, LoadAction::Clear, StoreAction::Store, PMColor{}}};
+  pass.depthStencilAttachment.texture = depthStencil;
+  pass.depthStencilAttachment.stencilClearValue = 5;
+  auto encoder = gpu->createCommandEncoder();
+  auto renderPass = encoder->beginRenderPass(pass);
+  ASSERT_NE(renderPass, nullptr);
+  renderPass->setStencilReference(5);
+  renderPass->setPipeline(pipeline);
+  renderPass->setUniformBuffer(0, uniforms, 0, sizeof(color));
+  renderPass->setTexture(1, target, nullptr);
+  renderPass->setVertexBuffer(0, vertexBuffer);
+  renderPass->draw(PrimitiveType::Triangles, 3);
+  renderPass->end();
+  gpu->queue()->submit(encoder->finish());
+  auto pixels = ReadPixelsDirect(scope, target.get());
+  ASSERT_EQ(pixels.size(), 64u);
+  // The stencil was cleared to 5, so the draw passed the equal test everywhere.
+  EXPECT_EQ(pixels[1], 255);
+  EXPECT_EQ(pixels[63], 255);
+}
+
+}  // namespace
+}  // namespace vexa
