@@ -189,3 +189,30 @@ TEST(GLDeviceDeathTest, GPUResetFailsTheLockAndRestoresTheThread) {
 
 }  // namespace
 }  // namespace vexa
+
+namespace vexa {
+namespace {
+
+// Runs in a child process: the display attempts advance and never go back.
+int WalkDisplayAttempts() {
+  EGLDisplay surfaceless = GetEGLDisplay();
+  if (surfaceless == EGL_NO_DISPLAY) return 10;
+  if (!NextEGLDisplayAttempt()) return 11;
+  EGLDisplay device = GetEGLDisplay();
+  if (device == EGL_NO_DISPLAY || device == surfaceless) return 12;
+  if (!NextEGLDisplayAttempt()) return 13;
+  if (GetEGLDisplay() == EGL_NO_DISPLAY) return 14;
+  // The third list was the last one: a further advance reports none left, and from now on the
+  // default display is asked for.
+  if (NextEGLDisplayAttempt()) return 15;
+  if (GetEGLDisplay() != eglGetDisplay(EGL_DEFAULT_DISPLAY)) return 16;
+  return 0;
+}
+
+TEST(GLDeviceDeathTest, DisplayAttemptsMoveOnOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(_exit(WalkDisplayAttempts()), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace vexa
