@@ -104,18 +104,6 @@ Rect CellInterior(int mode, int row) {
                         kCell - 2);
 }
 
-// A proxy over a texture the test made.
-class FixedTextureProxy final : public TextureProxy {
- public:
-  explicit FixedTextureProxy(std::shared_ptr<TextureView> view)
-      : TextureProxy(view->width(), view->height(), view->format(), false, view->origin()),
-        view_(std::move(view)) {}
-  std::shared_ptr<TextureView> getTextureView() const override { return view_; }
-
- private:
-  std::shared_ptr<TextureView> view_;
-};
-
 void DrawQuad(RenderPass* renderPass, GPU* gpu, const Rect& rect) {
   const float vertices[] = {rect.left, rect.top,    0, rect.right, rect.top,    0,
                             rect.left, rect.bottom, 0, rect.right, rect.bottom, 0};

@@ -797,80 +797,15 @@ TEST(ProgramInfoTest, NoUniformBufferSkipsTheDraw) {
 // ---------------------------------------------------------------------------------------------
 // Whole draws through the program: pixels against cairo.
 
-// Draws one rectangle (in pixels) with a program of the given processors over a transparent
-// clear.
-class ProgramRectTask final : public RenderTask {
- public:
-  ProgramRectTask(BlockAllocator* allocator, std::shared_ptr<RenderTargetProxy> target,
-                  std::shared_ptr<void> keepAlive, const GeometryProcessor* geometry,
-                  std::vector<const FragmentProcessor*> processors, size_t numColor, BlendMode mode,
-                  Rect rect)
-      : RenderTask(allocator),
-        target_(std::move(target)),
-        keepAlive_(std::move(keepAlive)),
-        geometry_(geometry),
-        processors_(std::move(processors)),
-        numColor_(numColor),
-        mode_(mode),
-        rect_(rect) {}
-
-  void execute(CommandEncoder* encoder) override {
-    auto renderTarget = target_->getRenderTarget();
-    ProgramInfo info(renderTarget.get(), geometry_, processors_, numColor_, nullptr, mode_);
-    auto program = info.getProgram();
-    ASSERT_NE(program, nullptr);
-    auto* gpu = encoder->gpu();
-    // Triangle strip; the second attribute is unused.
-    const float vertices[] = {rect_.left, rect_.top,    0, rect_.right, rect_.top,    0,
-                              rect_.left, rect_.bottom, 0, rect_.right, rect_.bottom, 0};
-    auto buffer = gpu->createBuffer(sizeof(vertices), GPUBufferUsage::VERTEX);
-    gpu->queue()->writeBuffer(buffer, 0, vertices, sizeof(vertices));
-    RenderPassDescriptor pass;
-    auto resolve = renderTarget->sampleCount() > 1 ? renderTarget->getSampleTexture() : nullptr;
-    pass.colorAttachments = {
-        {renderTarget->getRenderTexture(), LoadAction::Clear, StoreAction::Store, PMColor{}, resolve}};
-    auto renderPass = encoder->beginRenderPass(pass);
-    renderPass->setPipeline(program->getPipeline());
-    ASSERT_TRUE(info.setUniformsAndSamplers(renderPass.get(), program.get()));
-    renderPass->setVertexBuffer(0, buffer);
-    renderPass->draw(PrimitiveType::TriangleStrip, 4);
-    renderPass->end();
-  }
-
- private:
-  std::shared_ptr<RenderTargetProxy> target_;
-  std::shared_ptr<void> keepAlive_;
-  const GeometryProcessor* geometry_;
-  std::vector<const FragmentProcessor*> processors_;
-  size_t numColor_;
-  BlendMode mode_;
-  Rect rect_;
-};
-
-// A scene whose processors live as long as the case.
-struct ProgramScene {
-  ProcessorArena arena;
-  std::unique_ptr<SolidGeometryProcessor> geometry;
-  std::vector<const FragmentProcessor*> processors;
-  std::shared_ptr<GPUTexture> texture;
-};
-
-void RecordScene(Context* context, const std::shared_ptr<RenderTargetProxy>& target,
-                 const std::shared_ptr<ProgramScene>& scene, size_t numColor, Rect rect) {
-  auto* buffer = context->drawingManager()->getDrawingBuffer();
-  buffer->addRenderTask(buffer->make<ProgramRectTask>(buffer->drawingAllocator(), target, scene,
-                                                      scene->geometry.get(), scene->processors, numColor,
-                                                      BlendMode::SrcOver, rect));
-}
-
 TEST(ProgramDrawTest, SolidAndTexturedRectanglesMatchCairo) {
   {
     GPUCase gpuCase;
     gpuCase.name = "program_solid";
     gpuCase.drawGPU = [](Context* context, const std::shared_ptr<RenderTargetProxy>& target) {
       auto scene = std::make_shared<ProgramScene>();
-      scene->geometry = std::make_unique<SolidGeometryProcessor>(Color{0.1f, 0.3f, 0.5f, 0.5f});
-      RecordScene(context, target, scene, 0, Rect::MakeLTRB(8, 4, 40, 36));
+      scene->geometry = scene->arena.make<SolidGeometryProcessor>(Color{0.1f, 0.3f, 0.5f, 0.5f});
+      scene->vertices = QuadStrip(Rect::MakeLTRB(8, 4, 40, 36), 1);
+      RecordScene(context, target, scene);
     };
     gpuCase.drawCairo = [](cairo_t* cr) {
       cairo_rectangle(cr, 8, 4, 32, 32);
@@ -889,14 +824,16 @@ TEST(ProgramDrawTest, SolidAndTexturedRectanglesMatchCairo) {
     gpuCase.name = numColor == 0 ? "program_texture_coverage" : "program_texture_color";
     gpuCase.drawGPU = [texels, numColor](Context* context, const std::shared_ptr<RenderTargetProxy>& target) {
       auto scene = std::make_shared<ProgramScene>();
-      scene->geometry = std::make_unique<SolidGeometryProcessor>(Color{1, 1, 1, 1});
-      scene->texture = MakeRGBATexture(context, 4, 2, texels);
+      scene->geometry = scene->arena.make<SolidGeometryProcessor>(Color{1, 1, 1, 1});
+      auto texture = MakeRGBATexture(context, 4, 2, texels);
       // Local (pixel) coordinates to normalised texture coordinates.
       auto toTexture = Matrix::MakeTrans(-16, -24);
       toTexture.postScale(1.0f / 32, 1.0f / 16);
-      auto* child = scene->arena.makeChild<TextureFragmentProcessor>(scene->texture, toTexture);
+      auto* child = scene->arena.makeChild<TextureFragmentProcessor>(texture, toTexture);
       scene->processors = {scene->arena.make<ScaleFragmentProcessor>(child, 0.5f)};
-      RecordScene(context, target, scene, numColor, Rect::MakeLTRB(16, 24, 48, 40));
+      scene->numColor = numColor;
+      scene->vertices = QuadStrip(Rect::MakeLTRB(16, 24, 48, 40), 1);
+      RecordScene(context, target, scene);
     };
     gpuCase.drawCairo = [texels](cairo_t* cr) {
       auto* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 2);

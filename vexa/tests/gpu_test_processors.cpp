@@ -1,6 +1,14 @@
 #include "vexa/tests/gpu_test_processors.h"
 
+#include <gtest/gtest.h>
+
+#include "vexa/src/gpu/drawing_buffer.h"
+#include "vexa/src/gpu/drawing_manager.h"
 #include "vexa/src/gpu/gpu.h"
+#include "vexa/src/gpu/program.h"
+#include "vexa/src/gpu/program_info.h"
+#include "vexa/src/gpu/render_target.h"
+#include "vexa/src/gpu/render_task.h"
 #include "vexa/src/gpu/shader_builder.h"
 #include "vexa/src/gpu/uniform_data.h"
 #include "vexa/src/gpu/varying_handler.h"
@@ -45,6 +53,65 @@ std::shared_ptr<GPUTexture> MakeRGBATexture(Context* context, int width, int hei
   gpu->queue()->writeTexture(texture, Rect::MakeWH(static_cast<float>(width), static_cast<float>(height)),
                              pixels.data(), rowBytes);
   return texture;
+}
+
+std::vector<float> QuadStrip(const Rect& rect, int extraFloats, const std::vector<float>& extra) {
+  std::vector<float> vertices;
+  const Point corners[] = {
+      {rect.left, rect.top}, {rect.right, rect.top}, {rect.left, rect.bottom}, {rect.right, rect.bottom}};
+  for (const auto& corner : corners) {
+    vertices.push_back(corner.x);
+    vertices.push_back(corner.y);
+    for (int i = 0; i < extraFloats; ++i)
+      vertices.push_back(i < static_cast<int>(extra.size()) ? extra[i] : 0);
+  }
+  return vertices;
+}
+
+namespace {
+
+class SceneTask final : public RenderTask {
+ public:
+  SceneTask(BlockAllocator* allocator, std::shared_ptr<RenderTargetProxy> target,
+            std::shared_ptr<ProgramScene> scene)
+      : RenderTask(allocator), target_(std::move(target)), scene_(std::move(scene)) {}
+
+  void execute(CommandEncoder* encoder) override {
+    auto renderTarget = target_->getRenderTarget();
+    ProgramInfo info(renderTarget.get(), scene_->geometry, scene_->processors, scene_->numColor, nullptr,
+                     scene_->mode);
+    auto program = info.getProgram();
+    ASSERT_NE(program, nullptr);
+    auto* gpu = encoder->gpu();
+    const size_t bytes = scene_->vertices.size() * sizeof(float);
+    auto buffer = gpu->createBuffer(bytes, GPUBufferUsage::VERTEX);
+    gpu->queue()->writeBuffer(buffer, 0, scene_->vertices.data(), bytes);
+    RenderPassDescriptor pass;
+    auto resolve = renderTarget->sampleCount() > 1 ? renderTarget->getSampleTexture() : nullptr;
+    pass.colorAttachments = {
+        {renderTarget->getRenderTexture(), LoadAction::Clear, StoreAction::Store, PMColor{}, resolve}};
+    auto renderPass = encoder->beginRenderPass(pass);
+    renderPass->setPipeline(program->getPipeline());
+    ASSERT_TRUE(info.setUniformsAndSamplers(renderPass.get(), program.get()));
+    renderPass->setVertexBuffer(0, buffer);
+    size_t vertexBytes = 0;
+    for (const auto& attribute : scene_->geometry->vertexAttributes())
+      vertexBytes += VertexFormatSize(attribute.format);
+    renderPass->draw(PrimitiveType::TriangleStrip, static_cast<uint32_t>(bytes / vertexBytes));
+    renderPass->end();
+  }
+
+ private:
+  std::shared_ptr<RenderTargetProxy> target_;
+  std::shared_ptr<ProgramScene> scene_;
+};
+
+}  // namespace
+
+void RecordScene(Context* context, const std::shared_ptr<RenderTargetProxy>& target,
+                 std::shared_ptr<ProgramScene> scene) {
+  auto* buffer = context->drawingManager()->getDrawingBuffer();
+  buffer->addRenderTask(buffer->make<SceneTask>(buffer->drawingAllocator(), target, std::move(scene)));
 }
 
 }  // namespace vexa

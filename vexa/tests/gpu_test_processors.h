@@ -4,12 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "vexa/src/core/blend_mode.h"
 #include "vexa/src/core/color.h"
 #include "vexa/src/core/matrix.h"
+#include "vexa/src/core/rect.h"
 #include "vexa/src/gpu/context.h"
 #include "vexa/src/gpu/fragment_processor.h"
 #include "vexa/src/gpu/geometry_processor.h"
 #include "vexa/src/gpu/pixel_format.h"
+#include "vexa/src/gpu/render_target_proxy.h"
+#include "vexa/src/gpu/resource_proxy.h"
+#include "vexa/src/gpu/texture_view.h"
 
 namespace vexa {
 
@@ -103,5 +108,36 @@ class ProcessorArena {
 std::shared_ptr<GPUTexture> MakeRGBATexture(Context* context, int width, int height,
                                             const std::vector<uint8_t>& pixels,
                                             PixelFormat format = PixelFormat::RGBA_8888);
+
+// A proxy over a texture the test made.
+class FixedTextureProxy final : public TextureProxy {
+ public:
+  explicit FixedTextureProxy(std::shared_ptr<TextureView> view)
+      : TextureProxy(view->width(), view->height(), view->format(), false, view->origin()),
+        view_(std::move(view)) {}
+  std::shared_ptr<TextureView> getTextureView() const override { return view_; }
+
+ private:
+  std::shared_ptr<TextureView> view_;
+};
+
+// One draw of a case: its processors live as long as the scene.
+struct ProgramScene {
+  ProcessorArena arena;
+  const GeometryProcessor* geometry = nullptr;
+  std::vector<const FragmentProcessor*> processors;
+  size_t numColor = 0;
+  BlendMode mode = BlendMode::SrcOver;
+  // A triangle strip in the geometry processor's vertex layout.
+  std::vector<float> vertices;
+};
+
+// The corners of rect as a triangle strip, each followed by extraFloats zeros (or the values
+// given, repeated per corner).
+std::vector<float> QuadStrip(const Rect& rect, int extraFloats = 0, const std::vector<float>& extra = {});
+
+// Records a task that clears the target to transparent and draws the scene through its program.
+void RecordScene(Context* context, const std::shared_ptr<RenderTargetProxy>& target,
+                 std::shared_ptr<ProgramScene> scene);
 
 }  // namespace vexa

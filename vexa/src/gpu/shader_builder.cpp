@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "vexa/src/gpu/color_space_xform_effect.h"
 #include "vexa/src/gpu/fragment_processor.h"
 #include "vexa/src/gpu/program_builder.h"
 #include "vexa/src/gpu/shader_language_caps.h"
@@ -81,6 +82,91 @@ void ShaderBuilder::addFeature(uint32_t featureBit, const std::string& extension
 
 void ShaderBuilder::setPrecisionQualifier(const std::string& text) {
   shaderStrings_[kPrecisionQualifier] = text;
+}
+
+std::string ShaderBuilder::emitTransferFunction(const std::string& baseName, const std::string& tf0,
+                                                const std::string& tf1, uint32_t kind) {
+  auto name = getMangledFunctionName(baseName);
+  std::string text = "float " + name + "(float x)\n{\n";
+  text += "\tfloat G = " + tf0 + "[0];\n";
+  text += "\tfloat A = " + tf0 + "[1];\n";
+  text += "\tfloat B = " + tf0 + "[2];\n";
+  text += "\tfloat C = " + tf0 + "[3];\n";
+  text += "\tfloat D = " + tf1 + "[0];\n";
+  text += "\tfloat E = " + tf1 + "[1];\n";
+  text += "\tfloat F = " + tf1 + "[2];\n";
+  text += "\tfloat s = sign(x);\n";
+  text += "\tx = abs(x);\n";
+  switch (kind) {
+    case 1:
+      text += "\tx = (x < D) ? (C * x) + F : pow(A * x + B, G) + E;\n";
+      break;
+    case 2:
+      text += "\tx = pow(max(A + B * pow(x, C), 0.0f) / (D + E * pow(x, C)), F);\n";
+      break;
+    case 3:
+      text += "\tx = (x * A <= 1.0f) ? pow(x * A, B) : exp(( x - E) * C) + D; x *= (F + 1.0f);\n";
+      break;
+    case 4:
+      text += "\tx /= (F + 1.0f); x = (x <= 1.0f) ? A * pow(x, B) : C * log(x - D) + E;\n";
+      break;
+    default:
+      break;
+  }
+  text += "\treturn s * x;\n}\n";
+  addFunction(text);
+  return name;
+}
+
+std::string ShaderBuilder::emitOOTF(const std::string& baseName, const std::string& ootf) {
+  auto name = getMangledFunctionName(baseName);
+  std::string text = "vec3 " + name + "(vec3 color)\n{\n";
+  text += "\tfloat Y = dot(color, " + ootf + ".rgb);\n";
+  text += "\treturn color * sign(Y) * pow(abs(Y), " + ootf + ".a);\n}\n";
+  addFunction(text);
+  return name;
+}
+
+void ShaderBuilder::appendColorGamutXform(std::string* output, const std::string& srcColor,
+                                          const ColorSpaceXformUniforms* uniforms) {
+  const auto* flags = uniforms != nullptr ? &uniforms->flags : nullptr;
+  if (flags == nullptr || !(flags->unpremul || flags->linearize || flags->srcOOTF || flags->gamutTransform ||
+                            flags->dstOOTF || flags->encode || flags->premul)) {
+    *output += srcColor;
+    return;
+  }
+  std::string srcTF, dstTF, srcOOTF, dstOOTF, gamut;
+  if (flags->linearize)
+    srcTF = emitTransferFunction("src_tf", uniforms->srcTF0, uniforms->srcTF1, uniforms->srcTFKind);
+  if (flags->encode)
+    dstTF = emitTransferFunction("dst_tf", uniforms->dstTF0, uniforms->dstTF1, uniforms->dstTFKind);
+  if (flags->srcOOTF) srcOOTF = emitOOTF("src_ootf", uniforms->srcOOTF);
+  if (flags->dstOOTF) dstOOTF = emitOOTF("dst_ootf", uniforms->dstOOTF);
+  if (flags->gamutTransform) {
+    gamut = getMangledFunctionName("gamut_xform");
+    addFunction("vec4 " + gamut + "(vec4 color)\n{\n\tcolor.rgb = (" + uniforms->gamutXform +
+                " * color.rgb);\n\treturn color;\n}\n");
+  }
+  auto name = getMangledFunctionName("color_xform");
+  std::string text = "vec4 " + name + "(vec4 color)\n{\n";
+  if (flags->unpremul) {
+    text += "\tfloat alpha = color.a;\n";
+    text += "\tcolor = alpha > 0.0f ? vec4(color.rgb / alpha, alpha) : vec4(0.0f, 0.0f, 0.0f, 0.0f);\n";
+  }
+  auto channels = [&text](const std::string& function) {
+    for (const char* channel : {"r", "g", "b"}) {
+      text += std::string("\tcolor.") + channel + " = " + function + "(color." + channel + ");\n";
+    }
+  };
+  if (flags->linearize) channels(srcTF);
+  if (flags->srcOOTF) text += "\tcolor.rgb = " + srcOOTF + "(color.rgb);\n";
+  if (flags->gamutTransform) text += "\tcolor = " + gamut + "(color);\n";
+  if (flags->dstOOTF) text += "\tcolor.rgb = " + dstOOTF + "(color.rgb);\n";
+  if (flags->encode) channels(dstTF);
+  if (flags->premul) text += "\tcolor.rgb *= color.a;\n";
+  text += "\treturn color;\n}\n";
+  addFunction(text);
+  *output += name + "(" + srcColor + ")";
 }
 
 const ShaderLanguageCaps* ShaderBuilder::shaderCaps() const {

@@ -12,6 +12,7 @@
 namespace vexa {
 
 class FragmentProcessor;
+struct ColorSpaceXformUniforms;
 class ProgramBuilder;
 struct ShaderLanguageCaps;
 
@@ -36,6 +37,10 @@ class ShaderBuilder {
   void appendTextureLookup(SamplerHandle samplerHandle, const std::string& coordName);
   void addFeature(uint32_t featureBit, const std::string& extensionName);
   void setPrecisionQualifier(const std::string& text);
+  // Appends srcColor converted by the steps the uniforms describe (srcColor itself when none is
+  // on) to output, adding the functions it calls.
+  void appendColorGamutXform(std::string* output, const std::string& srcColor,
+                             const ColorSpaceXformUniforms* uniforms);
   const ShaderLanguageCaps* shaderCaps() const;
   ProgramBuilder* programBuilder() const { return programBuilder_; }
 
@@ -48,6 +53,10 @@ class ShaderBuilder {
   bool hasFeature(uint32_t featureBit) const { return (features_ & featureBit) != 0; }
 
  protected:
+  std::string emitTransferFunction(const std::string& baseName, const std::string& tf0,
+                                   const std::string& tf1, uint32_t kind);
+  std::string emitOOTF(const std::string& baseName, const std::string& ootf);
+
   enum Section : int {
     kVersions,
     kExtensions,

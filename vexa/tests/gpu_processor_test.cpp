@@ -1,0 +1,503 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "colorprofile/color_profile.h"
+#include "vexa/src/core/color_space.h"
+#include "vexa/src/core/rrect.h"
+#include "vexa/src/gpu/alpha_step_fragment_processor.h"
+#include "vexa/src/gpu/color_space_xform_effect.h"
+#include "vexa/src/gpu/compose_fragment_processor.h"
+#include "vexa/src/gpu/const_color_processor.h"
+#include "vexa/src/gpu/default_geometry_processor.h"
+#include "vexa/src/gpu/device_space_texture_effect.h"
+#include "vexa/src/gpu/program_builder.h"
+#include "vexa/src/gpu/program_info.h"
+#include "vexa/src/gpu/rect_effect.h"
+#include "vexa/src/gpu/render_target.h"
+#include "vexa/src/gpu/xfermode_fragment_processor.h"
+#include "vexa/tests/gpu_test_harness.h"
+#include "vexa/tests/gpu_test_processors.h"
+
+namespace vexa {
+namespace {
+
+void SetCairoMatrix(cairo_t* cr, const Matrix& m) {
+  cairo_matrix_t matrix;
+  cairo_matrix_init(&matrix, m.getScaleX(), m.getSkewY(), m.getSkewX(), m.getScaleY(), m.getTranslateX(),
+                    m.getTranslateY());
+  cairo_transform(cr, &matrix);
+}
+
+// The outline of a rounded rectangle with elliptical corners.
+void CairoRRect(cairo_t* cr, const RRect& rrect) {
+  const auto& r = rrect.rect;
+  struct Corner {
+    double x, y, signX, signY, startAngle;
+  };
+  const Corner corners[4] = {{r.left, r.top, 1, 1, M_PI},
+                             {r.right, r.top, -1, 1, 1.5 * M_PI},
+                             {r.right, r.bottom, -1, -1, 0},
+                             {r.left, r.bottom, 1, -1, 0.5 * M_PI}};
+  for (int i = 0; i < 4; ++i) {
+    const auto& c = corners[i];
+    const auto radius = rrect.radii[i];
+    if (radius.x <= 0 || radius.y <= 0) {
+      cairo_line_to(cr, c.x, c.y);
+      continue;
+    }
+    cairo_save(cr);
+    cairo_translate(cr, c.x + c.signX * radius.x, c.y + c.signY * radius.y);
+    cairo_scale(cr, radius.x, radius.y);
+    cairo_arc(cr, 0, 0, 1, c.startAngle, c.startAngle + 0.5 * M_PI);
+    cairo_restore(cr);
+  }
+  cairo_close_path(cr);
+}
+
+// A full-target quad in one premultiplied colour through the default geometry processor, with
+// one coverage processor made by makeCoverage.
+GPUCase CoverageCase(const std::string& name,
+                     std::function<FragmentProcessor*(Context*, BlockAllocator*)> makeCoverage,
+                     std::function<void(cairo_t*)> clipCairo) {
+  GPUCase gpuCase;
+  gpuCase.name = name;
+  gpuCase.drawGPU = [makeCoverage](Context* context, const std::shared_ptr<RenderTargetProxy>& target) {
+    auto scene = std::make_shared<ProgramScene>();
+    scene->geometry = scene->arena.adopt(DefaultGeometryProcessor::Make(
+        scene->arena.allocator(), {0.1f, 0.2f, 0.6f, 1}, AAType::None, Matrix::I(), Matrix::I()));
+    auto* coverage = scene->arena.adopt(makeCoverage(context, scene->arena.allocator()));
+    ASSERT_NE(coverage, nullptr);
+    scene->processors = {coverage};
+    scene->vertices = QuadStrip(Rect::MakeWH(64, 64));
+    RecordScene(context, target, scene);
+  };
+  gpuCase.drawCairo = [clipCairo](cairo_t* cr) {
+    clipCairo(cr);
+    cairo_set_source_rgba(cr, 0.1, 0.2, 0.6, 1);
+    cairo_paint(cr);
+  };
+  return gpuCase;
+}
+
+TEST(DefaultGeometryProcessorTest, TransformedAndCoverageQuadsMatchCairo) {
+  auto rotation = Matrix::I();
+  rotation.setRotate(30, 32, 32);
+  rotation.preScale(1.2f, 0.9f);
+  GPUCase rotated;
+  rotated.name = "default_gp_rotated";
+  rotated.drawGPU = [rotation](Context* context, const std::shared_ptr<RenderTargetProxy>& target) {
+    auto scene = std::make_shared<ProgramScene>();
+    scene->geometry = scene->arena.adopt(DefaultGeometryProcessor::Make(
+        scene->arena.allocator(), {0.1f, 0.3f, 0.2f, 0.5f}, AAType::None, rotation, Matrix::I()));
+    scene->vertices = QuadStrip(Rect::MakeLTRB(16, 20, 48, 44));
+    RecordScene(context, target, scene);
+  };
+  rotated.drawCairo = [rotation](cairo_t* cr) {
+    // The quad is not anti-aliased: pixels are in where their centres are.
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    SetCairoMatrix(cr, rotation);
+    cairo_rectangle(cr, 16, 20, 32, 24);
+    cairo_set_source_rgba(cr, 0.2, 0.6, 0.4, 0.5);
+    cairo_fill(cr);
+  };
+  EXPECT_TRUE(CheckGPUCase(rotated));
+
+  // The per-vertex coverage reaches the output through the varying.
+  GPUCase covered;
+  covered.name = "default_gp_coverage";
+  covered.drawGPU = [](Context* context, const std::shared_ptr<RenderTargetProxy>& target) {
+    auto scene = std::make_shared<ProgramScene>();
+    scene->geometry = scene->arena.adopt(DefaultGeometryProcessor::Make(
+        scene->arena.allocator(), {1, 0, 0, 1}, AAType::Coverage, Matrix::I(), Matrix::I()));
+    scene->vertices = QuadStrip(Rect::MakeLTRB(8, 8, 56, 40), 1, {0.4f});
+    RecordScene(context, target, scene);
+  };
+  covered.drawCairo = [](cairo_t* cr) {
+    cairo_rectangle(cr, 8, 8, 48, 32);
+    cairo_set_source_rgba(cr, 1, 0, 0, 0.4);
+    cairo_fill(cr);
+  };
+  EXPECT_TRUE(CheckGPUCase(covered));
+}
+
+TEST(DefaultGeometryProcessorTest, KeysFollowCoverageAndPerspective) {
+  BlockAllocator allocator;
+  auto perspective = Matrix::I();
+  perspective.setAll(1, 0, 0, 0, 1, 0, 0.01f, 0, 1);
+  auto* plain =
+      DefaultGeometryProcessor::Make(&allocator, {1, 0, 0, 1}, AAType::None, Matrix::I(), Matrix::I());
+  auto* other = DefaultGeometryProcessor::Make(&allocator, {0, 1, 0, 1}, AAType::None,
+                                               Matrix::MakeTrans(3, 4), Matrix::MakeScale(2));
+  auto* coverage =
+      DefaultGeometryProcessor::Make(&allocator, {1, 0, 0, 1}, AAType::Coverage, Matrix::I(), Matrix::I());
+  auto* projective =
+      DefaultGeometryProcessor::Make(&allocator, {1, 0, 0, 1}, AAType::None, Matrix::I(), perspective);
+  auto keyOf = [](const GeometryProcessor* processor) {
+    BytesKey key;
+    processor->computeProcessorKey(nullptr, &key);
+    return std::vector<uint32_t>(key.data(), key.data() + key.size());
+  };
+  const auto plainKey = keyOf(plain);
+  ASSERT_EQ(plainKey.size(), 4u);
+  EXPECT_EQ(plainKey[1], 0u);
+  EXPECT_EQ(plainKey[2], 0u);
+  EXPECT_EQ(plainKey[3], static_cast<uint32_t>(VertexFormat::Float2));
+  EXPECT_EQ(keyOf(other), plainKey);
+  EXPECT_EQ(keyOf(coverage),
+            (std::vector<uint32_t>{plainKey[0], 0, 1, static_cast<uint32_t>(VertexFormat::Float2),
+                                   static_cast<uint32_t>(VertexFormat::Float)}));
+  EXPECT_EQ(keyOf(projective)[1], 1u);
+  EXPECT_EQ(coverage->vertexAttributes().size(), 2u);
+  for (auto* processor : {plain, other, coverage, projective}) processor->~DefaultGeometryProcessor();
+}
+
+TEST(CoverageEffectTest, RectanglesAndRoundedRectanglesMatchCairoClips) {
+  auto rotation = Matrix::I();
+  rotation.setRotate(20, 32, 32);
+  const auto rect = Rect::MakeLTRB(10.3f, 8.6f, 41.7f, 30.2f);
+  // Anti-aliased corners are approximated by the distance to the nearest edge or ellipse, so the
+  // anti-aliased cases keep every corner round; the aliased case has a square corner and is
+  // checked against exact pixel-centre containment (cairo flattens arcs).
+  RRect rrect;
+  const Point radii[4] = {{8, 6}, {6, 6}, {12, 12}, {5, 9}};
+  rrect.setRectRadii(Rect::MakeLTRB(12.2f, 10.4f, 52.6f, 50.3f), radii);
+  RRect squareCorner;
+  const Point squareRadii[4] = {{8, 6}, {0, 0}, {12, 12}, {4, 10}};
+  squareCorner.setRectRadii(Rect::MakeLTRB(12.2f, 10.4f, 52.6f, 50.3f), squareRadii);
+  struct Case {
+    const char* name;
+    bool rounded;
+    Matrix matrix;
+    bool antiAlias;
+  };
+  const Case cases[] = {
+      {"rect_effect_aa", false, Matrix::I(), true},
+      {"rect_effect_bw", false, Matrix::I(), false},
+      {"rect_effect_rotated_aa", false, rotation, true},
+      {"rrect_effect_aa", true, Matrix::I(), true},
+      {"rrect_effect_bw", true, Matrix::I(), false},
+      {"rrect_effect_rotated_aa", true, rotation, true},
+      {"rrect_effect_scaled_aa", true, Matrix::MakeScale(1.1f, 0.8f), true},
+  };
+  for (const auto& c : cases) {
+    auto gpuCase = CoverageCase(
+        c.name,
+        [c, rect, rrect, squareCorner](Context*, BlockAllocator* allocator) -> FragmentProcessor* {
+          if (c.rounded)
+            return RRectEffect::Make(allocator, c.antiAlias ? rrect : squareCorner, c.matrix, c.antiAlias);
+          return RectEffect::Make(allocator, rect, c.matrix, c.antiAlias);
+        },
+        [c, rect, rrect, squareCorner](cairo_t* cr) {
+          if (c.rounded && !c.antiAlias) {
+            // The pixels whose centres lie in the shape.
+            for (int y = 0; y < 64; ++y) {
+              for (int x = 0; x < 64; ++x) {
+                const float px = x + 0.5f;
+                const float py = y + 0.5f;
+                if (squareCorner.rect.contains(px, py) && squareCorner.checkCornerContainment(px, py)) {
+                  cairo_rectangle(cr, x, y, 1, 1);
+                }
+              }
+            }
+            cairo_clip(cr);
+            return;
+          }
+          cairo_save(cr);
+          SetCairoMatrix(cr, c.matrix);
+          if (c.rounded) {
+            CairoRRect(cr, rrect);
+          } else {
+            cairo_rectangle(cr, rect.left, rect.top, rect.width(), rect.height());
+          }
+          cairo_restore(cr);
+          if (!c.antiAlias) cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+          cairo_clip(cr);
+        });
+    EXPECT_TRUE(CheckGPUCase(gpuCase)) << c.name;
+  }
+}
+
+TEST(CoverageEffectTest, MatricesTheEffectsCannotUseGiveNone) {
+  BlockAllocator allocator;
+  auto perspective = Matrix::I();
+  perspective.setAll(1, 0, 0, 0, 1, 0, 0.01f, 0, 1);
+  RRect rrect;
+  rrect.setRectXY(Rect::MakeWH(10, 10), 2, 2);
+  for (const auto& matrix : {perspective, Matrix::MakeScale(0, 1)}) {
+    EXPECT_EQ(RectEffect::Make(&allocator, Rect::MakeWH(10, 10), matrix, true), nullptr);
+    EXPECT_EQ(RRectEffect::Make(&allocator, rrect, matrix, true), nullptr);
+  }
+  auto* translated = RectEffect::Make(&allocator, Rect::MakeWH(10, 10), Matrix::MakeTrans(2, 3), true);
+  auto* identity = RectEffect::Make(&allocator, Rect::MakeWH(10, 10), Matrix::I(), true);
+  BytesKey translatedKey;
+  BytesKey identityKey;
+  translated->computeProcessorKey(nullptr, &translatedKey);
+  identity->computeProcessorKey(nullptr, &identityKey);
+  EXPECT_EQ(translatedKey.data()[1], 1u);
+  EXPECT_EQ(identityKey.data()[1], 0u);
+  translated->~RectEffect();
+  identity->~RectEffect();
+}
+
+TEST(DeviceSpaceTextureEffectTest, AlphaMaskAtDevicePositionsMatchesCairoMask) {
+  constexpr int kMask = 16;
+  std::vector<uint8_t> mask(kMask * kMask);
+  for (int y = 0; y < kMask; ++y) {
+    for (int x = 0; x < kMask; ++x) mask[y * kMask + x] = static_cast<uint8_t>((x * 16 + y * 5) % 256);
+  }
+  GPUCase gpuCase;
+  gpuCase.name = "device_space_mask";
+  gpuCase.drawGPU = [mask](Context* context, const std::shared_ptr<RenderTargetProxy>& target) {
+    auto scene = std::make_shared<ProgramScene>();
+    scene->geometry = scene->arena.adopt(DefaultGeometryProcessor::Make(
+        scene->arena.allocator(), {0, 0.5f, 0.25f, 0.5f}, AAType::None, Matrix::I(), Matrix::I()));
+    auto texture = MakeRGBATexture(context, kMask, kMask, mask, PixelFormat::ALPHA_8);
+    auto proxy =
+        std::make_shared<FixedTextureProxy>(std::make_shared<TextureView>(texture, ImageOrigin::TopLeft));
+    scene->processors = {scene->arena.adopt(
+        DeviceSpaceTextureEffect::Make(scene->arena.allocator(), proxy, Matrix::MakeTrans(-20, -12)))};
+    scene->vertices = QuadStrip(Rect::MakeXYWH(20, 12, kMask, kMask));
+    RecordScene(context, target, scene);
+  };
+  gpuCase.drawCairo = [mask](cairo_t* cr) {
+    auto* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, kMask, kMask);
+    auto* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < kMask; ++y) std::memcpy(data + y * stride, &mask[y * kMask], kMask);
+    cairo_surface_mark_dirty(surface);
+    cairo_set_source_rgba(cr, 0, 1, 0.5, 0.5);
+    cairo_mask_surface(cr, surface, 20, 12);
+    cairo_surface_destroy(surface);
+  };
+  EXPECT_TRUE(CheckGPUCase(gpuCase));
+}
+
+// Renders a 4 x 4 target with one colour processor tree over an input colour and returns the
+// first pixel (premultiplied bytes, except where a processor outputs otherwise).
+std::vector<int> RenderTree(const Color& input, BlendMode mode,
+                            std::function<FragmentProcessor*(BlockAllocator*)> makeTree) {
+  GPUCase gpuCase;
+  gpuCase.width = 4;
+  gpuCase.height = 4;
+  gpuCase.drawGPU = [&](Context* context, const std::shared_ptr<RenderTargetProxy>& target) {
+    auto scene = std::make_shared<ProgramScene>();
+    scene->geometry = scene->arena.adopt(DefaultGeometryProcessor::Make(
+        scene->arena.allocator(), input, AAType::None, Matrix::I(), Matrix::I()));
+    scene->processors = {scene->arena.adopt(makeTree(scene->arena.allocator()))};
+    scene->numColor = 1;
+    scene->mode = mode;
+    scene->vertices = QuadStrip(Rect::MakeWH(4, 4));
+    RecordScene(context, target, scene);
+  };
+  ScopedTestContext scope;
+  auto pixels = RenderGPUCase(scope, gpuCase);
+  if (pixels.size() < 4) return {};
+  return {pixels[0], pixels[1], pixels[2], pixels[3]};
+}
+
+std::vector<int> Bytes(double r, double g, double b, double a) {
+  return {static_cast<int>(std::lround(r * 255)), static_cast<int>(std::lround(g * 255)),
+          static_cast<int>(std::lround(b * 255)), static_cast<int>(std::lround(a * 255))};
+}
+
+void ExpectNear(const std::vector<int>& actual, const std::vector<int>& expected, const char* what) {
+  ASSERT_EQ(actual.size(), 4u) << what;
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(actual[i], expected[i], 1) << what << " channel " << i;
+}
+
+TEST(ColorProcessorTest, TreesComputeTheirColours) {
+  const Color input = {0.4f, 0.2f, 0.1f, 0.5f};
+  auto constant = [](BlockAllocator* allocator, Color color, ConstColorProcessor::InputMode mode) {
+    return ConstColorProcessor::Make(allocator, color, mode);
+  };
+  using Mode = ConstColorProcessor::InputMode;
+  struct Case {
+    const char* name;
+    std::function<FragmentProcessor*(BlockAllocator*)> makeTree;
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      {"constant modulated by input alpha",
+       [&](BlockAllocator* a) {
+         return constant(a, {0.2f, 0.4f, 0.6f, 0.8f}, Mode::ModulateA);
+       },
+       Bytes(0.1, 0.2, 0.3, 0.4)},
+      {"constant modulated by input",
+       [&](BlockAllocator* a) {
+         return constant(a, {0.5f, 0.5f, 1, 1}, Mode::ModulateRGBA);
+       },
+       Bytes(0.2, 0.1, 0.1, 0.5)},
+      {"input times child alpha",
+       [&](BlockAllocator* a) {
+         return FragmentProcessor::MulInputByChildAlpha(a, constant(a, {0, 0, 0, 0.25f}, Mode::Ignore));
+       },
+       Bytes(0.1, 0.05, 0.025, 0.125)},
+      {"input times one minus child alpha",
+       [&](BlockAllocator* a) {
+         return FragmentProcessor::MulInputByChildAlpha(a, constant(a, {0, 0, 0, 0.25f}, Mode::Ignore), true);
+       },
+       Bytes(0.3, 0.15, 0.075, 0.375)},
+      {"compose of three",
+       [&](BlockAllocator* a) {
+         auto* first = FragmentProcessor::Compose(a, constant(a, {0.5f, 0.5f, 0.5f, 1}, Mode::Ignore),
+                                                  constant(a, {1, 0.5f, 0.25f, 1}, Mode::ModulateRGBA));
+         return FragmentProcessor::Compose(a, first, constant(a, {1, 1, 1, 1}, Mode::ModulateRGBA));
+       },
+       Bytes(0.5, 0.25, 0.125, 1)},
+      {"two children src-over, times input alpha",
+       [&](BlockAllocator* a) {
+         return XfermodeFragmentProcessor::Make(a, constant(a, {0.2f, 0.1f, 0, 0.5f}, Mode::Ignore),
+                                                constant(a, {0, 0.6f, 0.8f, 1}, Mode::Ignore),
+                                                BlendMode::SrcOver);
+       },
+       Bytes(0.5 * 0.2, 0.5 * (0.1 + 0.3), 0.5 * 0.4, 0.5)},
+      {"input multiplied with a source child",
+       [&](BlockAllocator* a) {
+         return XfermodeFragmentProcessor::MakeFromSrcProcessor(
+             a, constant(a, {0.5f, 0.25f, 0.5f, 1}, Mode::Ignore), BlendMode::Multiply);
+       },
+       // src = child (opaque), dst = input: (1 - 1) * d + (1 - 0.5) * s + s * d.
+       Bytes(0.5 * 0.5 + 0.5 * 0.4, 0.5 * 0.25 + 0.25 * 0.2, 0.5 * 0.5 + 0.5 * 0.1, 1)},
+  };
+  for (const auto& c : cases) ExpectNear(RenderTree(input, BlendMode::Src, c.makeTree), c.expected, c.name);
+}
+
+TEST(ColorProcessorTest, AlphaStepHardensAlphaOfTheUnpremultipliedInput) {
+  struct Case {
+    Color input;
+    float threshold;
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      {{0.2f, 0.1f, 0, 0.5f}, 0.5f, Bytes(0.4, 0.2, 0, 1)},
+      {{0.2f, 0.1f, 0, 0.5f}, 0.6f, Bytes(0.4, 0.2, 0, 0)},
+      {{0, 0, 0, 0}, 0, Bytes(0, 0, 0, 0)},
+      {{0.01f, 0.02f, 0.01f, 0.02f}, 0, Bytes(0.5, 1, 0.5, 1)},
+  };
+  for (const auto& c : cases) {
+    ExpectNear(
+        RenderTree(c.input, BlendMode::Src,
+                   [&](BlockAllocator* a) { return AlphaStepFragmentProcessor::Make(a, c.threshold); }),
+        c.expected, "alpha step");
+  }
+}
+
+// The colour (premultiplied) converted by Little CMS from one space to the other.
+std::vector<int> LittleCMSConvert(const Color& premultiplied, const ColorSpace& src, const ColorSpace& dst) {
+  const float alpha = premultiplied.alpha;
+  const float in[4] = {alpha > 0 ? premultiplied.red / alpha : 0, alpha > 0 ? premultiplied.green / alpha : 0,
+                       alpha > 0 ? premultiplied.blue / alpha : 0, alpha};
+  uint16_t halfs[4];
+  for (int i = 0; i < 4; ++i) halfs[i] = colorprofile::floatToHalf(in[i]);
+  const auto srcProfile = src.toSkcmsProfile();
+  const auto dstProfile = dst.toSkcmsProfile();
+  uint16_t out[4];
+  if (!colorprofile::transform(
+          halfs, colorprofile::PixelFormat::RGBA_hhhh, colorprofile::AlphaFormat::Unpremul, &srcProfile, out,
+          colorprofile::PixelFormat::RGBA_hhhh, colorprofile::AlphaFormat::Unpremul, &dstProfile, 1)) {
+    return {};
+  }
+  // Out-of-gamut results are clamped by the 8-bit target.
+  auto clamped = [](double value) { return std::clamp(value, 0.0, 1.0); };
+  const double a = colorprofile::halfToFloat(out[3]);
+  return Bytes(clamped(colorprofile::halfToFloat(out[0]) * a), clamped(colorprofile::halfToFloat(out[1]) * a),
+               clamped(colorprofile::halfToFloat(out[2]) * a), a);
+}
+
+TEST(ColorSpaceXformEffectTest, ConversionsMatchLittleCMS) {
+  auto srgb = ColorSpace::MakeSRGB();
+  auto p3 = ColorSpace::MakeDisplayP3();
+  auto linear = ColorSpace::MakeSRGBLinear();
+  struct Pair {
+    const char* name;
+    std::shared_ptr<ColorSpace> src;
+    std::shared_ptr<ColorSpace> dst;
+  };
+  const Pair pairs[] = {{"P3 to sRGB", p3, srgb},
+                        {"sRGB to P3", srgb, p3},
+                        {"sRGB to linear", srgb, linear},
+                        {"linear to P3", linear, p3},
+                        {"sRGB to sRGB", srgb, srgb}};
+  const Color colors[] = {{0.1f, 0.4f, 0.2f, 0.5f}, {1, 0, 0, 1}, {0.04f, 0.45f, 0.7f, 0.75f}, {0, 0, 0, 0}};
+  for (const auto& pair : pairs) {
+    auto steps = std::make_shared<ColorSpaceXformSteps>(pair.src.get(), AlphaType::Premultiplied,
+                                                        pair.dst.get(), AlphaType::Premultiplied);
+    for (const auto& color : colors) {
+      const auto expected = LittleCMSConvert(color, *pair.src, *pair.dst);
+      const auto actual = RenderTree(
+          color, BlendMode::Src, [&](BlockAllocator* a) { return ColorSpaceXformEffect::Make(a, steps); });
+      ASSERT_EQ(actual.size(), 4u) << pair.name;
+      for (int i = 0; i < 4; ++i) EXPECT_NEAR(actual[i], expected[i], 2) << pair.name << " channel " << i;
+    }
+  }
+  // Two conversions in one program, there and back: their functions are named apart.
+  auto there = std::make_shared<ColorSpaceXformSteps>(p3.get(), AlphaType::Premultiplied, srgb.get(),
+                                                      AlphaType::Premultiplied);
+  auto back = std::make_shared<ColorSpaceXformSteps>(srgb.get(), AlphaType::Premultiplied, p3.get(),
+                                                     AlphaType::Premultiplied);
+  const Color color = {0.3f, 0.2f, 0.1f, 0.6f};
+  ExpectNear(RenderTree(color, BlendMode::Src,
+                        [&](BlockAllocator* a) {
+                          return FragmentProcessor::Compose(a, ColorSpaceXformEffect::Make(a, there),
+                                                            ColorSpaceXformEffect::Make(a, back));
+                        }),
+             Bytes(0.3, 0.2, 0.1, 0.6), "there and back");
+}
+
+TEST(ColorProcessorTest, FactoriesNamesAndKeys) {
+  ProcessorArena arena;
+  auto* a = arena.allocator();
+  auto constant = [a](float alpha) {
+    return ConstColorProcessor::Make(a, {0, 0, 0, alpha}, ConstColorProcessor::InputMode::Ignore);
+  };
+  auto keyOf = [](const FragmentProcessor* processor) {
+    BytesKey key;
+    processor->computeProcessorKey(nullptr, &key);
+    return std::vector<uint32_t>(key.data(), key.data() + key.size());
+  };
+  auto* srcOnly =
+      arena.adopt(XfermodeFragmentProcessor::MakeFromSrcProcessor(a, constant(1), BlendMode::SrcOver));
+  EXPECT_EQ(srcOnly->name(), "XfermodeFragmentProcessor - src");
+  EXPECT_EQ(srcOnly->numChildProcessors(), 1u);
+  EXPECT_EQ(keyOf(srcOnly)[1], 1u << 16 | 3u);
+  auto* two =
+      arena.adopt(XfermodeFragmentProcessor::Make(a, constant(1), constant(0.5f), BlendMode::Multiply));
+  EXPECT_EQ(two->name(), "XfermodeFragmentProcessor - two");
+  EXPECT_EQ(keyOf(two)[1], 2u << 16 | 24u);
+  auto* dstOnly =
+      arena.adopt(XfermodeFragmentProcessor::MakeFromDstProcessor(a, constant(1), BlendMode::SrcIn));
+  EXPECT_EQ(dstOnly->name(), "XfermodeFragmentProcessor - dst");
+  // Clear gives a constant and no children; Src a missing source gives nothing.
+  auto* cleared = arena.adopt(XfermodeFragmentProcessor::Make(a, constant(1), constant(1), BlendMode::Clear));
+  EXPECT_EQ(cleared->name(), "ConstColorProcessor");
+  EXPECT_EQ(cleared->numChildProcessors(), 0u);
+  EXPECT_EQ(XfermodeFragmentProcessor::Make(a, nullptr, constant(1), BlendMode::Src), nullptr);
+  EXPECT_EQ(FragmentProcessor::MulInputByChildAlpha(a, nullptr), nullptr);
+  // Compositions flatten.
+  auto* p = constant(1);
+  auto* q = constant(1);
+  auto* r = constant(1);
+  auto* s = constant(1);
+  auto* qr = FragmentProcessor::Compose(a, q, r);
+  auto* pqr = arena.adopt(FragmentProcessor::Compose(a, p, qr));
+  ASSERT_EQ(pqr->numChildProcessors(), 3u);
+  EXPECT_EQ(pqr->childProcessor(0), p);
+  EXPECT_EQ(pqr->childProcessor(2), r);
+  EXPECT_EQ(FragmentProcessor::Compose(a, nullptr, s), s);
+  arena.adopt(s);
+  // Same classes and modes share keys whatever the values; the input mode is in the key.
+  auto* modulated =
+      arena.adopt(ConstColorProcessor::Make(a, {0, 0, 0, 1}, ConstColorProcessor::InputMode::ModulateA));
+  EXPECT_EQ(keyOf(arena.adopt(constant(0.3f))), keyOf(cleared));
+  EXPECT_NE(keyOf(modulated), keyOf(cleared));
+}
+
+}  // namespace
+}  // namespace vexa
