@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint64_t start = bb.readIndex();
   for (const auto& def : schema.definitions()) {
     for (const auto& field : def.fields) {
-      bb.setReadIndex(start);
+      bb.setIndex(start);
       schema.skipField(bb, field);
     }
   }

@@ -27,10 +27,13 @@ class ByteBuffer {
   virtual uint8_t* data() const { return data_; }
   virtual uint64_t size() const { return size_; }
   virtual uint8_t* dataAt(uint64_t offset) const { return data_ + offset; }
-  // A streaming subclass keeps the bytes from the lowest pinned position on until released.
-  virtual void pin(uint64_t position) {}
-  virtual void unpin() {}
-  virtual void setReadIndex(uint64_t index) { readIndex_ = index; }
+  // A streaming subclass keeps the bytes from the lowest pinned position on until released and
+  // answers the number of pins held; here they do nothing and answer 0.
+  virtual uint64_t pin(uint64_t position) { return 0; }
+  virtual uint64_t unpin() { return 0; }
+  // Sets the read position; not checked against the size (a position at or past it reads as
+  // no bytes left).
+  virtual void setIndex(uint64_t index) { readIndex_ = index; }
   virtual bool skip(uint64_t count);
   virtual bool readByte(uint8_t& out);
   virtual bool readVarFloat(float& out);

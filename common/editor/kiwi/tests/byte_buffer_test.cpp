@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace kiwi {
@@ -163,12 +164,78 @@ TEST(ByteBufferTest, Strings) {
   EXPECT_EQ(r.readIndex(), 3u);
 }
 
+// What each reader leaves behind when its bytes run out, including a read position that was set
+// at or past the end.
+TEST(ByteBufferTest, FailedReadsLeaveTheirState) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    uint64_t start;
+    uint64_t indexAfter;
+  };
+  const std::vector<Case> cases = {
+      {"empty", {}, 0, 0},
+      {"index at the end", {1, 2}, 2, 2},
+      {"index past the end", {1, 2}, 9, 9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto fresh = [&] {
+      auto bb = std::make_unique<ByteBuffer>(c.bytes.data(), c.bytes.size());
+      bb->setIndex(c.start);
+      return bb;
+    };
+    uint8_t byte = 7;
+    EXPECT_FALSE(fresh()->readByte(byte));
+    EXPECT_EQ(byte, 0);
+    bool flag = true;
+    EXPECT_FALSE(fresh()->readBool(flag));
+    EXPECT_FALSE(flag);
+    float f = 3.0f;
+    EXPECT_FALSE(fresh()->readVarFloat(f));
+    EXPECT_EQ(f, 3.0f);
+    uint32_t u = 7;
+    EXPECT_FALSE(fresh()->readVarUint(u));
+    EXPECT_EQ(u, 0u);
+    int32_t i = 7;
+    EXPECT_FALSE(fresh()->readVarInt(i));
+    EXPECT_EQ(i, 0);
+    std::string s = "keep";
+    auto bb = fresh();
+    EXPECT_FALSE(bb->readString(s));
+    EXPECT_EQ(s, "keep");
+    EXPECT_FALSE(bb->skipString());
+    EXPECT_FALSE(bb->skip(1));
+    EXPECT_EQ(bb->readIndex(), c.indexAfter);
+  }
+
+  // A varint cut short keeps the bits read so far and stays past them.
+  const uint8_t cut[] = {0x85, 0x80};
+  ByteBuffer a(cut, sizeof cut);
+  uint32_t u = 0;
+  EXPECT_FALSE(a.readVarUint(u));
+  EXPECT_EQ(u, 5u);
+  EXPECT_EQ(a.readIndex(), 2u);
+
+  // Strings follow one another; the base class pins nothing.
+  const uint8_t texts[] = {'a', 'b', 0, 'c', 0};
+  ByteBuffer b(texts, sizeof texts);
+  std::string s;
+  EXPECT_EQ(b.pin(0), 0u);
+  EXPECT_TRUE(b.readString(s));
+  EXPECT_EQ(s, "ab");
+  EXPECT_TRUE(b.readString(s));
+  EXPECT_EQ(s, "c");
+  EXPECT_EQ(b.readIndex(), 5u);
+  EXPECT_EQ(b.unpin(), 0u);
+}
+
 TEST(ByteBufferTest, Skip) {
   const uint8_t bytes[] = {1, 2, 3};
   ByteBuffer bb(bytes, 3);
   EXPECT_TRUE(bb.skip(3));
   EXPECT_TRUE(bb.skip(0));
-  bb.setReadIndex(1);
+  bb.setIndex(1);
   EXPECT_FALSE(bb.skip(3));
   EXPECT_EQ(bb.readIndex(), 1u);
 }
@@ -210,7 +277,7 @@ TEST(ByteBufferTest, WriteRollbackRestoresTheLength) {
   }
   EXPECT_EQ(bytesOf(bb), (std::vector<uint8_t>{0xAC, 0x02, 0x07}));
   // A read position past the new end moves back to it; truncating never lengthens.
-  bb.setReadIndex(3);
+  bb.setIndex(3);
   bb.truncate(1);
   EXPECT_EQ(bb.readIndex(), 1u);
   bb.truncate(5);

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t index = schema.definitionIndex(Schema::NodeChange::kMessageIndex);
   if (index >= schema.definitions().size()) return 0;
   for (const auto& field : schema.definitions()[index].fields) {
-    bb.setReadIndex(start);
+    bb.setIndex(start);
     schema.skipNodeChangeField(bb, field.value);
   }
   return 0;

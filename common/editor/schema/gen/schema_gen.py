@@ -1610,7 +1610,7 @@ def gen_roundtrip(model):
            "  kiwi::ByteBuffer again;",
            "  copy.encode(again);",
            "  r.copyBytes.assign(again.data(), again.data() + again.size());",
-           "  in.setReadIndex(start);",
+           "  in.setIndex(start);",
            "  r.skipped = T::skip(in, schema);",
            "  r.skipEnd = in.readIndex();",
            "  return r;",
