@@ -161,6 +161,15 @@ void bluntJoiner(Path* outer, Path* inner, Point beforeUnitNormal, Point pivot, 
   handleInnerJoin(inner, pivot, after);
 }
 
+// The circular arc of the given radius around pivot from the current point (pivot + from *
+// radius) to pivot + to * radius, as one conic: from and to are unit vectors at most a quarter
+// turn apart.
+void addArcConic(Path* path, Point pivot, float radius, Point from, Point to) {
+  const float cosine = dot(from, to);
+  const Point control = pivot + (from + to) * (radius / (1 + cosine));
+  path->conicTo(control, pivot + to * radius, std::sqrt((1 + cosine) * 0.5f));
+}
+
 void roundJoiner(Path* outer, Path* inner, Point beforeUnitNormal, Point pivot, Point afterUnitNormal,
                  float radius, float, bool, bool) {
   float d = dot(beforeUnitNormal, afterUnitNormal);
@@ -173,13 +182,17 @@ void roundJoiner(Path* outer, Path* inner, Point beforeUnitNormal, Point pivot, 
     after = -after;
     ccw = true;
   }
-  Matrix m = Matrix::MakeAll(radius, 0, pivot.x, 0, radius, pivot.y, 0, 0, 1);
-  Conic conics[5];
-  int count = Conic::BuildUnitArc(before, after, ccw, &m, conics);
-  if (count > 0) {
-    for (int i = 0; i < count; ++i) outer->conicTo(conics[i].pts[1], conics[i].pts[2], conics[i].w);
-    handleInnerJoin(inner, pivot, after * radius);
+  // The short way round from before to after: one conic up to a quarter turn, else two meeting
+  // on the bisector, which is square to the chord (exact however close the turn is to a half).
+  if (d >= 0) {
+    addArcConic(outer, pivot, radius, before, after);
+  } else {
+    Point mid = ccw ? rotateCW(after - before) : rotateCCW(after - before);
+    if (!mid.normalize()) return;
+    addArcConic(outer, pivot, radius, before, mid);
+    addArcConic(outer, pivot, radius, mid, after);
   }
+  handleInnerJoin(inner, pivot, after * radius);
 }
 
 void miterJoiner(Path* outer, Path* inner, Point beforeUnitNormal, Point pivot, Point afterUnitNormal,
@@ -252,27 +265,24 @@ float ptToLine(Point pt, Point lineStart, Point lineEnd) {
   return vertex::pointToLineDistSquared(pt, lineStart, lineEnd);
 }
 
+// Whether the fitted quadratic's control polygon turns through an acute angle at its control
+// point (scaling a leg does not change the sign of the dot product, so none is scaled).
 bool sharpAngle(const Point quad[3]) {
-  Point smaller = quad[1] - quad[0];
-  Point larger = quad[1] - quad[2];
-  float smallerLen = smaller.lengthSquared();
-  float largerLen = larger.lengthSquared();
-  if (smallerLen > largerLen) {
-    std::swap(smaller, larger);
-    largerLen = smallerLen;
-  }
-  if (!smaller.setLength(largerLen)) return false;
-  return dot(smaller, larger) > 0;
+  const Point toStart = quad[1] - quad[0];
+  const Point toEnd = quad[1] - quad[2];
+  const Point shorter = toStart.lengthSquared() > toEnd.lengthSquared() ? toEnd : toStart;
+  if (!canNormalize(shorter)) return false;
+  return dot(toStart, toEnd) > 0 && std::isfinite(std::max(toStart.lengthSquared(), toEnd.lengthSquared()));
 }
 
-// The finest tolerance the stroker works to: 2^-20 of the largest coordinate magnitude, eight
-// float steps.
-float coordinateResolution(const Path& path) {
-  const Rect bounds = path.getBounds();
-  const float magnitude = std::max(
-      {std::fabs(bounds.left), std::fabs(bounds.top), std::fabs(bounds.right), std::fabs(bounds.bottom)});
-  return std::isfinite(magnitude) ? magnitude * 0x1p-20f : 0;
-}
+// The fitting arithmetic of this stroker, inlined into the shared quadratic fit test.
+struct FitMath {
+  static Point quadPointAt(const Point quad[3], float t) { return evalQuadAt(quad, t); }
+  static int intersectQuadRay(const Point line[2], const Point quad[3], float roots[2]) {
+    return pathgeom::intersectQuadRay(line, quad, roots);
+  }
+  static bool isSharpAngle(const Point quad[3]) { return sharpAngle(quad); }
+};
 
 using vertex::QuadConstruct;
 using ResultType = vertex::QuadFit;
@@ -295,10 +305,9 @@ class PathStroker {
     joiner_ = joinFactory(join);
     outer_.reserve(src.countPoints() * 3, src.countVerbs() * 3);
     inner_.reserve(src.countPoints(), src.countVerbs());
-    // The 4 matches the fill rasterizer's error term. The tolerance never drops below a few
-    // float steps of the path's coordinates: finer fits cannot be told apart in float, and
-    // chasing them (a huge resolution scale) only multiplies the pieces.
-    invResScale_ = std::max(1 / (resScale * 4), coordinateResolution(src));
+    // The 4 matches the fill rasterizer's error term.
+    invResScale_ = vertex::offsetTolerance(
+        resScale, vertex::coordinateMagnitude(src.points().data(), src.countPoints()), radius);
     invResScaleSquared_ = invResScale_ * invResScale_;
   }
 
@@ -332,14 +341,16 @@ class PathStroker {
     const Point quad[3] = {prevPt_, pt1, pt2};
     Point reduction;
     ReductionType rt = checkQuadLinear(quad, &reduction);
-    curveTo(quad, rt, reduction, iter, [&](QuadConstruct* qp) { quadStroke(quad, qp); });
+    curveTo(quad, rt, reduction, iter, [&] { strokeSides(QuadRays{quad, radius_}, CurveKind::Quad, 0, 1); });
   }
 
   void conicTo(Point pt1, Point pt2, float weight, const PathIter* iter = nullptr) {
     const Conic conic(prevPt_, pt1, pt2, weight);
     Point reduction;
     ReductionType rt = checkConicLinear(conic, &reduction);
-    curveTo(conic.pts, rt, reduction, iter, [&](QuadConstruct* qp) { conicStroke(conic, qp); });
+    curveTo(conic.pts, rt, reduction, iter, [&] {
+      strokeSides(ConicRays{conic, radius_}, CurveKind::Conic, 0, 1);
+    });
   }
 
   void cubicTo(Point pt1, Point pt2, Point pt3, const PathIter* iter = nullptr) {
@@ -368,14 +379,11 @@ class PathStroker {
     }
     float tValues[2];
     int count = findCubicInflections(cubic, tValues);
+    const CubicRays rays(cubic, radius_);
     float lastT = 0;
     for (int index = 0; index <= count; ++index) {
       float nextT = index < count ? tValues[index] : 1;
-      QuadConstruct qp;
-      init(1, &qp, lastT, nextT);
-      cubicStroke(cubic, &qp);
-      init(-1, &qp, lastT, nextT);
-      cubicStroke(cubic, &qp);
+      strokeSides(rays, CurveKind::Cubic, lastT, nextT);
       lastT = nextT;
     }
     float cusp = findCubicCusp(cubic);
@@ -397,7 +405,104 @@ class PathStroker {
 
  private:
   enum class ReductionType { Point, Line, Quad, Degenerate };
-  enum class RayType { CtrlPt, ResultType };
+  enum class CurveKind { Quad, Conic, Cubic };
+
+  // A curve's point at one parameter and its direction there scaled to the stroke radius. Both
+  // sides of the outline are offset from the same rays, so each is evaluated once for both.
+  struct CurveRay {
+    Point pt;
+    Point dir;
+  };
+
+  struct QuadRays {
+    const Point* quad;
+    float radius;
+    CurveRay operator()(float t) const {
+      CurveRay ray;
+      Point dxy;
+      evalQuadAt(quad, t, &ray.pt, &dxy);
+      if (dxy.isZero()) dxy = quad[2] - quad[0];
+      ray.dir = vertex::rayDirection(dxy, radius);
+      return ray;
+    }
+  };
+
+  struct ConicRays {
+    const Conic& conic;
+    float radius;
+    CurveRay operator()(float t) const {
+      CurveRay ray;
+      Point dxy;
+      conic.evalAt(t, &ray.pt, &dxy);
+      if (dxy.isZero()) dxy = conic.pts[2] - conic.pts[0];
+      ray.dir = vertex::rayDirection(dxy, radius);
+      return ray;
+    }
+  };
+
+  // Point and derivative as evalCubicAt computes them, with the derivative's coefficients worked
+  // out once per cubic.
+  struct CubicRays {
+    CubicRays(const Point c[4], float r)
+        : cubic(c),
+          a(c[3] + (c[1] - c[2]) * 3 - c[0]),
+          b(c[2] - c[1] * 2 + c[0]),
+          c1(c[1] - c[0]),
+          radius(r) {}
+    const Point* cubic;
+    Point a, b, c1;
+    float radius;
+    CurveRay operator()(float t) const {
+      const Point* c = cubic;
+      const float mt = 1 - t;
+      const float wa = mt * mt * mt, wb = 3 * mt * mt * t, wc = 3 * mt * t * t, wd = t * t * t;
+      CurveRay ray;
+      ray.pt = {wa * c[0].x + wb * c[1].x + wc * c[2].x + wd * c[3].x,
+                wa * c[0].y + wb * c[1].y + wc * c[2].y + wd * c[3].y};
+      Point dxy;
+      if ((t == 0 && c[0] == c[1]) || (t == 1 && c[2] == c[3])) {
+        dxy = t == 0 ? c[2] - c[0] : c[3] - c[1];
+        if (dxy.isZero()) dxy = c[3] - c[0];
+      } else {
+        dxy = ((a * t + b * 2) * t + c1) * 3;
+      }
+      if (dxy.isZero()) {
+        dxy = vertex::cubicRayDirection(
+            c, t, dxy, [](const Point cc[4], float ct, Point out[7]) { chopCubicAt(cc, out, ct); });
+      }
+      ray.dir = vertex::rayDirection(dxy, radius);
+      return ray;
+    }
+  };
+
+  // One side of the outline while a curve span is offset: 1 to the left, -1 to the right.
+  struct Side {
+    Path* path;
+    float flip;
+    // A tolerance far below the curve's size would subdivide down to the float resolution of
+    // the parameter: a side stops, like at the depth limit, after this many pieces.
+    int budget = kMaxCallsPerSide;
+    bool foundTangents = false;
+    bool failed = false;
+  };
+
+  // A piece [startT, endT] of the span, its end rays and, once needed, the ray at its middle.
+  struct Piece {
+    float startT, midT, endT;
+    CurveRay start, end, mid;
+    bool midSet = false;
+
+    // The first or second half; false when the parameter cannot be split further.
+    bool half(bool second, Piece* out) const {
+      out->startT = second ? midT : startT;
+      out->endT = second ? endT : midT;
+      out->midT = (out->startT + out->endT) * 0.5f;
+      out->midSet = false;
+      return out->startT < out->midT && out->midT < out->endT;
+    }
+  };
+
+  enum class Fit { Done, Split, Failed };
 
   static bool hasValidTangent(const PathIter* iter) {
     PathIter copy = *iter;
@@ -486,17 +591,6 @@ class PathStroker {
     firstOuterPtIndexInContour_ = outer_.countPoints();
   }
 
-  void init(int strokeType, QuadConstruct* qp, float tStart, float tEnd) {
-    strokeType_ = strokeType;
-    foundTangents_ = false;
-    callBudget_ = kMaxCallsPerSide;
-    // A side that gave up part way leaves the depth raised; each side starts afresh.
-    recursionDepth_ = 0;
-    qp->init(tStart, tEnd);
-  }
-
-  Path* side() { return strokeType_ > 0 ? &outer_ : &inner_; }
-
   static ReductionType checkQuadLinear(const Point quad[3], Point* reduction) {
     bool degAB = degenerateVector(quad[1] - quad[0]);
     bool degBC = degenerateVector(quad[2] - quad[1]);
@@ -522,8 +616,8 @@ class PathStroker {
     return ReductionType::Degenerate;
   }
 
-  // Strokes a quadratic or conic (pts: start, control, end) classified as rt; strokeSide runs
-  // the subdivision for the side set up by init.
+  // Strokes a quadratic or conic (pts: start, control, end) classified as rt; strokeSides
+  // offsets the curve on both sides.
   template <typename StrokeSide>
   void curveTo(const Point pts[3], ReductionType rt, Point reduction, const PathIter* iter,
                const StrokeSide& strokeSide) {
@@ -544,11 +638,7 @@ class PathStroker {
       lineTo(pts[2]);
       return;
     }
-    QuadConstruct qp;
-    init(1, &qp, 0, 1);
-    strokeSide(&qp);
-    init(-1, &qp, 0, 1);
-    strokeSide(&qp);
+    strokeSide();
     setQuadEndNormal(pts, normalAB, unitAB, &normalBC, &unitBC);
     postJoinTo(pts[2], normalBC, unitBC);
   }
@@ -607,166 +697,118 @@ class PathStroker {
     *unitNormalCD = unitNormalAB;
   }
 
-  void quadPerpRay(const Point quad[3], float t, Point* tPt, Point* onPt, Point* tangent) const {
-    Point dxy;
-    evalQuadAt(quad, t, tPt, &dxy);
-    if (dxy.isZero()) dxy = quad[2] - quad[0];
-    vertex::setRayPoints(*tPt, &dxy, radius_, strokeType_, onPt, tangent);
+  // Offsets the span [tStart, tEnd] of the curve that rays evaluates on both sides, fitting
+  // quadratics by recursive halving.
+  template <typename Rays>
+  void strokeSides(const Rays& rays, CurveKind kind, float tStart, float tEnd) {
+    Side sides[2] = {{&outer_, 1}, {&inner_, -1}};
+    Piece piece;
+    piece.startT = tStart;
+    piece.endT = tEnd;
+    piece.midT = (tStart + tEnd) * 0.5f;
+    piece.start = rays(tStart);
+    piece.end = rays(tEnd);
+    strokePiece(rays, kind, sides, piece, 0, 3);
   }
 
-  void conicPerpRay(const Conic& conic, float t, Point* tPt, Point* onPt, Point* tangent) const {
-    Point dxy;
-    conic.evalAt(t, tPt, &dxy);
-    if (dxy.isZero()) dxy = conic.pts[2] - conic.pts[0];
-    vertex::setRayPoints(*tPt, &dxy, radius_, strokeType_, onPt, tangent);
+  // Fits the piece on the sides in the mask (bit 0 outer, bit 1 inner) and halves it for the
+  // sides it does not fit yet. A side that fails stops for the rest of the span.
+  template <typename Rays>
+  void strokePiece(const Rays& rays, CurveKind kind, Side sides[2], Piece& piece, int depth, unsigned mask) {
+    unsigned split = 0;
+    for (unsigned i = 0; i < 2; ++i) {
+      if (!(mask >> i & 1)) continue;
+      const Fit fit = fitSide(rays, kind, sides[i], piece, depth);
+      if (fit == Fit::Split) split |= 1u << i;
+      sides[i].failed = fit == Fit::Failed;
+    }
+    for (int second = 0; second < 2 && split; ++second) {
+      Piece half;
+      // Cubic pieces too short to halve end in a line (quadratics and conics run into the
+      // depth limit instead).
+      if (!piece.half(second, &half) && kind == CurveKind::Cubic) {
+        for (unsigned i = 0; i < 2; ++i) {
+          if (split >> i & 1) sides[i].path->lineTo(offsetPoint(piece.end, sides[i].flip));
+        }
+        return;
+      }
+      half.start = second ? midRay(rays, piece) : piece.start;
+      half.end = second ? piece.end : midRay(rays, piece);
+      strokePiece(rays, kind, sides, half, depth + 1, split);
+      for (unsigned i = 0; i < 2; ++i) {
+        if (sides[i].failed) split &= ~(1u << i);
+      }
+    }
   }
 
-  void cubicPerpRay(const Point cubic[4], float t, Point* tPt, Point* onPt, Point* tangent) const {
-    Point dxy;
-    evalCubicAt(cubic, t, tPt, &dxy, nullptr);
-    dxy = vertex::cubicRayDirection(
-        cubic, t, dxy, [](const Point c[4], float ct, Point out[7]) { chopCubicAt(c, out, ct); });
-    vertex::setRayPoints(*tPt, &dxy, radius_, strokeType_, onPt, tangent);
+  template <typename Rays>
+  const CurveRay& midRay(const Rays& rays, Piece& piece) const {
+    if (!piece.midSet) {
+      piece.mid = rays(piece.midT);
+      piece.midSet = true;
+    }
+    return piece.mid;
   }
 
-  void cubicQuadEnds(const Point cubic[4], QuadConstruct* qp) const {
-    vertex::setQuadEnds(qp, [&](float t, Point* tPt, Point* onPt, Point* tangent) {
-      cubicPerpRay(cubic, t, tPt, onPt, tangent);
-    });
+  static Point offsetPoint(const CurveRay& ray, float flip) {
+    Point pt;
+    vertex::offsetRayPoints(ray.pt, ray.dir, flip, &pt, nullptr);
+    return pt;
   }
 
-  void conicQuadEnds(const Conic& conic, QuadConstruct* qp) const {
-    vertex::setQuadEnds(qp, [&](float t, Point* tPt, Point* onPt, Point* tangent) {
-      conicPerpRay(conic, t, tPt, onPt, tangent);
-    });
-  }
-
-  ResultType intersectRay(QuadConstruct* qp, RayType rayType) const {
-    return vertex::intersectRay(qp, rayType == RayType::CtrlPt, invResScaleSquared_);
-  }
-
-  ResultType strokeCloseEnough(const Point stroke[3], const Point ray[2], QuadConstruct* qp) const {
-    static constexpr vertex::QuadFitMath kMath = {
-        [](const Point quad[3], float t) { return evalQuadAt(quad, t); }, intersectQuadRay, sharpAngle};
-    return vertex::strokeCloseEnough(stroke, ray, *qp, invResScale_, kMath);
-  }
-
-  ResultType compareQuadCubic(const Point cubic[4], QuadConstruct* qp) {
-    cubicQuadEnds(cubic, qp);
-    ResultType rt = intersectRay(qp, RayType::CtrlPt);
-    if (rt != ResultType::Quad) return rt;
-    Point ray[2];
-    cubicPerpRay(cubic, qp->midT, &ray[1], &ray[0], nullptr);
-    return strokeCloseEnough(qp->quad, ray, qp);
-  }
-
-  ResultType compareQuadConic(const Conic& conic, QuadConstruct* qp) const {
-    conicQuadEnds(conic, qp);
-    ResultType rt = intersectRay(qp, RayType::CtrlPt);
-    if (rt != ResultType::Quad) return rt;
-    Point ray[2];
-    conicPerpRay(conic, qp->midT, &ray[1], &ray[0], nullptr);
-    return strokeCloseEnough(qp->quad, ray, qp);
-  }
-
-  ResultType compareQuadQuad(const Point quad[3], QuadConstruct* qp) {
-    vertex::setQuadEnds(qp, [&](float t, Point* tPt, Point* onPt, Point* tangent) {
-      quadPerpRay(quad, t, tPt, onPt, tangent);
-    });
-    ResultType rt = intersectRay(qp, RayType::CtrlPt);
-    if (rt != ResultType::Quad) return rt;
-    Point ray[2];
-    quadPerpRay(quad, qp->midT, &ray[1], &ray[0], nullptr);
-    return strokeCloseEnough(qp->quad, ray, qp);
-  }
-
-  void addDegenerateLine(const QuadConstruct* qp) { side()->lineTo(qp->quad[2]); }
-
-  bool cubicMidOnLine(const Point cubic[4], const QuadConstruct* qp) const {
-    Point strokeMid, tmp;
-    cubicPerpRay(cubic, qp->midT, &tmp, &strokeMid, nullptr);
-    return ptToLine(strokeMid, qp->quad[0], qp->quad[2]) < invResScaleSquared_;
-  }
-
-  bool cubicStroke(const Point cubic[4], QuadConstruct* qp) {
-    // A tolerance far below the curve's size (a huge resolution scale) would subdivide down to
-    // the float resolution of the parameter: stop like the depth limit does.
-    if (--callBudget_ < 0) return false;
-    if (!foundTangents_) {
-      cubicQuadEnds(cubic, qp);
-      ResultType rt = intersectRay(qp, RayType::ResultType);
+  // Tries the quadratic through the piece's offset ends on one side: emits it (or a line) when
+  // it is close enough, else asks for a split, or fails past the depth or piece limits.
+  template <typename Rays>
+  Fit fitSide(const Rays& rays, CurveKind kind, Side& side, Piece& piece, int depth) {
+    if (--side.budget < 0) return Fit::Failed;
+    QuadConstruct qp;
+    vertex::offsetRayPoints(piece.start.pt, piece.start.dir, side.flip, &qp.quad[0], &qp.tangentStart);
+    vertex::offsetRayPoints(piece.end.pt, piece.end.dir, side.flip, &qp.quad[2], &qp.tangentEnd);
+    auto closeEnough = [&] {
+      const CurveRay& mid = midRay(rays, piece);
+      Point ray[2] = {offsetPoint(mid, side.flip), mid.pt};
+      return vertex::strokeCloseEnough(qp.quad, ray, qp, invResScale_, FitMath());
+    };
+    if (kind != CurveKind::Cubic) {
+      ResultType rt = vertex::intersectRay(&qp, true, invResScaleSquared_);
+      if (rt == ResultType::Quad) rt = closeEnough();
+      if (rt == ResultType::Quad) {
+        side.path->quadTo(qp.quad[1], qp.quad[2]);
+        return Fit::Done;
+      }
+      if (rt == ResultType::Degenerate) {
+        side.path->lineTo(qp.quad[2]);
+        return Fit::Done;
+      }
+      return depth + 1 > kRecursiveLimits[kind == CurveKind::Conic ? 2 : 3] ? Fit::Failed : Fit::Split;
+    }
+    ResultType rt = vertex::intersectRay(&qp, true, invResScaleSquared_);
+    if (!side.foundTangents) {
       if (rt != ResultType::Quad) {
-        if ((rt == ResultType::Degenerate || pointsWithinDist(qp->quad[0], qp->quad[2], invResScale_)) &&
-            cubicMidOnLine(cubic, qp)) {
-          addDegenerateLine(qp);
-          return true;
+        // Until the end tangents meet, a piece whose middle lies on its chord is a line.
+        if ((rt == ResultType::Degenerate || pointsWithinDist(qp.quad[0], qp.quad[2], invResScale_)) &&
+            ptToLine(offsetPoint(midRay(rays, piece), side.flip), qp.quad[0], qp.quad[2]) <
+                invResScaleSquared_) {
+          side.path->lineTo(qp.quad[2]);
+          return Fit::Done;
         }
       } else {
-        foundTangents_ = true;
+        side.foundTangents = true;
       }
     }
-    if (foundTangents_) {
-      ResultType rt = compareQuadCubic(cubic, qp);
+    if (side.foundTangents) {
+      if (rt == ResultType::Quad) rt = closeEnough();
       if (rt == ResultType::Quad) {
-        side()->quadTo(qp->quad[1], qp->quad[2]);
-        return true;
+        side.path->quadTo(qp.quad[1], qp.quad[2]);
+        return Fit::Done;
       }
-      if (rt == ResultType::Degenerate && !qp->oppositeTangents) {
-        addDegenerateLine(qp);
-        return true;
+      if (rt == ResultType::Degenerate && !qp.oppositeTangents) {
+        side.path->lineTo(qp.quad[2]);
+        return Fit::Done;
       }
     }
-    if (!qp->quad[2].isFinite()) return false;
-    if (++recursionDepth_ > kRecursiveLimits[foundTangents_ ? 1 : 0]) return false;
-    QuadConstruct half;
-    if (!half.initWithStart(*qp)) {
-      addDegenerateLine(qp);
-      --recursionDepth_;
-      return true;
-    }
-    if (!cubicStroke(cubic, &half)) return false;
-    if (!half.initWithEnd(*qp)) {
-      addDegenerateLine(qp);
-      --recursionDepth_;
-      return true;
-    }
-    if (!cubicStroke(cubic, &half)) return false;
-    --recursionDepth_;
-    return true;
-  }
-
-  bool conicStroke(const Conic& conic, QuadConstruct* qp) {
-    return curveStroke(qp, kRecursiveLimits[2], [&](QuadConstruct* q) { return compareQuadConic(conic, q); });
-  }
-
-  bool quadStroke(const Point quad[3], QuadConstruct* qp) {
-    return curveStroke(qp, kRecursiveLimits[3], [&](QuadConstruct* q) { return compareQuadQuad(quad, q); });
-  }
-
-  // Offsets one side of a quadratic or conic by recursive halving; compare fits a quadratic to
-  // the piece qp describes.
-  template <typename Compare>
-  bool curveStroke(QuadConstruct* qp, int depthLimit, const Compare& compare) {
-    // A tolerance far below the curve's size (a huge resolution scale) would subdivide down to
-    // the float resolution of the parameter: stop like the depth limit does.
-    if (--callBudget_ < 0) return false;
-    ResultType rt = compare(qp);
-    if (rt == ResultType::Quad) {
-      side()->quadTo(qp->quad[1], qp->quad[2]);
-      return true;
-    }
-    if (rt == ResultType::Degenerate) {
-      addDegenerateLine(qp);
-      return true;
-    }
-    if (++recursionDepth_ > depthLimit) return false;
-    QuadConstruct half;
-    half.initWithStart(*qp);
-    if (!curveStroke(&half, depthLimit, compare)) return false;
-    half.initWithEnd(*qp);
-    if (!curveStroke(&half, depthLimit, compare)) return false;
-    --recursionDepth_;
-    return true;
+    if (!qp.quad[2].isFinite()) return Fit::Failed;
+    return depth + 1 > kRecursiveLimits[side.foundTangents ? 1 : 0] ? Fit::Failed : Fit::Split;
   }
 
   float radius_;
@@ -783,11 +825,7 @@ class PathStroker {
   bool canIgnoreCenter_;
   bool isButt_ = true;
   bool joinCompleted_ = false;
-  bool foundTangents_ = false;
-  int strokeType_ = 1;
-  int recursionDepth_ = 0;
   static constexpr int kMaxCallsPerSide = 1 << 16;
-  int callBudget_ = kMaxCallsPerSide;
   CapProc capper_;
   JoinProc joiner_;
   Path inner_, outer_, cusper_;

@@ -311,17 +311,19 @@ bool QuadConstruct::initWithEnd(const QuadConstruct& parent) {
   return true;
 }
 
-void setRayPoints(Point curvePoint, Point* direction, float radius, int side, Point* onPoint,
-                  Point* tangent) {
-  // setLength with one division: this runs for every ray of every fitted quadratic.
-  const double dx = direction->x, dy = direction->y;
-  const double scale = radius / std::sqrt(dx * dx + dy * dy);
-  const Point scaled{static_cast<float>(dx * scale), static_cast<float>(dy * scale)};
-  *direction = std::isfinite(scale) && scaled.isFinite() && !scaled.isZero() ? scaled : Point{radius, 0};
-  float flip = static_cast<float>(side);
-  onPoint->x = curvePoint.x + flip * direction->y;
-  onPoint->y = curvePoint.y - flip * direction->x;
-  if (tangent) *tangent = {onPoint->x + direction->x, onPoint->y + direction->y};
+float offsetTolerance(float resScale, float coordinateMagnitude, float radius) {
+  const float reach = coordinateMagnitude + std::fabs(radius);
+  const float floor = std::isfinite(reach) ? reach * 0x1p-20f : 0;
+  return std::max(1 / (resScale * 4), floor);
+}
+
+float coordinateMagnitude(const Point points[], int count) {
+  float magnitude = 0;
+  for (int i = 0; i < count; ++i) {
+    if (!points[i].isFinite()) return 0;
+    magnitude = std::max({magnitude, std::fabs(points[i].x), std::fabs(points[i].y)});
+  }
+  return magnitude;
 }
 
 Point cubicRayDirection(const Point cubic[4], float t, Point derivative,
@@ -378,30 +380,6 @@ QuadFit intersectRay(QuadConstruct* construct, bool computeControl, float tolera
   }
   construct->oppositeTangents = dot(aLen, bLen) < 0;
   return QuadFit::Degenerate;
-}
-
-QuadFit strokeCloseEnough(const Point stroke[3], const Point ray[2], const QuadConstruct& construct,
-                          float tolerance, const QuadFitMath& math) {
-  Point strokeMid = math.quadPointAt(stroke, 0.5f);
-  if (pointsWithinDist(ray[0], strokeMid, tolerance)) {
-    return math.isSharpAngle(construct.quad) ? QuadFit::Split : QuadFit::Quad;
-  }
-  float xMin = std::min({stroke[0].x, stroke[1].x, stroke[2].x});
-  float xMax = std::max({stroke[0].x, stroke[1].x, stroke[2].x});
-  float yMin = std::min({stroke[0].y, stroke[1].y, stroke[2].y});
-  float yMax = std::max({stroke[0].y, stroke[1].y, stroke[2].y});
-  if (ray[0].x + tolerance < xMin || ray[0].x - tolerance > xMax || ray[0].y + tolerance < yMin ||
-      ray[0].y - tolerance > yMax) {
-    return QuadFit::Split;
-  }
-  float roots[2];
-  if (math.intersectQuadRay(ray, stroke, roots) != 1) return QuadFit::Split;
-  Point quadPoint = math.quadPointAt(stroke, roots[0]);
-  float error = tolerance * (1 - std::fabs(roots[0] - 0.5f) * 2);
-  if (pointsWithinDist(ray[0], quadPoint, error)) {
-    return math.isSharpAngle(construct.quad) ? QuadFit::Split : QuadFit::Quad;
-  }
-  return QuadFit::Split;
 }
 
 // ---- caps, joins, arcs

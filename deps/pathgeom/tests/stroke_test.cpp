@@ -262,26 +262,38 @@ TEST(StrokeTest, ResolutionScaleTightensTheOutline) {
 }
 
 TEST(StrokeTest, HugeResolutionScaleKeepsCurvePiecesBounded) {
-  // Past the float resolution of the coordinates a finer tolerance buys nothing: the outline
-  // stays a few hundred verbs per cubic (not tens of thousands) and still covers what the
-  // outline at an ordinary scale covers.
-  std::mt19937 rng(5);
-  std::uniform_real_distribution<float> c(0, 128);
-  for (int i = 0; i < 20; ++i) {
-    Path cubic;
-    cubic.moveTo(c(rng), c(rng)).cubicTo(c(rng), c(rng), c(rng), c(rng), c(rng), c(rng));
-    StrokeParams p;
-    p.width = 6;
-    p.join = Join::Round;
-    Path reference;
-    p.resScale = 16;
-    strokePath(cubic, p, &reference);
-    for (float scale : {1e6f, 1e9f}) {
-      p.resScale = scale;
-      Path outline;
-      strokePath(cubic, p, &outline);
-      EXPECT_LT(outline.countVerbs(), 400) << i << " scale " << scale;
-      EXPECT_LE(countDiff(fillMask(outline), fillMask(reference)), 2) << i << " scale " << scale;
+  // Past the float resolution of the outline's coordinates (the curve's plus the stroke radius) a
+  // finer tolerance buys nothing: the outline stays a few hundred verbs per cubic (not tens of
+  // thousands) and still covers what the outline at an ordinary scale covers. The second case is
+  // a curve far smaller than its stroke, whose outline coordinates come from the radius.
+  struct Case {
+    float size;
+    float width;
+    Point shift;  // where the outline is drawn
+  };
+  const Case cases[] = {{128, 6, {0, 0}}, {0.125f, 40, {64, 64}}};
+  for (const Case& k : cases) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> c(0, k.size);
+    for (int i = 0; i < 20; ++i) {
+      Path cubic;
+      cubic.moveTo(c(rng), c(rng)).cubicTo(c(rng), c(rng), c(rng), c(rng), c(rng), c(rng));
+      StrokeParams p;
+      p.width = k.width;
+      p.join = Join::Round;
+      Path reference;
+      p.resScale = 16;
+      strokePath(cubic, p, &reference);
+      reference.offset(k.shift.x, k.shift.y);
+      for (float scale : {1e6f, 1e9f}) {
+        p.resScale = scale;
+        Path outline;
+        strokePath(cubic, p, &outline);
+        EXPECT_LT(outline.countVerbs(), 400) << "size " << k.size << " cubic " << i << " scale " << scale;
+        outline.offset(k.shift.x, k.shift.y);
+        EXPECT_LE(countDiff(fillMask(outline), fillMask(reference)), 2)
+            << "size " << k.size << " cubic " << i << " scale " << scale;
+      }
     }
   }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "pathgeom/matrix.h"
@@ -79,10 +81,35 @@ struct QuadFitMath {
   bool (*isSharpAngle)(const Point quad[3]);
 };
 
-// Scales direction to radius (radius along +x when it has no length) and puts onPoint at
-// curvePoint offset perpendicular to it: to the left for side 1, to the right for side -1;
-// tangent, when given, is onPoint + direction.
-void setRayPoints(Point curvePoint, Point* direction, float radius, int side, Point* onPoint, Point* tangent);
+// The tolerance an outline's curves are fitted to: a quarter of a device pixel, 1 / (4 x
+// resScale), but never finer than 2^-20 of the magnitude the outline's coordinates reach (the
+// curve's coordinates plus the stroke radius), eight float steps: finer fits cannot be told apart
+// in float, and chasing them (a huge resolution scale) only multiplies the pieces.
+float offsetTolerance(float resScale, float coordinateMagnitude, float radius);
+// The largest coordinate magnitude of the points, 0 when any is not finite.
+float coordinateMagnitude(const Point points[], int count);
+
+// direction scaled to radius; radius along +x when it has no length or does not scale finitely.
+inline Point rayDirection(Point direction, float radius) {
+  // One division: this runs for every ray of every fitted quadratic.
+  const double dx = direction.x, dy = direction.y;
+  const double scale = radius / std::sqrt(dx * dx + dy * dy);
+  const Point scaled{static_cast<float>(dx * scale), static_cast<float>(dy * scale)};
+  return std::isfinite(scale) && scaled.isFinite() && !scaled.isZero() ? scaled : Point{radius, 0};
+}
+// onPoint at curvePoint offset perpendicular to direction (already scaled to the radius): to the
+// left for side 1, to the right for side -1; tangent, when given, is onPoint + direction.
+inline void offsetRayPoints(Point curvePoint, Point direction, float side, Point* onPoint, Point* tangent) {
+  onPoint->x = curvePoint.x + side * direction.y;
+  onPoint->y = curvePoint.y - side * direction.x;
+  if (tangent) *tangent = {onPoint->x + direction.x, onPoint->y + direction.y};
+}
+// rayDirection and offsetRayPoints in one: direction is scaled in place.
+inline void setRayPoints(Point curvePoint, Point* direction, float radius, int side, Point* onPoint,
+                         Point* tangent) {
+  *direction = rayDirection(*direction, radius);
+  offsetRayPoints(curvePoint, *direction, static_cast<float>(side), onPoint, tangent);
+}
 // The direction of a cubic at t given its derivative there: where that is zero, the chord around
 // an end (within 1/4096 of it), else the tangent of the halves `chop` splits the cubic into at t,
 // finally the chord of the whole.
@@ -108,9 +135,32 @@ void setQuadEnds(QuadConstruct* construct, const PerpRay& perpRay) {
 // toleranceSquared of the other end's tangent line, else Split.
 QuadFit intersectRay(QuadConstruct* construct, bool computeControl, float toleranceSquared);
 // Whether `stroke` (the fitted quadratic) passes within tolerance of ray[0], the offset point at
-// the piece's middle, along ray; a sharp fitted corner always splits.
+// the piece's middle, along ray; a sharp fitted corner always splits. Math is QuadFitMath or any
+// type with the same three callable members (inlined when they are not function pointers).
+template <typename Math>
 QuadFit strokeCloseEnough(const Point stroke[3], const Point ray[2], const QuadConstruct& construct,
-                          float tolerance, const QuadFitMath& math);
+                          float tolerance, const Math& math) {
+  const Point strokeMid = math.quadPointAt(stroke, 0.5f);
+  if (pointsWithinDist(ray[0], strokeMid, tolerance)) {
+    return math.isSharpAngle(construct.quad) ? QuadFit::Split : QuadFit::Quad;
+  }
+  const float xMin = std::min({stroke[0].x, stroke[1].x, stroke[2].x});
+  const float xMax = std::max({stroke[0].x, stroke[1].x, stroke[2].x});
+  const float yMin = std::min({stroke[0].y, stroke[1].y, stroke[2].y});
+  const float yMax = std::max({stroke[0].y, stroke[1].y, stroke[2].y});
+  if (ray[0].x + tolerance < xMin || ray[0].x - tolerance > xMax || ray[0].y + tolerance < yMin ||
+      ray[0].y - tolerance > yMax) {
+    return QuadFit::Split;
+  }
+  float roots[2];
+  if (math.intersectQuadRay(ray, stroke, roots) != 1) return QuadFit::Split;
+  const Point quadPoint = math.quadPointAt(stroke, roots[0]);
+  const float error = tolerance * (1 - std::fabs(roots[0] - 0.5f) * 2);
+  if (pointsWithinDist(ray[0], quadPoint, error)) {
+    return math.isSharpAngle(construct.quad) ? QuadFit::Split : QuadFit::Quad;
+  }
+  return QuadFit::Split;
+}
 
 // ---- caps, joins and arcs (all output through lineTo, quadTo and getLastPt)
 
