@@ -174,16 +174,18 @@ bool HttpsServer::StartLoops() {
   unsigned processors = std::thread::hardware_concurrency();
   int count = std::clamp(static_cast<int>(processors), 1, kMaxServerLoops);
   handlers_ = std::make_unique<HandlerPool>(kMaxHandlerThreads);
+  std::vector<ServerLoop*> loops;
   for (int i = 0; i < count; ++i) {
-    // The bound is shared out; a loop at its share stops accepting.
-    int share = kMaxOpenConnections / count + (i < kMaxOpenConnections % count ? 1 : 0);
-    loops_.push_back(std::make_unique<ServerLoop>(*this, tlsContext_, *handlers_, listenSocket_, share));
-    if (!loops_.back()->Init()) {
-      WriteLog(LogLevel::Error, "Failed to create event loop: " + std::to_string(LastSocketError()));
-      loops_.clear();
-      handlers_.reset();
-      return false;
-    }
+    loops_.push_back(std::make_unique<ServerLoop>(*this, tlsContext_, *handlers_));
+    loops.push_back(loops_.back().get());
+  }
+  bool ready = true;
+  for (auto& loop : loops_) ready = ready && loop->Init();
+  if (!ready || !loops_.front()->AcceptFor(listenSocket_, loops, kMaxOpenConnections)) {
+    WriteLog(LogLevel::Error, "Failed to create event loop: " + std::to_string(LastSocketError()));
+    loops_.clear();
+    handlers_.reset();
+    return false;
   }
   try {
     for (auto& loop : loops_) loopThreads_.emplace_back(&ServerLoop::Run, loop.get());

@@ -23,8 +23,8 @@ constexpr int kReadChunk = 4096;
 // How long accepting pauses after a failed accept (descriptors exhausted, for instance), so that a
 // lasting failure neither spins nor floods the log.
 constexpr std::chrono::milliseconds kAcceptPause{20};
-// Connections taken per readiness of the listening socket, so that the other loops get theirs.
-constexpr int kAcceptBatch = 4;
+// Connections taken per readiness of the listening socket before the loop turns to its own.
+constexpr int kAcceptBatch = 8;
 constexpr int kMaxEvents = 64;
 }  // namespace
 
@@ -38,18 +38,16 @@ struct ServerLoop::Connection : DeadlineList::Entry {
   std::list<Connection>::iterator self;
 };
 
-ServerLoop::ServerLoop(HttpsServer& server, const TlsContext& tls, HandlerPool& handlers, TcpSocket& listener,
-                       int maxConnections)
+ServerLoop::ServerLoop(HttpsServer& server, const TlsContext& tls, HandlerPool& handlers)
     : server_(server),
       tls_(tls),
       handlers_(handlers),
-      listener_(listener),
-      maxConnections_(maxConnections),
       ioDeadlines_(std::chrono::milliseconds(kClientTimeoutMs)),
       lingerDeadlines_(std::chrono::milliseconds(kLingerMs)) {}
 
 ServerLoop::~ServerLoop() {
   connections_.clear();
+  adopted_.clear();  // handed over while the server stopped: closed unserved
   if (wake_ >= 0) ::close(wake_);
   if (epoll_ >= 0) ::close(epoll_);
 }
@@ -62,7 +60,13 @@ bool ServerLoop::Init() {
   epoll_event event{};
   event.events = EPOLLIN;
   event.data.ptr = WakeTag();
-  if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &event) != 0) return false;
+  return ::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &event) == 0;
+}
+
+bool ServerLoop::AcceptFor(TcpSocket& listener, std::vector<ServerLoop*> loops, int maxConnections) {
+  listener_ = &listener;
+  loops_ = std::move(loops);
+  maxConnections_ = maxConnections;
   WatchListener(true);
   return watchingListener_;
 }
@@ -73,9 +77,25 @@ void ServerLoop::RequestStop() {
   [[maybe_unused]] ssize_t n = ::write(wake_, &one, sizeof(one));
 }
 
+void ServerLoop::WakeForMail(bool wasEmpty) {
+  // Written under the lock: the loop cannot take this mail, finish its last connection and close
+  // the descriptor before the write is done. A wake-up is already pending when mail was waiting.
+  if (!wasEmpty) return;
+  uint64_t one = 1;
+  [[maybe_unused]] ssize_t n = ::write(wake_, &one, sizeof(one));
+}
+
+void ServerLoop::Adopt(TcpSocket client) {
+  open_.fetch_add(1);
+  std::lock_guard<std::mutex> lock(mailMutex_);
+  bool wasEmpty = MailEmpty();
+  adopted_.push_back(std::move(client));
+  WakeForMail(wasEmpty);
+}
+
 void ServerLoop::Run() {
   epoll_event events[kMaxEvents];
-  while (!(stopRequested_.load() && connections_.empty())) {
+  while (!(stopRequested_.load() && open_.load() == 0)) {
     int n = ::epoll_wait(epoll_, events, kMaxEvents, NextTimeoutMs());
     for (int i = 0; i < n; ++i) {
       void* tag = events[i].data.ptr;
@@ -84,13 +104,14 @@ void ServerLoop::Run() {
       } else if (tag == WakeTag()) {
         uint64_t count;
         [[maybe_unused]] ssize_t r = ::read(wake_, &count, sizeof(count));
-        TakeAnswers();
+        TakeMail();
       } else {
         Advance(*static_cast<Connection*>(tag));
       }
     }
     ExpireDeadlines();
     for (auto it : finished_) connections_.erase(it);
+    open_.fetch_sub(static_cast<int>(finished_.size()));
     finished_.clear();
     UpdateListener();
   }
@@ -98,41 +119,69 @@ void ServerLoop::Run() {
 }
 
 void ServerLoop::WatchListener(bool on) {
-  if (on == watchingListener_) return;
+  if (on == watchingListener_ || !listener_) return;
   if (on) {
     epoll_event event{};
-    // One waiting loop is woken per new connection rather than all of them.
-    event.events = EPOLLIN | EPOLLEXCLUSIVE;
+    event.events = EPOLLIN;
     event.data.ptr = ListenerTag();
-    if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, listener_.Handle(), &event) != 0) return;
+    if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, listener_->Handle(), &event) != 0) return;
   } else {
-    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, listener_.Handle(), nullptr);
+    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, listener_->Handle(), nullptr);
   }
   watchingListener_ = on;
 }
 
+int ServerLoop::TotalOpen() const {
+  int total = 0;
+  for (const ServerLoop* loop : loops_) total += loop->open_.load(std::memory_order_relaxed);
+  return total;
+}
+
 void ServerLoop::UpdateListener() {
-  bool wanted = !stopRequested_.load() && static_cast<int>(connections_.size()) < maxConnections_ &&
-                (acceptPausedUntil_ == Clock::time_point{} || Clock::now() >= acceptPausedUntil_);
-  if (wanted) acceptPausedUntil_ = {};
-  WatchListener(wanted);
+  if (!listener_) return;
+  const bool paused = acceptPausedUntil_ != Clock::time_point{};
+  if (paused && Clock::now() < acceptPausedUntil_) return;
+  acceptPausedUntil_ = {};
+  if (stopRequested_.load()) {
+    WatchListener(false);
+  } else if (TotalOpen() >= maxConnections_) {
+    // Full: look again shortly (the other loops end their connections without telling this one).
+    acceptPausedUntil_ = Clock::now() + kAcceptPause;
+    WatchListener(false);
+  } else {
+    WatchListener(true);
+  }
 }
 
 void ServerLoop::AcceptConnections() {
-  for (int i = 0; i < kAcceptBatch && static_cast<int>(connections_.size()) < maxConnections_; ++i) {
-    if (stopRequested_.load()) return;
-    TcpSocket client = listener_.AcceptNonBlocking();
-    if (client.IsValid()) {
-      StartConnection(std::move(client));
-      continue;
+  for (int i = 0; i < kAcceptBatch; ++i) {
+    if (stopRequested_.load() || TotalOpen() >= maxConnections_) return;
+    TcpSocket client = listener_->AcceptNonBlocking();
+    if (!client.IsValid()) {
+      int error = LastSocketError();
+      if (error == EAGAIN || error == EWOULDBLOCK) return;
+      if (error == EINTR || error == ECONNABORTED) continue;
+      if (server_.IsRunning()) WriteLog(LogLevel::Error, "Accept failed: " + std::to_string(error));
+      acceptPausedUntil_ = Clock::now() + kAcceptPause;
+      WatchListener(false);
+      return;
     }
-    int error = LastSocketError();
-    if (error == EAGAIN || error == EWOULDBLOCK) return;  // another loop took it
-    if (error == EINTR) continue;
-    if (server_.IsRunning()) WriteLog(LogLevel::Error, "Accept failed: " + std::to_string(error));
-    acceptPausedUntil_ = Clock::now() + kAcceptPause;
-    WatchListener(false);
-    return;
+    // The loop with the fewest open connections; this one on a tie, which needs no hand-over.
+    ServerLoop* target = loops_.front();
+    int fewest = target->open_.load(std::memory_order_relaxed);
+    for (ServerLoop* loop : loops_) {
+      int open = loop->open_.load(std::memory_order_relaxed);
+      if (open < fewest) {
+        target = loop;
+        fewest = open;
+      }
+    }
+    if (target == this) {
+      open_.fetch_add(1);
+      StartConnection(std::move(client));
+    } else {
+      target->Adopt(std::move(client));
+    }
   }
 }
 
@@ -259,20 +308,21 @@ void ServerLoop::Dispatch(Connection& c) {
 }
 
 void ServerLoop::PostAnswer(Connection* c, std::string bytes) {
-  // The wake-up is written under the lock: the loop cannot take this answer, finish its last
-  // connection and close the descriptor before the write is done.
-  std::lock_guard<std::mutex> lock(answersMutex_);
+  std::lock_guard<std::mutex> lock(mailMutex_);
+  bool wasEmpty = MailEmpty();
   answers_.emplace_back(c, std::move(bytes));
-  uint64_t one = 1;
-  [[maybe_unused]] ssize_t n = ::write(wake_, &one, sizeof(one));
+  WakeForMail(wasEmpty);
 }
 
-void ServerLoop::TakeAnswers() {
+void ServerLoop::TakeMail() {
   std::vector<std::pair<Connection*, std::string>> answers;
+  std::vector<TcpSocket> adopted;
   {
-    std::lock_guard<std::mutex> lock(answersMutex_);
+    std::lock_guard<std::mutex> lock(mailMutex_);
     answers.swap(answers_);
+    adopted.swap(adopted_);
   }
+  for (TcpSocket& client : adopted) StartConnection(std::move(client));
   for (auto& [c, bytes] : answers) Answer(*c, std::move(bytes));
 }
 

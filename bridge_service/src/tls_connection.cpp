@@ -18,7 +18,6 @@ bool TlsConnection::Begin(TcpSocket& client, const TlsContext& context) {
     ERR_clear_error();
     return false;
   }
-  client.SetNonBlocking(true);
   SSL_set_fd(ssl, client.Handle());
   ssl_ = ssl;
   socket_ = std::move(client);

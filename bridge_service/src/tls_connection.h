@@ -25,8 +25,8 @@ class TlsConnection {
   TlsConnection(const TlsConnection&) = delete;
   TlsConnection& operator=(const TlsConnection&) = delete;
 
-  // Takes over the client socket (switched to non-blocking mode) and prepares the server side of
-  // the handshake. False, with the socket left with the caller, when no TLS handle can be made.
+  // Takes over the client socket, which must be non-blocking, and prepares the server side of the
+  // handshake. False, with the socket left with the caller, when no TLS handle can be made.
   bool Begin(TcpSocket& client, const TlsContext& context);
   // Runs the handshake as far as the socket allows.
   TlsIo Handshake();
