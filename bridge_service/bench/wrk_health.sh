@@ -7,7 +7,10 @@
 # protocol versions (TLS 1.2 and 1.3, so wrk speaks TLS 1.3 to both), and with nginx 1.22's own
 # default, which stops at TLS 1.2 (a resumed TLS 1.2 handshake needs no key exchange at all, so
 # that column compares unlike work). wrk runs -t2 -c8 and -t4 -c64 for the given seconds on each;
-# the table gives requests per second and the ratios bridge / nginx (above 1: the bridge is faster).
+# the first table gives requests per second and the ratios bridge / nginx (above 1: the bridge is
+# faster), the second the CPU time each server spent per request (the bridge spreads it over its
+# event loops, nginx has one worker). wrk itself needs more CPU per connection with TLS 1.3, which
+# bounds what -t2 can ask of any server speaking it.
 #   bridge_service/bench/wrk_health.sh <build dir> [seconds]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -98,23 +101,38 @@ for p in "$nginx_port" "$nginx12_port"; do
     { echo "nginx did not answer the same body:" >&2; cat "$work/logs/error.log" >&2; exit 1; }
 done
 
-rate() {  # threads connections port -> requests per second (errors go to stderr)
-  local out
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }  # user + system clock ticks of a process
+nginx_worker=$(pgrep -P "$nginx_pid" | head -1)
+[ -n "$nginx_worker" ] || { echo "nginx started no worker process" >&2; exit 1; }
+hz=$(getconf CLK_TCK)
+
+# threads connections port pid -> "requests/s server-CPU-microseconds-per-request" (errors to stderr)
+rate() {
+  local out before after
+  before=$(cpu_ticks "$4")
   out=$(wrk -t"$1" -c"$2" -d"${seconds}s" "https://127.0.0.1:$3/health")
+  after=$(cpu_ticks "$4")
   echo "$out" | grep -E "Socket errors|Non-2xx" >&2 || true
-  echo "$out" | awk '/Requests\/sec/ {print $2}'
+  echo "$out" | awk -v t=$((after - before)) -v hz="$hz" '
+    /requests in/ {n = $1} /Requests\/sec/ {r = $2}
+    END {printf "%s %.0f\n", r, (n > 0) ? t * 1e6 / hz / n : 0}'
 }
 
 ratio() { awk -v b="$1" -v n="$2" 'BEGIN {printf "%.2f", (n > 0) ? b / n : 0}'; }
 printf '%-10s %12s %12s %7s %16s %7s\n' "wrk" "TovraBridge" "nginx-light" "ratio" "nginx TLS<=1.2" "ratio"
+cpu_lines=()
 for setting in "2 8" "4 64"; do
   set -- $setting
-  b=$(rate "$1" "$2" "$bridge_port")
-  n=$(rate "$1" "$2" "$nginx_port")
-  n12=$(rate "$1" "$2" "$nginx12_port")
+  read -r b bc < <(rate "$1" "$2" "$bridge_port" "$bridge")
+  read -r n nc < <(rate "$1" "$2" "$nginx_port" "$nginx_worker")
+  read -r n12 n12c < <(rate "$1" "$2" "$nginx12_port" "$nginx_worker")
   printf '%-10s %12s %12s %7s %16s %7s\n' "-t$1 -c$2" "$b" "$n" "$(ratio "$b" "$n")" "$n12" "$(ratio "$b" "$n12")"
+  cpu_lines+=("$(printf '%-10s %12s %12s %7s %16s' "-t$1 -c$2" "$bc" "$nc" "" "$n12c")")
 done
-echo "(requests per second)"
+echo "(requests per second; ratio above 1: the bridge is faster)"
+echo
+echo "server CPU time per request, microseconds (all of the bridge's threads; nginx's one worker):"
+printf '%s\n' "${cpu_lines[@]}"
 
 curl -sS --cacert "$cert" "https://127.0.0.1:$bridge_port/shutdown" >/dev/null || true
 wait "$bridge" || true
