@@ -17,7 +17,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # independent checkers used by tests
   libcairo2-dev lib2geom-dev libboost-dev libpolyclipping-dev libgsl-dev libdouble-conversion-dev
-  imagemagick pngcheck webp libjpeg-turbo-progs liblcms2-utils
+  imagemagick pngcheck webp libjpeg-turbo-progs liblcms2-utils zstd
   fonts-dejavu-core fonts-noto-cjk fonts-noto-color-emoji python3-fonttools libharfbuzz-bin
   qpdf poppler-utils librsvg2-bin libxml2-utils curl openssl wrk nginx-light iproute2 procps
 )
