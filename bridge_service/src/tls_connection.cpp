@@ -21,7 +21,7 @@ bool TlsConnection::Begin(TcpSocket& client, const TlsContext& context) {
   SSL_set_fd(ssl, client.Handle());
   ssl_ = ssl;
   socket_ = std::move(client);
-  lastError_ = 0;
+  lastError_ = SSL_ERROR_WANT_READ;  // until it runs, the handshake waits for the client's hello
   broken_ = false;
   return true;
 }
