@@ -10,6 +10,7 @@
 #include <regex>
 
 #include "bridge_service/src/bridge_main.h"
+#include "bridge_service/src/https_server.h"
 #include "bridge_service/tests/bridge_test_support.h"
 #include "platform/win/src/local_app_data.h"
 #include "platform/win/src/named_mutex.h"
@@ -447,6 +448,44 @@ TEST_F(BridgeProgramTest, HalfSentRequestsDoNotHoldUpOtherClients) {
   columns >> state >> recvQ >> sendQ;
   EXPECT_EQ(sendQ, std::to_string(std::min(allowed, SOMAXCONN))) << listening.output;
 
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(waitExit(pid), 0);
+}
+
+TEST_F(BridgeProgramTest, OpenConnectionsAreBoundedAndReleased) {
+  pid_t pid = 0;
+  uint16_t port = startOnFreePort(pid);
+  ASSERT_NE(port, 0) << log();
+  auto descriptors = [pid] {
+    return static_cast<int>(std::distance(fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd"),
+                                          fs::directory_iterator()));
+  };
+  const int idle = descriptors();
+
+  // More silent clients than the bound: the server holds the bound's worth open at once and leaves
+  // the rest in the backlog.
+  const int clients = bridge_service::kMaxOpenConnections + 20;
+  std::vector<std::unique_ptr<TlsClient>> silent;
+  for (int i = 0; i < clients; ++i) {
+    silent.push_back(std::make_unique<TlsClient>());
+    ASSERT_TRUE(silent.back()->tcp(port));
+  }
+  int held = 0;
+  for (int i = 0; i < 500 && held < bridge_service::kMaxOpenConnections; ++i) {
+    held = descriptors() - idle;
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(held, bridge_service::kMaxOpenConnections);
+  // Their handshake deadlines free the places; a health check waiting behind them is answered.
+  EXPECT_EQ(Curl(cert(), port, "/health").status, 200);
+
+  for (auto& client : silent) client->close();
+  int left = -1;
+  for (int i = 0; i < 500 && left != 0; ++i) {
+    left = descriptors() - idle;
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(left, 0);  // nothing leaked
   ::kill(pid, SIGTERM);
   EXPECT_EQ(waitExit(pid), 0);
 }
