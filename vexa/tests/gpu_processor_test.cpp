@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,12 @@
 #include "vexa/src/gpu/const_color_processor.h"
 #include "vexa/src/gpu/default_geometry_processor.h"
 #include "vexa/src/gpu/device_space_texture_effect.h"
+#include "vexa/src/gpu/gaussian_blur_fragment_processor.h"
 #include "vexa/src/gpu/program_builder.h"
 #include "vexa/src/gpu/program_info.h"
 #include "vexa/src/gpu/rect_effect.h"
 #include "vexa/src/gpu/render_target.h"
+#include "vexa/src/gpu/texture_effect.h"
 #include "vexa/src/gpu/xfermode_fragment_processor.h"
 #include "vexa/tests/gpu_test_harness.h"
 #include "vexa/tests/gpu_test_processors.h"
@@ -451,6 +454,144 @@ TEST(ColorSpaceXformEffectTest, ConversionsMatchLittleCMS) {
              Bytes(0.3, 0.2, 0.1, 0.6), "there and back");
 }
 
+// Writes premultiplied RGBA pixels into the cairo target as they are.
+void WriteCairoPixels(cairo_t* cr, const std::vector<uint8_t>& rgba, int width, int height) {
+  auto* target = cairo_get_target(cr);
+  cairo_surface_flush(target);
+  auto* data = cairo_image_surface_get_data(target);
+  const int stride = cairo_image_surface_get_stride(target);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+      reinterpret_cast<uint32_t*>(data + y * stride)[x] =
+          uint32_t{p[3]} << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+    }
+  }
+  cairo_surface_mark_dirty(target);
+}
+
+// A double-precision Gaussian over the texels (clamped at the edges) of a 32 x 32 image drawn
+// at (16, 16) of a 64 x 64 target.
+TEST(GaussianBlurTest, BlursMatchADoublePrecisionGaussian) {
+  constexpr int kSize = 32;
+  constexpr int kOrigin = 16;
+  std::vector<uint8_t> texels(kSize * kSize * 4);
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      uint8_t* p = &texels[(y * kSize + x) * 4];
+      const uint8_t alpha =
+          ((x / 4 + y / 3) % 3 == 0) ? 255 : static_cast<uint8_t>(60 + (x * 7 + y * 3) % 120);
+      p[3] = alpha;
+      p[0] = static_cast<uint8_t>(alpha * ((x * 13) % 256) / 255);
+      p[1] = static_cast<uint8_t>(alpha * ((y * 17) % 256) / 255);
+      p[2] = static_cast<uint8_t>(alpha * (((x + y) * 5) % 256) / 255);
+    }
+  }
+  auto weights = [](double sigma, int radius) {
+    std::vector<double> w(radius + 1);
+    double sum = 0;
+    for (int i = 0; i <= radius; ++i) {
+      w[i] = std::exp(-(i * i) / std::max(2 * sigma * sigma, 1e-300));
+      sum += i == 0 ? w[i] : 2 * w[i];
+    }
+    for (auto& value : w) value /= sum;
+    return w;
+  };
+  struct Case {
+    const char* name;
+    double sigmaX;
+    double sigmaY;
+    // 0: 2D; 1: 1D along x (sigmaX); 2: 1D along y (sigmaY).
+    int kind;
+  };
+  const Case cases[] = {{"blur_2d", 1.2, 0.7, 0},
+                        {"blur_2d_y_only", 0, 1.5, 0},
+                        {"blur_1d_x", 3, 0, 1},
+                        {"blur_1d_y", 0, 2.2, 2}};
+  for (const auto& c : cases) {
+    const int radiusX = static_cast<int>(std::ceil(2 * c.sigmaX));
+    const int radiusY = static_cast<int>(std::ceil(2 * c.sigmaY));
+    const auto wx = weights(c.sigmaX, radiusX);
+    const auto wy = weights(c.sigmaY, radiusY);
+    std::vector<uint8_t> expected(64 * 64 * 4, 0);
+    for (int y = 0; y < kSize; ++y) {
+      for (int x = 0; x < kSize; ++x) {
+        for (int channel = 0; channel < 4; ++channel) {
+          double sum = 0;
+          for (int j = -radiusY; j <= radiusY; ++j) {
+            for (int i = -radiusX; i <= radiusX; ++i) {
+              const int sx = std::clamp(x + i, 0, kSize - 1);
+              const int sy = std::clamp(y + j, 0, kSize - 1);
+              sum += wx[std::abs(i)] * wy[std::abs(j)] * texels[(sy * kSize + sx) * 4 + channel];
+            }
+          }
+          expected[((y + kOrigin) * 64 + x + kOrigin) * 4 + channel] = static_cast<uint8_t>(std::lround(sum));
+        }
+      }
+    }
+    GPUCase gpuCase;
+    gpuCase.name = c.name;
+    gpuCase.drawGPU = [c, texels](Context* context, const std::shared_ptr<RenderTargetProxy>& target) {
+      auto scene = std::make_shared<ProgramScene>();
+      auto* a = scene->arena.allocator();
+      scene->geometry = scene->arena.adopt(
+          DefaultGeometryProcessor::Make(a, {1, 1, 1, 1}, AAType::None, Matrix::I(), Matrix::I()));
+      auto texture = MakeRGBATexture(context, kSize, kSize, texels);
+      auto toTexture = Matrix::MakeTrans(-kOrigin, -kOrigin);
+      toTexture.postScale(1.0f / kSize, 1.0f / kSize);
+      auto* image = MakeInAllocator<TextureFragmentProcessor>(a, texture, toTexture);
+      FragmentProcessor* blur = nullptr;
+      if (c.kind == 0) {
+        blur = GaussianBlur2DFragmentProcessor::Make(a, image, static_cast<float>(c.sigmaX),
+                                                     static_cast<float>(c.sigmaY), {0, 0});
+      } else {
+        auto* vertical =
+            GaussianBlur1DFragmentProcessor::Make(a, image, static_cast<float>(c.sigmaY), 1, 1, 10);
+        blur = GaussianBlur1DFragmentProcessor::Make(a, vertical, static_cast<float>(c.sigmaX), 0, 1, 10);
+      }
+      ASSERT_NE(blur, nullptr);
+      scene->processors = {scene->arena.adopt(blur)};
+      scene->numColor = 1;
+      scene->mode = BlendMode::Src;
+      scene->vertices = QuadStrip(Rect::MakeXYWH(kOrigin, kOrigin, kSize, kSize));
+      RecordScene(context, target, scene);
+    };
+    gpuCase.drawCairo = [expected](cairo_t* cr) { WriteCairoPixels(cr, expected, 64, 64); };
+    EXPECT_TRUE(CheckGPUCase(gpuCase)) << c.name;
+  }
+}
+
+TEST(GaussianBlurTest, KernelsAndFactories) {
+  float weights[65];
+  EXPECT_EQ(ComputeGaussianKernel(0.5f, weights, 4), 1);
+  EXPECT_EQ(ComputeGaussianKernel(2.0f, weights, 4), 4);
+  EXPECT_EQ(ComputeGaussianKernel(1.2f, weights, 4), 3);
+  EXPECT_EQ(ComputeGaussianKernel(40.0f, weights, 64), 64);
+  ASSERT_EQ(ComputeGaussianKernel(1.0f, weights, 4), 2);
+  const double sum = 1 + 2 * (std::exp(-0.5) + std::exp(-2.0));
+  EXPECT_NEAR(weights[1], std::exp(-0.5) / sum, 1e-6);
+  EXPECT_NEAR(weights[0] + 2 * (weights[1] + weights[2]), 1.0, 1e-6);
+
+  ProcessorArena arena;
+  auto* a = arena.allocator();
+  auto child = [a]() {
+    return ConstColorProcessor::Make(a, {1, 1, 1, 1}, ConstColorProcessor::InputMode::Ignore);
+  };
+  EXPECT_EQ(GaussianBlur2DFragmentProcessor::Make(a, child(), 0, 0, {0, 0}), nullptr);
+  EXPECT_EQ(GaussianBlur2DFragmentProcessor::Make(a, child(), 2.5f, 1, {0, 0}), nullptr);
+  EXPECT_EQ(GaussianBlur2DFragmentProcessor::Make(a, child(), NAN, 1, {0, 0}), nullptr);
+  EXPECT_EQ(GaussianBlur1DFragmentProcessor::Make(a, child(), 1, 0, 1, -1), nullptr);
+  auto* plain = child();
+  EXPECT_EQ(GaussianBlur1DFragmentProcessor::Make(a, plain, 0, 0, 1, 10), plain);
+  arena.adopt(plain);
+  auto* blur = static_cast<GaussianBlur1DFragmentProcessor*>(
+      arena.adopt(GaussianBlur1DFragmentProcessor::Make(a, child(), 2, 0, 1, 10)));
+  EXPECT_EQ(blur->loopBound(), 40);
+  BytesKey key;
+  blur->computeProcessorKey(nullptr, &key);
+  EXPECT_EQ(key.data()[1], 10u);
+}
+
 TEST(ColorProcessorTest, FactoriesNamesAndKeys) {
   ProcessorArena arena;
   auto* a = arena.allocator();
@@ -497,6 +638,197 @@ TEST(ColorProcessorTest, FactoriesNamesAndKeys) {
       arena.adopt(ConstColorProcessor::Make(a, {0, 0, 0, 1}, ConstColorProcessor::InputMode::ModulateA));
   EXPECT_EQ(keyOf(arena.adopt(constant(0.3f))), keyOf(cleared));
   EXPECT_NE(keyOf(modulated), keyOf(cleared));
+}
+
+}  // namespace
+}  // namespace vexa
+
+namespace vexa {
+namespace {
+
+// An image of w x h premultiplied RGBA bytes as a cairo surface.
+cairo_surface_t* CairoImage(const std::vector<uint8_t>& rgba, int w, int h) {
+  auto* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  auto* data = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+      reinterpret_cast<uint32_t*>(data + y * stride)[x] =
+          uint32_t{p[3]} << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+    }
+  }
+  cairo_surface_mark_dirty(image);
+  return image;
+}
+
+std::vector<uint8_t> TestImage(int w, int h) {
+  std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+      p[3] = static_cast<uint8_t>(255 - ((x + y) % 3) * 70);
+      p[0] = static_cast<uint8_t>(p[3] * ((x * 60) % 256) / 255);
+      p[1] = static_cast<uint8_t>(p[3] * ((y * 50 + 30) % 256) / 255);
+      p[2] = static_cast<uint8_t>(p[3] * (((x ^ y) * 40) % 256) / 255);
+    }
+  }
+  return rgba;
+}
+
+// A texture of w x h drawn 4 times larger at (8, 8) through a texture effect.
+TEST(TextureEffectTest, RGBAAlphaAndBGRATexturesMatchCairoPatterns) {
+  constexpr int kW = 8;
+  constexpr int kH = 6;
+  constexpr float kScale = 4;
+  const auto rgba = TestImage(kW, kH);
+  struct Case {
+    const char* name;
+    PixelFormat format;
+    FilterMode filter;
+    std::optional<Rect> subset;
+  };
+  const Case cases[] = {
+      {"texture_rgba_nearest", PixelFormat::RGBA_8888, FilterMode::Nearest, {}},
+      {"texture_rgba_linear", PixelFormat::RGBA_8888, FilterMode::Linear, {}},
+      {"texture_bgra_nearest", PixelFormat::BGRA_8888, FilterMode::Nearest, {}},
+      {"texture_alpha_linear", PixelFormat::ALPHA_8, FilterMode::Linear, {}},
+      {"texture_subset_nearest", PixelFormat::RGBA_8888, FilterMode::Nearest, Rect::MakeLTRB(2, 1, 6, 4)},
+      {"texture_subset_linear", PixelFormat::RGBA_8888, FilterMode::Linear, Rect::MakeLTRB(2, 1, 6, 4)},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < kW * kH; ++i) {
+      const uint8_t* p = &rgba[i * 4];
+      if (c.format == PixelFormat::ALPHA_8) {
+        pixels.push_back(p[3]);
+      } else if (c.format == PixelFormat::BGRA_8888) {
+        pixels.insert(pixels.end(), {p[2], p[1], p[0], p[3]});
+      } else {
+        pixels.insert(pixels.end(), p, p + 4);
+      }
+    }
+    GPUCase gpuCase;
+    gpuCase.name = c.name;
+    gpuCase.drawGPU = [c, pixels](Context* context, const std::shared_ptr<RenderTargetProxy>& target) {
+      auto scene = std::make_shared<ProgramScene>();
+      auto* a = scene->arena.allocator();
+      const Color color =
+          c.format == PixelFormat::ALPHA_8 ? Color{0.2f, 0.5f, 0.1f, 0.5f} : Color{1, 1, 1, 1};
+      scene->geometry = scene->arena.adopt(
+          DefaultGeometryProcessor::Make(a, color, AAType::None, Matrix::I(), Matrix::I()));
+      auto texture = MakeRGBATexture(context, kW, kH, pixels, c.format);
+      auto proxy =
+          std::make_shared<FixedTextureProxy>(std::make_shared<TextureView>(texture, ImageOrigin::TopLeft));
+      auto uv = Matrix::MakeTrans(-8, -8);
+      uv.postScale(1 / kScale, 1 / kScale);
+      TextureSamplingArgs sampling;
+      sampling.minFilterMode = sampling.magFilterMode = c.filter;
+      sampling.subset = c.subset;
+      scene->processors = {scene->arena.adopt(TextureEffect::Make(a, proxy, sampling, uv))};
+      scene->numColor = 1;
+      scene->vertices = QuadStrip(Rect::MakeXYWH(8, 8, kW * kScale, kH * kScale));
+      RecordScene(context, target, scene);
+    };
+    gpuCase.drawCairo = [c, rgba](cairo_t* cr) {
+      auto* image = CairoImage(rgba, kW, kH);
+      cairo_surface_t* source = image;
+      double originX = 0;
+      double originY = 0;
+      if (c.subset.has_value()) {
+        originX = c.subset->left;
+        originY = c.subset->top;
+        source = cairo_surface_create_for_rectangle(image, originX, originY, c.subset->width(),
+                                                    c.subset->height());
+      }
+      cairo_rectangle(cr, 8, 8, kW * kScale, kH * kScale);
+      cairo_clip(cr);
+      cairo_translate(cr, 8, 8);
+      cairo_scale(cr, kScale, kScale);
+      auto* pattern = cairo_pattern_create_for_surface(source);
+      cairo_matrix_t matrix;
+      cairo_matrix_init_translate(&matrix, -originX, -originY);
+      cairo_pattern_set_matrix(pattern, &matrix);
+      cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+      cairo_pattern_set_filter(
+          pattern, c.filter == FilterMode::Nearest ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+      if (c.format == PixelFormat::ALPHA_8) {
+        cairo_set_source_rgba(cr, 0.4, 1.0, 0.2, 0.5);
+        cairo_mask(cr, pattern);
+      } else {
+        cairo_set_source(cr, pattern);
+        cairo_paint(cr);
+      }
+      cairo_pattern_destroy(pattern);
+      if (source != image) cairo_surface_destroy(source);
+      cairo_surface_destroy(image);
+    };
+    EXPECT_TRUE(CheckGPUCase(gpuCase)) << c.name;
+  }
+}
+
+// NV12 and I420 planes converted with the limited-range BT.601 matrix, against the same
+// conversion in double on the CPU (nearest sampling, chroma at half resolution).
+TEST(TextureEffectTest, YUVPlanesConvertLikeTheCPU) {
+  constexpr int kW = 8;
+  constexpr int kH = 8;
+  constexpr int kScale = 4;
+  std::vector<uint8_t> luma(kW * kH);
+  std::vector<uint8_t> u(kW * kH / 4);
+  std::vector<uint8_t> v(kW * kH / 4);
+  for (int i = 0; i < kW * kH; ++i) luma[i] = static_cast<uint8_t>(16 + (i * 37) % 220);
+  for (int i = 0; i < kW * kH / 4; ++i) {
+    u[i] = static_cast<uint8_t>(40 + (i * 53) % 180);
+    v[i] = static_cast<uint8_t>(60 + (i * 29) % 160);
+  }
+  std::vector<uint8_t> expected(64 * 64 * 4, 0);
+  for (int y = 0; y < kH * kScale; ++y) {
+    for (int x = 0; x < kW * kScale; ++x) {
+      const int lx = x / kScale;
+      const int ly = y / kScale;
+      const double yy = luma[ly * kW + lx] / 255.0 - 16.0 / 255.0;
+      const double uu = u[(ly / 2) * (kW / 2) + lx / 2] / 255.0 - 0.5;
+      const double vv = v[(ly / 2) * (kW / 2) + lx / 2] / 255.0 - 0.5;
+      const double rgb[3] = {1.164384 * yy + 1.596027 * vv, 1.164384 * yy - 0.391762 * uu - 0.812968 * vv,
+                             1.164384 * yy + 2.017232 * uu};
+      uint8_t* p = &expected[((y + 8) * 64 + x + 8) * 4];
+      for (int i = 0; i < 3; ++i)
+        p[i] = static_cast<uint8_t>(std::lround(std::clamp(rgb[i], 0.0, 1.0) * 255));
+      p[3] = 255;
+    }
+  }
+  for (int format : {1, 2}) {
+    GPUCase gpuCase;
+    gpuCase.name = format == 1 ? "yuv_i420" : "yuv_nv12";
+    gpuCase.drawGPU = [&, format](Context* context, const std::shared_ptr<RenderTargetProxy>& target) {
+      auto scene = std::make_shared<ProgramScene>();
+      auto* a = scene->arena.allocator();
+      scene->geometry = scene->arena.adopt(
+          DefaultGeometryProcessor::Make(a, {1, 1, 1, 1}, AAType::None, Matrix::I(), Matrix::I()));
+      std::vector<std::shared_ptr<GPUTexture>> planes = {
+          MakeRGBATexture(context, kW, kH, luma, PixelFormat::ALPHA_8)};
+      if (format == 1) {
+        planes.push_back(MakeRGBATexture(context, kW / 2, kH / 2, u, PixelFormat::ALPHA_8));
+        planes.push_back(MakeRGBATexture(context, kW / 2, kH / 2, v, PixelFormat::ALPHA_8));
+      } else {
+        std::vector<uint8_t> uv;
+        for (size_t i = 0; i < u.size(); ++i) uv.insert(uv.end(), {u[i], v[i]});
+        planes.push_back(MakeRGBATexture(context, kW / 2, kH / 2, uv, PixelFormat::RG_88));
+      }
+      auto view = std::make_shared<YUVTextureView>(planes, format, 0);
+      auto proxy = std::make_shared<FixedTextureProxy>(view, PixelFormat::RGBA_8888);
+      auto uvMatrix = Matrix::MakeTrans(-8, -8);
+      uvMatrix.postScale(1.0f / kScale, 1.0f / kScale);
+      TextureSamplingArgs sampling;
+      sampling.minFilterMode = sampling.magFilterMode = FilterMode::Nearest;
+      scene->processors = {scene->arena.adopt(TextureEffect::Make(a, proxy, sampling, uvMatrix))};
+      scene->numColor = 1;
+      scene->vertices = QuadStrip(Rect::MakeXYWH(8, 8, kW * kScale, kH * kScale));
+      RecordScene(context, target, scene);
+    };
+    gpuCase.drawCairo = [expected](cairo_t* cr) { WriteCairoPixels(cr, expected, 64, 64); };
+    EXPECT_TRUE(CheckGPUCase(gpuCase)) << gpuCase.name;
+  }
 }
 
 }  // namespace

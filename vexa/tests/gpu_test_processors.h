@@ -112,8 +112,10 @@ std::shared_ptr<GPUTexture> MakeRGBATexture(Context* context, int width, int hei
 // A proxy over a texture the test made.
 class FixedTextureProxy final : public TextureProxy {
  public:
-  explicit FixedTextureProxy(std::shared_ptr<TextureView> view)
-      : TextureProxy(view->width(), view->height(), view->format(), false, view->origin()),
+  // A YUV view's first plane is single-channel while the image is RGB: give RGBA_8888 for it.
+  explicit FixedTextureProxy(std::shared_ptr<TextureView> view, PixelFormat format = PixelFormat::Unknown)
+      : TextureProxy(view->width(), view->height(), format == PixelFormat::Unknown ? view->format() : format,
+                     false, view->origin()),
         view_(std::move(view)) {}
   std::shared_ptr<TextureView> getTextureView() const override { return view_; }
 

@@ -13,12 +13,25 @@ uint32_t TextureKeyWord(const GPUTexture* texture) {
   return (static_cast<uint32_t>(texture->type()) & 0xFFFF) | static_cast<uint32_t>(texture->format()) << 16;
 }
 
+ShaderVar FragmentProcessor::TransformedCoordVars::operator[](size_t index) const {
+  auto var = vars_[index];
+  if (coordFunc_) var.name = coordFunc_(var.name);
+  return var;
+}
+
 FragmentProcessor::TransformedCoordVars FragmentProcessor::TransformedCoordVars::childInputs(
-    size_t childIndex) const {
+    size_t childIndex, const CoordFunc& coordFunc) const {
   if (vars_ == nullptr) return {};
   size_t offset = processor_->numCoordTransforms();
   for (size_t i = 0; i < childIndex; ++i) offset += processor_->childProcessor(i)->totalCoordTransforms();
-  return {processor_->childProcessor(childIndex), vars_ + offset};
+  CoordFunc combined = coordFunc_;
+  if (coordFunc) {
+    combined = coordFunc_ ? CoordFunc([outer = coordFunc_, inner = coordFunc](const std::string& name) {
+      return inner(outer(name));
+    })
+                          : coordFunc;
+  }
+  return {processor_->childProcessor(childIndex), vars_ + offset, std::move(combined)};
 }
 
 FragmentProcessor::TextureSamplers FragmentProcessor::TextureSamplers::childInputs(size_t childIndex) const {
@@ -119,7 +132,7 @@ void FragmentProcessor::internalEmitChild(size_t childIndex, const std::string& 
   fragBuilder->codeAppendf("// Processor%d : %s\n", programInfo->getProcessorIndex(child),
                            child->name().c_str());
   EmitArgs childArgs(fragBuilder, parentArgs.uniformHandler, outputColor, input,
-                     parentArgs.transformedCoords.childInputs(childIndex),
+                     parentArgs.transformedCoords.childInputs(childIndex, coordFunc),
                      parentArgs.textureSamplers.childInputs(childIndex), coordFunc,
                      parentArgs.subsetVaryingName);
   child->emitCode(childArgs);

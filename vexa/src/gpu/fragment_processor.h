@@ -24,19 +24,24 @@ class UniformData;
 // place; lives in the draw's block allocator.
 class FragmentProcessor : public Processor {
  public:
-  // The coordinate variables of one processor of a tree: its own first, then each child's.
+  using CoordFunc = std::function<std::string(const std::string&)>;
+
+  // The coordinate variables of one processor of a tree: its own first, then each child's. A
+  // parent may hand its children a function that rewrites their coordinate expressions.
   class TransformedCoordVars {
    public:
     TransformedCoordVars() = default;
-    TransformedCoordVars(const FragmentProcessor* processor, const ShaderVar* vars)
-        : processor_(processor), vars_(vars) {}
-    const ShaderVar& operator[](size_t index) const { return vars_[index]; }
+    TransformedCoordVars(const FragmentProcessor* processor, const ShaderVar* vars, CoordFunc coordFunc = {})
+        : processor_(processor), vars_(vars), coordFunc_(std::move(coordFunc)) {}
+    ShaderVar operator[](size_t index) const;
     bool empty() const { return vars_ == nullptr; }
-    TransformedCoordVars childInputs(size_t childIndex) const;
+    // The child's view; coordFunc (when set) applies after this view's own function.
+    TransformedCoordVars childInputs(size_t childIndex, const CoordFunc& coordFunc = {}) const;
 
    private:
     const FragmentProcessor* processor_ = nullptr;
     const ShaderVar* vars_ = nullptr;
+    CoordFunc coordFunc_;
   };
 
   // The sampler handles of one processor of a tree, in the same order as the coordinates.
@@ -53,8 +58,6 @@ class FragmentProcessor : public Processor {
     const FragmentProcessor* processor_ = nullptr;
     const SamplerHandle* samplers_ = nullptr;
   };
-
-  using CoordFunc = std::function<std::string(const std::string&)>;
 
   struct EmitArgs {
     EmitArgs(FragmentShaderBuilder* fragBuilder, UniformHandler* uniformHandler, std::string outputColor,
