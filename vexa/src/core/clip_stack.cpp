@@ -537,6 +537,46 @@ bool ClipStack::transform(const Matrix& matrix) {
   return true;
 }
 
+bool ClipStack::asRect(const Matrix* matrix, Rect* rectOut) const {
+  const ClipSaveRecord& record = currentRecord();
+  switch (record.state) {
+    case ClipState::Empty:
+    case ClipState::Complex:
+      return false;
+    case ClipState::WideOpen:
+      *rectOut = Rect::MakeEmpty();
+      return true;
+    case ClipState::DeviceRect:
+      break;
+  }
+  const auto& elements = state_->elements;
+  if (elements.empty()) {
+    return false;
+  }
+  const ClipElement& last = elements.back();
+  if (!last.isValid() || last.geometry.kind() != ClipGeometry::Kind::Rect ||
+      !last.localToDevice.isIdentity()) {
+    return false;
+  }
+  if (last.antiAlias) {
+    const Rect& r = last.geometry.rect();
+    for (float edge : {r.left, r.top, r.right, r.bottom}) {
+      if (std::fabs(edge - std::round(edge)) > 0.001f) {
+        return false;
+      }
+    }
+  }
+  Rect result = record.bounds;
+  if (matrix != nullptr) {
+    if (!matrix->rectStaysRect()) {
+      return false;
+    }
+    result = matrix->mapRect(result);
+  }
+  *rectOut = result;
+  return true;
+}
+
 Path ClipStack::asPath() const {
   Path result;
   result.setFillType(PathFillType::InverseWinding);

@@ -66,6 +66,10 @@ class ClipStack {
   bool transform(const Matrix& matrix);
   // The clip as one path; callers handle the empty and wide-open states first.
   Path asPath() const;
+  // Whether the clip is wide open (rectOut (0, 0, 0, 0)) or exactly one device rectangle on whole
+  // pixels (rectOut its bounds, mapped by `matrix` when given, which must keep rectangles
+  // rectangular).
+  bool asRect(const Matrix* matrix, Rect* rectOut) const;
 
   const ClipSaveRecord& currentRecord() const { return state_->records.back(); }
   ClipState state() const { return currentRecord().state; }
