@@ -19,6 +19,7 @@
 #include "vexa/src/gpu/default_geometry_processor.h"
 #include "vexa/src/gpu/device_space_texture_effect.h"
 #include "vexa/src/gpu/gaussian_blur_fragment_processor.h"
+#include "vexa/src/gpu/luma_fragment_processor.h"
 #include "vexa/src/gpu/program_builder.h"
 #include "vexa/src/gpu/program_info.h"
 #include "vexa/src/gpu/rect_effect.h"
@@ -370,6 +371,36 @@ TEST(ColorProcessorTest, TreesComputeTheirColours) {
        Bytes(0.5 * 0.5 + 0.5 * 0.4, 0.5 * 0.25 + 0.25 * 0.2, 0.5 * 0.5 + 0.5 * 0.1, 1)},
   };
   for (const auto& c : cases) ExpectNear(RenderTree(input, BlendMode::Src, c.makeTree), c.expected, c.name);
+}
+
+TEST(ColorProcessorTest, LumaWeightsFollowTheGamut) {
+  struct Case {
+    const char* name;
+    std::shared_ptr<ColorSpace> colorSpace;
+    float kr, kg, kb;
+  };
+  const Case cases[] = {
+      {"none", nullptr, 0.2126f, 0.7152f, 0.0722f},
+      {"sRGB", ColorSpace::MakeSRGB(), 0.2126f, 0.7152f, 0.0722f},
+      {"BT.601", ColorSpace::MakeFromCICP(6, 13), 0.299f, 0.587f, 0.114f},
+      {"BT.2020", ColorSpace::MakeFromCICP(9, 13), 0.2627f, 0.678f, 0.0593f},
+      {"BT.2020 linear", ColorSpace::MakeFromCICP(9, 8), 0.2627f, 0.678f, 0.0593f},
+  };
+  const Color input = {0.4f, 0.2f, 0.1f, 0.5f};
+  for (const auto& c : cases) {
+    BlockAllocator allocator;
+    auto* luma = LumaFragmentProcessor::Make(&allocator, c.colorSpace);
+    EXPECT_FLOAT_EQ(luma->weights().x, c.kr) << c.name;
+    EXPECT_FLOAT_EQ(luma->weights().z, c.kb) << c.name;
+    BytesKey key;
+    luma->computeProcessorKey(nullptr, &key);
+    EXPECT_EQ(key.size(), 1u);
+    luma->~LumaFragmentProcessor();
+    const double value = input.red * c.kr + input.green * c.kg + input.blue * c.kb;
+    ExpectNear(RenderTree(input, BlendMode::Src,
+                          [&](BlockAllocator* a) { return LumaFragmentProcessor::Make(a, c.colorSpace); }),
+               Bytes(value, value, value, value), c.name);
+  }
 }
 
 TEST(ColorProcessorTest, AlphaStepHardensAlphaOfTheUnpremultipliedInput) {
