@@ -131,3 +131,20 @@ TEST_F(NodeReadsTest, TextsDataAndLocalNodes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PaintListCacheTest, KeptListsStayUntilThePoolsChange) {
+  entity::publishEntityPools(std::make_shared<entity::EntityPools>());
+  const entity::PaintList* a = entity::PaintListCache::pushKeepAlive({std::make_shared<Schema::Paint>()});
+  const entity::PaintList* b = entity::PaintListCache::pushKeepAlive({});
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a->size(), 1u);  // still valid after the second push
+  std::weak_ptr<Schema::Paint> held = (*a)[0];
+  entity::publishEntityPools(std::make_shared<entity::EntityPools>());
+  entity::PaintListCache::pushKeepAlive({});  // the first use after the change empties the list
+  EXPECT_TRUE(held.expired());
+  entity::publishEntityPools(nullptr);
+}
+
+}  // namespace

@@ -35,14 +35,14 @@ bool anyDependsOnVariables(const PaintList& list) {
 }
 
 // The calling thread's resolved paint lists of the current pools generation.
-struct PaintListCache {
+struct ThreadPaintLists {
   uint32_t generation = 0;
   bool started = false;
   std::list<uint64_t> order;  // least recently used first
   std::unordered_map<uint64_t, std::pair<SharedPaintList, std::list<uint64_t>::iterator>> entries;
   std::vector<SharedPaintList> keepAlive;
 
-  PaintListCache() { entries.max_load_factor(1.0f); }
+  ThreadPaintLists() { entries.max_load_factor(1.0f); }
 
   void validate() {
     const uint32_t current = globalEntityPoolsGeneration();
@@ -61,8 +61,8 @@ struct PaintListCache {
   }
 };
 
-PaintListCache& paintCache() {
-  thread_local PaintListCache cache;
+ThreadPaintLists& paintCache() {
+  thread_local ThreadPaintLists cache;
   cache.validate();
   return cache;
 }
@@ -87,7 +87,7 @@ const PaintList& paintsOf(const PaintSource& node, uint32_t field) {
   if (!getter || !getter->getInto(field, id)) return emptyPaintList();
   if (!needsNodeContext(field, id)) return getCachedPaintList(field, id);
   if (node.resolveContextValue(field, id, node.paintNode())) {
-    PaintListCache& cache = paintCache();
+    ThreadPaintLists& cache = paintCache();
     return cache.keepAlive.empty() || !cache.keepAlive.back() ? emptyPaintList() : *cache.keepAlive.back();
   }
   return getCachedPaintList(field, id);
@@ -133,7 +133,7 @@ const PaintList& emptyPaintList() {
 
 const PaintList& getCachedPaintList(uint32_t field, uint32_t id) {
   if (id == kNoId) return emptyPaintList();
-  PaintListCache& cache = paintCache();
+  ThreadPaintLists& cache = paintCache();
   const uint64_t key = keyOf(field, id);
   auto it = cache.entries.find(key);
   if (it != cache.entries.end()) {
@@ -151,7 +151,7 @@ const PaintList& getCachedPaintList(uint32_t field, uint32_t id) {
 
 bool needsNodeContext(uint32_t field, uint32_t id) {
   if (id == kNoId) return false;
-  PaintListCache& cache = paintCache();
+  ThreadPaintLists& cache = paintCache();
   const uint64_t key = keyOf(field, id);
   if (cache.entries.count(key)) return false;
   PaintList list = resolvePaints(field, id);
@@ -160,8 +160,10 @@ bool needsNodeContext(uint32_t field, uint32_t id) {
   return false;
 }
 
-void keepPaintListAlive(SharedPaintList list) {
-  paintCache().keepAlive.push_back(std::move(list));
+const PaintList* PaintListCache::pushKeepAlive(PaintList&& list) {
+  ThreadPaintLists& cache = paintCache();
+  cache.keepAlive.push_back(std::make_shared<PaintList>(std::move(list)));
+  return cache.keepAlive.back().get();
 }
 
 const PaintList& getFillPaints(const FillPaintSource& node) {

@@ -62,9 +62,13 @@ const PaintList& getFillPaints(const FillPaintSource& node);
 const PaintList& getStrokePaints(const StrokePaintSource& node);
 const PaintList& getCachedPaintList(uint32_t field, uint32_t id);
 bool needsNodeContext(uint32_t field, uint32_t id);
-// Keeps a list resolved for one node alive on this thread until the pools change; what a
-// node's resolveContextValue appends its answer to.
-void keepPaintListAlive(SharedPaintList list);
+// The calling thread's keep-alive list: lists resolved for one node (what a node's
+// resolveContextValue appends its answer to) stay valid on the thread until the pools change.
+class PaintListCache {
+ public:
+  // Moves `list` into a new shared list kept alive on this thread and returns its address.
+  static const PaintList* pushKeepAlive(PaintList&& list);
+};
 // A copy of a node's own paints of field 21 or 22.
 void getNodePaints(PaintList& out, const BaseNodeMixin& node, const SceneNode* scene, uint32_t field);
 
