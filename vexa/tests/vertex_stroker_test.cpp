@@ -219,5 +219,44 @@ TEST(VertexStrokerTest, ResolutionScaleTightensCurves) {
   EXPECT_GE(fine.countVerbs(), coarse.countVerbs());
 }
 
+TEST(VertexStrokerTest, HugeResolutionScaleKeepsCurvePiecesBounded) {
+  // Past the float resolution of the outline's coordinates (the curve's plus the stroke radius) a
+  // finer tolerance buys nothing: a cubic's outline stays under a thousand verbs (not hundreds of
+  // thousands) and covers what it covers at an ordinary scale. The second case is a curve far smaller than
+  // its stroke, whose outline coordinates come from the radius.
+  struct Case {
+    float size;
+    float width;
+    float shift;  // where the outline is drawn
+  };
+  const Case cases[] = {{180, 6, 0}, {0.125f, 40, 100}};
+  const VertexStrokeStyle round{4, 0, 1};
+  int pixelsDiffering = 0;
+  for (const Case& c : cases) {
+    uint32_t seed = 5;
+    auto next = [&] {
+      seed = seed * 1664525u + 1013904223u;
+      return static_cast<float>(seed >> 8) / (1 << 24) * c.size;
+    };
+    for (int i = 0; i < 12; ++i) {
+      Path cubic;
+      cubic.moveTo(next(), next());
+      cubic.cubicTo(next(), next(), next(), next(), next(), next());
+      Path reference = StrokeWithStyles(cubic, c.width, {round}, 16);
+      reference.transform(Matrix::MakeTrans(c.shift, c.shift));
+      const auto expected = Coverage(reference, nullptr, round, c.width);
+      for (float scale : {1e6f, 1e9f}) {
+        Path outline = StrokeWithStyles(cubic, c.width, {round}, scale);
+        EXPECT_LT(outline.countVerbs(), 1000) << "size " << c.size << " cubic " << i << " scale " << scale;
+        outline.transform(Matrix::MakeTrans(c.shift, c.shift));
+        const auto covered = Coverage(outline, nullptr, round, c.width);
+        for (size_t p = 0; p < covered.size(); ++p)
+          pixelsDiffering += std::abs(covered[p] - expected[p]) > 128;
+      }
+    }
+  }
+  EXPECT_LE(pixelsDiffering, 8);
+}
+
 }  // namespace
 }  // namespace vexa

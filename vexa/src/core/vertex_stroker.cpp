@@ -158,7 +158,8 @@ VertexStroker::VertexStroker(float radius, float resScale)
     : radius_(radius),
       resScale_(resScale),
       invResScale_(1 / (4 * resScale)),
-      invResScaleSquared_(invResScale_ * invResScale_) {}
+      tolerance_(invResScale_),
+      toleranceSquared_(invResScale_ * invResScale_) {}
 
 void VertexStroker::moveTo(const Point& point, const VertexStrokeStyle& style) {
   if (segmentCount_ > 0) {
@@ -257,6 +258,11 @@ void VertexStroker::initStroke(int strokeType, QuadConstruct* construct, float s
   construct->init(startT, endT);
 }
 
+void VertexStroker::setCurveTolerance(const GPoint* points, int count) {
+  tolerance_ = geo::offsetTolerance(resScale_, geo::coordinateMagnitude(points, count), radius_);
+  toleranceSquared_ = tolerance_ * tolerance_;
+}
+
 void VertexStroker::quadTo(const Point& control, const Point& end, const VertexStrokeStyle& style) {
   const Point quad[3] = {prevPt_, control, end};
   Point reduction;
@@ -278,6 +284,7 @@ void VertexStroker::quadTo(const Point& control, const Point& end, const VertexS
     return;
   }
   const GPoint g[3] = {G(quad[0]), G(quad[1]), G(quad[2])};
+  setCurveTolerance(g, 3);
   QuadConstruct construct;
   initStroke(kOuter, &construct, 0, 1);
   quadStroke(g, &construct);
@@ -320,6 +327,7 @@ void VertexStroker::cubicTo(const Point& control1, const Point& control2, const 
     return;
   }
   GPoint g[4] = {G(cubic[0]), G(cubic[1]), G(cubic[2]), G(cubic[3])};
+  setCurveTolerance(g, 4);
   float tValues[2];
   int count = geo::cubicInflections(g, tValues);
   float lastT = 0;
@@ -390,7 +398,7 @@ void VertexStroker::cubicPerpRay(const GPoint cubic[4], float t, GPoint* curvePo
 VertexStroker::QuadFit VertexStroker::strokeCloseEnough(const GPoint ray[2],
                                                         const QuadConstruct& construct) const {
   static constexpr geo::QuadFitMath kMath = {geo::quadPointAt, geo::intersectQuadRay, geo::isSharpAngle};
-  return geo::strokeCloseEnough(construct.quad, ray, construct, invResScale_, kMath);
+  return geo::strokeCloseEnough(construct.quad, ray, construct, tolerance_, kMath);
 }
 
 void VertexStroker::addDegenerateLine(const QuadConstruct& construct) {
@@ -401,7 +409,7 @@ bool VertexStroker::quadStroke(const GPoint quad[3], QuadConstruct* construct) {
   geo::setQuadEnds(construct, [&](float t, GPoint* curvePoint, GPoint* onPoint, GPoint* tangent) {
     quadPerpRay(quad, t, curvePoint, onPoint, tangent);
   });
-  QuadFit result = geo::intersectRay(construct, true, invResScaleSquared_);
+  QuadFit result = geo::intersectRay(construct, true, toleranceSquared_);
   if (result == QuadFit::Quad) {
     GPoint ray[2];
     quadPerpRay(quad, construct->midT, &ray[1], &ray[0], nullptr);
@@ -437,13 +445,13 @@ bool VertexStroker::cubicStroke(const GPoint cubic[4], QuadConstruct* construct)
   };
   if (!foundTangents_) {
     geo::setQuadEnds(construct, cubicEnds);
-    QuadFit result = geo::intersectRay(construct, false, invResScaleSquared_);
+    QuadFit result = geo::intersectRay(construct, false, toleranceSquared_);
     if (result != QuadFit::Quad) {
-      bool closeEnds = geo::pointsWithinDist(construct->quad[0], construct->quad[2], invResScale_);
+      bool closeEnds = geo::pointsWithinDist(construct->quad[0], construct->quad[2], tolerance_);
       if (result == QuadFit::Degenerate || closeEnds) {
         GPoint curvePoint, mid;
         cubicPerpRay(cubic, construct->midT, &curvePoint, &mid, nullptr);
-        if (geo::pointToLineDistSquared(mid, construct->quad[0], construct->quad[2]) < invResScaleSquared_) {
+        if (geo::pointToLineDistSquared(mid, construct->quad[0], construct->quad[2]) < toleranceSquared_) {
           addDegenerateLine(*construct);
           return true;
         }
@@ -454,7 +462,7 @@ bool VertexStroker::cubicStroke(const GPoint cubic[4], QuadConstruct* construct)
   }
   if (foundTangents_) {
     geo::setQuadEnds(construct, cubicEnds);
-    QuadFit result = geo::intersectRay(construct, true, invResScaleSquared_);
+    QuadFit result = geo::intersectRay(construct, true, toleranceSquared_);
     if (result == QuadFit::Quad) {
       GPoint ray[2];
       cubicPerpRay(cubic, construct->midT, &ray[1], &ray[0], nullptr);

@@ -20,7 +20,9 @@ struct VertexStrokeStyle {
 // The caller feeds the segments in order, each with the style of the vertex it starts at
 // (conics as two quadratics), then calls done(). Lines are offset exactly; curves are
 // approximated on each side by quadratics found by recursive subdivision within 1 / (4 x
-// resScale) of the true offset. One stroker serves one path on one thread.
+// resScale) of the true offset, but never finer than a few float steps of the outline's
+// coordinates (so a huge resScale does not multiply the pieces). One stroker serves one path on
+// one thread.
 class VertexStroker {
  public:
   VertexStroker(float radius, float resScale);
@@ -44,6 +46,8 @@ class VertexStroker {
   void postJoinTo(const Point& point, const Point& normal, const Point& unitNormal);
   void finishContour(bool close, bool isLine, const VertexStrokeStyle& style);
   void initStroke(int strokeType, QuadConstruct* quad, float startT, float endT);
+  // Sets the fitting tolerance for the curve with these points.
+  void setCurveTolerance(const GPoint* points, int count);
 
   void quadPerpRay(const GPoint quad[3], float t, GPoint* curvePoint, GPoint* onPoint, GPoint* tangent) const;
   void cubicPerpRay(const GPoint cubic[4], float t, GPoint* curvePoint, GPoint* onPoint,
@@ -57,7 +61,10 @@ class VertexStroker {
   float radius_;
   float resScale_;
   float invResScale_;
-  float invResScaleSquared_;
+  // The tolerance the current curve is fitted to (invResScale_ or the float floor of its
+  // coordinates) and its square.
+  float tolerance_;
+  float toleranceSquared_;
   Point firstNormal_;
   Point prevNormal_;
   Point firstUnitNormal_;
