@@ -2,11 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -14,43 +10,15 @@
 
 #include "dataproc/src/utils/byte_buffer_factory.h"
 #include "dataproc/src/utils/compress_tool.h"
+#include "dataproc/tests/support/zstd_program.h"
 #include "foundation/tests/log_capture.h"
 
-// The frames come from the zstd program; its -d output is the reference for every decompression.
 namespace dataproc {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-std::string tempPath(const std::string& name) {
-  return ::testing::TempDir() + "/zstd_stream_" + std::to_string(::getpid()) + "_" + name;
-}
-
-void writeFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
-Bytes readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-// Runs the zstd program with `args` over `input`; its output bytes, and whether it succeeded.
-Bytes runZstd(const std::string& args, const Bytes& input, bool* ok = nullptr) {
-  std::string in = tempPath("in"), out = tempPath("out");
-  writeFile(in, input);
-  std::remove(out.c_str());
-  int rc = std::system(("zstd -q -f " + args + " -o " + out + " " + in + " 2>/dev/null").c_str());
-  if (ok)
-    *ok = rc == 0;
-  else
-    EXPECT_EQ(rc, 0) << args;
-  return readFile(out);
-}
-
-Bytes compress(const Bytes& plain, bool declareSize = true) {
-  return runZstd(declareSize ? "-3" : "-3 --no-content-size", plain);
-}
+using testing::Bytes;
+using testing::compress;
+using testing::runZstd;
 
 // A Kiwi stream of every value kind, with strings long and short, written by the plain writer.
 enum class Kind { Byte, Bool, Uint, Int, Float, String, SkipString, Skip, Uint64, Int64 };
