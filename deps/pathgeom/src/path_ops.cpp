@@ -379,25 +379,26 @@ class Splitter {
       const Box bi = boxes_[i];
       const bool dirtyI = dirty_[i];
       const int b0 = binOf(bi.x0), b1 = binOf(bi.x1);
+      const Active entry{bi, i, b0, dirtyI};
       for (int b = b0; b <= b1; ++b) {
-        std::vector<uint32_t>& list = bins_[b];
+        std::vector<Active>& list = bins_[b];
         work_ += list.size() + 1;
         for (size_t k = 0; k < list.size();) {
-          const uint32_t j = list[k];
-          const Box& bj = boxes_[j];
-          if (bj.y1 < bi.y0) {
+          const Active& aj = list[k];
+          if (aj.box.y1 < bi.y0) {
             // Ended above this edge: gone from the sweep.
             list[k] = list.back();
             list.pop_back();
             continue;
           }
           ++k;
-          if (!dirtyI && !dirty_[j]) continue;
-          if (bj.x1 < bi.x0 || bj.x0 > bi.x1) continue;
-          if (binOf(std::max(bi.x0, bj.x0)) != b) continue;
-          testPair(i, j);
+          if (!dirtyI && !aj.dirty) continue;
+          if (aj.box.x1 < bi.x0 || aj.box.x0 > bi.x1) continue;
+          // The left side of the common box lies in the later of the two first bins.
+          if (b != b0 && b != aj.firstBin) continue;
+          testPair(i, aj.id);
         }
-        list.push_back(i);
+        list.push_back(entry);
       }
       if (work_ > kMaxPairWork) return false;
     }
@@ -461,7 +462,14 @@ class Splitter {
   std::vector<SplitPoint> splits_;
   std::vector<Box> boxes_;
   std::vector<uint32_t> order_;
-  std::vector<std::vector<uint32_t>> bins_;
+  // An active edge in a bin, with what the sweep tests kept beside it.
+  struct Active {
+    Box box;
+    uint32_t id;
+    int32_t firstBin;
+    bool dirty;
+  };
+  std::vector<std::vector<Active>> bins_;
   uint64_t work_ = 0;
 };
 
@@ -473,6 +481,7 @@ struct UEdge {
   int32_t curve;
   double tu, tv;               // curve parameters at u and v
   int32_t before[2] = {0, 0};  // windings left of a sloped edge, above a horizontal one
+  bool sloped = false;         // its ends differ in y
   bool keep = false;
   bool reversed = false;  // output direction is v -> u
   bool used = false;
@@ -597,6 +606,7 @@ void buildGraph(std::vector<Seg>& segs, std::vector<IPoint>* pts, std::vector<UE
             s.t0,
             s.t1};
     e.wind[operand] = sign;
+    e.sloped = s.a.y != s.b.y;
     edges->push_back(e);
     lastOperand = operand;
   }
@@ -743,7 +753,7 @@ class WindingSweep {
     bool operator()(const Key& k, const Slot& r) const { return s->compareAt(r.id, k) > 0; }
   };
 
-  bool sloped(const UEdge& e) const { return pts_[e.u].y != pts_[e.v].y; }
+  static bool sloped(const UEdge& e) { return e.sloped; }
 
   // Whether two sloped edges have a common point other than a shared end.
   bool meet(uint32_t l, uint32_t r) const {
@@ -909,7 +919,7 @@ bool computeLoops(const Path& one, const Path& two, PathOp op, double tolerance,
   size_t kept = 0;
   for (UEdge& e : edges) {
     if (e.wind[0] == 0 && e.wind[1] == 0) continue;
-    const bool sloped = pts[e.u].y != pts[e.v].y;
+    const bool sloped = e.sloped;
     // Crossing a sloped edge left to right, or a horizontal one top to bottom.
     const int s = sloped ? 1 : -1;
     const int after[2] = {e.before[0] + s * e.wind[0], e.before[1] + s * e.wind[1]};
