@@ -72,4 +72,19 @@ class Trigger {
   std::vector<std::shared_ptr<Listener>> listeners_;
 };
 
+// The base of the editor's triggers: a named listener list. A listener has a `name()` and a
+// `callback(argument)`; adding one replaces any listener of the same name and puts the new one
+// last, so a list holds at most one listener per name.
+template <typename Listener>
+class ObserverList : public Trigger<Listener> {
+ public:
+  using Trigger<Listener>::Trigger;
+
+  // Calls every listener's callback with `argument`, in list order.
+  template <typename Argument>
+  void notifyAll(const Argument& argument) const {
+    this->notify([&](Listener& listener) { listener.callback(argument); });
+  }
+};
+
 }  // namespace foundation
