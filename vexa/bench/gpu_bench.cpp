@@ -5,10 +5,16 @@
 #include <memory>
 #include <vector>
 
+#include "vexa/src/core/block_allocator.h"
+#include "vexa/src/gpu/const_color_processor.h"
 #include "vexa/src/gpu/context.h"
+#include "vexa/src/gpu/default_geometry_processor.h"
 #include "vexa/src/gpu/opengl/gl_device.h"
 #include "vexa/src/gpu/opengl/gl_gpu.h"
 #include "vexa/src/gpu/opengl/gl_texture.h"
+#include "vexa/src/gpu/program_builder.h"
+#include "vexa/src/gpu/program_info.h"
+#include "vexa/src/gpu/rect_effect.h"
 #include "vexa/src/gpu/render_target.h"
 #include "vexa/src/gpu/render_target_proxy.h"
 #include "vexa/src/gpu/resource_cache.h"
@@ -156,8 +162,57 @@ void BM_GPU_ScratchTextureReuse(benchmark::State& state) {
   state.counters["ratio_to_createTexture"] = peer > 0 ? product / peer : 0;
 }
 
+// Finding a draw's program in the cache by its key, beside building (compiling and linking) the
+// same program afresh.
+void BM_GPU_ProgramCachedVsCold(benchmark::State& state) {
+  LockedContext locked;
+  if (locked.context() == nullptr) {
+    state.SkipWithError("no GPU device");
+    return;
+  }
+  auto* context = locked.context();
+  auto target = vexa::RenderTarget::Make(context, 64, 64);
+  vexa::BlockAllocator allocator;
+  auto* geometry = vexa::DefaultGeometryProcessor::Make(&allocator, {1, 0, 0, 1}, vexa::AAType::Coverage,
+                                                        vexa::Matrix::I(), vexa::Matrix::I());
+  auto* color = vexa::ConstColorProcessor::Make(&allocator, {0, 0, 1, 1},
+                                                vexa::ConstColorProcessor::InputMode::ModulateA);
+  auto* clip =
+      vexa::RectEffect::Make(&allocator, vexa::Rect::MakeLTRB(4, 4, 60, 60), vexa::Matrix::I(), true);
+  vexa::ProgramInfo info(target.get(), geometry, {color, clip}, 1, nullptr, vexa::BlendMode::SrcOver);
+  if (info.getProgram() == nullptr) {
+    state.SkipWithError("no program");
+    return;
+  }
+  double product = 0;
+  double peer = 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    auto cached = info.getProgram();
+    const double elapsed = Seconds(start);
+    product += elapsed;
+    state.SetIterationTime(elapsed);
+    benchmark::DoNotOptimize(cached);
+    start = Clock::now();
+    auto cold = vexa::ProgramBuilder::CreateProgram(context, &info);
+    peer += Seconds(start);
+    benchmark::DoNotOptimize(cold);
+    // GL objects are deleted at the next submission.
+    cold = nullptr;
+    locked.gpu()->queue()->submit(nullptr);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["cached_us"] = product / n * 1e6;
+  state.counters["cold_build_us"] = peer / n * 1e6;
+  state.counters["ratio_to_cold_build"] = peer > 0 ? product / peer : 0;
+  for (vexa::Processor* processor : std::initializer_list<vexa::Processor*>{geometry, color, clip}) {
+    processor->~Processor();
+  }
+}
+
 BENCHMARK(BM_GPU_Upload4K)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_GPU_Readback4K)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_GPU_ScratchTextureReuse)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GPU_ProgramCachedVsCold)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(40);
 
 }  // namespace
