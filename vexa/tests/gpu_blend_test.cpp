@@ -250,17 +250,7 @@ void ReferenceBlend(BlendMode mode, const double s[4], const double d[4], double
 
 void DrawCairoTable(cairo_t* cr) {
   auto destination = DestinationPixels();
-  auto* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
-  auto* data = cairo_image_surface_get_data(image);
-  const int stride = cairo_image_surface_get_stride(image);
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      const uint8_t* p = &destination[(static_cast<size_t>(y) * kWidth + x) * 4];
-      reinterpret_cast<uint32_t*>(data + y * stride)[x] =
-          uint32_t{p[3]} << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
-    }
-  }
-  cairo_surface_mark_dirty(image);
+  auto* image = CairoImage(destination, kWidth, kHeight);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_set_source_surface(cr, image, 0, 0);
   cairo_paint(cr);

@@ -485,22 +485,6 @@ TEST(ColorSpaceXformEffectTest, ConversionsMatchLittleCMS) {
              Bytes(0.3, 0.2, 0.1, 0.6), "there and back");
 }
 
-// Writes premultiplied RGBA pixels into the cairo target as they are.
-void WriteCairoPixels(cairo_t* cr, const std::vector<uint8_t>& rgba, int width, int height) {
-  auto* target = cairo_get_target(cr);
-  cairo_surface_flush(target);
-  auto* data = cairo_image_surface_get_data(target);
-  const int stride = cairo_image_surface_get_stride(target);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
-      reinterpret_cast<uint32_t*>(data + y * stride)[x] =
-          uint32_t{p[3]} << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
-    }
-  }
-  cairo_surface_mark_dirty(target);
-}
-
 // A double-precision Gaussian over the texels (clamped at the edges) of a 32 x 32 image drawn
 // at (16, 16) of a 64 x 64 target.
 TEST(GaussianBlurTest, BlursMatchADoublePrecisionGaussian) {
@@ -676,22 +660,6 @@ TEST(ColorProcessorTest, FactoriesNamesAndKeys) {
 
 namespace vexa {
 namespace {
-
-// An image of w x h premultiplied RGBA bytes as a cairo surface.
-cairo_surface_t* CairoImage(const std::vector<uint8_t>& rgba, int w, int h) {
-  auto* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  auto* data = cairo_image_surface_get_data(image);
-  const int stride = cairo_image_surface_get_stride(image);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
-      reinterpret_cast<uint32_t*>(data + y * stride)[x] =
-          uint32_t{p[3]} << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
-    }
-  }
-  cairo_surface_mark_dirty(image);
-  return image;
-}
 
 std::vector<uint8_t> TestImage(int w, int h) {
   std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);

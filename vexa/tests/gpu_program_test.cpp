@@ -836,17 +836,7 @@ TEST(ProgramDrawTest, SolidAndTexturedRectanglesMatchCairo) {
       RecordScene(context, target, scene);
     };
     gpuCase.drawCairo = [texels](cairo_t* cr) {
-      auto* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 2);
-      auto* data = cairo_image_surface_get_data(image);
-      const int stride = cairo_image_surface_get_stride(image);
-      for (int y = 0; y < 2; ++y) {
-        for (int x = 0; x < 4; ++x) {
-          const uint8_t* p = &texels[(y * 4 + x) * 4];
-          reinterpret_cast<uint32_t*>(data + y * stride)[x] =
-              uint32_t{p[3]} << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
-        }
-      }
-      cairo_surface_mark_dirty(image);
+      auto* image = CairoImage(texels, 4, 2);
       cairo_translate(cr, 16, 24);
       cairo_scale(cr, 8, 8);
       cairo_set_source_surface(cr, image, 0, 0);

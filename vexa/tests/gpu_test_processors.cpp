@@ -55,6 +55,34 @@ std::shared_ptr<GPUTexture> MakeRGBATexture(Context* context, int width, int hei
   return texture;
 }
 
+namespace {
+
+void StorePixels(cairo_surface_t* surface, const std::vector<uint8_t>& rgba, int width, int height) {
+  cairo_surface_flush(surface);
+  auto* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+      reinterpret_cast<uint32_t*>(data + y * stride)[x] =
+          uint32_t{p[3]} << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+    }
+  }
+  cairo_surface_mark_dirty(surface);
+}
+
+}  // namespace
+
+cairo_surface_t* CairoImage(const std::vector<uint8_t>& rgba, int width, int height) {
+  auto* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  StorePixels(image, rgba, width, height);
+  return image;
+}
+
+void WriteCairoPixels(cairo_t* cr, const std::vector<uint8_t>& rgba, int width, int height) {
+  StorePixels(cairo_get_target(cr), rgba, width, height);
+}
+
 std::vector<float> QuadStrip(const Rect& rect, int extraFloats, const std::vector<float>& extra) {
   std::vector<float> vertices;
   const Point corners[] = {

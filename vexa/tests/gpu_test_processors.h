@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cairo.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -122,6 +124,11 @@ class FixedTextureProxy final : public TextureProxy {
  private:
   std::shared_ptr<TextureView> view_;
 };
+
+// A new cairo image of premultiplied RGBA rows (top row first).
+cairo_surface_t* CairoImage(const std::vector<uint8_t>& rgba, int width, int height);
+// Writes premultiplied RGBA rows over the top-left of the cairo target as they are.
+void WriteCairoPixels(cairo_t* cr, const std::vector<uint8_t>& rgba, int width, int height);
 
 // One draw of a case: its processors live as long as the scene.
 struct ProgramScene {
