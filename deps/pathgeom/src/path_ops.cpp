@@ -130,6 +130,9 @@ struct Grid {
 
 struct Seg {
   IPoint a, b;  // in the source direction
+  // Vertex labels of a and b. Equal labels mean equal points; equal points may still have
+  // different labels (they are merged when the graph is built).
+  uint32_t va, vb;
   int32_t operand;
   int32_t curve;  // index into the source curves, -1 for a straight source segment
   double t0, t1;  // curve parameters at a and b
@@ -139,8 +142,9 @@ struct Seg {
 // size of the work is known before any of it is stored.
 class Flattener {
  public:
-  Flattener(double tol, const Grid& grid, std::vector<SourceCurve>* curves, std::vector<Seg>* segs)
-      : tol_(tol), grid_(grid), curves_(curves), segs_(segs) {}
+  Flattener(double tol, const Grid& grid, std::vector<SourceCurve>* curves, std::vector<Seg>* segs,
+            std::vector<IPoint>* verts)
+      : tol_(tol), grid_(grid), curves_(curves), segs_(segs), verts_(verts) {}
 
   size_t count() const { return count_; }
 
@@ -218,13 +222,24 @@ class Flattener {
     }
     IPoint ia = grid_.toGrid(a), ib = grid_.toGrid(b);
     if (ia == ib) return;
-    segs_->push_back({ia, ib, operand, curve, t0, t1});
+    // An edge that starts where the last one ended shares its label.
+    uint32_t va;
+    if (!verts_->empty() && verts_->back() == ia) {
+      va = static_cast<uint32_t>(verts_->size() - 1);
+    } else {
+      va = static_cast<uint32_t>(verts_->size());
+      verts_->push_back(ia);
+    }
+    const uint32_t vb = static_cast<uint32_t>(verts_->size());
+    verts_->push_back(ib);
+    segs_->push_back({ia, ib, va, vb, operand, curve, t0, t1});
   }
 
   double tol_;
   const Grid& grid_;
   std::vector<SourceCurve>* curves_;
   std::vector<Seg>* segs_;
+  std::vector<IPoint>* verts_;
   std::vector<Point> quads_;
   size_t count_ = 0;
 };
@@ -233,6 +248,7 @@ class Flattener {
 
 struct SplitPoint {
   uint32_t seg;
+  uint32_t v;  // label of p
   IPoint p;
   double s;  // position along the edge, 0 to 1 (orders the splits of one edge)
 };
@@ -250,7 +266,7 @@ int64_t roundDiv(I128 n, I128 d) {
 
 class Splitter {
  public:
-  explicit Splitter(std::vector<Seg>* segs) : segs_(*segs) {}
+  Splitter(std::vector<Seg>* segs, std::vector<IPoint>* verts) : segs_(*segs), verts_(*verts) {}
 
   // Splits the edges where they cross, touch or overlap, for at most maxRounds rounds or until
   // none is left (true). False when the work bounds are reached, or when the edges still cross
@@ -271,19 +287,27 @@ class Splitter {
     int64_t x0, y0, x1, y1;
   };
 
-  void addSplit(uint32_t s, IPoint p) {
+  // Splits edge s at p (labelled v) when p lies strictly between its ends. A crossing point has no
+  // label yet (v == kNoLabel) and gets one the first time it is used.
+  static constexpr uint32_t kNoLabel = UINT32_MAX;
+  void addSplit(uint32_t s, IPoint p, uint32_t* v) {
     const Seg& e = segs_[s];
     if (p == e.a || p == e.b) return;
     const int64_t dx = e.b.x - e.a.x, dy = e.b.y - e.a.y;
     const I128 proj = I128(p.x - e.a.x) * dx + I128(p.y - e.a.y) * dy;
     const I128 len2 = I128(dx) * dx + I128(dy) * dy;
     if (proj <= 0 || proj >= len2) return;
-    splits_.push_back({s, p, double(proj) / double(len2)});
+    if (*v == kNoLabel) {
+      *v = static_cast<uint32_t>(verts_.size());
+      verts_.push_back(p);
+    }
+    splits_.push_back({s, *v, p, double(proj) / double(len2)});
   }
+  void addSplit(uint32_t s, IPoint p, uint32_t v) { addSplit(s, p, &v); }
 
   // Splits edge s at q when q lies within a grid step of its inside: the edge is bent through the
   // vertex instead of passing it closer than the grid can tell.
-  bool snapThrough(uint32_t s, IPoint q) {
+  bool snapThrough(uint32_t s, IPoint q, uint32_t v) {
     const Seg& e = segs_[s];
     if (q == e.a || q == e.b) return false;
     const int64_t dx = e.b.x - e.a.x, dy = e.b.y - e.a.y;
@@ -294,7 +318,7 @@ class Splitter {
     if (o * o > len2) return false;
     const I128 proj = I128(q.x - e.a.x) * dx + I128(q.y - e.a.y) * dy;
     if (proj <= 0 || proj >= len2) return false;
-    splits_.push_back({s, q, double(proj) / double(len2)});
+    splits_.push_back({s, v, q, double(proj) / double(len2)});
     return true;
   }
 
@@ -308,10 +332,10 @@ class Splitter {
     const double bx = double(B.b.x - B.a.x), by = double(B.b.y - B.a.y);
     const double cr = ax * by - ay * bx;
     if (cr * cr <= 1e-6 * (ax * ax + ay * ay) * (bx * bx + by * by)) {
-      bool snapped = snapThrough(i, B.a);
-      snapped |= snapThrough(i, B.b);
-      snapped |= snapThrough(j, A.a);
-      snapped |= snapThrough(j, A.b);
+      bool snapped = snapThrough(i, B.a, B.va);
+      snapped |= snapThrough(i, B.b, B.vb);
+      snapped |= snapThrough(j, A.a, A.va);
+      snapped |= snapThrough(j, A.b, A.vb);
       if (snapped) return;
     }
     // Neighbours along a contour: they meet elsewhere only when collinear.
@@ -323,10 +347,10 @@ class Splitter {
     const int o1 = orientSign(A.a, A.b, B.a), o2 = orientSign(A.a, A.b, B.b);
     if (o1 == 0 && o2 == 0) {
       // Collinear: each is split at the other's ends that lie inside it.
-      addSplit(i, B.a);
-      addSplit(i, B.b);
-      addSplit(j, A.a);
-      addSplit(j, A.b);
+      addSplit(i, B.a, B.va);
+      addSplit(i, B.b, B.vb);
+      addSplit(j, A.a, A.va);
+      addSplit(j, A.b, A.vb);
       return;
     }
     if (o1 * o2 > 0) return;
@@ -334,18 +358,19 @@ class Splitter {
     if (o3 * o4 > 0) return;
     if (o1 == 0 || o2 == 0 || o3 == 0 || o4 == 0) {
       // An end of one lies on the line of the other: that end is the only common point.
-      if (o1 == 0) addSplit(i, B.a);
-      if (o2 == 0) addSplit(i, B.b);
-      if (o3 == 0) addSplit(j, A.a);
-      if (o4 == 0) addSplit(j, A.b);
+      if (o1 == 0) addSplit(i, B.a, B.va);
+      if (o2 == 0) addSplit(i, B.b, B.vb);
+      if (o3 == 0) addSplit(j, A.a, A.va);
+      if (o4 == 0) addSplit(j, A.b, A.vb);
       return;
     }
     // A proper crossing, rounded to the nearest grid point.
     const I128 n3 = orient(B.a, B.b, A.a), den = n3 - orient(B.a, B.b, A.b);
     IPoint p{A.a.x + roundDiv(I128(A.b.x - A.a.x) * n3, den),
              A.a.y + roundDiv(I128(A.b.y - A.a.y) * n3, den)};
-    addSplit(i, p);
-    addSplit(j, p);
+    uint32_t v = kNoLabel;
+    addSplit(i, p, &v);
+    addSplit(j, p, &v);
   }
 
   // Tests every pair of edges with overlapping boxes of which one changed in the last round.
@@ -440,17 +465,19 @@ class Splitter {
         continue;
       }
       IPoint prev = e.a;
+      uint32_t prevV = e.va;
       double prevT = e.t0;
       for (; k < splits_.size() && splits_[k].seg == i; ++k) {
         const IPoint p = splits_[k].p;
         if (p == prev) continue;
         const double t = e.t0 + (e.t1 - e.t0) * splits_[k].s;
-        out.push_back({prev, p, e.operand, e.curve, prevT, t});
+        out.push_back({prev, p, prevV, splits_[k].v, e.operand, e.curve, prevT, t});
         dirty.push_back(1);
         prev = p;
+        prevV = splits_[k].v;
         prevT = t;
       }
-      out.push_back({prev, e.b, e.operand, e.curve, prevT, e.t1});
+      out.push_back({prev, e.b, prevV, e.vb, e.operand, e.curve, prevT, e.t1});
       dirty.push_back(1);
     }
     segs_ = std::move(out);
@@ -458,6 +485,7 @@ class Splitter {
   }
 
   std::vector<Seg>& segs_;
+  std::vector<IPoint>& verts_;
   std::vector<uint8_t> dirty_;
   std::vector<SplitPoint> splits_;
   std::vector<Box> boxes_;
@@ -511,75 +539,52 @@ bool combine(bool a, bool b, PathOp op) {
 // Edges with equal end points become one edge carrying both operands' windings; where two
 // operands share an outline the first operand's curve is the one kept. Vertex ids follow the sweep
 // order of the points and every edge runs from its smaller id; the edges come sorted by it.
-void buildGraph(std::vector<Seg>& segs, std::vector<IPoint>* pts, std::vector<UEdge>* edges) {
+void buildGraph(std::vector<Seg>& segs, const std::vector<IPoint>& verts, std::vector<IPoint>* pts,
+                std::vector<UEdge>* edges) {
   const size_t n = segs.size();
   for (Seg& s : segs) {
     if (s.b < s.a) {
       std::swap(s.a, s.b);
+      std::swap(s.va, s.vb);
       std::swap(s.t0, s.t1);
       s.operand ^= 2;  // runs against the sweep
     }
   }
-  // Distinct points through a hash table, then put in sweep order.
-  size_t cap = 16;
-  while (cap < 4 * n) cap <<= 1;
-  std::vector<uint32_t> slot(cap, UINT32_MAX);
-  std::vector<IPoint> distinct;
-  distinct.reserve(n + 1);
-  std::vector<uint32_t> ids(2 * n);
-  auto idOf = [&](IPoint p) {
-    uint64_t h = uint64_t(p.x) * 0x9E3779B97F4A7C15ull ^ uint64_t(p.y) * 0xC2B2AE3D27D4EB4Full;
-    h ^= h >> 31;
-    for (size_t k = h & (cap - 1);; k = (k + 1) & (cap - 1)) {
-      if (slot[k] == UINT32_MAX) {
-        slot[k] = static_cast<uint32_t>(distinct.size());
-        distinct.push_back(p);
-        return slot[k];
-      }
-      if (distinct[slot[k]] == p) return slot[k];
-    }
-  };
-  for (size_t i = 0; i < n; ++i) {
-    ids[2 * i] = idOf(segs[i].a);
-    ids[2 * i + 1] = idOf(segs[i].b);
-  }
-  std::vector<uint32_t>().swap(slot);
+  // The labels in sweep order of their points; equal points become one vertex.
   struct Ranked {
     IPoint p;
-    uint32_t id;
+    uint32_t label;
   };
-  std::vector<Ranked> ranked(distinct.size());
-  for (size_t k = 0; k < distinct.size(); ++k) ranked[k] = {distinct[k], static_cast<uint32_t>(k)};
-  std::sort(ranked.begin(), ranked.end(), [](const Ranked& l, const Ranked& r) { return l.p < r.p; });
-  std::vector<uint32_t> rank(distinct.size());
-  pts->resize(distinct.size());
-  for (size_t k = 0; k < ranked.size(); ++k) {
-    rank[ranked[k].id] = static_cast<uint32_t>(k);
-    (*pts)[k] = ranked[k].p;
+  std::vector<Ranked> order(verts.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = {verts[k], static_cast<uint32_t>(k)};
+  std::sort(order.begin(), order.end(), [](const Ranked& l, const Ranked& r) { return l.p < r.p; });
+  std::vector<uint32_t> rank(verts.size());
+  pts->clear();
+  for (const Ranked& r : order) {
+    if (pts->empty() || pts->back() != r.p) pts->push_back(r.p);
+    rank[r.label] = static_cast<uint32_t>(pts->size() - 1);
   }
-  for (uint32_t& id : ids) id = rank[id];
+  std::vector<uint32_t> ids(2 * n);
+  for (size_t i = 0; i < n; ++i) {
+    ids[2 * i] = rank[segs[i].va];
+    ids[2 * i + 1] = rank[segs[i].vb];
+  }
   // Segments by their first vertex (a counting sort), then by their second within it.
-  std::vector<uint32_t> start(pts->size() + 1, 0), bySeg(n);
-  for (size_t i = 0; i < n; ++i) ++start[ids[2 * i] + 1];
-  for (size_t i = 0; i < pts->size(); ++i) start[i + 1] += start[i];
-  {
-    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-    for (size_t i = 0; i < n; ++i) bySeg[fill[ids[2 * i]]++] = static_cast<uint32_t>(i);
-  }
-  for (size_t u = 0; u < pts->size(); ++u) {
-    if (start[u + 1] - start[u] < 2) continue;
-    std::sort(&bySeg[start[u]], &bySeg[start[u + 1]], [&](uint32_t l, uint32_t r) {
-      return ids[2 * l + 1] != ids[2 * r + 1] ? ids[2 * l + 1] < ids[2 * r + 1] : l < r;
-    });
-  }
   struct Key {
     uint64_t uv;
     uint32_t seg;
   };
+  std::vector<uint32_t> start(pts->size() + 1, 0);
+  for (size_t i = 0; i < n; ++i) ++start[ids[2 * i] + 1];
+  for (size_t i = 0; i < pts->size(); ++i) start[i + 1] += start[i];
   std::vector<Key> keys(n);
-  for (size_t k = 0; k < n; ++k) {
-    const uint32_t i = bySeg[k];
-    keys[k] = {(uint64_t(ids[2 * i]) << 32) | ids[2 * i + 1], i};
+  for (size_t i = 0; i < n; ++i)
+    keys[start[ids[2 * i]]++] = {(uint64_t(ids[2 * i]) << 32) | ids[2 * i + 1], static_cast<uint32_t>(i)};
+  // start[u] is now where u's group ends.
+  for (size_t u = 0, from = 0; u < pts->size(); from = start[u++]) {
+    if (start[u] - from < 2) continue;
+    std::sort(&keys[from], &keys[0] + start[u],
+              [](const Key& l, const Key& r) { return l.uv != r.uv ? l.uv < r.uv : l.seg < r.seg; });
   }
   edges->clear();
   edges->reserve(n);
@@ -881,6 +886,7 @@ bool computeLoops(const Path& one, const Path& two, PathOp op, double tolerance,
   grid.inv = extent / kGridSpan;
 
   std::vector<Seg> segs;
+  std::vector<IPoint> verts;  // by label
   {
     // Size first, so a huge input fails before its edges are stored. No verb makes more than
     // kMaxSegmentsPerCurve edges (plus a closing line per contour), which settles most inputs.
@@ -890,15 +896,16 @@ bool computeLoops(const Path& one, const Path& two, PathOp op, double tolerance,
       count = verbs * 4;
     } else {
       for (int operand = 0; operand < 2; ++operand) {
-        Flattener counter(tols[operand], grid, nullptr, nullptr);
+        Flattener counter(tols[operand], grid, nullptr, nullptr, nullptr);
         counter.add(operand ? two : one, operand);
         count += counter.count();
       }
       if (count > kMaxInputEdges) return false;
     }
     segs.reserve(count);
+    verts.reserve(count + count / 2);
     for (int operand = 0; operand < 2; ++operand) {
-      Flattener flat(tols[operand], grid, &out->curves, &segs);
+      Flattener flat(tols[operand], grid, &out->curves, &segs, &verts);
       flat.add(operand ? two : one, operand);
     }
   }
@@ -909,11 +916,12 @@ bool computeLoops(const Path& one, const Path& two, PathOp op, double tolerance,
   std::vector<UEdge> edges;
   for (int attempt = 0;; ++attempt) {
     if (attempt == 2) return false;
-    if (!Splitter(&segs).run(attempt == 0 ? 1 : kMaxSplitRounds)) return false;
-    buildGraph(segs, &pts, &edges);
+    if (!Splitter(&segs, &verts).run(attempt == 0 ? 1 : kMaxSplitRounds)) return false;
+    buildGraph(segs, verts, &pts, &edges);
     if (WindingSweep(pts, edges).run()) break;
   }
   std::vector<Seg>().swap(segs);
+  std::vector<IPoint>().swap(verts);
 
   const FillType f1 = one.getFillType(), f2 = two.getFillType();
   size_t kept = 0;
