@@ -10,6 +10,7 @@
 
 #include "dataproc/src/utils/byte_buffer_factory.h"
 #include "dataproc/src/utils/compress_tool.h"
+#include "dataproc/tests/support/read_kinds.h"
 #include "dataproc/tests/support/zstd_program.h"
 #include "foundation/tests/log_capture.h"
 
@@ -18,10 +19,11 @@ namespace {
 
 using testing::Bytes;
 using testing::compress;
+using testing::Kind;
+using testing::readOne;
 using testing::runZstd;
 
 // A Kiwi stream of every value kind, with strings long and short, written by the plain writer.
-enum class Kind { Byte, Bool, Uint, Int, Float, String, SkipString, Skip, Uint64, Int64 };
 struct Item {
   Kind kind;
   uint64_t value;
@@ -77,60 +79,6 @@ Document makeDocument(size_t targetSize, uint32_t seed) {
   }
   doc.bytes.assign(w.data(), w.data() + w.size());
   return doc;
-}
-
-// One read of `kind` on a buffer: success and the value read, as a text to compare.
-std::string readOne(kiwi::ByteBuffer& bb, Kind kind, uint64_t skipCount) {
-  auto tag = [&](bool ok, const std::string& v) { return std::string(ok ? "ok " : "fail ") + v; };
-  switch (kind) {
-    case Kind::Byte: {
-      uint8_t v = 9;
-      bool ok = bb.readByte(v);
-      return tag(ok, std::to_string(v));
-    }
-    case Kind::Bool: {
-      bool v = true;
-      bool ok = bb.readBool(v);
-      return tag(ok, std::to_string(v));
-    }
-    case Kind::Uint: {
-      uint32_t v = 9;
-      bool ok = bb.readVarUint(v);
-      return tag(ok, std::to_string(v));
-    }
-    case Kind::Int: {
-      int32_t v = 9;
-      bool ok = bb.readVarInt(v);
-      return tag(ok, std::to_string(v));
-    }
-    case Kind::Float: {
-      float v = 9.0f;
-      bool ok = bb.readVarFloat(v);
-      uint32_t bits;
-      std::memcpy(&bits, &v, 4);
-      return tag(ok, std::to_string(bits));
-    }
-    case Kind::String: {
-      std::string v;
-      bool ok = bb.readString(v);
-      return tag(ok, v);
-    }
-    case Kind::SkipString:
-      return tag(bb.skipString(), "");
-    case Kind::Skip:
-      return tag(bb.skip(skipCount), "");
-    case Kind::Uint64: {
-      uint64_t v = 9;
-      bool ok = bb.readVarUint64(v);
-      return tag(ok, std::to_string(v));
-    }
-    case Kind::Int64: {
-      int64_t v = 9;
-      bool ok = bb.readVarInt64(v);
-      return tag(ok, std::to_string(v));
-    }
-  }
-  return "";
 }
 
 // Reads the document's items from both buffers, comparing each result and read position, with
