@@ -15,6 +15,8 @@ constexpr float kSqrt2 = 1.41421356f;
 
 // Limits on the depth of curve subdivision: tangents not met yet, cubic, conic, quadratic.
 constexpr int kRecursiveLimits[] = {5 * 3, 26 * 3, 11 * 3, 11 * 3};
+// Cubic spans shorter than this (in the parameter) are not cut off on their own.
+constexpr float kMinSpan = 1.0f / 1024;
 
 bool canNormalize(Point v) {
   return v.isFinite() && (v.x != 0 || v.y != 0);
@@ -341,7 +343,17 @@ class PathStroker {
     const Point quad[3] = {prevPt_, pt1, pt2};
     Point reduction;
     ReductionType rt = checkQuadLinear(quad, &reduction);
-    curveTo(quad, rt, reduction, iter, [&] { strokeSides(QuadRays{quad, radius_}, CurveKind::Quad, 0, 1); });
+    curveTo(quad, rt, reduction, iter, [&] {
+      // Cut at the sharpest turn, as cubics are.
+      const QuadRays rays{quad, radius_};
+      const float turn = findQuadMaxCurvature(quad);
+      if (turn > kMinSpan && turn < 1 - kMinSpan) {
+        strokeSides(rays, CurveKind::Quad, 0, turn);
+        strokeSides(rays, CurveKind::Quad, turn, 1);
+      } else {
+        strokeSides(rays, CurveKind::Quad, 0, 1);
+      }
+    });
   }
 
   void conicTo(Point pt1, Point pt2, float weight, const PathIter* iter = nullptr) {
@@ -377,9 +389,27 @@ class PathStroker {
       lineTo(pt3);
       return;
     }
-    float tValues[2];
-    int count = findCubicInflections(cubic, tValues);
+    // Spans run between inflections and the points where the speed peaks or dips (the sharpest
+    // turns, unless the speed there is too small to give a direction): each then bends one way
+    // with its turn at an end, which the fitted quadratics follow with fewer halvings.
     const CubicRays rays(cubic, radius_);
+    float tValues[5];
+    int count = findCubicInflections(cubic, tValues);
+    float turns[3];
+    const int turnCount = findCubicMaxCurvature(cubic, turns);
+    const float legs = (cubic[1] - cubic[0]).lengthSquared() + (cubic[2] - cubic[1]).lengthSquared() +
+                       (cubic[3] - cubic[2]).lengthSquared();
+    for (int i = 0; i < turnCount; ++i) {
+      if (rays.derivative(turns[i]).lengthSquared() > legs * 1e-8f) tValues[count++] = turns[i];
+    }
+    std::sort(tValues, tValues + count);
+    count = static_cast<int>(
+        std::unique(tValues, tValues + count, [](float a, float b) { return b - a < kMinSpan; }) - tValues);
+    while (count > 0 && tValues[count - 1] > 1 - kMinSpan) --count;
+    while (count > 0 && tValues[0] < kMinSpan) {
+      std::copy(tValues + 1, tValues + count, tValues);
+      --count;
+    }
     float lastT = 0;
     for (int index = 0; index <= count; ++index) {
       float nextT = index < count ? tValues[index] : 1;
@@ -452,6 +482,7 @@ class PathStroker {
     const Point* cubic;
     Point a, b, c1;
     float radius;
+    Point derivative(float t) const { return ((a * t + b * 2) * t + c1) * 3; }
     CurveRay operator()(float t) const {
       const Point* c = cubic;
       const float mt = 1 - t;
@@ -464,7 +495,7 @@ class PathStroker {
         dxy = t == 0 ? c[2] - c[0] : c[3] - c[1];
         if (dxy.isZero()) dxy = c[3] - c[0];
       } else {
-        dxy = ((a * t + b * 2) * t + c1) * 3;
+        dxy = derivative(t);
       }
       if (dxy.isZero()) {
         dxy = vertex::cubicRayDirection(

@@ -260,10 +260,6 @@ bool cubicInLine(const Point c[4]) {
          pointToLineDistSquared(c[m2], c[o1], c[o2]) <= slop;
 }
 
-bool pointsWithinDist(Point a, Point b, float limit) {
-  return distanceSquared(a, b) <= limit * limit;
-}
-
 bool isSharpAngle(const Point q[3]) {
   Point smaller = q[1] - q[0];
   Point larger = q[1] - q[2];

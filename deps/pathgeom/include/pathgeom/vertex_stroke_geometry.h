@@ -44,7 +44,9 @@ bool setNormalFromVector(Point vector, float radius, Point* normal, Point* unitN
 float pointToLineDistSquared(Point point, Point lineStart, Point lineEnd);
 bool quadInLine(const Point quad[3]);
 bool cubicInLine(const Point cubic[4]);
-bool pointsWithinDist(Point a, Point b, float limit);
+inline bool pointsWithinDist(Point a, Point b, float limit) {
+  return distanceSquared(a, b) <= limit * limit;
+}
 bool isSharpAngle(const Point quad[3]);
 int intersectQuadRay(const Point line[2], const Point quad[3], float roots[2]);
 
