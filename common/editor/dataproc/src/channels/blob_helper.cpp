@@ -34,7 +34,7 @@ void BlobWalk::report() {
   ok_ = false;
 }
 
-std::shared_ptr<std::vector<uint8_t>> BlobWalk::blobAt(uint32_t index) {
+BlobWalk::BytesPtr BlobWalk::blobAt(uint32_t index) {
   if (index >= read_->size() || !(*read_)[index]) {
     LOG(ERROR) << "blob index out of range, index: " << index << ", blobs size: " << read_->size();
     report();
@@ -45,7 +45,7 @@ std::shared_ptr<std::vector<uint8_t>> BlobWalk::blobAt(uint32_t index) {
   return std::shared_ptr<std::vector<uint8_t>>(blob, const_cast<std::vector<uint8_t>*>(&blob->bytes()));
 }
 
-uint32_t BlobWalk::appendBytes(const std::shared_ptr<std::vector<uint8_t>>& bytes) {
+uint32_t BlobWalk::appendBytes(const BytesPtr& bytes) {
   for (size_t i = 0; i < write_->size(); ++i) {
     const auto& entry = (*write_)[i];
     if (!entry) continue;
@@ -58,76 +58,52 @@ uint32_t BlobWalk::appendBytes(const std::shared_ptr<std::vector<uint8_t>>& byte
   return uint32_t(write_->size() - 1);
 }
 
-void BlobWalk::vectorData(Schema::VectorData& data) {
+template <class Record>
+void BlobWalk::leaf(Record& record, const uint32_t* (Record::*index)() const,
+                    void (Record::*setIndex)(uint32_t), BytesPtr (Record::*bytes)() const,
+                    void (Record::*setBytes)(BytesPtr), const char* missing) {
   if (!write_) {
-    const uint32_t* index = data.networkBlobIndex();
-    if (!index) return;
-    if (auto bytes = blobAt(*index)) {
-      data.set_networkBlob(std::move(bytes));
+    const uint32_t* at = (record.*index)();
+    if (!at) return;
+    if (BytesPtr resolved = blobAt(*at)) {
+      (record.*setBytes)(std::move(resolved));
       changed_ = true;
     }
     return;
   }
-  auto bytes = data.networkBlob();
-  if (!bytes) {
-    LOG(ERROR) << "vector_network is empty!";
+  BytesPtr held = (record.*bytes)();
+  if (!held) {
+    LOG(ERROR) << missing;
     report();
     return;
   }
-  uint32_t index = appendBytes(bytes);
-  data.set_networkBlob(nullptr);
-  data.set_networkBlobIndex(index);
+  uint32_t at = appendBytes(held);
+  (record.*setBytes)(nullptr);
+  (record.*setIndex)(at);
   changed_ = true;
+}
+
+void BlobWalk::vectorData(Schema::VectorData& data) {
+  leaf(data, &Schema::VectorData::networkBlobIndex, &Schema::VectorData::set_networkBlobIndex,
+       &Schema::VectorData::networkBlob, &Schema::VectorData::set_networkBlob, "vector_network is empty!");
 }
 
 void BlobWalk::paths(const std::vector<std::shared_ptr<Schema::Path>>& paths) {
   for (const auto& path : paths) {
-    if (!path) continue;
-    if (!write_) {
-      const uint32_t* index = path->commandsBlob();
-      if (!index) continue;
-      if (auto bytes = blobAt(*index)) {
-        path->set_commands(std::move(bytes));
-        changed_ = true;
-      }
-      continue;
+    if (path) {
+      leaf(*path, &Schema::Path::commandsBlob, &Schema::Path::set_commandsBlob, &Schema::Path::commands,
+           &Schema::Path::set_commands, "commands  is empty!");
     }
-    auto bytes = path->commands();
-    if (!bytes) {
-      LOG(ERROR) << "commands  is empty!";
-      report();
-      continue;
-    }
-    uint32_t index = appendBytes(bytes);
-    path->set_commands(nullptr);
-    path->set_commandsBlob(index);
-    changed_ = true;
   }
 }
 
 void BlobWalk::glyphs(const std::vector<std::shared_ptr<Schema::Glyph>>* glyphs) {
   if (!glyphs) return;
   for (const auto& glyph : *glyphs) {
-    if (!glyph) continue;
-    if (!write_) {
-      const uint32_t* index = glyph->commandsBlobIndex();
-      if (!index) continue;
-      if (auto bytes = blobAt(*index)) {
-        glyph->set_commandsBlob(std::move(bytes));
-        changed_ = true;
-      }
-      continue;
+    if (glyph) {
+      leaf(*glyph, &Schema::Glyph::commandsBlobIndex, &Schema::Glyph::set_commandsBlobIndex,
+           &Schema::Glyph::commandsBlob, &Schema::Glyph::set_commandsBlob, "commands  is empty!");
     }
-    auto bytes = glyph->commandsBlob();
-    if (!bytes) {
-      LOG(ERROR) << "commands  is empty!";
-      report();
-      continue;
-    }
-    uint32_t index = appendBytes(bytes);
-    glyph->set_commandsBlob(nullptr);
-    glyph->set_commandsBlobIndex(index);
-    changed_ = true;
   }
 }
 

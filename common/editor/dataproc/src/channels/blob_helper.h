@@ -58,9 +58,15 @@ class BlobWalk {
   void widgetHoverStyle(const Schema::WidgetHoverStyle& style);
 
  private:
+  using BytesPtr = std::shared_ptr<std::vector<uint8_t>>;
   // The bytes of the blob at `index` (sharing the blob), or null after reporting.
-  std::shared_ptr<std::vector<uint8_t>> blobAt(uint32_t index);
-  uint32_t appendBytes(const std::shared_ptr<std::vector<uint8_t>>& bytes);
+  BytesPtr blobAt(uint32_t index);
+  uint32_t appendBytes(const BytesPtr& bytes);
+  // One record of any kind that holds a blob index and its bytes; `missing` is the report of a
+  // record without bytes on extraction.
+  template <class Record>
+  void leaf(Record& record, const uint32_t* (Record::*index)() const, void (Record::*setIndex)(uint32_t),
+            BytesPtr (Record::*bytes)() const, void (Record::*setBytes)(BytesPtr), const char* missing);
   void report();
 
   const BlobList* read_;

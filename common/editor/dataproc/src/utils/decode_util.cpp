@@ -48,16 +48,20 @@ std::shared_ptr<Schema::Message> decodeMessageBytes(const uint8_t* data, size_t 
 
 std::shared_ptr<Schema::Message> decodeMessage(const uint8_t* data, size_t size) {
   if (!isZstdFrame(data, size)) return decodeMessageBytes(data, size);
+  // Inflates the whole frame once and decodes that; `failure` is logged when nothing comes out.
+  auto inflateAndDecode = [&](const char* failure) -> std::shared_ptr<Schema::Message> {
+    std::vector<uint8_t> bytes = decompressZstd(data, size);
+    if (bytes.empty()) {
+      LOG(ERROR) << failure;
+      return nullptr;
+    }
+    return decodeMessageBytes(bytes.data(), bytes.size());
+  };
   {
     ZstdStreamByteBuffer stream(data, size, kStreamChunkSize);
     if (!stream.valid()) {
       LOG(ERROR) << "failed to create ZstdStreamByteBuffer, falling back to regular decode";
-      std::vector<uint8_t> bytes = decompressZstd(data, size);
-      if (bytes.empty()) {
-        LOG(ERROR) << "fallback decompress also failed";
-        return nullptr;
-      }
-      return decodeMessageBytes(bytes.data(), bytes.size());
+      return inflateAndDecode("fallback decompress also failed");
     }
     auto message = std::make_shared<Schema::Message>();
     if (message->decode(stream, currentBinarySchema())) return message;
@@ -65,12 +69,8 @@ std::shared_ptr<Schema::Message> decodeMessage(const uint8_t* data, size_t size)
                << stream.totalDecompressed() << " bytes";
     LOG(WARNING) << "streaming decode failed, falling back to regular decompress";
   }
-  std::vector<uint8_t> bytes = decompressZstd(data, size);
-  if (bytes.empty()) {
-    LOG(ERROR) << "fallback decompress failed, insufficient memory";
-    return nullptr;
-  }
-  return decodeMessageBytes(bytes.data(), bytes.size());
+  // The stream buffer is gone before the frame is inflated whole.
+  return inflateAndDecode("fallback decompress failed, insufficient memory");
 }
 
 std::shared_ptr<Schema::NodeChange> decodeNodeChange(const uint8_t* data, size_t size) {
