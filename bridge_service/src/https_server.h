@@ -49,7 +49,7 @@ struct ServerConfig {
   std::string host = "127.0.0.1";
   bool auto_select_port = false;
   // When set, open-url calls it with the decoded URL instead of opening the link itself. Called on
-  // the worker threads, possibly by several at once.
+  // the handler threads, possibly by several at once.
   std::function<bool(const std::string&)> open_url_callback;
   std::string cert_path;  // PEM file; only its first certificate is used
   // RSA private key, Base64 of its PKCS#1 DER, one line. The server's copy is wiped as soon as the
