@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "entity/src/pools/entity_pools.h"
+#include "schema/bench/version_recipe.h"
 #include "schema_gen/schema.h"
 
 namespace {
@@ -32,58 +33,6 @@ void operator delete(void* p, size_t) noexcept {
 namespace Schema {
 namespace {
 
-constexpr uint32_t kNodeCount = 100000;
-
-// The recipe of the schema Version benchmark and of version_bench.js.
-std::shared_ptr<Version> makeVersion() {
-  auto version = std::make_shared<Version>();
-  std::vector<std::shared_ptr<NodeChange>> changes;
-  changes.reserve(kNodeCount);
-  for (uint32_t i = 0; i < kNodeCount; ++i) {
-    auto c = std::make_shared<NodeChange>();
-    auto guid = std::make_shared<GUID>();
-    guid->set_sessionNumber(1);
-    guid->set_localNumber(i);
-    c->set_guid(guid);
-    c->set_phase(NodePhase(0));
-    auto parent = std::make_shared<ParentIndex>();
-    auto parentGuid = std::make_shared<GUID>();
-    parentGuid->set_sessionNumber(1);
-    parentGuid->set_localNumber(i / 10);
-    parent->set_guid(parentGuid);
-    parent->set_position("a" + std::to_string(i % 7));
-    c->set_parentIndex(parent);
-    c->set_type(NodeType::FRAME);
-    c->set_name("Node " + std::to_string(i));
-    c->set_visible(true);
-    c->set_opacity(0.5f);
-    auto size = std::make_shared<Vector>();
-    size->set_x(100);
-    size->set_y(50);
-    c->set_size(size);
-    auto transform = std::make_shared<Matrix>();
-    transform->set_m00(1);
-    transform->set_m11(1);
-    transform->set_m02(float(i % 1000));
-    transform->set_m12(float(i / 1000));
-    c->set_transform(transform);
-    auto paint = std::make_shared<Paint>();
-    paint->set_type(PaintType::SOLID);
-    auto color = std::make_shared<Color>();
-    color->set_r(0.25f);
-    color->set_g(0.5f);
-    color->set_b(0.75f);
-    color->set_a(1);
-    paint->set_color(color);
-    paint->set_opacity(1);
-    paint->set_visible(true);
-    c->set_fillPaints({paint});
-    changes.push_back(std::move(c));
-  }
-  version->set_nodeChanges(changes);
-  return version;
-}
-
 std::vector<uint8_t> encodedVersion() {
   entity::publishEntityPools(std::make_shared<entity::EntityPools>());
   kiwi::ByteBuffer bb;
@@ -99,7 +48,7 @@ const std::vector<uint8_t>& versionBytes() {
 void report(benchmark::State& state, uint64_t bytes, uint64_t allocations) {
   state.SetBytesProcessed(int64_t(bytes) * state.iterations());
   state.counters["bytes"] = double(bytes);
-  state.counters["allocs_per_change"] = double(allocations) / double(state.iterations()) / kNodeCount;
+  state.counters["allocs_per_change"] = double(allocations) / double(state.iterations()) / kVersionNodeCount;
   if (auto pools = entity::globalEntityPools()) state.counters["pool_bytes"] = double(pools->memoryUsage());
 }
 

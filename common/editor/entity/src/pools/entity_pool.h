@@ -50,20 +50,7 @@ class EntityPool final : public EntityPoolBase {
   // The id of the stored value equal to `value`, storing a copy first when there is none.
   uint32_t intern(const T& value) { return internHashed(value, Traits::hash(value)); }
 
-  // As intern(), with the value's hash already computed; a miss moves `value` into the pool.
-  uint32_t internMove(T&& value, uint64_t hash) {
-    calls_.fetch_add(1, std::memory_order_relaxed);
-    uint32_t id = findShared(hash, value);
-    if (id != kNoId) return id;
-    ExclusiveLockGuard guard(lock_);
-    id = lookup(hash, value);
-    if (id != kNoId) {
-      hits_.fetch_add(1, std::memory_order_relaxed);
-      return id;
-    }
-    return append(hash, std::move(value));
-  }
-
+  // As intern(), with the value's hash already computed.
   uint32_t internHashed(const T& value, uint64_t hash) {
     calls_.fetch_add(1, std::memory_order_relaxed);
     uint32_t id = findShared(hash, value);
