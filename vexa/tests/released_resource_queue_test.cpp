@@ -57,6 +57,44 @@ TEST(ReleasedResourceQueueTest, QueueLivesWhileObjectsAreOutAndFreesWhatItHolds)
   EXPECT_EQ(gDestroyed, 2);
 }
 
+TEST(ReleasedResourceQueueTest, RefusedEnqueuesStillReachTheDrain) {
+  gDestroyed = 0;
+  auto queue = ReleasedResourceQueue::Make();
+  std::vector<std::shared_ptr<Item>> items;
+  for (int i = 0; i < 64; ++i) items.push_back(queue->wrap(new Item(i)));
+  ReleasedResourceQueue::FailEnqueuesForTesting(true);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    std::vector<std::shared_ptr<Item>> share(items.begin() + t * 16, items.begin() + (t + 1) * 16);
+    threads.emplace_back([held = std::move(share)]() mutable { held.clear(); });
+  }
+  items.clear();
+  for (auto& thread : threads) thread.join();
+  ReleasedResourceQueue::FailEnqueuesForTesting(false);
+  EXPECT_EQ(gDestroyed, 0);  // none destroyed on the releasing threads
+  auto last = queue->wrap(new Item(100));
+  last = nullptr;
+  int count = 0;
+  int sum = 0;
+  ReturnableObject* object = nullptr;
+  while (queue->tryDequeue(&object)) {
+    sum += static_cast<Item*>(object)->value;
+    ++count;
+    delete object;
+  }
+  EXPECT_EQ(count, 65);
+  EXPECT_EQ(sum, 63 * 64 / 2 + 100);
+
+  // The queue's end frees what waits on the side as well.
+  gDestroyed = 0;
+  auto held = queue->wrap(new Item(1));
+  ReleasedResourceQueue::FailEnqueuesForTesting(true);
+  held = nullptr;
+  ReleasedResourceQueue::FailEnqueuesForTesting(false);
+  queue = nullptr;
+  EXPECT_EQ(gDestroyed, 1);
+}
+
 TEST(RecentMaxTrackerTest, MaximumOfTheWindowAndAlignUp) {
   RecentMaxTracker rising(10);
   for (uint64_t i = 1; i <= 12; ++i) rising.add(i);

@@ -1,8 +1,8 @@
 #include "vexa/src/gpu/released_resource_queue.h"
 
-#include "vexa/src/core/print_error.h"
-
 namespace vexa {
+
+std::atomic<bool> ReleasedResourceQueue::failEnqueues_{false};
 
 std::shared_ptr<ReleasedResourceQueue> ReleasedResourceQueue::Make() {
   std::shared_ptr<ReleasedResourceQueue> queue(new ReleasedResourceQueue());
@@ -12,7 +12,7 @@ std::shared_ptr<ReleasedResourceQueue> ReleasedResourceQueue::Make() {
 
 ReleasedResourceQueue::~ReleasedResourceQueue() {
   ReturnableObject* object = nullptr;
-  while (queue_.try_dequeue(object)) delete object;
+  while (tryDequeue(&object)) delete object;
 }
 
 void ReleasedResourceQueue::Release(ReturnableObject* object) {
@@ -22,15 +22,24 @@ void ReleasedResourceQueue::Release(ReturnableObject* object) {
     delete object;
     return;
   }
-  if (!queue->queue_.enqueue(object)) {
-    // Without memory for a new block the object cannot wait for its owner; it is dropped here.
-    PrintError("ReleasedResourceQueue::release() Failed to enqueue a released object!");
-    delete object;
+  if (failEnqueues_.load(std::memory_order_relaxed) || !queue->queue_.enqueue(object)) {
+    // Only the owner's thread may destroy the object: keep it where the next drain finds it.
+    std::lock_guard<std::mutex> lock(queue->sideMutex_);
+    queue->sideList_.push_back(object);
   }
 }
 
 bool ReleasedResourceQueue::tryDequeue(ReturnableObject** object) {
-  return queue_.try_dequeue(*object);
+  if (queue_.try_dequeue(*object)) {
+    return true;
+  }
+  std::lock_guard<std::mutex> lock(sideMutex_);
+  if (sideList_.empty()) {
+    return false;
+  }
+  *object = sideList_.back();
+  sideList_.pop_back();
+  return true;
 }
 
 }  // namespace vexa

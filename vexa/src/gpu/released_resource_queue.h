@@ -2,7 +2,10 @@
 
 #include <concurrentqueue/concurrentqueue.h>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace vexa {
 
@@ -41,11 +44,18 @@ class ReleasedResourceQueue {
   // False when the queue is empty.
   bool tryDequeue(ReturnableObject** object);
 
+  // Makes every enqueue fail, as it does when no memory for a new block can be had.
+  static void FailEnqueuesForTesting(bool fail) { failEnqueues_.store(fail); }
+
  private:
   ReleasedResourceQueue() : queue_(1024) {}
 
   std::weak_ptr<ReleasedResourceQueue> self_;
   moodycamel::ConcurrentQueue<ReturnableObject*> queue_;
+  // Objects the queue refused; they wait here for the owner's drain all the same.
+  std::mutex sideMutex_;
+  std::vector<ReturnableObject*> sideList_;
+  static std::atomic<bool> failEnqueues_;
 };
 
 }  // namespace vexa
