@@ -393,7 +393,14 @@ class Splitter {
     for (size_t i = 0; i < n; ++i) order_[i] = static_cast<uint32_t>(i);
     std::sort(order_.begin(), order_.end(),
               [&](uint32_t l, uint32_t r) { return boxes_[l].y0 < boxes_[r].y0; });
-    const int binCount = static_cast<int>(std::clamp(std::sqrt(double(n)) * 2, 1.0, 4096.0));
+    // An edge is tested against the active edges of every bin it spans, about A * (s * B + 1) *
+    // (s + 1 / B) entries for A active edges of mean width s (a fraction of the whole) in B bins:
+    // least near B = 1 / s. Long edges want few bins, short ones many.
+    double widthSum = 0;
+    for (const Box& b : boxes_) widthSum += double(b.x1 - b.x0);
+    const double meanSpan = widthSum / (double(n) * (double(maxX - minX) + 1));
+    const double binLimit = std::clamp(std::sqrt(double(n)) * 2, 1.0, 4096.0);
+    const int binCount = static_cast<int>(std::clamp(1 / std::max(meanSpan, 1e-9), 1.0, binLimit));
     const double binScale = double(binCount) / (double(maxX - minX) + 1);
     auto binOf = [&](int64_t x) {
       return std::min(binCount - 1, static_cast<int>(double(x - minX) * binScale));
@@ -590,6 +597,8 @@ void buildGraph(std::vector<Seg>& segs, const std::vector<IPoint>& verts, std::v
   edges->reserve(n);
   int lastOperand = 0;
   for (size_t k = 0; k < n; ++k) {
+    // The segments are read in a scattered order: ask for them a little ahead.
+    if (k + 8 < n) __builtin_prefetch(&segs[keys[k + 8].seg]);
     const Seg& s = segs[keys[k].seg];
     const int operand = s.operand & 1;
     const int sign = (s.operand & 2) ? -1 : 1;
