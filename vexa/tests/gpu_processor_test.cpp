@@ -25,6 +25,7 @@
 #include "vexa/src/gpu/rect_effect.h"
 #include "vexa/src/gpu/render_target.h"
 #include "vexa/src/gpu/texture_effect.h"
+#include "vexa/src/gpu/tiled_texture_effect.h"
 #include "vexa/src/gpu/xfermode_fragment_processor.h"
 #include "vexa/tests/gpu_test_harness.h"
 #include "vexa/tests/gpu_test_processors.h"
@@ -828,6 +829,125 @@ TEST(TextureEffectTest, YUVPlanesConvertLikeTheCPU) {
     gpuCase.drawCairo = [expected](cairo_t* cr) { WriteCairoPixels(cr, expected, 64, 64); };
     EXPECT_TRUE(CheckGPUCase(gpuCase)) << gpuCase.name;
   }
+}
+
+}  // namespace
+}  // namespace vexa
+
+namespace vexa {
+namespace {
+
+// An 8 x 6 image shown 4 times larger at (8, 8) and tiled over the whole 64 x 64 target, against
+// cairo's extend modes on the image (or on the subset's part of it).
+TEST(TiledTextureEffectTest, TileModesAndSubsetsMatchCairoPatterns) {
+  constexpr int kW = 8;
+  constexpr int kH = 6;
+  constexpr float kScale = 4;
+  const auto rgba = TestImage(kW, kH);
+  struct Case {
+    const char* name;
+    AddressMode tile;
+    FilterMode filter;
+    std::optional<Rect> subset;
+  };
+  const Rect subset = Rect::MakeLTRB(1, 1, 6, 5);
+  const Case cases[] = {
+      {"tiled_repeat_nearest", AddressMode::Repeat, FilterMode::Nearest, {}},
+      {"tiled_repeat_linear", AddressMode::Repeat, FilterMode::Linear, {}},
+      {"tiled_mirror_nearest", AddressMode::MirrorRepeat, FilterMode::Nearest, {}},
+      {"tiled_decal_nearest", AddressMode::ClampToBorder, FilterMode::Nearest, {}},
+      {"tiled_repeat_nearest_subset", AddressMode::Repeat, FilterMode::Nearest, subset},
+      {"tiled_repeat_linear_subset", AddressMode::Repeat, FilterMode::Linear, subset},
+      {"tiled_mirror_nearest_subset", AddressMode::MirrorRepeat, FilterMode::Nearest, subset},
+      {"tiled_mirror_linear_subset", AddressMode::MirrorRepeat, FilterMode::Linear, subset},
+      {"tiled_clamp_nearest_subset", AddressMode::ClampToEdge, FilterMode::Nearest, subset},
+      {"tiled_decal_nearest_subset", AddressMode::ClampToBorder, FilterMode::Nearest, subset},
+  };
+  for (const auto& c : cases) {
+    GPUCase gpuCase;
+    gpuCase.name = c.name;
+    gpuCase.drawGPU = [c, rgba](Context* context, const std::shared_ptr<RenderTargetProxy>& target) {
+      auto scene = std::make_shared<ProgramScene>();
+      auto* a = scene->arena.allocator();
+      scene->geometry = scene->arena.adopt(
+          DefaultGeometryProcessor::Make(a, {1, 1, 1, 1}, AAType::None, Matrix::I(), Matrix::I()));
+      auto texture = MakeRGBATexture(context, kW, kH, rgba);
+      auto proxy =
+          std::make_shared<FixedTextureProxy>(std::make_shared<TextureView>(texture, ImageOrigin::TopLeft));
+      auto uv = Matrix::MakeTrans(-8, -8);
+      uv.postScale(1 / kScale, 1 / kScale);
+      TextureSamplingArgs sampling;
+      sampling.minFilterMode = sampling.magFilterMode = c.filter;
+      sampling.subset = c.subset;
+      auto* effect = TiledTextureEffect::Make(a, proxy, c.tile, c.tile, sampling, uv);
+      ASSERT_NE(effect, nullptr);
+      scene->processors = {scene->arena.adopt(effect)};
+      scene->numColor = 1;
+      scene->vertices = QuadStrip(Rect::MakeWH(64, 64));
+      RecordScene(context, target, scene);
+    };
+    gpuCase.drawCairo = [c, rgba](cairo_t* cr) {
+      auto* image = CairoImage(rgba, kW, kH);
+      cairo_surface_t* source = image;
+      double originX = 0;
+      double originY = 0;
+      if (c.subset.has_value()) {
+        originX = c.subset->left;
+        originY = c.subset->top;
+        source = cairo_surface_create_for_rectangle(image, originX, originY, c.subset->width(),
+                                                    c.subset->height());
+      }
+      cairo_translate(cr, 8, 8);
+      cairo_scale(cr, kScale, kScale);
+      auto* pattern = cairo_pattern_create_for_surface(source);
+      cairo_matrix_t matrix;
+      cairo_matrix_init_translate(&matrix, -originX, -originY);
+      cairo_pattern_set_matrix(pattern, &matrix);
+      const cairo_extend_t extends[] = {CAIRO_EXTEND_PAD, CAIRO_EXTEND_REPEAT, CAIRO_EXTEND_REFLECT,
+                                        CAIRO_EXTEND_NONE};
+      cairo_pattern_set_extend(pattern, extends[static_cast<int>(c.tile)]);
+      cairo_pattern_set_filter(
+          pattern, c.filter == FilterMode::Nearest ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+      cairo_set_source(cr, pattern);
+      cairo_paint(cr);
+      cairo_pattern_destroy(pattern);
+      if (source != image) cairo_surface_destroy(source);
+      cairo_surface_destroy(image);
+    };
+    EXPECT_TRUE(CheckGPUCase(gpuCase)) << c.name;
+  }
+}
+
+TEST(TiledTextureEffectTest, SamplingDecisions) {
+  ScopedTestContext scope;
+  auto* context = scope.context();
+  ASSERT_NE(context, nullptr);
+  auto texture = MakeRGBATexture(context, 100, 50, std::vector<uint8_t>(100 * 50 * 4));
+  TextureView view(texture, ImageOrigin::TopLeft);
+  using Mode = TiledTextureEffect::ShaderMode;
+  SamplerState linear = {AddressMode::Repeat, AddressMode::ClampToEdge, FilterMode::Linear,
+                         FilterMode::Linear, MipmapMode::None};
+  TiledTextureEffect::Sampling whole(&view, linear, Rect::MakeWH(100, 50), false);
+  EXPECT_EQ(whole.shaderModeX, Mode::None);
+  EXPECT_EQ(whole.hwWrapModeX, AddressMode::Repeat);
+  TiledTextureEffect::Sampling part(&view, linear, Rect::MakeLTRB(10, 0, 90, 50), false);
+  EXPECT_EQ(part.shaderModeX, Mode::RepeatLinearNone);
+  EXPECT_EQ(part.hwWrapModeX, AddressMode::ClampToEdge);
+  EXPECT_EQ(part.shaderClamp.left, 10.5f);
+  EXPECT_EQ(part.shaderClamp.right, 89.5f);
+  auto nearest = linear;
+  nearest.minFilterMode = nearest.magFilterMode = FilterMode::Nearest;
+  TiledTextureEffect::Sampling snapped(&view, nearest, Rect::MakeLTRB(10.2f, 0, 89.7f, 50), false);
+  EXPECT_EQ(snapped.shaderSubset.left, 10.0f);
+  EXPECT_EQ(snapped.shaderSubset.right, 90.0f);
+  TiledTextureEffect::Sampling thin(&view, linear, Rect::MakeLTRB(5.2f, 0, 5.4f, 50), false);
+  EXPECT_FLOAT_EQ(thin.shaderClamp.left, 5.3f);
+  EXPECT_FLOAT_EQ(thin.shaderClamp.right, 5.3f);
+  auto decal = linear;
+  decal.wrapModeX = AddressMode::ClampToBorder;
+  EXPECT_EQ(TiledTextureEffect::Sampling(&view, decal, Rect::MakeWH(100, 50), false).shaderModeX,
+            Mode::ClampToBorderFilter);
+  EXPECT_EQ(TiledTextureEffect::Sampling(&view, decal, Rect::MakeWH(100, 50), true).shaderModeX, Mode::None);
 }
 
 }  // namespace
