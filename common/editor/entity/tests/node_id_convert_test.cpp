@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "entity/src/nodes/base_node.h"
+#include "entity/src/pools/entity_pools.h"
 #include "foundation/tests/log_capture.h"
 
 namespace {
@@ -116,6 +119,21 @@ TEST(NodeIdConvertTest, PrintingJoiningAndPrefixes) {
     Schema::GUID generateGUID() { return entity::makeGuid(9, ++n); }
   } counter;
   EXPECT_EQ(entity::nodeIdToString(entity::generate_node_id(counter)), "9:1");
+
+  entity::publishEntityPools(std::make_shared<entity::EntityPools>());
+  auto property = std::make_shared<entity::SharedProperty>();
+  property->set(4, 4);
+  property->setGuid(convertNodeId("1:2;3:4"));
+  auto named = entity::create_typed_node(property);
+  auto nameless = std::make_shared<entity::SharedProperty>();
+  nameless->set(4, 4);
+  EXPECT_EQ(entity::nodeIdStringsOfNodes({named, nullptr, entity::create_typed_node(nameless)}),
+            (std::vector<std::string>{"1:2;3:4", "0:0", "0:0"}));
+  entity::NodeIdSet set{a, nullptr};
+  auto texts = entity::nodeIdStringsOfSet(set);
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::string>{"0:0", "1:2"}));
+  entity::publishEntityPools(nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "absl/log/log.h"
+#include "entity/src/nodes/base_node.h"
 
 namespace entity {
 namespace {
@@ -137,6 +138,16 @@ std::vector<std::string> nodeIdStringsOfSet(const NodeIdSet& ids) {
   std::vector<std::string> out;
   out.reserve(ids.size());
   for (const NodeIdPtr& id : ids) out.push_back(nodeIdToString(id));
+  return out;
+}
+
+std::vector<std::string> nodeIdStringsOfNodes(const std::vector<std::shared_ptr<BaseNodeMixin>>& nodes) {
+  std::vector<std::string> out;
+  out.reserve(nodes.size());
+  for (const auto& node : nodes) {
+    const NodeIdPtr* id = node && node->ownProperty() ? &node->ownProperty()->nodeId() : nullptr;
+    out.push_back(id && *id ? dataproc::guids_to_string(**id) : std::string("0:0"));
+  }
   return out;
 }
 

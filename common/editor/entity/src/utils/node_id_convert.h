@@ -10,6 +10,8 @@
 
 namespace entity {
 
+class BaseNodeMixin;
+
 // The null GUID: both numbers 0xFFFFFFFF. Unparsable identifier texts stand for it.
 const Schema::GUID& nullGuid();
 
@@ -31,6 +33,8 @@ std::string formatGuid(const Schema::GUID& guid);
 // The links joined by ';'; "0:0" for a null pointer, "nullptr" for an empty handle.
 std::string nodeIdToString(const NodeIdPtr& id);
 std::vector<std::string> nodeIdStringsOfSet(const NodeIdSet& ids);
+// The identifier text of each node's property set; "0:0" for a node without one.
+std::vector<std::string> nodeIdStringsOfNodes(const std::vector<std::shared_ptr<BaseNodeMixin>>& nodes);
 
 // Every link's GUID, first link first; empty for a null or empty identifier.
 std::vector<std::shared_ptr<Schema::GUID>> node_id_to_guids(const NodeIdPtr& id);
