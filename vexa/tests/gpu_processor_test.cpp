@@ -11,6 +11,7 @@
 
 #include "colorprofile/color_profile.h"
 #include "vexa/src/core/color_space.h"
+#include "vexa/src/core/compose_color_filter.h"
 #include "vexa/src/core/rrect.h"
 #include "vexa/src/gpu/alpha_step_fragment_processor.h"
 #include "vexa/src/gpu/color_space_xform_effect.h"
@@ -948,6 +949,74 @@ TEST(TiledTextureEffectTest, SamplingDecisions) {
   EXPECT_EQ(TiledTextureEffect::Sampling(&view, decal, Rect::MakeWH(100, 50), false).shaderModeX,
             Mode::ClampToBorderFilter);
   EXPECT_EQ(TiledTextureEffect::Sampling(&view, decal, Rect::MakeWH(100, 50), true).shaderModeX, Mode::None);
+}
+
+}  // namespace
+}  // namespace vexa
+
+namespace vexa {
+namespace {
+
+// A constant colour combined with its input by a mode, as a colour filter.
+class ConstantFilter final : public ColorFilter {
+ public:
+  ConstantFilter(Color color, ConstColorProcessor::InputMode mode, bool liftsBlack = false)
+      : color_(color), mode_(mode), liftsBlack_(liftsBlack) {}
+  bool isAlphaUnchanged() const override { return mode_ == ConstColorProcessor::InputMode::ModulateRGBA; }
+  bool affectsTransparentBlack() const override { return liftsBlack_; }
+  int32_t type() const override { return 100; }
+  bool isEqual(const ColorFilter& other) const override {
+    return other.type() == 100 && static_cast<const ConstantFilter&>(other).color_ == color_;
+  }
+  FragmentProcessor* asFragmentProcessor(Context* context,
+                                         const std::shared_ptr<ColorSpace>&) const override {
+    return ConstColorProcessor::Make(context->drawingAllocator(), color_, mode_);
+  }
+
+ private:
+  Color color_;
+  ConstColorProcessor::InputMode mode_;
+  bool liftsBlack_;
+};
+
+TEST(ComposeColorFilterTest, QueriesEqualityAndProcessors) {
+  using Mode = ConstColorProcessor::InputMode;
+  auto half = std::make_shared<ConstantFilter>(Color{0.5f, 0.5f, 0.5f, 0.5f}, Mode::ModulateRGBA);
+  auto tint = std::make_shared<ConstantFilter>(Color{0.2f, 0.4f, 0.6f, 0.8f}, Mode::ModulateA, true);
+  EXPECT_EQ(ColorFilter::Compose(half, nullptr), half);
+  EXPECT_EQ(ColorFilter::Compose(nullptr, tint), tint);
+  EXPECT_EQ(ColorFilter::Compose(nullptr, nullptr), nullptr);
+  auto composed = ColorFilter::Compose(tint, half);
+  auto again =
+      ColorFilter::Compose(std::make_shared<ConstantFilter>(Color{0.2f, 0.4f, 0.6f, 0.8f}, Mode::ModulateA),
+                           std::make_shared<ConstantFilter>(Color{0.5f, 0.5f, 0.5f, 0.5f}, Mode::Ignore));
+  EXPECT_EQ(composed->type(), 3);
+  EXPECT_TRUE(composed->isEqual(*again));
+  EXPECT_FALSE(composed->isEqual(*tint));
+  EXPECT_FALSE(ColorFilter::Compose(half, tint)->isEqual(*composed));
+  // The inner filter lifting transparent black is enough; alpha stays only when both keep it.
+  EXPECT_TRUE(composed->affectsTransparentBlack());
+  EXPECT_FALSE(composed->isAlphaUnchanged());
+  EXPECT_TRUE(ColorFilter::Compose(half, half)->isAlphaUnchanged());
+
+  // Inner first: the tint scaled by the input alpha, then halved.
+  GPUCase gpuCase;
+  gpuCase.width = 4;
+  gpuCase.height = 4;
+  gpuCase.drawGPU = [composed](Context* context, const std::shared_ptr<RenderTargetProxy>& target) {
+    auto scene = std::make_shared<ProgramScene>();
+    scene->geometry = scene->arena.adopt(DefaultGeometryProcessor::Make(
+        scene->arena.allocator(), {0.5f, 0.5f, 0.5f, 0.5f}, AAType::None, Matrix::I(), Matrix::I()));
+    scene->processors = {scene->arena.adopt(composed->asFragmentProcessor(context, nullptr))};
+    scene->numColor = 1;
+    scene->mode = BlendMode::Src;
+    scene->vertices = QuadStrip(Rect::MakeWH(4, 4));
+    RecordScene(context, target, scene);
+  };
+  ScopedTestContext scope;
+  const auto pixels = RenderGPUCase(scope, gpuCase);
+  ASSERT_GE(pixels.size(), 4u);
+  ExpectNear({pixels[0], pixels[1], pixels[2], pixels[3]}, Bytes(0.05, 0.1, 0.15, 0.2), "compose");
 }
 
 }  // namespace

@@ -50,32 +50,6 @@ bool BlendModeIsOpaque(BlendMode mode, OpacityType srcOpacity) {
   }
 }
 
-std::shared_ptr<ColorFilter> ColorFilter::Compose(std::shared_ptr<ColorFilter> inner,
-                                                  std::shared_ptr<ColorFilter> outer) {
-  if (inner == nullptr) {
-    return outer;
-  }
-  if (outer == nullptr) {
-    return inner;
-  }
-  class ComposeColorFilter : public ColorFilter {
-   public:
-    ComposeColorFilter(std::shared_ptr<ColorFilter> first, std::shared_ptr<ColorFilter> second)
-        : first_(std::move(first)), second_(std::move(second)) {}
-    bool isAlphaUnchanged() const override {
-      return first_->isAlphaUnchanged() && second_->isAlphaUnchanged();
-    }
-    Color filterColor(const Color& color) const override {
-      return second_->filterColor(first_->filterColor(color));
-    }
-
-   private:
-    std::shared_ptr<ColorFilter> first_;
-    std::shared_ptr<ColorFilter> second_;
-  };
-  return std::make_shared<ComposeColorFilter>(std::move(inner), std::move(outer));
-}
-
 void Paint::setShader(std::shared_ptr<Shader> shader) {
   shader_ = std::move(shader);
   // The query starts from opaque white so that shaders which modulate the colour they are given

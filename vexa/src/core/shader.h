@@ -7,6 +7,9 @@
 
 namespace vexa {
 
+class ColorSpace;
+class Context;
+class FragmentProcessor;
 class Matrix;
 
 // Colour source of a paint. Shared and immutable; concrete shaders (gradients, images, ...) derive.
@@ -46,6 +49,23 @@ class ColorFilter : public std::enable_shared_from_this<ColorFilter> {
   virtual ~ColorFilter() = default;
   virtual bool isAlphaUnchanged() const { return false; }
   virtual Color filterColor(const Color& color) const { return color; }
+  // True when the filter turns transparent black into something else.
+  virtual bool affectsTransparentBlack() const { return false; }
+  // Kind code of the concrete filter (3: a composition); 0 when the kind has none.
+  virtual int32_t type() const { return 0; }
+  // Whether other filters colours the same way; false unless a kind says otherwise.
+  virtual bool isEqual(const ColorFilter& other) const {
+    (void)other;
+    return false;
+  }
+  // A fragment processor applying the filter, placed in the context's drawing allocator; null
+  // when the filter has none.
+  virtual FragmentProcessor* asFragmentProcessor(Context* context,
+                                                 const std::shared_ptr<ColorSpace>& dstColorSpace) const {
+    (void)context;
+    (void)dstColorSpace;
+    return nullptr;
+  }
 
   // inner first, then outer; one of them when the other is null; null when both are.
   static std::shared_ptr<ColorFilter> Compose(std::shared_ptr<ColorFilter> inner,
