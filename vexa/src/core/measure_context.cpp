@@ -3,6 +3,7 @@
 #include "vexa/src/core/clip_stack.h"
 #include "vexa/src/core/glyph_run_list.h"
 #include "vexa/src/core/image.h"
+#include "vexa/src/core/image_filter.h"
 #include "vexa/src/core/path.h"
 #include "vexa/src/core/picture.h"
 #include "vexa/src/core/rrect.h"
@@ -86,12 +87,16 @@ void MeasureContext::drawGlyphRunList(std::shared_ptr<GlyphRunList> glyphRunList
   add(local, matrix, clip, false);
 }
 
-void MeasureContext::drawLayer(std::shared_ptr<Picture> picture, std::shared_ptr<ImageFilter>,
+void MeasureContext::drawLayer(std::shared_ptr<Picture> picture, std::shared_ptr<ImageFilter> filter,
                                const Matrix& matrix, const ClipStack& clip, const Paint&) {
   if (picture == nullptr) {
     return;
   }
-  add(picture->getBounds(), matrix, clip, picture->hasUnboundedFill());
+  Rect local = picture->getBounds();
+  if (filter != nullptr) {
+    local = filter->filterBounds(local);
+  }
+  add(local, matrix, clip, picture->hasUnboundedFill());
 }
 
 }  // namespace vexa
