@@ -51,6 +51,57 @@ constexpr uint64_t kMaxPairWork = 600'000'000;
 // coordinate differences stay within 128 bits).
 constexpr double kGridSpan = 1099511627776.0;
 
+// ---- working storage
+//
+// The working arrays of an operation are kept per thread between operations, so repeated
+// operations reuse their memory instead of faulting fresh pages in. Each use site has its own
+// array (a slot number per element type). After an operation that left them holding more than
+// kKeptScratchBytes they are released.
+constexpr size_t kKeptScratchBytes = size_t(8) << 20;
+
+struct ScratchEntry {
+  void* array;
+  size_t (*bytes)(const void*);
+  void (*release)(void*);
+};
+
+std::vector<ScratchEntry>& scratchEntries() {
+  thread_local std::vector<ScratchEntry> entries;
+  return entries;
+}
+
+template <typename T>
+size_t bytesOf(const std::vector<T>& v) {
+  return v.capacity() * sizeof(T);
+}
+template <typename T>
+size_t bytesOf(const std::vector<std::vector<T>>& v) {
+  size_t sum = v.capacity() * sizeof(std::vector<T>);
+  for (const auto& inner : v) sum += inner.capacity() * sizeof(T);
+  return sum;
+}
+
+template <typename T, int kSlot>
+std::vector<T>& scratch() {
+  thread_local std::vector<T> array;
+  thread_local bool listed = false;
+  if (!listed) {
+    listed = true;
+    scratchEntries().push_back({&array,
+                                [](const void* a) { return bytesOf(*static_cast<const std::vector<T>*>(a)); },
+                                [](void* a) { std::vector<T>().swap(*static_cast<std::vector<T>*>(a)); }});
+  }
+  return array;
+}
+
+// Releases the working arrays when they have grown large.
+void trimScratch() {
+  size_t total = 0;
+  for (const ScratchEntry& e : scratchEntries()) total += e.bytes(e.array);
+  if (total <= kKeptScratchBytes) return;
+  for (const ScratchEntry& e : scratchEntries()) e.release(e.array);
+}
+
 int segmentsForQuad(const Point p[3], double tol) {
   double dx = p[0].x - 2.0 * p[1].x + p[2].x, dy = p[0].y - 2.0 * p[1].y + p[2].y;
   double dd = std::sqrt(dx * dx + dy * dy);
@@ -443,12 +494,14 @@ class Splitter {
     // either order when their positions round alike: the pieces still join up, and the winding
     // sweep checks what they make.
     {
-      std::vector<uint32_t> start(segs_.size() + 1, 0);
+      std::vector<uint32_t>& start = scratch<uint32_t, 0>();
+      start.assign(segs_.size() + 1, 0);
       for (const SplitPoint& sp : splits_) ++start[sp.seg + 1];
       for (size_t i = 0; i < segs_.size(); ++i) start[i + 1] += start[i];
-      std::vector<SplitPoint> sorted(splits_.size());
+      std::vector<SplitPoint>& sorted = scratch<SplitPoint, 1>();
+      sorted.resize(splits_.size());
       for (const SplitPoint& sp : splits_) sorted[start[sp.seg]++] = sp;
-      splits_ = std::move(sorted);
+      splits_.swap(sorted);
     }
     for (size_t k = 0; k < splits_.size();) {
       size_t end = k + 1;
@@ -459,9 +512,11 @@ class Splitter {
         });
       k = end;
     }
-    std::vector<Seg> out;
+    std::vector<Seg>& out = scratch<Seg, 1>();
+    out.clear();
     out.reserve(segs_.size() + splits_.size());
-    std::vector<uint8_t> dirty;
+    std::vector<uint8_t>& dirty = scratch<uint8_t, 1>();
+    dirty.clear();
     dirty.reserve(out.capacity());
     size_t k = 0;
     for (size_t i = 0; i < segs_.size(); ++i) {
@@ -487,16 +542,16 @@ class Splitter {
       out.push_back({prev, e.b, prevV, e.vb, e.operand, e.curve, prevT, e.t1});
       dirty.push_back(1);
     }
-    segs_ = std::move(out);
-    dirty_ = std::move(dirty);
+    segs_.swap(out);
+    dirty_.swap(dirty);
   }
 
   std::vector<Seg>& segs_;
   std::vector<IPoint>& verts_;
-  std::vector<uint8_t> dirty_;
-  std::vector<SplitPoint> splits_;
-  std::vector<Box> boxes_;
-  std::vector<uint32_t> order_;
+  std::vector<uint8_t>& dirty_ = scratch<uint8_t, 0>();
+  std::vector<SplitPoint>& splits_ = scratch<SplitPoint, 0>();
+  std::vector<Box>& boxes_ = scratch<Box, 0>();
+  std::vector<uint32_t>& order_ = scratch<uint32_t, 1>();
   // An active edge in a bin, with what the sweep tests kept beside it.
   struct Active {
     Box box;
@@ -504,7 +559,7 @@ class Splitter {
     int32_t firstBin;
     bool dirty;
   };
-  std::vector<std::vector<Active>> bins_;
+  std::vector<std::vector<Active>>& bins_ = scratch<std::vector<Active>, 0>();
   uint64_t work_ = 0;
 };
 
@@ -562,16 +617,19 @@ void buildGraph(std::vector<Seg>& segs, const std::vector<IPoint>& verts, std::v
     IPoint p;
     uint32_t label;
   };
-  std::vector<Ranked> order(verts.size());
+  std::vector<Ranked>& order = scratch<Ranked, 0>();
+  order.resize(verts.size());
   for (size_t k = 0; k < order.size(); ++k) order[k] = {verts[k], static_cast<uint32_t>(k)};
   std::sort(order.begin(), order.end(), [](const Ranked& l, const Ranked& r) { return l.p < r.p; });
-  std::vector<uint32_t> rank(verts.size());
+  std::vector<uint32_t>& rank = scratch<uint32_t, 2>();
+  rank.resize(verts.size());
   pts->clear();
   for (const Ranked& r : order) {
     if (pts->empty() || pts->back() != r.p) pts->push_back(r.p);
     rank[r.label] = static_cast<uint32_t>(pts->size() - 1);
   }
-  std::vector<uint32_t> ids(2 * n);
+  std::vector<uint32_t>& ids = scratch<uint32_t, 3>();
+  ids.resize(2 * n);
   for (size_t i = 0; i < n; ++i) {
     ids[2 * i] = rank[segs[i].va];
     ids[2 * i + 1] = rank[segs[i].vb];
@@ -581,10 +639,12 @@ void buildGraph(std::vector<Seg>& segs, const std::vector<IPoint>& verts, std::v
     uint64_t uv;
     uint32_t seg;
   };
-  std::vector<uint32_t> start(pts->size() + 1, 0);
+  std::vector<uint32_t>& start = scratch<uint32_t, 4>();
+  start.assign(pts->size() + 1, 0);
   for (size_t i = 0; i < n; ++i) ++start[ids[2 * i] + 1];
   for (size_t i = 0; i < pts->size(); ++i) start[i + 1] += start[i];
-  std::vector<Key> keys(n);
+  std::vector<Key>& keys = scratch<Key, 0>();
+  keys.resize(n);
   for (size_t i = 0; i < n; ++i)
     keys[start[ids[2 * i]]++] = {(uint64_t(ids[2 * i]) << 32) | ids[2 * i + 1], static_cast<uint32_t>(i)};
   // start[u] is now where u's group ends.
@@ -646,19 +706,24 @@ class WindingSweep {
       geom_[i] = {t, b, t.y != b.y ? double(b.x - t.x) / double(b.y - t.y) : 0};
     }
     // Edges are sorted by u; list the sloped ones ending at each vertex.
-    std::vector<uint32_t> endStart(pts_.size() + 1, 0), ends;
+    std::vector<uint32_t>& endStart = scratch<uint32_t, 5>();
+    std::vector<uint32_t>& ends = scratch<uint32_t, 6>();
+    endStart.assign(pts_.size() + 1, 0);
     for (const UEdge& e : edges_)
       if (sloped(e)) ++endStart[e.v + 1];
     for (size_t i = 0; i < pts_.size(); ++i) endStart[i + 1] += endStart[i];
     ends.resize(endStart.back());
     {
-      std::vector<uint32_t> fill(endStart.begin(), endStart.end() - 1);
+      std::vector<uint32_t>& fill = scratch<uint32_t, 7>();
+      fill.assign(endStart.begin(), endStart.end() - 1);
       for (size_t i = 0; i < n; ++i)
         if (sloped(edges_[i])) ends[fill[edges_[i].v]++] = static_cast<uint32_t>(i);
     }
     where_.resize(n);
-    std::vector<uint32_t> starting;
-    std::vector<uint8_t> horizontalEnd(pts_.size(), 0);
+    std::vector<uint32_t>& starting = scratch<uint32_t, 8>();
+    starting.clear();
+    std::vector<uint8_t>& horizontalEnd = scratch<uint8_t, 2>();
+    horizontalEnd.assign(pts_.size(), 0);
     size_t nextEdge = 0;
     for (size_t level = 0; level < pts_.size();) {
       const int64_t y = pts_[level].y;
@@ -833,7 +898,7 @@ class WindingSweep {
 
   const std::vector<IPoint>& pts_;
   std::vector<UEdge>& edges_;
-  std::vector<Geom> geom_;
+  std::vector<Geom>& geom_ = scratch<Geom, 0>();
   // Tree nodes come from a pool: an edge's node is reused by a later edge.
   std::pmr::unsynchronized_pool_resource pool_;
   std::pmr::set<Slot, Less> active_;
@@ -863,6 +928,9 @@ bool gOutInverse(PathOp op, bool oneInverse, bool twoInverse) {
 // tolerance > 0 sets the flattening; otherwise it follows the operands' size. False when an
 // operand is not finite, too large for the grid, or the work bounds are reached.
 bool computeLoops(const Path& one, const Path& two, PathOp op, double tolerance, OpLoops* out) {
+  struct TrimAtEnd {
+    ~TrimAtEnd() { trimScratch(); }
+  } trimAtEnd;
   if (!one.isFinite() || !two.isFinite()) return false;
   out->inverse = gOutInverse(op, one.isInverseFillType(), two.isInverseFillType());
   const Rect b1 = one.getBounds(), b2 = two.getBounds();
@@ -894,8 +962,10 @@ bool computeLoops(const Path& one, const Path& two, PathOp op, double tolerance,
   grid.scale = kGridSpan / extent;
   grid.inv = extent / kGridSpan;
 
-  std::vector<Seg> segs;
-  std::vector<IPoint> verts;  // by label
+  std::vector<Seg>& segs = scratch<Seg, 0>();
+  std::vector<IPoint>& verts = scratch<IPoint, 0>();  // by label
+  segs.clear();
+  verts.clear();
   {
     // Size first, so a huge input fails before its edges are stored. No verb makes more than
     // kMaxSegmentsPerCurve edges (plus a closing line per contour), which settles most inputs.
@@ -921,16 +991,17 @@ bool computeLoops(const Path& one, const Path& two, PathOp op, double tolerance,
   // One round of splitting finds every crossing of the flattened operands. Rounding the crossings
   // onto the grid can make new ones, rarely; the winding sweep finds them, and then splitting
   // goes on until none is left.
-  std::vector<IPoint> pts;
-  std::vector<UEdge> edges;
+  std::vector<IPoint>& pts = scratch<IPoint, 1>();
+  std::vector<UEdge>& edges = scratch<UEdge, 0>();
   for (int attempt = 0;; ++attempt) {
     if (attempt == 2) return false;
     if (!Splitter(&segs, &verts).run(attempt == 0 ? 1 : kMaxSplitRounds)) return false;
     buildGraph(segs, verts, &pts, &edges);
     if (WindingSweep(pts, edges).run()) break;
   }
-  std::vector<Seg>().swap(segs);
-  std::vector<IPoint>().swap(verts);
+  // A large operation gives its edges' memory back before linking.
+  if (bytesOf(segs) > kKeptScratchBytes) std::vector<Seg>().swap(segs);
+  if (bytesOf(verts) > kKeptScratchBytes) std::vector<IPoint>().swap(verts);
 
   const FillType f1 = one.getFillType(), f2 = two.getFillType();
   size_t kept = 0;
@@ -953,16 +1024,21 @@ bool computeLoops(const Path& one, const Path& two, PathOp op, double tolerance,
   // Link into loops. Every vertex has as many kept edges leaving as arriving.
   auto from = [&](const UEdge& e) { return e.reversed ? e.v : e.u; };
   auto to = [&](const UEdge& e) { return e.reversed ? e.u : e.v; };
-  std::vector<uint32_t> outStart(pts.size() + 1, 0), outgoing(kept);
+  std::vector<uint32_t>& outStart = scratch<uint32_t, 9>();
+  std::vector<uint32_t>& outgoing = scratch<uint32_t, 10>();
+  outStart.assign(pts.size() + 1, 0);
+  outgoing.resize(kept);
   for (const UEdge& e : edges)
     if (e.keep) ++outStart[from(e) + 1];
   for (size_t i = 0; i < pts.size(); ++i) outStart[i + 1] += outStart[i];
   {
-    std::vector<uint32_t> fill(outStart.begin(), outStart.end() - 1);
+    std::vector<uint32_t>& fill = scratch<uint32_t, 11>();
+    fill.assign(outStart.begin(), outStart.end() - 1);
     for (size_t i = 0; i < edges.size(); ++i)
       if (edges[i].keep) outgoing[fill[from(edges[i])]++] = static_cast<uint32_t>(i);
   }
-  std::vector<uint32_t> nextOut(outStart.begin(), outStart.end() - 1);
+  std::vector<uint32_t>& nextOut = scratch<uint32_t, 12>();
+  nextOut.assign(outStart.begin(), outStart.end() - 1);
   for (size_t i = 0; i < edges.size(); ++i) {
     if (!edges[i].keep || edges[i].used) continue;
     std::vector<LoopEdge> loop;
