@@ -663,6 +663,29 @@ TEST(ColorProcessorTest, FactoriesNamesAndKeys) {
 namespace vexa {
 namespace {
 
+// The image (or its subset, extended from the subset's own edges) shown scale times larger at
+// (8, 8), as a cairo pattern.
+cairo_pattern_t* ImagePattern(const std::vector<uint8_t>& rgba, int w, int h, float scale,
+                              const std::optional<Rect>& subset, cairo_extend_t extend, FilterMode filter) {
+  auto* image = CairoImage(rgba, w, h);
+  cairo_surface_t* source = image;
+  Rect area = subset.value_or(Rect::MakeWH(static_cast<float>(w), static_cast<float>(h)));
+  if (subset.has_value()) {
+    source = cairo_surface_create_for_rectangle(image, area.left, area.top, area.width(), area.height());
+  }
+  auto* pattern = cairo_pattern_create_for_surface(source);
+  // Device (u) to the source's texels: (u - 8) / scale - the subset's origin.
+  cairo_matrix_t matrix;
+  cairo_matrix_init(&matrix, 1 / scale, 0, 0, 1 / scale, -8 / scale - area.left, -8 / scale - area.top);
+  cairo_pattern_set_matrix(pattern, &matrix);
+  cairo_pattern_set_extend(pattern, extend);
+  cairo_pattern_set_filter(pattern,
+                           filter == FilterMode::Nearest ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+  if (source != image) cairo_surface_destroy(source);
+  cairo_surface_destroy(image);
+  return pattern;
+}
+
 std::vector<uint8_t> TestImage(int w, int h) {
   std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
   for (int y = 0; y < h; ++y) {
@@ -732,27 +755,9 @@ TEST(TextureEffectTest, RGBAAlphaAndBGRATexturesMatchCairoPatterns) {
       RecordScene(context, target, scene);
     };
     gpuCase.drawCairo = [c, rgba](cairo_t* cr) {
-      auto* image = CairoImage(rgba, kW, kH);
-      cairo_surface_t* source = image;
-      double originX = 0;
-      double originY = 0;
-      if (c.subset.has_value()) {
-        originX = c.subset->left;
-        originY = c.subset->top;
-        source = cairo_surface_create_for_rectangle(image, originX, originY, c.subset->width(),
-                                                    c.subset->height());
-      }
       cairo_rectangle(cr, 8, 8, kW * kScale, kH * kScale);
       cairo_clip(cr);
-      cairo_translate(cr, 8, 8);
-      cairo_scale(cr, kScale, kScale);
-      auto* pattern = cairo_pattern_create_for_surface(source);
-      cairo_matrix_t matrix;
-      cairo_matrix_init_translate(&matrix, -originX, -originY);
-      cairo_pattern_set_matrix(pattern, &matrix);
-      cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-      cairo_pattern_set_filter(
-          pattern, c.filter == FilterMode::Nearest ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+      auto* pattern = ImagePattern(rgba, kW, kH, kScale, c.subset, CAIRO_EXTEND_PAD, c.filter);
       if (c.format == PixelFormat::ALPHA_8) {
         cairo_set_source_rgba(cr, 0.4, 1.0, 0.2, 0.5);
         cairo_mask(cr, pattern);
@@ -761,8 +766,6 @@ TEST(TextureEffectTest, RGBAAlphaAndBGRATexturesMatchCairoPatterns) {
         cairo_paint(cr);
       }
       cairo_pattern_destroy(pattern);
-      if (source != image) cairo_surface_destroy(source);
-      cairo_surface_destroy(image);
     };
     EXPECT_TRUE(CheckGPUCase(gpuCase)) << c.name;
   }
@@ -888,32 +891,13 @@ TEST(TiledTextureEffectTest, TileModesAndSubsetsMatchCairoPatterns) {
       RecordScene(context, target, scene);
     };
     gpuCase.drawCairo = [c, rgba](cairo_t* cr) {
-      auto* image = CairoImage(rgba, kW, kH);
-      cairo_surface_t* source = image;
-      double originX = 0;
-      double originY = 0;
-      if (c.subset.has_value()) {
-        originX = c.subset->left;
-        originY = c.subset->top;
-        source = cairo_surface_create_for_rectangle(image, originX, originY, c.subset->width(),
-                                                    c.subset->height());
-      }
-      cairo_translate(cr, 8, 8);
-      cairo_scale(cr, kScale, kScale);
-      auto* pattern = cairo_pattern_create_for_surface(source);
-      cairo_matrix_t matrix;
-      cairo_matrix_init_translate(&matrix, -originX, -originY);
-      cairo_pattern_set_matrix(pattern, &matrix);
       const cairo_extend_t extends[] = {CAIRO_EXTEND_PAD, CAIRO_EXTEND_REPEAT, CAIRO_EXTEND_REFLECT,
                                         CAIRO_EXTEND_NONE};
-      cairo_pattern_set_extend(pattern, extends[static_cast<int>(c.tile)]);
-      cairo_pattern_set_filter(
-          pattern, c.filter == FilterMode::Nearest ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+      auto* pattern =
+          ImagePattern(rgba, kW, kH, kScale, c.subset, extends[static_cast<int>(c.tile)], c.filter);
       cairo_set_source(cr, pattern);
       cairo_paint(cr);
       cairo_pattern_destroy(pattern);
-      if (source != image) cairo_surface_destroy(source);
-      cairo_surface_destroy(image);
     };
     EXPECT_TRUE(CheckGPUCase(gpuCase)) << c.name;
   }
