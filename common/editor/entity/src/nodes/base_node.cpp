@@ -1,6 +1,6 @@
 #include "entity/src/nodes/base_node.h"
 
-#include "entity/src/pools/entity_pools.h"
+#include "entity/src/utils/property.h"
 #include "schema_gen/schema.h"
 
 namespace entity {
@@ -47,16 +47,6 @@ constexpr TypeEntry kTypedNodes[] = {
     {48, makeTyped<48>}, {49, makeTyped<49>}, {50, makeTyped<50>},
 };
 
-std::string resolvedString(const SharedPropertyGetter& getter, uint32_t field) {
-  uint32_t id;
-  if (!getter.getInto(field, id)) return {};
-  std::shared_ptr<EntityPools> pools = globalEntityPools();
-  if (!pools) return {};
-  auto pool = pools->typedPoolForField<std::string>(field);
-  const std::string* text = pool ? pool->get(id) : nullptr;
-  return text ? *text : std::string();
-}
-
 }  // namespace
 
 uint32_t BaseNodeMixin::get(uint32_t field) const {
@@ -94,7 +84,7 @@ std::shared_ptr<BaseNodeMixin> BaseNodeMixin::ownerEntry() const {
 
 std::string BaseNodeMixin::assetKey() const {
   auto view = propertyView();
-  return view ? resolvedString(*view, kAssetKeyField) : std::string();
+  return pooledFieldText(view.get(), kAssetKeyField);
 }
 
 bool BaseNodeMixin::flag398() const {

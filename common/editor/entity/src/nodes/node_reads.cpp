@@ -3,6 +3,8 @@
 #include <list>
 #include <unordered_map>
 
+#include "entity/src/utils/property.h"
+
 namespace entity {
 namespace {
 
@@ -72,15 +74,6 @@ PaintList resolvePaints(uint32_t field, uint32_t id) {
   return pools ? resolveList<Schema::Paint>(*pools, field, id) : PaintList();
 }
 
-std::string resolvedText(const SharedPropertyGetter* getter, uint32_t field) {
-  uint32_t id;
-  if (!getter || !getter->getInto(field, id)) return {};
-  std::shared_ptr<EntityPools> pools = globalEntityPools();
-  if (!pools) return {};
-  auto text = resolve<std::string>(*pools, field, id);
-  return text ? *text : std::string();
-}
-
 const PaintList& paintsOf(const PaintSource& node, uint32_t field) {
   auto getter = node.property();
   uint32_t id;
@@ -96,16 +89,16 @@ const PaintList& paintsOf(const PaintSource& node, uint32_t field) {
 }  // namespace
 
 std::string getNodeVersion(const std::shared_ptr<const SharedPropertyGetter>& getter) {
-  return resolvedText(getter.get(), kVersionField);
+  return pooledFieldText(getter.get(), kVersionField);
 }
 std::string getNodeVersion(const std::shared_ptr<BaseNodeMixin>& node) {
-  return node ? resolvedText(node->property().get(), kVersionField) : std::string();
+  return node ? pooledFieldText(node->property().get(), kVersionField) : std::string();
 }
 std::string getAssetKey(const std::shared_ptr<const SharedPropertyGetter>& getter) {
-  return resolvedText(getter.get(), kAssetKeyField);
+  return pooledFieldText(getter.get(), kAssetKeyField);
 }
 std::string getAssetKey(const std::shared_ptr<BaseNodeMixin>& node) {
-  return node ? resolvedText(node->property().get(), kAssetKeyField) : std::string();
+  return node ? pooledFieldText(node->property().get(), kAssetKeyField) : std::string();
 }
 
 std::shared_ptr<const Schema::TextData> getTextData(const BaseNodeMixin& node) {

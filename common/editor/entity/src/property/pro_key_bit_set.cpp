@@ -13,59 +13,42 @@ const ProKeyBitSet& textStyleKeys() {
 }
 
 namespace {
-const ProKeyBitSet& emptyKeys() {
-  static const ProKeyBitSet keys;
-  return keys;
+
+// The fixed groups, built once.
+struct StyleKeyGroups {
+  ProKeyBitSet fill{21};
+  ProKeyBitSet stroke{22};
+  ProKeyBitSet effect{24};
+  ProKeyBitSet grid{100};
+  ProKeyBitSet none;
+};
+
+const StyleKeyGroups& groups() {
+  static const StyleKeyGroups g;
+  return g;
 }
-const ProKeyBitSet& fillPaintKeys() {
-  static const ProKeyBitSet keys{21};
-  return keys;
-}
-const ProKeyBitSet& strokePaintKeys() {
-  static const ProKeyBitSet keys{22};
-  return keys;
-}
-const ProKeyBitSet& effectKeys() {
-  static const ProKeyBitSet keys{24};
-  return keys;
-}
-const ProKeyBitSet& gridKeys() {
-  static const ProKeyBitSet keys{100};
-  return keys;
-}
+
 }  // namespace
 
 const ProKeyBitSet& styleValueKeys(uint32_t styleType) {
+  const StyleKeyGroups& g = groups();
   switch (styleType) {
     case 1:
     case 2:
-      return fillPaintKeys();  // a stroke style keeps its paints in fillPaints
+      return g.fill;  // a stroke style keeps its paints in fillPaints
     case 3:
       return textStyleKeys();
     case 4:
-      return effectKeys();
+      return g.effect;
     case 6:
-      return gridKeys();
+      return g.grid;
     default:
-      return emptyKeys();
+      return g.none;
   }
 }
 
 const ProKeyBitSet& styleTargetKeys(uint32_t styleType) {
-  switch (styleType) {
-    case 1:
-      return fillPaintKeys();
-    case 2:
-      return strokePaintKeys();
-    case 3:
-      return textStyleKeys();
-    case 4:
-      return effectKeys();
-    case 6:
-      return gridKeys();
-    default:
-      return emptyKeys();
-  }
+  return styleType == 2 ? groups().stroke : styleValueKeys(styleType);
 }
 
 const std::vector<uint32_t>& styleTypesInOrder() {

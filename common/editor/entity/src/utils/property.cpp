@@ -38,14 +38,18 @@ std::shared_ptr<const Schema::GUIDPath> getPooledGuidPath(
   return nullptr;
 }
 
-std::string getSortPositionText(const std::shared_ptr<const SharedPropertyGetter>& getter) {
+std::string pooledFieldText(const SharedPropertyGetter* getter, uint32_t field) {
   uint32_t id;
-  if (!getter || !getter->getInto(kSortPositionField, id)) return {};
+  if (!getter || !getter->getInto(field, id)) return {};
   std::shared_ptr<EntityPools> pools = globalEntityPools();
   if (!pools) return {};
-  auto pool = pools->typedPoolForField<std::string>(kSortPositionField);
+  auto pool = pools->typedPoolForField<std::string>(field);
   const std::string* text = pool ? pool->get(id) : nullptr;
   return text ? *text : std::string();
+}
+
+std::string getSortPositionText(const std::shared_ptr<const SharedPropertyGetter>& getter) {
+  return pooledFieldText(getter.get(), kSortPositionField);
 }
 
 Decimal sortPositionOf(const std::shared_ptr<const SharedPropertyGetter>& getter) {

@@ -22,6 +22,10 @@ inline std::any getFieldAny(const Schema::NodeChange& map, uint32_t field) {
   return map.getAny(field);
 }
 
+// The text of a string field straight from its pool; empty when absent, without pools or
+// unresolved.
+std::string pooledFieldText(const SharedPropertyGetter* getter, uint32_t field);
+
 // Field 82 straight from its pool; null for a null map or a missing or unresolved field.
 std::shared_ptr<const Schema::GUIDPath> getPooledGuidPath(
     const std::shared_ptr<const Schema::NodeChange>& map);
