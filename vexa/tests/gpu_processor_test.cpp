@@ -963,6 +963,24 @@ class ConstantFilter final : public ColorFilter {
   bool liftsBlack_;
 };
 
+TEST(AlphaStepColorFilterTest, ThresholdsEqualityAndProcessor) {
+  auto negative = ColorFilter::MakeAlphaStep(-0.5f);
+  auto zero = ColorFilter::MakeAlphaStep(0);
+  auto half = ColorFilter::MakeAlphaStep(0.5f);
+  EXPECT_EQ(half->type(), 2);
+  EXPECT_TRUE(negative->isEqual(*zero));
+  EXPECT_FALSE(half->isEqual(*zero));
+  EXPECT_TRUE(zero->affectsTransparentBlack());
+  EXPECT_FALSE(half->affectsTransparentBlack());
+  EXPECT_FALSE(half->isAlphaUnchanged());
+  ScopedTestContext scope;
+  ASSERT_NE(scope.context(), nullptr);
+  auto* processor = half->asFragmentProcessor(scope.context(), nullptr);
+  ASSERT_NE(processor, nullptr);
+  EXPECT_EQ(processor->name(), "AlphaStepFragmentProcessor");
+  processor->~FragmentProcessor();
+}
+
 TEST(ComposeColorFilterTest, QueriesEqualityAndProcessors) {
   using Mode = ConstColorProcessor::InputMode;
   auto half = std::make_shared<ConstantFilter>(Color{0.5f, 0.5f, 0.5f, 0.5f}, Mode::ModulateRGBA);

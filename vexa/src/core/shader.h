@@ -67,6 +67,9 @@ class ColorFilter : public std::enable_shared_from_this<ColorFilter> {
     return nullptr;
   }
 
+  // Un-premultiplies and sets alpha to 1 where it reaches threshold, else 0 (a negative
+  // threshold counts as 0).
+  static std::shared_ptr<ColorFilter> MakeAlphaStep(float threshold);
   // inner first, then outer; one of them when the other is null; null when both are.
   static std::shared_ptr<ColorFilter> Compose(std::shared_ptr<ColorFilter> inner,
                                               std::shared_ptr<ColorFilter> outer);
