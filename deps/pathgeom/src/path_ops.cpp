@@ -283,7 +283,7 @@ class Flattener {
     }
     const uint32_t vb = static_cast<uint32_t>(verts_->size());
     verts_->push_back(ib);
-    segs_->push_back({ia, ib, va, vb, operand, curve, t0, t1});
+    segs_->emplace_back(ia, ib, va, vb, operand, curve, t0, t1);
   }
 
   double tol_;
@@ -352,7 +352,7 @@ class Splitter {
       *v = static_cast<uint32_t>(verts_.size());
       verts_.push_back(p);
     }
-    splits_.push_back({s, *v, p, double(proj) / double(len2)});
+    splits_.emplace_back(s, *v, p, double(proj) / double(len2));
   }
   void addSplit(uint32_t s, IPoint p, uint32_t v) { addSplit(s, p, &v); }
 
@@ -369,7 +369,7 @@ class Splitter {
     if (o * o > len2) return false;
     const I128 proj = I128(q.x - e.a.x) * dx + I128(q.y - e.a.y) * dy;
     if (proj <= 0 || proj >= len2) return false;
-    splits_.push_back({s, v, q, double(proj) / double(len2)});
+    splits_.emplace_back(s, v, q, double(proj) / double(len2));
     return true;
   }
 
@@ -533,13 +533,13 @@ class Splitter {
         const IPoint p = splits_[k].p;
         if (p == prev) continue;
         const double t = e.t0 + (e.t1 - e.t0) * splits_[k].s;
-        out.push_back({prev, p, prevV, splits_[k].v, e.operand, e.curve, prevT, t});
+        out.emplace_back(prev, p, prevV, splits_[k].v, e.operand, e.curve, prevT, t);
         dirty.push_back(1);
         prev = p;
         prevV = splits_[k].v;
         prevT = t;
       }
-      out.push_back({prev, e.b, prevV, e.vb, e.operand, e.curve, prevT, e.t1});
+      out.emplace_back(prev, e.b, prevV, e.vb, e.operand, e.curve, prevT, e.t1);
       dirty.push_back(1);
     }
     segs_.swap(out);
@@ -673,15 +673,15 @@ void buildGraph(std::vector<Seg>& segs, const std::vector<IPoint>& verts, std::v
       }
       continue;
     }
-    UEdge e{static_cast<uint32_t>(keys[k].uv >> 32),
-            static_cast<uint32_t>(keys[k].uv),
-            {0, 0},
-            s.curve,
-            s.t0,
-            s.t1};
+    UEdge& e = edges->emplace_back();
+    e.u = static_cast<uint32_t>(keys[k].uv >> 32);
+    e.v = static_cast<uint32_t>(keys[k].uv);
     e.wind[operand] = sign;
+    e.wind[operand ^ 1] = 0;
+    e.curve = s.curve;
+    e.tu = s.t0;
+    e.tv = s.t1;
     e.sloped = s.a.y != s.b.y;
-    edges->push_back(e);
     lastOperand = operand;
   }
 }
@@ -766,9 +766,7 @@ class WindingSweep {
                         [&](const UEdge& e) { return sloped(e); })) {
           replaced_.clear();
           for (size_t k = from; k < i; ++k) replaced_.push_back(static_cast<uint32_t>(k));
-          if (replaced_.size() > 1)
-            std::sort(replaced_.begin(), replaced_.end(),
-                      [this](uint32_t l, uint32_t r) { return less(l, r); });
+          sortByPlace(&replaced_);
           auto it = where_[ends[endStart[vtx]]];
           while (it != active_.begin() && edges_[std::prev(it)->id].v == vtx) --it;
           const auto first = it;
@@ -798,7 +796,7 @@ class WindingSweep {
         for (size_t k = from; k < i; ++k)
           if (sloped(edges_[k])) starting.push_back(static_cast<uint32_t>(k));
       }
-      std::sort(starting.begin(), starting.end(), [this](uint32_t l, uint32_t r) { return less(l, r); });
+      sortByPlace(&starting);
       for (uint32_t k : starting) {
         auto it = active_.insert(Slot{k}).first;
         where_[k] = it;
@@ -849,6 +847,16 @@ class WindingSweep {
     const int o3 = orientSign(c, d, a), o4 = orientSign(c, d, b);
     if (o3 * o4 > 0) return false;
     return true;
+  }
+
+  // Puts edges in their order in the tree (two, the usual count, by one comparison).
+  void sortByPlace(std::vector<uint32_t>* ids) const {
+    if (ids->size() < 2) return;
+    if (ids->size() == 2) {
+      if (less((*ids)[1], (*ids)[0])) std::swap((*ids)[0], (*ids)[1]);
+      return;
+    }
+    std::sort(ids->begin(), ids->end(), [this](uint32_t l, uint32_t r) { return less(l, r); });
   }
 
   static void setRightOf(UEdge* e, const UEdge& left) {
