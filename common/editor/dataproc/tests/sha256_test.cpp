@@ -36,6 +36,9 @@ TEST(Sha256Test, RandomInputsAgreeWithHashlib) {
     const std::string path = dir + "/" + std::to_string(i);
     std::ofstream(path, std::ios::binary) << bytes;
     expected.push_back(dataproc::sha256_hex(bytes));
+    // The portable compression gives the same digest as the one the machine chose.
+    EXPECT_EQ(dataproc::detail::sha256With(bytes.data(), bytes.size(), false),
+              dataproc::sha256(bytes.data(), bytes.size()));
     args += " " + path;
   }
   FILE* p = popen(("python3 -c \"" + script + "\"" + args).c_str(), "r");

@@ -1,5 +1,8 @@
 #include "dataproc/src/utils/sha256.h"
 
+#include <cpuid.h>
+#include <immintrin.h>
+
 #include <cstring>
 
 namespace dataproc {
@@ -54,14 +57,73 @@ void compress(uint32_t state[8], const uint8_t* block) {
   state[7] += h;
 }
 
+// The same compression with the processor's SHA instructions, over whole 64-byte blocks.
+__attribute__((target("sha,sse4.1,ssse3"))) void compressBlocksSha(uint32_t state[8], const uint8_t* data,
+                                                                   size_t blocks) {
+  const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+  __m128i tmp =
+      _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[0])), 0xB1);  // CDAB
+  __m128i state1 =
+      _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[4])), 0x1B);  // EFGH
+  __m128i state0 = _mm_alignr_epi8(tmp, state1, 8);                                           // ABEF
+  state1 = _mm_blend_epi16(state1, tmp, 0xF0);                                                // CDGH
+  for (; blocks; --blocks, data += 64) {
+    const __m128i abefSaved = state0, cdghSaved = state1;
+    __m128i w[4];
+    for (int g = 0; g < 16; ++g) {
+      if (g < 4) {
+        w[g] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * g)), byteSwap);
+      } else {
+        const __m128i prev = w[(g - 1) & 3];
+        __m128i next = _mm_sha256msg1_epu32(w[g & 3], w[(g - 3) & 3]);
+        next = _mm_add_epi32(next, _mm_alignr_epi8(prev, w[(g - 2) & 3], 4));
+        w[g & 3] = _mm_sha256msg2_epu32(next, prev);
+      }
+      __m128i msg =
+          _mm_add_epi32(w[g & 3], _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kRound[4 * g])));
+      state1 = _mm_sha256rnds2_epu32(state1, state0, msg);
+      state0 = _mm_sha256rnds2_epu32(state0, state1, _mm_shuffle_epi32(msg, 0x0E));
+    }
+    state0 = _mm_add_epi32(state0, abefSaved);
+    state1 = _mm_add_epi32(state1, cdghSaved);
+  }
+  tmp = _mm_shuffle_epi32(state0, 0x1B);                                                        // FEBA
+  state1 = _mm_shuffle_epi32(state1, 0xB1);                                                     // DCHG
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[0]), _mm_blend_epi16(tmp, state1, 0xF0));  // DCBA
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[4]), _mm_alignr_epi8(state1, tmp, 8));     // HGFE
+}
+
+bool hasShaInstructions() {
+  static const bool has = [] {
+    unsigned a, b, c, d;
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+    const bool sha = (b >> 29) & 1;
+    if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+    return sha && ((c >> 19) & 1) && ((c >> 9) & 1);  // SSE4.1 and SSSE3
+  }();
+  return has;
+}
+
+void compressBlocks(uint32_t state[8], const uint8_t* data, size_t blocks, bool useShaInstructions) {
+  if (useShaInstructions) {
+    compressBlocksSha(state, data, blocks);
+    return;
+  }
+  for (size_t i = 0; i < blocks; ++i) compress(state, data + 64 * i);
+}
+
 }  // namespace
 
 std::array<uint8_t, 32> sha256(const void* data, size_t size) {
+  return detail::sha256With(data, size, hasShaInstructions());
+}
+
+std::array<uint8_t, 32> detail::sha256With(const void* data, size_t size, bool useShaInstructions) {
   uint32_t state[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                        0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
   const auto* bytes = static_cast<const uint8_t*>(data);
-  size_t full = size / 64 * 64;
-  for (size_t off = 0; off < full; off += 64) compress(state, bytes + off);
+  const size_t full = size / 64 * 64;
+  compressBlocks(state, bytes, size / 64, useShaInstructions);
 
   // The tail, the 0x80 marker and the bit length, in one or two last blocks.
   uint8_t last[128] = {};
@@ -71,8 +133,7 @@ std::array<uint8_t, 32> sha256(const void* data, size_t size) {
   const size_t lastSize = rest < 56 ? 64 : 128;
   const uint64_t bits = uint64_t(size) * 8;
   for (int i = 0; i < 8; ++i) last[lastSize - 1 - i] = uint8_t(bits >> (8 * i));
-  compress(state, last);
-  if (lastSize == 128) compress(state, last + 64);
+  compressBlocks(state, last, lastSize / 64, useShaInstructions);
 
   std::array<uint8_t, 32> digest;
   for (int i = 0; i < 8; ++i) {
