@@ -157,8 +157,15 @@ I128 orient(IPoint a, IPoint b, IPoint c) {
 
 // Sign of orient(a, b, c): in double when the value is far from the rounding error (products of
 // differences below 2^42 err by less than 2^31), exactly otherwise.
+// orient(a, b, c) in double. Coordinates lie within 0..2^40, so the products stay below 2^81 and
+// the value errs by less than kOrientError.
+constexpr double kOrientError = 0x1p31;
+double orientD(IPoint a, IPoint b, IPoint c) {
+  return double(b.x - a.x) * double(c.y - a.y) - double(b.y - a.y) * double(c.x - a.x);
+}
+
 int orientSign(IPoint a, IPoint b, IPoint c) {
-  const double o = double(b.x - a.x) * double(c.y - a.y) - double(b.y - a.y) * double(c.x - a.x);
+  const double o = orientD(a, b, c);
   if (o > 0x1p33) return 1;
   if (o < -0x1p33) return -1;
   const I128 e = orient(a, b, c);
@@ -345,14 +352,25 @@ class Splitter {
     const Seg& e = segs_[s];
     if (p == e.a || p == e.b) return;
     const int64_t dx = e.b.x - e.a.x, dy = e.b.y - e.a.y;
-    const I128 proj = I128(p.x - e.a.x) * dx + I128(p.y - e.a.y) * dy;
-    const I128 len2 = I128(dx) * dx + I128(dy) * dy;
-    if (proj <= 0 || proj >= len2) return;
+    // The position along the edge, in double when it is clearly inside or outside (both values
+    // err by less than kOrientError), exactly otherwise.
+    const double projD = double(p.x - e.a.x) * double(dx) + double(p.y - e.a.y) * double(dy);
+    const double len2D = double(dx) * double(dx) + double(dy) * double(dy);
+    double along;
+    if (projD > kOrientError && projD < len2D - 2 * kOrientError) {
+      along = projD / len2D;
+    } else {
+      if (projD < -kOrientError || projD > len2D + 2 * kOrientError) return;
+      const I128 proj = I128(p.x - e.a.x) * dx + I128(p.y - e.a.y) * dy;
+      const I128 len2 = I128(dx) * dx + I128(dy) * dy;
+      if (proj <= 0 || proj >= len2) return;
+      along = double(proj) / double(len2);
+    }
     if (*v == kNoLabel) {
       *v = static_cast<uint32_t>(verts_.size());
       verts_.push_back(p);
     }
-    splits_.emplace_back(s, *v, p, double(proj) / double(len2));
+    splits_.emplace_back(s, *v, p, along);
   }
   void addSplit(uint32_t s, IPoint p, uint32_t v) { addSplit(s, p, &v); }
 
@@ -371,6 +389,29 @@ class Splitter {
     if (proj <= 0 || proj >= len2) return false;
     splits_.emplace_back(s, v, q, double(proj) / double(len2));
     return true;
+  }
+
+  // The crossing point of two edges that cross properly, rounded to the grid: in double when the
+  // rounding is certain, exactly otherwise.
+  static IPoint crossing(const Seg& A, const Seg& B) {
+    // At A.a + q * (A.b - A.a) with q = n3 / (n3 - n4); n3 and n4 have opposite signs.
+    const double n3 = orientD(B.a, B.b, A.a), n4 = orientD(B.a, B.b, A.b);
+    const double den = n3 - n4;
+    if (std::fabs(den) > 0x1p60) {
+      const double q = n3 / den;
+      // q errs by less than 4 * kOrientError / |den| (plus rounding), a position by that times
+      // the edge's span plus the rounding of a coordinate below 2^41.
+      const double qError = 4 * kOrientError / std::fabs(den) + 0x1p-50;
+      const double dx = double(A.b.x - A.a.x), dy = double(A.b.y - A.a.y);
+      const double x = double(A.a.x) + dx * q, y = double(A.a.y) + dy * q;
+      const double ex = std::fabs(dx) * qError + 0x1p-10, ey = std::fabs(dy) * qError + 0x1p-10;
+      const double fx = x - std::floor(x), fy = y - std::floor(y);
+      if (ex < 0.25 && ey < 0.25 && std::fabs(fx - 0.5) > ex && std::fabs(fy - 0.5) > ey)
+        return {static_cast<int64_t>(std::floor(x + 0.5)), static_cast<int64_t>(std::floor(y + 0.5))};
+    }
+    const I128 n3e = orient(B.a, B.b, A.a), dene = n3e - orient(B.a, B.b, A.b);
+    return {A.a.x + roundDiv(I128(A.b.x - A.a.x) * n3e, dene),
+            A.a.y + roundDiv(I128(A.b.y - A.a.y) * n3e, dene)};
   }
 
   void testPair(uint32_t i, uint32_t j) {
@@ -416,9 +457,7 @@ class Splitter {
       return;
     }
     // A proper crossing, rounded to the nearest grid point.
-    const I128 n3 = orient(B.a, B.b, A.a), den = n3 - orient(B.a, B.b, A.b);
-    IPoint p{A.a.x + roundDiv(I128(A.b.x - A.a.x) * n3, den),
-             A.a.y + roundDiv(I128(A.b.y - A.a.y) * n3, den)};
+    const IPoint p = crossing(A, B);
     uint32_t v = kNoLabel;
     addSplit(i, p, &v);
     addSplit(j, p, &v);
