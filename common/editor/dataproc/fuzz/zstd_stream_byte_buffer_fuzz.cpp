@@ -32,7 +32,7 @@ void readUntilFailure(kiwi::ByteBuffer& bb, const uint8_t* script, size_t length
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  size_t scriptLength = size < 2 ? size : std::min<size_t>(data[0] % 64, size - 1);
+  size_t scriptLength = size < 2 ? 0 : std::min<size_t>(data[0] % 64, size - 1);
   const uint8_t* script = data + (size ? 1 : 0);
 
   if (auto bb = dataproc::createByteBuffer(data, size)) readUntilFailure(*bb, script, scriptLength);
