@@ -103,4 +103,30 @@ bool Context::flushAndSubmit(bool syncCpu) {
   return flushed;
 }
 
+size_t Context::memoryUsage() const {
+  return resourceCache_->totalBytes();
+}
+
+size_t Context::purgeableBytes() const {
+  return resourceCache_->purgeableBytes();
+}
+
+size_t Context::cacheLimit() const {
+  return resourceCache_->maxBytes();
+}
+
+void Context::setCacheLimit(size_t bytes) {
+  resourceCache_->setMaxBytes(bytes);
+}
+
+void Context::setResourceExpirationFrames(size_t frames) {
+  resourceCache_->setExpirationFrames(frames);
+}
+
+void Context::purgeResourcesNotUsedSince(std::chrono::steady_clock::time_point time) {
+  // Resource times are steady-clock nanoseconds, as the submission stamps them.
+  resourceCache_->purgeNotUsedSince(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count());
+}
+
 }  // namespace vexa

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -55,6 +56,17 @@ class Context {
   void submit(std::unique_ptr<Recording> recording, bool syncCpu = false);
   // True when something was flushed.
   bool flushAndSubmit(bool syncCpu = false);
+
+  // Bytes held by the resource cache, and of those the bytes nothing uses.
+  size_t memoryUsage() const;
+  size_t purgeableBytes() const;
+  // The resource cache's byte budget; a new budget purges what it no longer allows.
+  size_t cacheLimit() const;
+  void setCacheLimit(size_t bytes);
+  // How many frames an unused resource is kept (at most 1000000).
+  void setResourceExpirationFrames(size_t frames);
+  // Frees every cached resource nothing has used since `time`.
+  void purgeResourcesNotUsedSince(std::chrono::steady_clock::time_point time);
 
  private:
   Device* device_ = nullptr;
