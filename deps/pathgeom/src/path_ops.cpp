@@ -807,7 +807,9 @@ class WindingSweep {
           for (size_t k = from; k < i; ++k) replaced_.push_back(static_cast<uint32_t>(k));
           sortByPlace(&replaced_);
           auto it = where_[ends[endStart[vtx]]];
-          while (it != active_.begin() && edges_[std::prev(it)->id].v == vtx) --it;
+          // Several ending edges: the slots start at the leftmost of them.
+          if (endCount > 1)
+            while (it != active_.begin() && edges_[std::prev(it)->id].v == vtx) --it;
           const auto first = it;
           int32_t before0 = edges_[it->id].before[0], before1 = edges_[it->id].before[1];
           for (uint32_t now : replaced_) {
