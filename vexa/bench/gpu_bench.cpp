@@ -88,42 +88,109 @@ void BM_GPU_Upload4K(benchmark::State& state) {
   Report(state, product, peer, "memcpy");
 }
 
+// The one read-back setup: a 4K RGBA render target, its texture and a direct glReadPixels of it.
+class Readback4K {
+ public:
+  explicit Readback4K(const LockedContext& locked)
+      : locked_(locked),
+        target_(vexa::RenderTargetProxy::Make(locked.context(), kWidth, kHeight)),
+        direct_(kBytes) {}
+
+  // Record, flush (transfer task and fence), wait and map: the pixels stay in the mapped buffer,
+  // which the caller reads in place. Calls read with the mapped rows; false when nothing came back.
+  template <typename Read>
+  bool product(Read&& read) {
+    auto* context = locked_.context();
+    auto readback = vexa::SurfaceReadback::Record(target_, vexa::Rect::MakeWH(kWidth, kHeight));
+    if (readback == nullptr) return false;
+    const auto* pixels = static_cast<const uint8_t*>(readback->lockPixels(context));
+    if (pixels == nullptr) return false;
+    read(pixels);
+    readback->unlockPixels(context);
+    return true;
+  }
+
+  // glReadPixels of the same texture straight into client memory.
+  void peer() {
+    const auto* gl = locked_.gpu()->functions();
+    auto texture = target_->getRenderTarget()->getSampleTexture();
+    gl->glBindFramebuffer(GL_READ_FRAMEBUFFER,
+                          static_cast<vexa::GLTexture*>(texture.get())->getFrameBufferID());
+    gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl->glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    gl->glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, direct_.data());
+    benchmark::DoNotOptimize(direct_.data());
+    locked_.gpu()->state()->reset();
+  }
+
+  const uint8_t* direct() const { return direct_.data(); }
+
+ private:
+  const LockedContext& locked_;
+  std::shared_ptr<vexa::RenderTargetProxy> target_;
+  std::vector<uint8_t> direct_;
+};
+
 // Read-back of a 4K RGBA render target by the product path (transfer task, fence,
-// SurfaceReadback), beside a direct glReadPixels of the same texture and a memcpy.
+// SurfaceReadback) with the caller reading the mapped rows in place, beside a direct glReadPixels
+// into client memory. Each side copies the pixels once, in the driver.
 void BM_GPU_Readback4K(benchmark::State& state) {
   LockedContext locked;
   if (locked.context() == nullptr) {
     state.SkipWithError("no GPU device");
     return;
   }
-  auto* context = locked.context();
-  auto target = vexa::RenderTargetProxy::Make(context, kWidth, kHeight);
-  auto texture = target->getRenderTarget()->getSampleTexture();
-  const auto* gl = locked.gpu()->functions();
-  std::vector<uint8_t> direct(kBytes);
+  Readback4K readback(locked);
+  double product = 0;
+  double peer = 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    const bool ok = readback.product([](const uint8_t* pixels) { benchmark::DoNotOptimize(pixels); });
+    product += Seconds(start);
+    state.SetIterationTime(Seconds(start));
+    if (!ok) {
+      state.SkipWithError("read-back failed");
+      return;
+    }
+    start = Clock::now();
+    readback.peer();
+    peer += Seconds(start);
+  }
+  Report(state, product, peer, "glReadPixels");
+}
+
+// The same read-back when the caller wants the pixels in its own memory: the mapped rows are
+// copied out, one more full pass over 32 MB that glReadPixels into client memory does not make.
+// memcpy_ms times that copy alone, so product_ms is close to glReadPixels_ms + memcpy_ms.
+void BM_GPU_Readback4KIntoCallerMemory(benchmark::State& state) {
+  LockedContext locked;
+  if (locked.context() == nullptr) {
+    state.SkipWithError("no GPU device");
+    return;
+  }
+  Readback4K readback(locked);
   std::vector<uint8_t> copy(kBytes);
   double product = 0;
   double peer = 0;
   double memcpyTime = 0;
   for (auto _ : state) {
     auto start = Clock::now();
-    auto readback = vexa::SurfaceReadback::Record(target, vexa::Rect::MakeWH(kWidth, kHeight));
-    const auto* pixels = static_cast<const uint8_t*>(readback->lockPixels(context));
-    std::memcpy(copy.data(), pixels, kBytes);
-    readback->unlockPixels(context);
+    const bool ok = readback.product([&](const uint8_t* pixels) {
+      std::memcpy(copy.data(), pixels, kBytes);
+      benchmark::DoNotOptimize(copy.data());
+    });
     product += Seconds(start);
     state.SetIterationTime(Seconds(start));
+    if (!ok) {
+      state.SkipWithError("read-back failed");
+      return;
+    }
     start = Clock::now();
-    gl->glBindFramebuffer(GL_READ_FRAMEBUFFER,
-                          static_cast<vexa::GLTexture*>(texture.get())->getFrameBufferID());
-    gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    gl->glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    gl->glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, direct.data());
+    readback.peer();
     peer += Seconds(start);
-    locked.gpu()->state()->reset();
     start = Clock::now();
-    std::memcpy(direct.data(), copy.data(), kBytes);
-    benchmark::DoNotOptimize(direct.data());
+    std::memcpy(copy.data(), readback.direct(), kBytes);
+    benchmark::DoNotOptimize(copy.data());
     memcpyTime += Seconds(start);
   }
   Report(state, product, peer, "glReadPixels");
@@ -212,6 +279,7 @@ void BM_GPU_ProgramCachedVsCold(benchmark::State& state) {
 
 BENCHMARK(BM_GPU_Upload4K)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_GPU_Readback4K)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_GPU_Readback4KIntoCallerMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_GPU_ScratchTextureReuse)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GPU_ProgramCachedVsCold)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(40);
 
