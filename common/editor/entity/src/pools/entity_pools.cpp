@@ -45,12 +45,6 @@ void insertFirst(Map& map, uint32_t field, Fn&& fn) {
 }  // namespace
 
 EntityPools::EntityPools() {
-  // The pool locks are never nested (sub-values are interned before their owner's pool is
-  // entered), so the lock-order graph that abseil keeps in debug builds of its library would only
-  // cost time on every acquire of every pool.
-  static const bool kNoCycleCheck =
-      (absl::SetMutexDeadlockDetectionMode(absl::OnDeadlockCycle::kIgnore), true);
-  (void)kNoCycleCheck;
   _arrayPool.addEmptyArray();
   init();
 }
