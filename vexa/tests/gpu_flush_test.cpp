@@ -8,6 +8,7 @@
 #include "vexa/src/gpu/context.h"
 #include "vexa/src/gpu/drawing_buffer.h"
 #include "vexa/src/gpu/drawing_manager.h"
+#include "vexa/src/gpu/opengl/gl_buffer.h"
 #include "vexa/src/gpu/opengl/gl_texture.h"
 #include "vexa/src/gpu/proxy_provider.h"
 #include "vexa/src/gpu/render_target.h"
@@ -241,6 +242,31 @@ TEST(SurfaceReadbackTest, StatesFlipsAndMisuse) {
             "SurfaceReadback::lockPixels() Context mismatch!\n"
             "SurfaceReadback::unlockPixels() Context mismatch!\n"
             "SurfaceReadback::getGPUBuffer() Context mismatch!\n");
+}
+
+// Without flipping, the locked pixels are the mapped transfer buffer itself: no CPU copy between
+// the driver's read and the caller.
+TEST(SurfaceReadbackTest, UnflippedLockIsTheMappedBuffer) {
+  ScopedTestContext scope;
+  ASSERT_NE(scope.context(), nullptr);
+  auto* context = scope.context();
+  auto target = RenderTargetProxy::Make(context, 16, 8);
+  RecordTriangles(context, target, {0, 0, 16, 0, 0, 8}, {0, 1, 0, 1});
+  auto readback = SurfaceReadback::Record(target, Rect::MakeWH(16, 8));
+  ASSERT_NE(readback, nullptr);
+  const auto* pixels = static_cast<const uint8_t*>(readback->lockPixels(context));
+  ASSERT_NE(pixels, nullptr);
+  auto buffer = std::static_pointer_cast<GLBuffer>(readback->getGPUBuffer(context));
+  ASSERT_NE(buffer, nullptr);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer->bufferID());
+  void* mapped = nullptr;
+  glGetBufferPointerv(GL_PIXEL_PACK_BUFFER, GL_BUFFER_MAP_POINTER, &mapped);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  EXPECT_EQ(static_cast<const void*>(pixels), mapped);
+  const auto direct = ReadPixelsDirect(scope, target->getRenderTarget()->getSampleTexture().get());
+  ASSERT_EQ(direct.size(), readback->info().rowBytes() * 8);
+  EXPECT_EQ(std::memcmp(pixels, direct.data(), direct.size()), 0);
+  readback->unlockPixels(context);
 }
 
 TEST(RenderTaskTest, CopiesAndMipmapsRunInOrder) {
