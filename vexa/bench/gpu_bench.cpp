@@ -132,52 +132,27 @@ class Readback4K {
 };
 
 // Read-back of a 4K RGBA render target by the product path (transfer task, fence,
-// SurfaceReadback) with the caller reading the mapped rows in place, beside a direct glReadPixels
-// into client memory. Each side copies the pixels once, in the driver.
-void BM_GPU_Readback4K(benchmark::State& state) {
+// SurfaceReadback) beside a direct glReadPixels into client memory. With intoCallerMemory the
+// mapped rows are then copied into the caller's memory: one more full pass over 32 MB that
+// glReadPixels into client memory does not make; memcpy_ms times that copy alone, so product_ms
+// is close to glReadPixels_ms + memcpy_ms. Without it the caller reads the mapped rows in place
+// and each side copies the pixels once, in the driver.
+void RunReadback4K(benchmark::State& state, bool intoCallerMemory) {
   LockedContext locked;
   if (locked.context() == nullptr) {
     state.SkipWithError("no GPU device");
     return;
   }
   Readback4K readback(locked);
-  double product = 0;
-  double peer = 0;
-  for (auto _ : state) {
-    auto start = Clock::now();
-    const bool ok = readback.product([](const uint8_t* pixels) { benchmark::DoNotOptimize(pixels); });
-    product += Seconds(start);
-    state.SetIterationTime(Seconds(start));
-    if (!ok) {
-      state.SkipWithError("read-back failed");
-      return;
-    }
-    start = Clock::now();
-    readback.peer();
-    peer += Seconds(start);
-  }
-  Report(state, product, peer, "glReadPixels");
-}
-
-// The same read-back when the caller wants the pixels in its own memory: the mapped rows are
-// copied out, one more full pass over 32 MB that glReadPixels into client memory does not make.
-// memcpy_ms times that copy alone, so product_ms is close to glReadPixels_ms + memcpy_ms.
-void BM_GPU_Readback4KIntoCallerMemory(benchmark::State& state) {
-  LockedContext locked;
-  if (locked.context() == nullptr) {
-    state.SkipWithError("no GPU device");
-    return;
-  }
-  Readback4K readback(locked);
-  std::vector<uint8_t> copy(kBytes);
+  std::vector<uint8_t> copy(intoCallerMemory ? kBytes : 0);
   double product = 0;
   double peer = 0;
   double memcpyTime = 0;
   for (auto _ : state) {
     auto start = Clock::now();
     const bool ok = readback.product([&](const uint8_t* pixels) {
-      std::memcpy(copy.data(), pixels, kBytes);
-      benchmark::DoNotOptimize(copy.data());
+      if (intoCallerMemory) std::memcpy(copy.data(), pixels, kBytes);
+      benchmark::DoNotOptimize(intoCallerMemory ? copy.data() : pixels);
     });
     product += Seconds(start);
     state.SetIterationTime(Seconds(start));
@@ -188,13 +163,25 @@ void BM_GPU_Readback4KIntoCallerMemory(benchmark::State& state) {
     start = Clock::now();
     readback.peer();
     peer += Seconds(start);
-    start = Clock::now();
-    std::memcpy(copy.data(), readback.direct(), kBytes);
-    benchmark::DoNotOptimize(copy.data());
-    memcpyTime += Seconds(start);
+    if (intoCallerMemory) {
+      start = Clock::now();
+      std::memcpy(copy.data(), readback.direct(), kBytes);
+      benchmark::DoNotOptimize(copy.data());
+      memcpyTime += Seconds(start);
+    }
   }
   Report(state, product, peer, "glReadPixels");
-  state.counters["memcpy_ms"] = memcpyTime / static_cast<double>(state.iterations()) * 1000;
+  if (intoCallerMemory) {
+    state.counters["memcpy_ms"] = memcpyTime / static_cast<double>(state.iterations()) * 1000;
+  }
+}
+
+void BM_GPU_Readback4K(benchmark::State& state) {
+  RunReadback4K(state, false);
+}
+
+void BM_GPU_Readback4KIntoCallerMemory(benchmark::State& state) {
+  RunReadback4K(state, true);
 }
 
 // A 256 x 256 scratch texture taken again from the cache, beside a new GPU texture each time.
