@@ -13,7 +13,9 @@
 namespace vexa {
 
 class Context;
+class GPUBufferProxy;
 class Program;
+struct RectStrokeStyle;
 
 // The uniform buffers one submission fills, recycled once the GPU has finished it.
 struct UniformFrameSlot {
@@ -40,6 +42,10 @@ class GlobalCache {
   void addProgram(const BytesKey& programKey, std::shared_ptr<Program> program);
   size_t programCount() const { return programMap_.size(); }
 
+  // The shared index pattern of rectangle batches: filled or stroked (miter, round or bevel
+  // join), with or without anti-aliasing; null for another join or when it cannot be made.
+  std::shared_ptr<GPUBufferProxy> getRectIndexBuffer(bool antialias, const RectStrokeStyle* strokeStyle);
+
   // A uniform buffer and, in outOffset, where requestSize bytes may be written; null on failure.
   std::shared_ptr<GPUBuffer> findOrCreateUniformBuffer(size_t requestSize, size_t* outOffset);
   // Closes the current frame slot for the submission being prepared and takes a free one.
@@ -56,6 +62,7 @@ class GlobalCache {
   std::vector<std::unique_ptr<UniformFrameSlot>> uniformFrames_;
   UniformFrameSlot* currentFrame_ = nullptr;
   RecentMaxTracker bufferCountHistory_{kBufferCountHistory};
+  std::shared_ptr<GPUBufferProxy> indexBuffers_[14];
 };
 
 }  // namespace vexa

@@ -1,0 +1,96 @@
+#include "vexa/src/gpu/draw_op.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "vexa/src/core/print_error.h"
+#include "vexa/src/gpu/command_encoder.h"
+#include "vexa/src/gpu/geometry_processor.h"
+#include "vexa/src/gpu/program.h"
+#include "vexa/src/gpu/program_info.h"
+#include "vexa/src/gpu/render_target.h"
+
+namespace vexa {
+
+DrawOp::~DrawOp() {
+  xferProcessor_.reset();
+  coverages_.clear();
+  colors_.clear();
+}
+
+void DrawOp::addColorFP(FragmentProcessor* processor) {
+  if (processor != nullptr) colors_.emplace_back(processor);
+}
+
+void DrawOp::addCoverageFP(FragmentProcessor* processor) {
+  if (processor != nullptr) coverages_.emplace_back(processor);
+}
+
+bool StandardDrawOp::execute(RenderPass* renderPass, RenderTarget* renderTarget) {
+  if (!readyToDraw(renderPass, renderTarget)) return false;
+  if (!bindStandardPipeline(renderPass, renderTarget)) return false;
+  return onDraw(renderPass, renderTarget);
+}
+
+bool StandardDrawOp::bindStandardPipeline(RenderPass* renderPass, RenderTarget* renderTarget) {
+  PlacementPtr<GeometryProcessor> geometryProcessor(onMakeGeometryProcessor(renderTarget));
+  if (geometryProcessor == nullptr) return false;
+  std::vector<const FragmentProcessor*> processors;
+  processors.reserve(colors_.size() + coverages_.size());
+  for (const auto& processor : colors_) processors.push_back(processor.get());
+  for (const auto& processor : coverages_) processors.push_back(processor.get());
+  ProgramInfo programInfo(renderTarget, geometryProcessor.get(), std::move(processors), colors_.size(),
+                          xferProcessor_.get(), blendMode_);
+  programInfo.setCullMode(cullMode_);
+  const auto& depthStencil = renderPass->descriptor().depthStencilAttachment;
+  if (depthStencil.texture != nullptr && depthStencil.texture->format() != PixelFormat::Unknown) {
+    programInfo.setDepthStencil(DepthStencilDescriptor{});
+    programInfo.setDepthStencilFormat(depthStencil.texture->format());
+  }
+  onAdjustProgramInfo(&programInfo);
+  auto program = programInfo.getProgram();
+  if (program == nullptr) {
+    PrintError("StandardDrawOp::bindStandardPipeline() Failed to get the program!");
+    return false;
+  }
+  renderPass->setPipeline(program->getPipeline());
+  // No uniform buffer for the draw: skip it rather than draw with unset uniforms.
+  if (!programInfo.setUniformsAndSamplers(renderPass, program.get())) return false;
+  bindScissor(renderPass, renderTarget);
+  return true;
+}
+
+namespace {
+
+int SaturateToInt(float value) {
+  if (std::isnan(value)) return 0;
+  if (value >= static_cast<float>(INT_MAX)) return INT_MAX;
+  if (value <= static_cast<float>(INT_MIN)) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+}  // namespace
+
+void StandardDrawOp::bindScissor(RenderPass* renderPass, RenderTarget* renderTarget) const {
+  const int width = renderTarget->width();
+  const int height = renderTarget->height();
+  if (scissorRect_.isEmpty()) {
+    renderPass->setScissorRect(0, 0, width, height);
+    return;
+  }
+  Rect rect = scissorRect_;
+  if (renderTarget->origin() == ImageOrigin::BottomLeft) {
+    const float top = static_cast<float>(height) - rect.bottom;
+    const float bottom = static_cast<float>(height) - rect.top;
+    rect.top = std::min(top, bottom);
+    rect.bottom = std::max(top, bottom);
+  }
+  const int x = std::max(SaturateToInt(std::floor(rect.left)), 0);
+  const int y = std::max(SaturateToInt(std::floor(rect.top)), 0);
+  const int right = std::min(width, SaturateToInt(std::ceil(rect.right)));
+  const int bottom = std::min(height, SaturateToInt(std::ceil(rect.bottom)));
+  renderPass->setScissorRect(x, y, std::max(right - x, 0), std::max(bottom - y, 0));
+}
+
+}  // namespace vexa
