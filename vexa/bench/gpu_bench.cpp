@@ -1,4 +1,5 @@
 #include <benchmark/benchmark.h>
+#include <cairo.h>
 
 #include <chrono>
 #include <cstring>
@@ -9,11 +10,16 @@
 #include "vexa/src/gpu/const_color_processor.h"
 #include "vexa/src/gpu/context.h"
 #include "vexa/src/gpu/default_geometry_processor.h"
+#include "vexa/src/gpu/drawing_buffer.h"
+#include "vexa/src/gpu/drawing_manager.h"
 #include "vexa/src/gpu/opengl/gl_device.h"
 #include "vexa/src/gpu/opengl/gl_gpu.h"
 #include "vexa/src/gpu/opengl/gl_texture.h"
+#include "vexa/src/gpu/ops_render_task.h"
 #include "vexa/src/gpu/program_builder.h"
 #include "vexa/src/gpu/program_info.h"
+#include "vexa/src/gpu/proxy_provider.h"
+#include "vexa/src/gpu/rect_batch_draw_op.h"
 #include "vexa/src/gpu/rect_effect.h"
 #include "vexa/src/gpu/render_target.h"
 #include "vexa/src/gpu/render_target_proxy.h"
@@ -264,10 +270,109 @@ void BM_GPU_ProgramCachedVsCold(benchmark::State& state) {
   }
 }
 
+// Rectangles of mixed colours on a 1024 x 1024 target, every fourth one stroked: filled ones in
+// one batch op, stroked ones in another, flushed and finished; beside cairo filling and stroking
+// the same rectangles into an image of the same size.
+struct BenchRect {
+  vexa::Rect rect;
+  vexa::Color color;
+  bool stroked;
+};
+
+std::vector<BenchRect> MakeBenchRects(int count) {
+  std::vector<BenchRect> rects;
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+  };
+  for (int i = 0; i < count; ++i) {
+    const float x = next() * 960;
+    const float y = next() * 960;
+    rects.push_back({vexa::Rect::MakeXYWH(x, y, 8 + next() * 56, 8 + next() * 56),
+                     {next(), next(), next(), 0.5f + 0.5f * next()},
+                     i % 4 == 0});
+  }
+  return rects;
+}
+
+void RecordBenchRects(vexa::Context* context, const std::shared_ptr<vexa::RenderTargetProxy>& target,
+                      const std::vector<BenchRect>& rects, vexa::Stroke* stroke) {
+  auto* allocator = context->drawingManager()->getDrawingBuffer()->drawingAllocator();
+  std::vector<vexa::RectRecord*> fills;
+  std::vector<vexa::RectRecord*> strokes;
+  std::vector<vexa::Stroke*> strokeStyles;
+  for (const auto& rect : rects) {
+    auto* record = new (allocator->allocate(sizeof(vexa::RectRecord)))
+        vexa::RectRecord{rect.rect, vexa::Matrix::I(), rect.color};
+    (rect.stroked ? strokes : fills).push_back(record);
+    if (rect.stroked) strokeStyles.push_back(stroke);
+  }
+  std::vector<vexa::PlacementPtr<vexa::DrawOp>> ops;
+  for (auto* list : {&fills, &strokes}) {
+    std::vector<vexa::Rect*> none;
+    std::vector<vexa::Rect*> noSubsets;
+    auto* generator = vexa::RectsVertexGenerator::MakeFrom(
+        allocator, list, &none, &noSubsets, vexa::AAType::Coverage, false, vexa::RectSubsetMode::None,
+        list == &strokes ? &strokeStyles : nullptr, nullptr);
+    ops.emplace_back(vexa::RectBatchDrawOp::Make(context, generator, 0).release());
+  }
+  vexa::OpsRenderTask::Add(context, target, std::move(ops), vexa::Color::Transparent());
+}
+
+void BM_GPU_RectBatch(benchmark::State& state) {
+  LockedContext locked;
+  if (locked.context() == nullptr) {
+    state.SkipWithError("no GPU device");
+    return;
+  }
+  auto* context = locked.context();
+  constexpr int kSize = 1024;
+  auto target =
+      context->proxyProvider()->createRenderTargetProxy({}, kSize, kSize, vexa::PixelFormat::RGBA_8888);
+  const auto rects = MakeBenchRects(static_cast<int>(state.range(0)));
+  vexa::Stroke stroke(3, vexa::LineCap::Butt, vexa::LineJoin::Miter);
+  auto* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSize, kSize);
+  auto* cr = cairo_create(surface);
+  double product = 0;
+  double peer = 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    RecordBenchRects(context, target, rects, &stroke);
+    context->flushAndSubmit(true);
+    const double elapsed = Seconds(start);
+    product += elapsed;
+    state.SetIterationTime(elapsed);
+    start = Clock::now();
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_set_line_width(cr, 3);
+    for (const auto& rect : rects) {
+      cairo_set_source_rgba(cr, rect.color.red, rect.color.green, rect.color.blue, rect.color.alpha);
+      cairo_rectangle(cr, rect.rect.left, rect.rect.top, rect.rect.width(), rect.rect.height());
+      if (rect.stroked) {
+        cairo_stroke(cr);
+      } else {
+        cairo_fill(cr);
+      }
+    }
+    cairo_surface_flush(surface);
+    peer += Seconds(start);
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["product_ms"] = product / n * 1000;
+  state.counters["cairo_ms"] = peer / n * 1000;
+  state.counters["ratio_to_cairo"] = peer > 0 ? product / peer : 0;
+}
+
 BENCHMARK(BM_GPU_Upload4K)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_GPU_Readback4K)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_GPU_Readback4KIntoCallerMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_GPU_ScratchTextureReuse)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GPU_ProgramCachedVsCold)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(40);
+BENCHMARK(BM_GPU_RectBatch)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
