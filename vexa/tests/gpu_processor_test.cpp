@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,10 +48,10 @@ void CairoRRect(cairo_t* cr, const RRect& rrect) {
   struct Corner {
     double x, y, signX, signY, startAngle;
   };
-  const Corner corners[4] = {{r.left, r.top, 1, 1, M_PI},
-                             {r.right, r.top, -1, 1, 1.5 * M_PI},
+  const Corner corners[4] = {{r.left, r.top, 1, 1, std::numbers::pi},
+                             {r.right, r.top, -1, 1, 1.5 * std::numbers::pi},
                              {r.right, r.bottom, -1, -1, 0},
-                             {r.left, r.bottom, 1, -1, 0.5 * M_PI}};
+                             {r.left, r.bottom, 1, -1, 0.5 * std::numbers::pi}};
   for (int i = 0; i < 4; ++i) {
     const auto& c = corners[i];
     const auto radius = rrect.radii[i];
@@ -61,7 +62,7 @@ void CairoRRect(cairo_t* cr, const RRect& rrect) {
     cairo_save(cr);
     cairo_translate(cr, c.x + c.signX * radius.x, c.y + c.signY * radius.y);
     cairo_scale(cr, radius.x, radius.y);
-    cairo_arc(cr, 0, 0, 1, c.startAngle, c.startAngle + 0.5 * M_PI);
+    cairo_arc(cr, 0, 0, 1, c.startAngle, c.startAngle + 0.5 * std::numbers::pi);
     cairo_restore(cr);
   }
   cairo_close_path(cr);

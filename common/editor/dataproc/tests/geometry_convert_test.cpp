@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 #include "vexa/src/core/color_space.h"
@@ -96,7 +97,7 @@ TEST(GeometryConvertTest, RectsMatricesAndQuads) {
   const vexa::Matrix flippedSingular = flip_vertical_in(singular);
   EXPECT_EQ(flippedSingular.getScaleY(), -2);
   EXPECT_EQ(flip_horizontal_in(vexa::Matrix::MakeTrans(5, 0)).mapXY(6, 0).x, 4);
-  EXPECT_NEAR(radians_to_degrees(float(M_PI)), 180, 1e-4);
+  EXPECT_NEAR(radians_to_degrees(float(std::numbers::pi)), 180, 1e-4);
 
   vexa::Matrix3D planar;
   planar.setRowColumn(0, 2, 0.0002f);
