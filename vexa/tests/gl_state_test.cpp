@@ -70,6 +70,11 @@ class GLStateTest : public ::testing::Test {
     gCalls.clear();
   }
 
+  // The tests change GL state behind the shared GPU's own cache: make it send everything again.
+  void TearDown() override {
+    if (scope_.context() != nullptr) scope_.gpu()->state()->reset();
+  }
+
   std::shared_ptr<GLTexture> makeTexture() {
     auto texture = scope_.gpu()->createTexture(TextureDescriptor(4, 4, PixelFormat::RGBA_8888));
     return std::static_pointer_cast<GLTexture>(texture);
