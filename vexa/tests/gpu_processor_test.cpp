@@ -35,13 +35,6 @@
 namespace vexa {
 namespace {
 
-void SetCairoMatrix(cairo_t* cr, const Matrix& m) {
-  cairo_matrix_t matrix;
-  cairo_matrix_init(&matrix, m.getScaleX(), m.getSkewY(), m.getSkewX(), m.getScaleY(), m.getTranslateX(),
-                    m.getTranslateY());
-  cairo_transform(cr, &matrix);
-}
-
 // The outline of a rounded rectangle with elliptical corners.
 void CairoRRect(cairo_t* cr, const RRect& rrect) {
   const auto& r = rrect.rect;

@@ -73,6 +73,13 @@ void StorePixels(cairo_surface_t* surface, const std::vector<uint8_t>& rgba, int
 
 }  // namespace
 
+void SetCairoMatrix(cairo_t* cr, const Matrix& m) {
+  cairo_matrix_t matrix;
+  cairo_matrix_init(&matrix, m.getScaleX(), m.getSkewY(), m.getSkewX(), m.getScaleY(), m.getTranslateX(),
+                    m.getTranslateY());
+  cairo_transform(cr, &matrix);
+}
+
 cairo_surface_t* CairoImage(const std::vector<uint8_t>& rgba, int width, int height) {
   auto* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   StorePixels(image, rgba, width, height);

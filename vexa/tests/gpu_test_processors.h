@@ -125,6 +125,9 @@ class FixedTextureProxy final : public TextureProxy {
   std::shared_ptr<TextureView> view_;
 };
 
+// Appends the matrix to cairo's current transformation.
+void SetCairoMatrix(cairo_t* cr, const Matrix& matrix);
+
 // A new cairo image of premultiplied RGBA rows (top row first).
 cairo_surface_t* CairoImage(const std::vector<uint8_t>& rgba, int width, int height);
 // Writes premultiplied RGBA rows over the top-left of the cairo target as they are.

@@ -86,13 +86,6 @@ void RecordBatch(Context* context, const std::shared_ptr<RenderTargetProxy>& tar
   OpsRenderTask::Add(context, target, std::move(ops), Color::Transparent());
 }
 
-void SetCairoMatrix(cairo_t* cr, const Matrix& m) {
-  cairo_matrix_t matrix;
-  cairo_matrix_init(&matrix, m.getScaleX(), m.getSkewY(), m.getSkewX(), m.getScaleY(), m.getTranslateX(),
-                    m.getTranslateY());
-  cairo_transform(cr, &matrix);
-}
-
 void DrawCairoBatch(cairo_t* cr, const BatchSpec& spec) {
   for (const auto& rect : spec.rects) {
     cairo_save(cr);

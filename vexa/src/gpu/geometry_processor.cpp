@@ -71,6 +71,27 @@ void GeometryProcessor::emitTransforms(EmitArgs& args, VertexShaderBuilder* vert
   }
 }
 
+void GeometryProcessor::emitCoverage(EmitArgs& args, const Attribute& coverage) const {
+  if (coverage.name.empty()) {
+    args.fragBuilder->codeAppendf("%s = vec4(1.0);", args.outputCoverage.c_str());
+    return;
+  }
+  auto varying = args.varyingHandler->addVarying("Coverage", SLType::Float);
+  args.vertBuilder->codeAppendf("%s = %s;", varying.name.c_str(), coverage.name.c_str());
+  args.fragBuilder->codeAppendf("%s = vec4(%s);", args.outputCoverage.c_str(), varying.name.c_str());
+}
+
+void GeometryProcessor::emitColor(EmitArgs& args, bool hasCommonColor, const Attribute& color) const {
+  if (hasCommonColor) {
+    auto uniform = args.uniformHandler->addUniform("Color", UniformFormat::Float4, ShaderStage::Fragment);
+    args.fragBuilder->codeAppendf("%s = %s;", args.outputColor.c_str(), uniform.c_str());
+    return;
+  }
+  auto varying = args.varyingHandler->addVarying("Color", SLType::Float4);
+  args.vertBuilder->codeAppendf("%s = %s;", varying.name.c_str(), color.name.c_str());
+  args.fragBuilder->codeAppendf("%s = %s;", args.outputColor.c_str(), varying.name.c_str());
+}
+
 void GeometryProcessor::setTransformDataHelper(const Matrix& uvMatrix, UniformData* vertexUniformData,
                                                FPCoordTransformIter* transformIter) const {
   int index = 0;

@@ -97,6 +97,12 @@ class GeometryProcessor : public Processor {
                       UniformHandler* uniformHandler, const ShaderVar& localCoords) const;
   void setTransformDataHelper(const Matrix& uvMatrix, UniformData* vertexUniformData,
                               FPCoordTransformIter* transformIter) const;
+  // The output coverage from a per-vertex coverage attribute, or full coverage when the
+  // attribute is unset.
+  void emitCoverage(EmitArgs& args, const Attribute& coverage) const;
+  // The output colour from the "Color" uniform when the draw has one colour, or from a
+  // per-vertex colour attribute.
+  void emitColor(EmitArgs& args, bool hasCommonColor, const Attribute& color) const;
 
   size_t textureSamplerCount_ = 0;
 

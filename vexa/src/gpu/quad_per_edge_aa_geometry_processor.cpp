@@ -46,27 +46,13 @@ void QuadPerEdgeAAGeometryProcessor::onComputeProcessorKey(BytesKey* key) const 
 
 void QuadPerEdgeAAGeometryProcessor::emitCode(EmitArgs& args) const {
   auto* vertBuilder = args.vertBuilder;
-  auto* fragBuilder = args.fragBuilder;
   auto* varyingHandler = args.varyingHandler;
   varyingHandler->emitAttributes(*this);
   const auto& source = uvCoord_.name.empty() ? position_ : uvCoord_;
   emitTransforms(args, vertBuilder, varyingHandler, args.uniformHandler,
                  ShaderVar(source.name, SLType::Float2));
-  if (aaType_ == AAType::Coverage) {
-    auto coverage = varyingHandler->addVarying("Coverage", SLType::Float);
-    vertBuilder->codeAppendf("%s = %s;", coverage.name.c_str(), coverage_.name.c_str());
-    fragBuilder->codeAppendf("%s = vec4(%s);", args.outputCoverage.c_str(), coverage.name.c_str());
-  } else {
-    fragBuilder->codeAppendf("%s = vec4(1.0);", args.outputCoverage.c_str());
-  }
-  if (commonColor_) {
-    auto color = args.uniformHandler->addUniform("Color", UniformFormat::Float4, ShaderStage::Fragment);
-    fragBuilder->codeAppendf("%s = %s;", args.outputColor.c_str(), color.c_str());
-  } else {
-    auto color = varyingHandler->addVarying("Color", SLType::Float4);
-    vertBuilder->codeAppendf("%s = %s;", color.name.c_str(), color_.name.c_str());
-    fragBuilder->codeAppendf("%s = %s;", args.outputColor.c_str(), color.name.c_str());
-  }
+  emitCoverage(args, coverage_);
+  emitColor(args, commonColor_.has_value(), color_);
   vertBuilder->emitNormalizedPosition(position_.name);
 }
 

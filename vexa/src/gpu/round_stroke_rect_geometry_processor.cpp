@@ -49,26 +49,15 @@ void RoundStrokeRectGeometryProcessor::emitCode(EmitArgs& args) const {
   emitTransforms(args, vertBuilder, varyingHandler, args.uniformHandler,
                  ShaderVar(source.name, SLType::Float2));
   const bool coverageAA = aaType_ == AAType::Coverage;
+  emitCoverage(args, coverage_);
   Varying radii;
   if (coverageAA) {
-    auto coverage = varyingHandler->addVarying("Coverage", SLType::Float);
-    vertBuilder->codeAppendf("%s = %s;", coverage.name.c_str(), coverage_.name.c_str());
-    fragBuilder->codeAppendf("%s = vec4(%s);", args.outputCoverage.c_str(), coverage.name.c_str());
     radii = varyingHandler->addVarying("EllipseRadii", SLType::Float2);
     vertBuilder->codeAppendf("%s = %s;", radii.name.c_str(), ellipseRadii_.name.c_str());
-  } else {
-    fragBuilder->codeAppendf("%s = vec4(1.0);", args.outputCoverage.c_str());
   }
   auto offsets = varyingHandler->addVarying("EllipseOffsets", SLType::Float2);
   vertBuilder->codeAppendf("%s = %s;", offsets.name.c_str(), ellipseOffset_.name.c_str());
-  if (commonColor_) {
-    auto color = args.uniformHandler->addUniform("Color", UniformFormat::Float4, ShaderStage::Fragment);
-    fragBuilder->codeAppendf("%s = %s;", args.outputColor.c_str(), color.c_str());
-  } else {
-    auto color = varyingHandler->addVarying("Color", SLType::Float4);
-    vertBuilder->codeAppendf("%s = %s;", color.name.c_str(), color_.name.c_str());
-    fragBuilder->codeAppendf("%s = %s;", args.outputColor.c_str(), color.name.c_str());
-  }
+  emitColor(args, commonColor_.has_value(), color_);
   fragBuilder->codeAppendf("highp vec2 offset = %s;", offsets.name.c_str());
   if (coverageAA) {
     fragBuilder->codeAppend("highp float test = dot(offset, offset) - 1.0;");
