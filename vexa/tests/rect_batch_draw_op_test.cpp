@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "vexa/src/core/block_allocator.h"
+#include "vexa/src/core/color_space.h"
 #include "vexa/src/gpu/context.h"
 #include "vexa/src/gpu/drawing_buffer.h"
 #include "vexa/src/gpu/drawing_manager.h"
@@ -19,6 +20,8 @@
 #include "vexa/src/gpu/rects_vertex_generator.h"
 #include "vexa/src/gpu/render_target.h"
 #include "vexa/src/gpu/round_stroke_rect_geometry_processor.h"
+#include "vexa/src/gpu/texture_effect.h"
+#include "vexa/src/gpu/texture_view.h"
 #include "vexa/tests/gpu_test_harness.h"
 #include "vexa/tests/gpu_test_processors.h"
 
@@ -76,9 +79,10 @@ RectsVertexGenerator* MakeGenerator(BlockAllocator* allocator, const BatchSpec& 
 }
 
 void RecordBatch(Context* context, const std::shared_ptr<RenderTargetProxy>& target, const BatchSpec& spec,
-                 FragmentProcessor* colorProcessor = nullptr) {
+                 FragmentProcessor* colorProcessor = nullptr,
+                 RectSubsetMode subsetMode = RectSubsetMode::None, const std::vector<Rect>& subsets = {}) {
   auto* allocator = context->drawingManager()->getDrawingBuffer()->drawingAllocator();
-  auto op = RectBatchDrawOp::Make(context, MakeGenerator(allocator, spec), 0);
+  auto op = RectBatchDrawOp::Make(context, MakeGenerator(allocator, spec, subsetMode, subsets), 0);
   ASSERT_NE(op, nullptr);
   if (colorProcessor != nullptr) op->addColorFP(colorProcessor);
   std::vector<PlacementPtr<DrawOp>> ops;
@@ -238,6 +242,63 @@ TEST(RectBatchDrawOpTest, LocalCoordinatesSampleTheTexture) {
   }
 }
 
+// A 4 x 4 texture drawn over 48 x 48 pixels with its sampling clamped to the middle two columns:
+// exact subsets and subsets rounded out to whole texels clamp alike.
+TEST(RectBatchDrawOpTest, SubsetsClampTheTextureSampling) {
+  std::vector<uint8_t> pixels(4 * 4 * 4);
+  for (int i = 0; i < 16; ++i) {
+    pixels[i * 4 + 0] = static_cast<uint8_t>((i % 4) * 80);
+    pixels[i * 4 + 1] = static_cast<uint8_t>((i / 4) * 80);
+    pixels[i * 4 + 2] = static_cast<uint8_t>(200 - (i % 4) * 60);
+    pixels[i * 4 + 3] = 255;
+  }
+  // What the clamp leaves: columns 0 and 1 show column 1, columns 2 and 3 show column 2.
+  std::vector<uint8_t> expected = pixels;
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      const int source = x < 2 ? 1 : 2;
+      std::memcpy(&expected[(y * 4 + x) * 4], &pixels[(y * 4 + source) * 4], 4);
+    }
+  }
+  struct Row {
+    const char* name;
+    RectSubsetMode mode;
+    Rect subset;
+  };
+  const Row rows[] = {
+      {"exact subset", RectSubsetMode::Exact, Rect::MakeLTRB(1, 0, 3, 4)},
+      {"pixel-snapped subset", RectSubsetMode::PixelSnapped, Rect::MakeLTRB(1.3f, 0, 2.6f, 4)},
+  };
+  const TestRect rect{Rect::MakeLTRB(8, 8, 56, 56), Color::White(), Matrix::I(), Rect::MakeLTRB(0, 0, 4, 4)};
+  for (const auto& row : rows) {
+    GPUCase gpuCase;
+    gpuCase.name = row.name;
+    gpuCase.drawGPU = [&pixels, &rect, row](Context* context,
+                                            const std::shared_ptr<RenderTargetProxy>& target) {
+      auto* allocator = context->drawingManager()->getDrawingBuffer()->drawingAllocator();
+      auto texture = MakeRGBATexture(context, 4, 4, pixels);
+      auto proxy =
+          std::make_shared<FixedTextureProxy>(std::make_shared<TextureView>(texture, ImageOrigin::TopLeft));
+      TextureSamplingArgs sampling;
+      sampling.minFilterMode = sampling.magFilterMode = FilterMode::Nearest;
+      sampling.constraint = 0;
+      auto* effect = TextureEffect::Make(allocator, proxy, sampling);
+      RecordBatch(context, target, {{rect}, AAType::None}, effect, row.mode, {row.subset});
+    };
+    gpuCase.drawCairo = [&expected, &rect](cairo_t* cr) {
+      auto* image = CairoImage(expected, 4, 4);
+      cairo_rectangle(cr, rect.rect.left, rect.rect.top, rect.rect.width(), rect.rect.height());
+      cairo_translate(cr, rect.rect.left, rect.rect.top);
+      cairo_scale(cr, rect.rect.width() / 4, rect.rect.height() / 4);
+      cairo_set_source_surface(cr, image, 0, 0);
+      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+      cairo_fill(cr);
+      cairo_surface_destroy(image);
+    };
+    EXPECT_TRUE(CheckGPUCase(gpuCase)) << row.name;
+  }
+}
+
 TEST(RectBatchDrawOpTest, ClearOnlyTaskClearsTheTarget) {
   GPUCase gpuCase;
   gpuCase.name = "clear only";
@@ -310,6 +371,40 @@ TEST(RectsVertexGeneratorTest, ColoursAlphaOnlyDifferenceAndSingleRecords) {
   PlacementPtr<RectsVertexGenerator> pair(MakeGenerator(&allocator, two));
   EXPECT_TRUE(pair->hasColor());
   EXPECT_EQ(RectsVertexGenerator::MakeFrom(&allocator, Rect::MakeLTRB(5, 0, 5, 10), AAType::None), nullptr);
+}
+
+// Per-vertex colours are premultiplied and converted into the destination colour space, here
+// linear sRGB, before packing; the op's common colour goes the same way.
+TEST(RectsVertexGeneratorTest, ColoursAreConvertedIntoTheDestinationSpace) {
+  BlockAllocator allocator(4096);
+  const Color first = {0.5f, 0.2f, 1, 1};
+  const Color second = {0.8f, 0.6f, 0.1f, 1};
+  std::vector<RectRecord*> records = {
+      Place(&allocator, RectRecord{Rect::MakeLTRB(0, 0, 4, 4), Matrix::I(), first}),
+      Place(&allocator, RectRecord{Rect::MakeLTRB(0, 0, 4, 4), Matrix::I(), second})};
+  std::vector<Rect*> none;
+  std::vector<Rect*> noSubsets;
+  PlacementPtr<RectsVertexGenerator> generator(
+      RectsVertexGenerator::MakeFrom(&allocator, &records, &none, &noSubsets, AAType::None, false,
+                                     RectSubsetMode::None, nullptr, ColorSpace::MakeSRGBLinear()));
+  ASSERT_TRUE(generator->hasColor());
+  auto v = WriteAll(*generator);
+  auto linear = [](float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); };
+  const Color* colors[] = {&first, &second};
+  for (int record = 0; record < 2; ++record) {
+    uint32_t packed = 0;
+    std::memcpy(&packed, &v[(record * 4) * 3 + 2], 4);
+    const float channels[] = {colors[record]->red, colors[record]->green, colors[record]->blue};
+    for (int channel = 0; channel < 3; ++channel) {
+      const int expected = static_cast<int>(linear(channels[channel]) * 255);
+      EXPECT_NEAR(static_cast<int>((packed >> (8 * channel)) & 0xFF), expected, 1) << record << channel;
+    }
+    EXPECT_EQ(packed >> 24, 255u);
+  }
+  const Color common = PremultiplyAndConvert({0.5f, 0.2f, 1, 0.5f}, ColorSpace::MakeSRGBLinear());
+  EXPECT_NEAR(common.red, linear(0.5f) * 0.5f, 1e-3);
+  EXPECT_NEAR(common.alpha, 0.5f, 1e-6);
+  EXPECT_EQ(PremultiplyAndConvert({0.5f, 0.2f, 1, 0.5f}, nullptr).red, 0.25f);
 }
 
 TEST(RectsVertexGeneratorTest, ThinCoverageFillAndPixelSnappedSubset) {
