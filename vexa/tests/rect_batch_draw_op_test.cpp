@@ -192,6 +192,30 @@ TEST(RectBatchDrawOpTest, MultisampledFillsAndStrokesMatchCairo) {
   for (const auto& gpuCase : cases) EXPECT_TRUE(CheckGPUCase(gpuCase)) << gpuCase.name;
 }
 
+// Without anti-aliasing a round-joined stroke covers exactly the pixels whose centres it holds,
+// as cairo's aliased rendering does; no edge passes through a pixel centre here.
+TEST(RectBatchDrawOpTest, AliasedRoundStrokesMatchAliasedCairo) {
+  ScopedTestContext scope;
+  ASSERT_NE(scope.context(), nullptr);
+  const BatchSpec specs[] = {
+      {{{Rect::MakeLTRB(12.6f, 14.6f, 51.4f, 47.4f), kBlue}},
+       AAType::None,
+       Stroke(8, LineCap::Butt, LineJoin::Round)},
+      {{{Rect::MakeLTRB(24.6f, 24.6f, 40.3f, 36.3f), kTranslucentRed}},
+       AAType::None,
+       Stroke(23, LineCap::Butt, LineJoin::Round)},
+  };
+  for (const auto& spec : specs) {
+    const auto gpuCase = BatchCase("aliased round", spec);
+    const auto gpu = RenderGPUCase(scope, gpuCase);
+    const auto cairo = RenderCairoCase(gpuCase, CAIRO_ANTIALIAS_NONE);
+    ASSERT_EQ(gpu.size(), cairo.size());
+    int worst = 0;
+    for (size_t i = 0; i < gpu.size(); ++i) worst = std::max(worst, std::abs(gpu[i] - cairo[i]));
+    EXPECT_LE(worst, 2);
+  }
+}
+
 // A 4 x 4 texture drawn through the batch's local coordinates, per vertex and through the
 // inverse view matrix.
 TEST(RectBatchDrawOpTest, LocalCoordinatesSampleTheTexture) {
