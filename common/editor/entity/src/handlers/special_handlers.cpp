@@ -37,7 +37,7 @@ ConvertHandler makeNodeChangeArrayConvertHandler(ArrayPool& arrays, const Entity
         if (!change || !registry) continue;
         const auto& entries = change->fields();  // flushes the change's cells first
         if (entries.empty()) continue;
-        PropertyMap map;
+        PropertyMapEntries map;
         map.reserve(entries.size());
         for (const auto& e : entries) map.emplace_back(e.field, e.value);
         const auto& pool = registry->propertyMapPool();
@@ -65,7 +65,7 @@ RestoreHandler makePropertyMapArrayRestoreHandler(const EntityPools* registry, A
     const auto& pool = registry->propertyMapPool();
     out.reserve(e->count);
     for (uint32_t i = 0; i < e->count; ++i) {  // a 32-bit counter, like the count
-      const PropertyMap* map = pool ? pool->get(e->words[i]) : nullptr;
+      const PropertyMapEntries* map = pool ? pool->get(e->words[i]) : nullptr;
       if (!map) continue;
       auto change = std::make_shared<Schema::NodeChange>();
       for (const auto& [field, v] : *map) change->setRaw(field, v);

@@ -59,7 +59,7 @@ std::shared_ptr<EntityPool<T>> EntityPools::makePool() {
 }
 
 void EntityPools::init() {
-  _propertyMapPool = makePool<PropertyMap>();
+  _propertyMapPool = makePool<PropertyMapEntries>();
   auto strings = makePool<std::string>();
   registerTypes();
   // The string pool stands under every string field; field 5 first, so that the intern function

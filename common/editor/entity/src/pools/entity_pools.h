@@ -128,7 +128,7 @@ class EntityPools final : public Schema::NodeValuePools {
   const std::unordered_map<uint32_t, RestoreHandler>& restoreHandlers() const { return _restoreHandlers; }
   const std::unordered_map<uint32_t, FieldKind>& fieldKinds() const { return _fieldKinds; }
   ArrayPool& arrayPool() const { return _arrayPool; }
-  const std::shared_ptr<EntityPool<PropertyMap>>& propertyMapPool() const { return _propertyMapPool; }
+  const std::shared_ptr<EntityPool<PropertyMapEntries>>& propertyMapPool() const { return _propertyMapPool; }
   // Every pool the registry made (property maps, strings, large scalars included).
   size_t poolCount() const { return _allPools.size(); }
 
@@ -149,7 +149,7 @@ class EntityPools final : public Schema::NodeValuePools {
   std::unordered_map<uint32_t, ConvertHandler> _convertHandlers;
   std::unordered_map<uint32_t, RestoreHandler> _restoreHandlers;
   mutable ArrayPool _arrayPool;
-  std::shared_ptr<EntityPool<PropertyMap>> _propertyMapPool;
+  std::shared_ptr<EntityPool<PropertyMapEntries>> _propertyMapPool;
   mutable std::mutex _nodeChangeIdsMutex;
   std::unordered_map<std::string, uint32_t> _nodeChangeIds;
   std::unordered_map<uint32_t, FieldKind> _fieldKinds;

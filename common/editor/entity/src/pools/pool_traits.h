@@ -9,8 +9,9 @@
 
 namespace entity {
 
-// A node change's entries, stored by the property-map pool.
-using PropertyMap = std::vector<std::pair<uint32_t, uint32_t>>;
+// The entries of a property map (field number, value id), ascending by field number: the values
+// of the property-map pool.
+using PropertyMapEntries = std::vector<std::pair<uint32_t, uint32_t>>;
 
 // How a pool hashes and compares its values. Schema types use their generated poolHash() and
 // poolEquals(); strings, 64-bit integers and property maps have their own rules.
@@ -52,8 +53,8 @@ struct PoolTraits<uint64_t> {
 };
 
 template <>
-struct PoolTraits<PropertyMap> {
-  static uint64_t hash(const PropertyMap& m) {
+struct PoolTraits<PropertyMapEntries> {
+  static uint64_t hash(const PropertyMapEntries& m) {
     uint64_t h = Schema::pool::kAbsentHash;
     for (const auto& [a, b] : m) {
       h = (h ^ uint64_t(a)) * Schema::pool::kFnvPrime;
@@ -61,8 +62,8 @@ struct PoolTraits<PropertyMap> {
     }
     return h;
   }
-  static bool equal(const PropertyMap& a, const PropertyMap& b) { return a == b; }
-  static size_t ownedBytes(const PropertyMap&) { return 0; }
+  static bool equal(const PropertyMapEntries& a, const PropertyMapEntries& b) { return a == b; }
+  static size_t ownedBytes(const PropertyMapEntries&) { return 0; }
 };
 
 }  // namespace entity

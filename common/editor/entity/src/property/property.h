@@ -13,6 +13,9 @@
 
 namespace entity {
 
+// The plain property store: field words by field number, with value cells for editing in place.
+using PropertyMap = Schema::NodeChange;
+
 class SharedProperty;
 
 // The read interface of node properties by field number. Values are 32-bit words: scalars as
