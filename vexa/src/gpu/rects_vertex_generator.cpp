@@ -73,6 +73,31 @@ std::unique_ptr<ColorSpaceXformSteps> MakeColorSteps(bool hasColor, const std::s
                                                 AlphaType::Premultiplied);
 }
 
+// What every vertex of a record carries after its position and corner attributes.
+class RecordTail {
+ public:
+  RecordTail(const RectsVertexGenerator& generator, size_t index, const ColorSpaceXformSteps* steps)
+      : hasUV_(generator.hasUVCoord()),
+        hasColor_(generator.hasColor()),
+        hasSubset_(generator.subsetMode() != RectSubsetMode::None) {
+    if (hasColor_) color_ = ToPackedRGBA(generator.record(index).color, steps);
+    if (hasSubset_) subset_ = generator.subsetOf(index);
+  }
+
+  void write(VertexWriter* writer, const Point& uv) const {
+    if (hasUV_) writer->write(uv);
+    if (hasColor_) writer->writePacked(color_);
+    if (hasSubset_) writer->write(subset_);
+  }
+
+ private:
+  bool hasUV_;
+  bool hasColor_;
+  bool hasSubset_;
+  uint32_t color_ = 0;
+  Rect subset_ = {};
+};
+
 }  // namespace
 
 RectsVertexGenerator::RectsVertexGenerator(Params params)
@@ -102,27 +127,21 @@ class FillRectsVertexGenerator final : public RectsVertexGenerator {
  public:
   explicit FillRectsVertexGenerator(Params params) : RectsVertexGenerator(std::move(params)) {}
   size_t verticesPerRect() const override { return 4; }
-  size_t floatsPerVertex() const override {
-    return 2 + extraFloats() + (subsetMode() != RectSubsetMode::None ? 4 : 0);
-  }
+  size_t floatsPerVertex() const override { return 2 + extraFloats(); }
 
   void writeVertices(float* vertices) const override {
     VertexWriter writer(vertices);
     auto steps = MakeColorSteps(hasColor(), dstColorSpace_);
-    const bool hasSubset = subsetMode() != RectSubsetMode::None;
     for (size_t i = 0; i < rects_.count; ++i) {
       const auto& record = rects_[i];
       const auto quad = Quad::MakeFrom(record.rect, &record.viewMatrix);
       const auto uvQuad = Quad::MakeFrom(uvRect(i));
-      const uint32_t color = hasColor() ? ToPackedRGBA(record.color, steps.get()) : 0;
-      const Rect subset = hasSubset ? subsetOf(i) : Rect{};
+      const RecordTail tail(*this, i, steps.get());
       // Right-bottom, right-top, left-bottom, left-top: the order of the plain index pattern
       // and of a lone rectangle's triangle strip.
       for (int corner = 3; corner >= 0; --corner) {
         writer.write(quad.point(corner));
-        if (hasUVCoord()) writer.write(uvQuad.point(corner));
-        if (hasColor()) writer.writePacked(color);
-        if (hasSubset) writer.write(subset);
+        tail.write(&writer, uvQuad.point(corner));
       }
     }
   }
@@ -134,14 +153,11 @@ class AAFillRectsVertexGenerator final : public RectsVertexGenerator {
  public:
   explicit AAFillRectsVertexGenerator(Params params) : RectsVertexGenerator(std::move(params)) {}
   size_t verticesPerRect() const override { return 8; }
-  size_t floatsPerVertex() const override {
-    return 3 + extraFloats() + (subsetMode() != RectSubsetMode::None ? 4 : 0);
-  }
+  size_t floatsPerVertex() const override { return 3 + extraFloats(); }
 
   void writeVertices(float* vertices) const override {
     VertexWriter writer(vertices);
     auto steps = MakeColorSteps(hasColor(), dstColorSpace_);
-    const bool hasSubset = subsetMode() != RectSubsetMode::None;
     for (size_t i = 0; i < rects_.count; ++i) {
       const auto& record = rects_[i];
       const auto& rect = record.rect;
@@ -163,8 +179,7 @@ class AAFillRectsVertexGenerator final : public RectsVertexGenerator {
       const Rect& uv = uvRect(i);
       const auto uvInner = Quad::MakeFrom(uv.makeOutset(-insetX, -insetY));
       const auto uvOuter = Quad::MakeFrom(uv.makeOutset(outsetX, outsetY));
-      const uint32_t color = hasColor() ? ToPackedRGBA(record.color, steps.get()) : 0;
-      const Rect subset = hasSubset ? subsetOf(i) : Rect{};
+      const RecordTail tail(*this, i, steps.get());
       const Quad quads[] = {Quad::MakeFrom(inner, &record.viewMatrix),
                             Quad::MakeFrom(outer, &record.viewMatrix)};
       const Quad* uvQuads[] = {&uvInner, &uvOuter};
@@ -173,9 +188,7 @@ class AAFillRectsVertexGenerator final : public RectsVertexGenerator {
         for (int corner = 0; corner < 4; ++corner) {
           writer.write(quads[ring].point(corner));
           writer.write(coverages[ring]);
-          if (hasUVCoord()) writer.write(uvQuads[ring]->point(corner));
-          if (hasColor()) writer.writePacked(color);
-          if (hasSubset) writer.write(subset);
+          tail.write(&writer, uvQuads[ring]->point(corner));
         }
       }
     }
@@ -208,7 +221,7 @@ class StrokeRectsVertexGenerator final : public RectsVertexGenerator {
       const float h = HalfStrokeWidth(strokes_[i], AxisScalesOf(record.viewMatrix));
       Rect inner = rect.makeOutset(-h, -h);
       if (inner.isEmpty()) inner = CenterPoint(rect);
-      const uint32_t color = hasColor() ? ToPackedRGBA(record.color, steps.get()) : 0;
+      const RecordTail tail(*this, i, steps.get());
       std::vector<Rect> quads;
       if (strokeStyle_.join == 0) {
         quads = {rect.makeOutset(h, h), inner};
@@ -221,8 +234,7 @@ class StrokeRectsVertexGenerator final : public RectsVertexGenerator {
         const auto local = Quad::MakeFrom(quadRect);
         for (int corner = 0; corner < 4; ++corner) {
           writer.write(quad.point(corner));
-          if (hasUVCoord()) writer.write(MapBetween(rect, uvRect(i), local.point(corner)));
-          if (hasColor()) writer.writePacked(color);
+          tail.write(&writer, hasUVCoord() ? MapBetween(rect, uvRect(i), local.point(corner)) : Point{});
         }
       }
     }
@@ -253,7 +265,7 @@ class AAStrokeRectsVertexGenerator final : public RectsVertexGenerator {
       const float mY = 2 * kY - lY;
       const float coverage =
           std::min(d >= kX ? 1.0f : 2 * lX / (kX + lX), d >= kY ? 1.0f : 2 * lY / (kY + lY));
-      const uint32_t color = hasColor() ? ToPackedRGBA(record.color, steps.get()) : 0;
+      const RecordTail tail(*this, i, steps.get());
       const Rect& uv = uvRect(i);
       const float uvScaleX = rect.width() == 0 ? 0 : uv.width() / rect.width();
       const float uvScaleY = rect.height() == 0 ? 0 : uv.height() / rect.height();
@@ -291,8 +303,7 @@ class AAStrokeRectsVertexGenerator final : public RectsVertexGenerator {
         for (int corner = 0; corner < 4; ++corner) {
           writer.write(quad.point(corner));
           writer.write(positions[ring].second);
-          if (hasUVCoord()) writer.write(Quad::MakeFrom(uvs[ring].first).point(corner));
-          if (hasColor()) writer.writePacked(color);
+          tail.write(&writer, hasUVCoord() ? Quad::MakeFrom(uvs[ring].first).point(corner) : Point{});
         }
       }
     }
@@ -359,15 +370,14 @@ class RoundStrokeRectsVertexGenerator final : public RectsVertexGenerator {
       const auto& r = scaled.rect;
       const float rx = scaled.radiusX;
       const float ry = scaled.radiusY;
-      const uint32_t color = hasColor() ? ToPackedRGBA(record.color, steps.get()) : 0;
+      const RecordTail tail(*this, i, steps.get());
       auto emit = [&](Point point, float offsetX, float offsetY) {
         const Point local = point;
         scaled.matrix.mapPoints(&point, 1);
         writer.write(point);
         writer.write(offsetX);
         writer.write(offsetY);
-        if (hasUVCoord()) writer.write(ScaledToUV(scaled, record.rect, uvRect(i), local));
-        if (hasColor()) writer.writePacked(color);
+        tail.write(&writer, hasUVCoord() ? ScaledToUV(scaled, record.rect, uvRect(i), local) : Point{});
       };
       const float rows[] = {r.top - ry, r.top, r.bottom, r.bottom + ry};
       const float columns[] = {r.left - rx, r.left, r.right, r.right + rx};
@@ -405,7 +415,7 @@ class AARoundStrokeRectsVertexGenerator final : public RectsVertexGenerator {
       const float ry = scaled.radiusY;
       const float ox = rx + bloat;
       const float oy = ry + bloat;
-      const uint32_t color = hasColor() ? ToPackedRGBA(record.color, steps.get()) : 0;
+      const RecordTail tail(*this, i, steps.get());
       auto emit = [&](Point point, float coverage, float offsetX, float offsetY, float radiiX, float radiiY) {
         const Point local = point;
         scaled.matrix.mapPoints(&point, 1);
@@ -415,8 +425,7 @@ class AARoundStrokeRectsVertexGenerator final : public RectsVertexGenerator {
         writer.write(offsetY);
         writer.write(radiiX);
         writer.write(radiiY);
-        if (hasUVCoord()) writer.write(ScaledToUV(scaled, record.rect, uvRect(i), local));
-        if (hasColor()) writer.writePacked(color);
+        tail.write(&writer, hasUVCoord() ? ScaledToUV(scaled, record.rect, uvRect(i), local) : Point{});
       };
       const float rows[] = {r.top - oy, r.top, r.bottom, r.bottom + oy};
       // The inner rows and columns lie on the rectangle, so each corner cell maps the distance

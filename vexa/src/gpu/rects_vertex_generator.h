@@ -82,12 +82,19 @@ class RectsVertexGenerator : public VertexGenerator {
 
   explicit RectsVertexGenerator(Params params);
 
-  size_t extraFloats() const { return (hasUVCoord() ? 2 : 0) + (hasColor() ? 1 : 0); }
+  // Floats after the position, coverage and corner attributes: local coordinates, colour, subset.
+  size_t extraFloats() const {
+    return (hasUVCoord() ? 2 : 0) + (hasColor() ? 1 : 0) + (subsetMode() != RectSubsetMode::None ? 4 : 0);
+  }
+
+ public:
+  const RectRecord& record(size_t index) const { return rects_[index]; }
   // The rectangle the local coordinates of record i come from.
   const Rect& uvRect(size_t index) const { return uvRects_.empty() ? rects_[index].rect : uvRects_[index]; }
   // The clamped sampling rectangle of record i, written with each of its vertices.
   Rect subsetOf(size_t index) const;
 
+ protected:
   std::shared_ptr<BlockAllocator> allocatorRef_;
   AllocatorSpan<RectRecord> rects_;
   AllocatorSpan<Rect> uvRects_;
