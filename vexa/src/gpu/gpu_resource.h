@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "vexa/src/core/image_shader.h"
 #include "vexa/src/gpu/backend_objects.h"
 #include "vexa/src/gpu/pixel_format.h"
 
@@ -45,8 +46,7 @@ struct TextureDescriptor {
 };
 
 enum class AddressMode : uint32_t { ClampToEdge = 0, Repeat = 1, MirrorRepeat = 2, ClampToBorder = 3 };
-enum class FilterMode : uint32_t { Nearest = 0, Linear = 1 };
-enum class MipmapMode : uint32_t { None = 0, Nearest = 1, Linear = 2 };
+// FilterMode and MipmapMode are the sampling options' own (image_shader.h).
 
 struct SamplerDescriptor {
   AddressMode addressModeX = AddressMode::ClampToEdge;
