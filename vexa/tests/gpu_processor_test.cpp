@@ -935,28 +935,6 @@ TEST(TiledTextureEffectTest, SamplingDecisions) {
 namespace vexa {
 namespace {
 
-// A constant colour combined with its input by a mode, as a colour filter.
-class ConstantFilter final : public ColorFilter {
- public:
-  ConstantFilter(Color color, ConstColorProcessor::InputMode mode, bool liftsBlack = false)
-      : color_(color), mode_(mode), liftsBlack_(liftsBlack) {}
-  bool isAlphaUnchanged() const override { return mode_ == ConstColorProcessor::InputMode::ModulateRGBA; }
-  bool affectsTransparentBlack() const override { return liftsBlack_; }
-  int32_t type() const override { return 100; }
-  bool isEqual(const ColorFilter& other) const override {
-    return other.type() == 100 && static_cast<const ConstantFilter&>(other).color_ == color_;
-  }
-  FragmentProcessor* asFragmentProcessor(Context* context,
-                                         const std::shared_ptr<ColorSpace>&) const override {
-    return ConstColorProcessor::Make(context->drawingAllocator(), color_, mode_);
-  }
-
- private:
-  Color color_;
-  ConstColorProcessor::InputMode mode_;
-  bool liftsBlack_;
-};
-
 TEST(AlphaStepColorFilterTest, ThresholdsEqualityAndProcessor) {
   auto negative = ColorFilter::MakeAlphaStep(-0.5f);
   auto zero = ColorFilter::MakeAlphaStep(0);

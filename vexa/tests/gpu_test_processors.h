@@ -10,6 +10,8 @@
 #include "vexa/src/core/color.h"
 #include "vexa/src/core/matrix.h"
 #include "vexa/src/core/rect.h"
+#include "vexa/src/core/shader.h"
+#include "vexa/src/gpu/const_color_processor.h"
 #include "vexa/src/gpu/context.h"
 #include "vexa/src/gpu/fragment_processor.h"
 #include "vexa/src/gpu/geometry_processor.h"
@@ -104,6 +106,29 @@ class ProcessorArena {
  private:
   BlockAllocator allocator_{4096};
   std::vector<Processor*> owned_;
+};
+
+// A constant colour combined with its input by a mode, as a colour filter; equal to another of
+// the same colour.
+class ConstantFilter final : public ColorFilter {
+ public:
+  ConstantFilter(Color color, ConstColorProcessor::InputMode mode, bool liftsBlack = false)
+      : color_(color), mode_(mode), liftsBlack_(liftsBlack) {}
+  bool isAlphaUnchanged() const override { return mode_ == ConstColorProcessor::InputMode::ModulateRGBA; }
+  bool affectsTransparentBlack() const override { return liftsBlack_; }
+  int32_t type() const override { return 100; }
+  bool isEqual(const ColorFilter& other) const override {
+    return other.type() == 100 && static_cast<const ConstantFilter&>(other).color_ == color_;
+  }
+  FragmentProcessor* asFragmentProcessor(Context* context,
+                                         const std::shared_ptr<ColorSpace>&) const override {
+    return ConstColorProcessor::Make(context->drawingAllocator(), color_, mode_);
+  }
+
+ private:
+  Color color_;
+  ConstColorProcessor::InputMode mode_;
+  bool liftsBlack_;
 };
 
 // A sampled texture of the pixels (tightly packed rows).

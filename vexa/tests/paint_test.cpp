@@ -8,6 +8,7 @@
 #include "vexa/src/core/rrect.h"
 #include "vexa/src/core/shape.h"
 #include "vexa/src/core/stroke.h"
+#include "vexa/src/core/transformed_shader.h"
 
 namespace vexa {
 namespace {
@@ -334,8 +335,9 @@ TEST(PaintTest, ImageShader) {
   auto moved = paint.makeWithMatrix(Matrix::MakeTrans(5, 0));
   ASSERT_NE(moved.getShader(), nullptr);
   EXPECT_NE(moved.getShader(), shader);
-  EXPECT_FALSE(moved.getShader()->isImageShader());
-  EXPECT_EQ(static_cast<MatrixShader*>(moved.getShader().get())->source(), shader);
+  // A moved image shader still paints an image.
+  EXPECT_TRUE(moved.getShader()->isImageShader());
+  EXPECT_EQ(static_cast<TransformedShader*>(moved.getShader().get())->source(), shader);
 }
 
 }  // namespace

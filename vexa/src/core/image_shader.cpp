@@ -19,18 +19,4 @@ bool ImageShader::isEqual(const Shader& other) const {
          sampling_ == shader.sampling_;
 }
 
-std::shared_ptr<Shader> ImageShader::makeWithMatrix(const Matrix& matrix) const {
-  return std::make_shared<MatrixShader>(shared_from_this(), matrix);
-}
-
-bool MatrixShader::isEqual(const Shader& other) const {
-  const auto* shader = dynamic_cast<const MatrixShader*>(&other);
-  return shader != nullptr && matrix_ == shader->matrix_ &&
-         (source_ == shader->source_ || source_->isEqual(*shader->source_));
-}
-
-std::shared_ptr<Shader> MatrixShader::makeWithMatrix(const Matrix& matrix) const {
-  return std::make_shared<MatrixShader>(shared_from_this(), matrix);
-}
-
 }  // namespace vexa

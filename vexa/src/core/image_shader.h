@@ -47,7 +47,6 @@ class ImageShader : public Shader {
   int32_t type() const override { return kType; }
   // Same kind, same image object, same tile modes and same sampling.
   bool isEqual(const Shader& other) const override;
-  std::shared_ptr<Shader> makeWithMatrix(const Matrix& matrix) const override;
 
   const std::shared_ptr<Image>& image() const { return image_; }
   TileMode tileModeX() const { return tileModeX_; }
@@ -59,24 +58,6 @@ class ImageShader : public Shader {
   TileMode tileModeX_ = TileMode::Clamp;
   TileMode tileModeY_ = TileMode::Clamp;
   SamplingOptions sampling_;
-};
-
-// A shader working in the coordinates that `matrix` maps from; shares the shader it wraps.
-class MatrixShader : public Shader {
- public:
-  MatrixShader(std::shared_ptr<const Shader> source, const Matrix& matrix)
-      : source_(std::move(source)), matrix_(matrix) {}
-
-  bool isOpaque() const override { return source_->isOpaque(); }
-  bool isEqual(const Shader& other) const override;
-  std::shared_ptr<Shader> makeWithMatrix(const Matrix& matrix) const override;
-
-  const std::shared_ptr<const Shader>& source() const { return source_; }
-  const Matrix& matrix() const { return matrix_; }
-
- private:
-  std::shared_ptr<const Shader> source_;
-  Matrix matrix_;
 };
 
 }  // namespace vexa

@@ -7,10 +7,19 @@
 
 namespace vexa {
 
+class ColorFilter;
 class ColorSpace;
 class Context;
 class FragmentProcessor;
 class Matrix;
+
+// What a shader needs to turn itself into a fragment processor.
+struct FPArgs {
+  // Holds the drawing allocator the processors are placed in.
+  Context* context = nullptr;
+  // The scale at which the result will be drawn.
+  float drawScale = 1.0f;
+};
 
 // Colour source of a paint. Shared and immutable; concrete shaders (gradients, images, ...) derive.
 class Shader : public std::enable_shared_from_this<Shader> {
@@ -32,8 +41,22 @@ class Shader : public std::enable_shared_from_this<Shader> {
     (void)color;
     return false;
   }
-  // This shader working in the coordinates that `matrix` maps from.
-  virtual std::shared_ptr<Shader> makeWithMatrix(const Matrix& matrix) const = 0;
+  // This shader seen through `matrix`: the shader itself for the identity, otherwise a transformed
+  // shader around it (null when the shader is not held by a shared pointer).
+  virtual std::shared_ptr<Shader> makeWithMatrix(const Matrix& matrix) const;
+  // A fragment processor painting the shader, placed in the context's drawing allocator. uvMatrix
+  // (optional) maps the draw's local coordinates into the shader's; colours baked into the
+  // processors are converted into dstColorSpace (null for sRGB). Null when the shader has none.
+  virtual FragmentProcessor* asFragmentProcessor(const FPArgs& args, const Matrix* uvMatrix,
+                                                 const std::shared_ptr<ColorSpace>& dstColorSpace) const {
+    (void)args;
+    (void)uvMatrix;
+    (void)dstColorSpace;
+    return nullptr;
+  }
+
+  // This shader followed by colorFilter; the shader itself when the filter is null.
+  std::shared_ptr<Shader> makeWithColorFilter(std::shared_ptr<ColorFilter> colorFilter) const;
 };
 
 // Coverage modifier of a paint (blur, ...).
