@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "vexa/src/core/color.h"
 #include "vexa/src/core/print_error.h"
 #include "vexa/src/gpu/command_encoder.h"
 #include "vexa/src/gpu/context.h"
 #include "vexa/src/gpu/gpu.h"
+#include "vexa/src/gpu/gradient_table_generator.h"
 #include "vexa/src/gpu/program.h"
+#include "vexa/src/gpu/proxy_provider.h"
 #include "vexa/src/gpu/shader_language_caps.h"
 
 namespace vexa {
@@ -20,6 +23,8 @@ GlobalCache::GlobalCache(Context* context) : context_(context) {
 
 GlobalCache::~GlobalCache() {
   uniformFrames_.clear();
+  gradientLRU_.clear();
+  gradientMap_.clear();
   programLRU_.clear();
   programMap_.clear();
 }
@@ -45,6 +50,41 @@ void GlobalCache::addProgram(const BytesKey& programKey, std::shared_ptr<Program
     programLRU_.pop_back();
     programMap_.erase(oldest->programKey_);
   }
+}
+
+std::shared_ptr<TextureProxy> GlobalCache::getGradient(const Color* colors, const float* positions,
+                                                       int32_t count) {
+  BytesKey key;
+  for (int32_t i = 0; i < count; ++i) {
+    key.write(colors[i].red);
+    key.write(colors[i].green);
+    key.write(colors[i].blue);
+    key.write(colors[i].alpha);
+    key.write(positions[i]);
+  }
+  auto found = gradientMap_.find(key);
+  if (found != gradientMap_.end()) {
+    auto* entry = found->second.get();
+    gradientLRU_.erase(entry->position);
+    gradientLRU_.push_front(entry);
+    entry->position = gradientLRU_.begin();
+    return entry->proxy;
+  }
+  auto generator = std::make_shared<GradientTableGenerator>(colors, positions, static_cast<size_t>(count));
+  auto proxy = context_->proxyProvider()->createTextureProxy(std::move(generator), false, 0);
+  if (proxy == nullptr) return nullptr;
+  auto entry = std::make_unique<GradientEntry>();
+  entry->proxy = proxy;
+  entry->key = key;
+  gradientLRU_.push_front(entry.get());
+  entry->position = gradientLRU_.begin();
+  gradientMap_[key] = std::move(entry);
+  while (gradientLRU_.size() > kMaxGradientCount) {
+    auto oldest = gradientMap_.find(gradientLRU_.back()->key);
+    gradientLRU_.pop_back();
+    gradientMap_.erase(oldest);
+  }
+  return proxy;
 }
 
 std::shared_ptr<GPUBuffer> GlobalCache::createRingBuffer() {

@@ -15,6 +15,8 @@ namespace vexa {
 class Context;
 class GPUBufferProxy;
 class Program;
+class TextureProxy;
+struct Color;
 struct RectStrokeStyle;
 
 // The uniform buffers one submission fills, recycled once the GPU has finished it.
@@ -26,11 +28,12 @@ struct UniformFrameSlot {
 };
 
 // Per-context store of the GPU objects many draws share across flushes: programs by key (at
-// most 256, least recently used evicted) and the ring of uniform buffers. Used only on the
-// context's thread.
+// most 256, least recently used evicted), gradient textures by their stops (at most 32, least
+// recently used evicted) and the ring of uniform buffers. Used only on the context's thread.
 class GlobalCache {
  public:
   static constexpr size_t kMaxProgramCount = 256;
+  static constexpr size_t kMaxGradientCount = 32;
   static constexpr size_t kUniformBufferSize = 65536;
   static constexpr size_t kBufferCountHistory = 10;
 
@@ -41,6 +44,11 @@ class GlobalCache {
   std::shared_ptr<Program> findProgram(const BytesKey& programKey);
   void addProgram(const BytesKey& programKey, std::shared_ptr<Program> program);
   size_t programCount() const { return programMap_.size(); }
+
+  // The 256 x 1 colour table of the gradient stops, made the most recently used; created on a
+  // miss; null when the texture cannot be made (nothing is cached then).
+  std::shared_ptr<TextureProxy> getGradient(const Color* colors, const float* positions, int32_t count);
+  size_t gradientCount() const { return gradientMap_.size(); }
 
   // The shared index pattern of rectangle batches: filled or stroked (miter, round or bevel
   // join), with or without anti-aliasing; null for another join or when it cannot be made.
@@ -59,6 +67,13 @@ class GlobalCache {
   Context* context_ = nullptr;
   std::list<Program*> programLRU_;
   std::unordered_map<BytesKey, std::shared_ptr<Program>, BytesKeyHasher> programMap_;
+  struct GradientEntry {
+    std::shared_ptr<TextureProxy> proxy;
+    BytesKey key;
+    std::list<GradientEntry*>::iterator position;
+  };
+  std::list<GradientEntry*> gradientLRU_;
+  std::unordered_map<BytesKey, std::unique_ptr<GradientEntry>, BytesKeyHasher> gradientMap_;
   std::vector<std::unique_ptr<UniformFrameSlot>> uniformFrames_;
   UniformFrameSlot* currentFrame_ = nullptr;
   RecentMaxTracker bufferCountHistory_{kBufferCountHistory};
