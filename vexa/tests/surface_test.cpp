@@ -16,11 +16,13 @@
 #include "vexa/src/core/rrect.h"
 #include "vexa/src/core/shape.h"
 #include "vexa/src/core/text_blob.h"
+#include "vexa/src/gpu/opengl/gl_texture.h"
 #include "vexa/src/gpu/render_context.h"
 #include "vexa/src/gpu/render_target_proxy.h"
 #include "vexa/src/gpu/resource_proxy.h"
 #include "vexa/src/gpu/surface_readback.h"
 #include "vexa/src/gpu/texture_image.h"
+#include "vexa/src/gpu/texture_view.h"
 #include "vexa/tests/draw_log.h"
 #include "vexa/tests/gpu_test_harness.h"
 #include "vexa/tests/letters_typeface.h"
@@ -45,10 +47,17 @@ std::vector<uint8_t> ReadTarget(Context* context, const std::shared_ptr<RenderTa
   return result;
 }
 
-std::vector<uint8_t> ReadImage(Context* context, const std::shared_ptr<Image>& image) {
+// A snapshot's pixels: through the read-back path when its texture is a render target, else
+// straight from its GL texture once the work before it has run.
+std::vector<uint8_t> ReadImage(ScopedTestContext& scope, const std::shared_ptr<Image>& image) {
   auto* textureImage = dynamic_cast<TextureImage*>(image.get());
   if (textureImage == nullptr) return {};
-  return ReadTarget(context, textureImage->textureProxy()->asRenderTargetProxy());
+  const auto& proxy = textureImage->textureProxy();
+  if (auto target = proxy->asRenderTargetProxy()) return ReadTarget(scope.context(), target);
+  scope.context()->flushAndSubmit(true);
+  auto view = proxy->getTextureView();
+  if (view == nullptr) return {};
+  return ReadPixelsDirect(scope, view->getTexture().get());
 }
 
 std::vector<uint8_t> Filled(int width, int height, const Pixel& pixel) {
@@ -158,7 +167,7 @@ TEST(SurfaceTest, HeldSnapshotKeepsItsPixelsThroughEveryEntryPoint) {
     EXPECT_NE(surface->renderContext()->renderTarget(), oldTarget);
     auto next = surface->makeImageSnapshot();
     EXPECT_NE(next, snapshot);
-    EXPECT_EQ(ReadImage(context, snapshot), red);
+    EXPECT_EQ(ReadImage(scope, snapshot), red);
   }
 }
 
@@ -281,6 +290,53 @@ TEST(SurfaceTest, ReadPixelsPlacesTheOverlapAndRejectsBadRects) {
     EXPECT_EQ(surface->asyncReadPixels(rect), nullptr);
   }
   EXPECT_NE(surface->asyncReadPixels(Rect::MakeLTRB(0, 0, 100, 4)), nullptr);
+}
+
+TEST(SurfaceTest, WrappedTexturesOfBothOriginsReadBackTopRowFirst) {
+  ScopedTestContext scope;
+  auto* context = scope.context();
+  ASSERT_NE(context, nullptr);
+  const Pixel red = {255, 0, 0, 255};
+  const Pixel blue = {0, 0, 255, 255};
+  for (auto origin : {ImageOrigin::TopLeft, ImageOrigin::BottomLeft}) {
+    SCOPED_TRACE(static_cast<int>(origin));
+    GLuint name = MakeRawGLTexture(scope, 8, 8);
+    GLTextureInfo info;
+    info.id = name;
+    {
+      auto surface = Surface::MakeFromBackend(context, BackendTexture(info, 8, 8), origin);
+      ASSERT_NE(surface, nullptr);
+      EXPECT_EQ(surface->origin(), static_cast<int>(origin));
+      auto* canvas = surface->getCanvas();
+      canvas->clear(kRed);
+      canvas->drawRect(Rect::MakeXYWH(0, 0, 8, 2), PaintOf(kBlue));
+      // The snapshot of a wrapped texture is a copy: drawing goes on in the same target and the
+      // held snapshot keeps its pixels.
+      auto snapshot = surface->makeImageSnapshot();
+      ASSERT_NE(snapshot, nullptr);
+      const auto target = surface->renderContext()->renderTarget();
+      canvas->clear(kBlue);
+      EXPECT_EQ(surface->renderContext()->renderTarget(), target);
+      // The copy keeps the target's origin: GL rows of a bottom-left texture start at the bottom.
+      auto expected = Filled(8, 2, blue);
+      const auto rest = Filled(8, 6, red);
+      if (origin == ImageOrigin::TopLeft) {
+        expected.insert(expected.end(), rest.begin(), rest.end());
+      } else {
+        expected.insert(expected.begin(), rest.begin(), rest.end());
+      }
+      EXPECT_EQ(ReadImage(scope, snapshot), expected);
+      canvas->drawRect(Rect::MakeXYWH(0, 0, 8, 1), PaintOf(kRed));
+      std::vector<uint8_t> pixels(8 * 8 * 4);
+      ASSERT_TRUE(surface->readPixels(ImageInfo::Make(8, 8, ColorType::RGBA8888, AlphaType::Premultiplied),
+                                      pixels.data()));
+      expected = Filled(8, 1, red);
+      const auto blueRest = Filled(8, 7, blue);
+      expected.insert(expected.end(), blueRest.begin(), blueRest.end());
+      EXPECT_EQ(pixels, expected);
+    }
+    glDeleteTextures(1, &name);
+  }
 }
 
 // Rectangles drawn through a canvas into a surface, against cairo.

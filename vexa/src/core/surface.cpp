@@ -40,6 +40,14 @@ std::shared_ptr<Surface> Surface::Make(Context* context, int width, int height, 
   return std::shared_ptr<Surface>(new Surface(std::move(proxy), renderFlags, true, std::move(colorSpace)));
 }
 
+std::shared_ptr<Surface> Surface::MakeFromBackend(Context* context, const BackendTexture& backendTexture,
+                                                  ImageOrigin origin, int sampleCount, uint32_t renderFlags,
+                                                  std::shared_ptr<ColorSpace> colorSpace) {
+  if (context == nullptr) return nullptr;
+  auto proxy = context->proxyProvider()->wrapBackendRenderTarget(backendTexture, sampleCount, origin, false);
+  return MakeFromRenderTarget(std::move(proxy), renderFlags, false, std::move(colorSpace));
+}
+
 std::shared_ptr<Surface> Surface::MakeFromRenderTarget(std::shared_ptr<RenderTargetProxy> renderTarget,
                                                        uint32_t renderFlags, bool clearAll,
                                                        std::shared_ptr<ColorSpace> colorSpace) {

@@ -5,6 +5,8 @@
 
 #include "vexa/src/core/image_info.h"
 #include "vexa/src/core/rect.h"
+#include "vexa/src/gpu/backend_objects.h"
+#include "vexa/src/gpu/pixel_format.h"
 
 namespace vexa {
 
@@ -32,6 +34,12 @@ class Surface {
   static std::shared_ptr<Surface> Make(Context* context, int width, int height, ColorType colorType,
                                        int sampleCount = 1, bool mipmapped = false, uint32_t renderFlags = 0,
                                        std::shared_ptr<ColorSpace> colorSpace = nullptr);
+  // Draws into a texture made outside the library (not cleared). Null when the GPU cannot render
+  // into it.
+  static std::shared_ptr<Surface> MakeFromBackend(Context* context, const BackendTexture& backendTexture,
+                                                  ImageOrigin origin, int sampleCount = 1,
+                                                  uint32_t renderFlags = 0,
+                                                  std::shared_ptr<ColorSpace> colorSpace = nullptr);
   // Draws into an existing render target of the context; clearAll clears it first.
   static std::shared_ptr<Surface> MakeFromRenderTarget(std::shared_ptr<RenderTargetProxy> renderTarget,
                                                        uint32_t renderFlags, bool clearAll,
