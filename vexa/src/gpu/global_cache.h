@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <unordered_map>
@@ -53,6 +54,12 @@ class GlobalCache {
   // The shared index pattern of rectangle batches: filled or stroked (miter, round or bevel
   // join), with or without anti-aliasing; null for another join or when it cannot be made.
   std::shared_ptr<GPUBufferProxy> getRectIndexBuffer(bool antialias, const RectStrokeStyle* strokeStyle);
+  // The shared index pattern of rounded rectangles: filled or stroked with anti-aliasing (aaType
+  // not 0), else their bounding quads whatever the stroke.
+  std::shared_ptr<GPUBufferProxy> getRRectIndexBuffer(bool stroke, int32_t aaType);
+  // The shared index patterns of hairline line and quadratic segments.
+  std::shared_ptr<GPUBufferProxy> getHairlineLineIndexBuffer();
+  std::shared_ptr<GPUBufferProxy> getHairlineQuadIndexBuffer();
 
   // A uniform buffer and, in outOffset, where requestSize bytes may be written; null on failure.
   std::shared_ptr<GPUBuffer> findOrCreateUniformBuffer(size_t requestSize, size_t* outOffset);
@@ -63,6 +70,10 @@ class GlobalCache {
 
  private:
   std::shared_ptr<GPUBuffer> createRingBuffer();
+  // The slot's buffer of the pattern repeated, made on first request; a failure leaves the slot
+  // empty for the next request to try again.
+  std::shared_ptr<GPUBufferProxy> indexBuffer(size_t slot, const uint16_t* pattern, size_t size,
+                                              uint16_t vertexCount, size_t repeats);
 
   Context* context_ = nullptr;
   std::list<Program*> programLRU_;

@@ -35,6 +35,8 @@ class PatternedIndexSource final : public DataSource<Data> {
 };
 
 constexpr size_t kRectRepeats = 2048;
+constexpr size_t kRRectRepeats = 1024;
+constexpr size_t kHairlineRepeats = 256;
 
 constexpr uint16_t kAAFillPattern[] = {0, 1, 2, 1, 3, 2, 0, 4, 1, 4, 5, 1, 0, 6, 4,
                                        0, 2, 6, 2, 3, 6, 3, 7, 6, 1, 5, 3, 3, 5, 7};
@@ -56,6 +58,15 @@ constexpr uint16_t kAABevelPattern[] = {
     20, 16, 17, 19, 23, 23, 21, 17, 19, 18, 22, 22, 23, 19, 18, 16, 20, 20, 22, 18};
 constexpr uint16_t kBevelPattern[] = {0, 1, 9,  9,  8,  0, 1, 5, 9,  5, 7, 11, 11, 9,  5, 7, 3, 11,
                                       3, 2, 10, 10, 11, 3, 2, 6, 10, 6, 4, 8,  8,  10, 6, 4, 0, 8};
+
+// Rounded rectangle of 16 vertices: eight corner and edge quads, then the centre quad, which a
+// stroke leaves out.
+constexpr uint16_t kRRectPattern[] = {0,  1,  5,  0,  5,  4,  2, 3,  7,  2, 7,  6,  8, 9, 13, 8, 13, 12,
+                                      10, 11, 15, 10, 15, 14, 1, 2,  6,  1, 6,  5,  4, 5, 9,  4, 9,  8,
+                                      6,  7,  11, 6,  11, 10, 9, 10, 14, 9, 14, 13, 5, 6, 10, 5, 10, 9};
+constexpr uint16_t kQuadPattern[] = {0, 1, 2, 0, 2, 3};
+constexpr uint16_t kHairlineLinePattern[] = {0, 1, 3, 0, 3, 2, 0, 4, 5, 0, 5, 1, 0, 2, 4, 1, 5, 3};
+constexpr uint16_t kHairlineQuadPattern[] = {0, 1, 2, 2, 4, 3, 1, 4, 2};
 
 struct IndexPattern {
   const uint16_t* indices;
@@ -84,10 +95,28 @@ std::shared_ptr<GPUBufferProxy> GlobalCache::getRectIndexBuffer(bool antialias,
   } else {
     return nullptr;
   }
+  return indexBuffer(slot, pattern.indices, pattern.size, pattern.vertexCount, kRectRepeats);
+}
+
+std::shared_ptr<GPUBufferProxy> GlobalCache::getRRectIndexBuffer(bool stroke, int32_t aaType) {
+  if (aaType == 0) return indexBuffer(5, kQuadPattern, 6, 4, kRRectRepeats);
+  return stroke ? indexBuffer(4, kRRectPattern, 48, 16, kRRectRepeats)
+                : indexBuffer(3, kRRectPattern, 54, 16, kRRectRepeats);
+}
+
+std::shared_ptr<GPUBufferProxy> GlobalCache::getHairlineLineIndexBuffer() {
+  return indexBuffer(12, kHairlineLinePattern, 18, 6, kHairlineRepeats);
+}
+
+std::shared_ptr<GPUBufferProxy> GlobalCache::getHairlineQuadIndexBuffer() {
+  return indexBuffer(13, kHairlineQuadPattern, 9, 5, kHairlineRepeats);
+}
+
+std::shared_ptr<GPUBufferProxy> GlobalCache::indexBuffer(size_t slot, const uint16_t* pattern, size_t size,
+                                                         uint16_t vertexCount, size_t repeats) {
   if (indexBuffers_[slot] == nullptr) {
-    indexBuffers_[slot] =
-        context_->proxyProvider()->createIndexBufferProxy(std::make_unique<PatternedIndexSource>(
-            pattern.indices, pattern.size, pattern.vertexCount, kRectRepeats));
+    indexBuffers_[slot] = context_->proxyProvider()->createIndexBufferProxy(
+        std::make_unique<PatternedIndexSource>(pattern, size, vertexCount, repeats));
   }
   return indexBuffers_[slot];
 }
