@@ -413,6 +413,21 @@ TEST(SurfaceTest, CanvasRectanglesMatchCairo) {
             c->drawRect(Rect::MakeXYWH(0, 0, 64, 64), PaintOf(kRed));
           },
           [&](cairo_t* cr) { CairoRect(cr, 8, 8, 20, 40, kRed); }),
+      CanvasCase(
+          "translucent paint and colour that replaces",
+          [&](Canvas* c) {
+            c->drawRect(Rect::MakeXYWH(0, 0, 32, 64), PaintOf(kRed));
+            c->drawPaint(PaintOf(translucentGreen));
+            c->drawColor({0, 0, 1, 0.5f}, BlendMode::Src);
+            c->drawRect(Rect::MakeXYWH(16, 16, 32, 32), PaintOf(translucentGreen));
+          },
+          [&](cairo_t* cr) {
+            cairo_set_source_rgba(cr, 0, 0, 1, 0.5);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_paint(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+            CairoRect(cr, 16, 16, 32, 32, translucentGreen);
+          }),
   };
   for (const auto& gpuCase : cases) EXPECT_TRUE(CheckGPUCase(gpuCase));
 }

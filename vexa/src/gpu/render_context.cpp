@@ -120,8 +120,12 @@ void RenderContext::drawFill(const Paint& paint) {
   const bool replaces = paint.getBlendMode() == BlendMode::Src ||
                         (paint.getBlendMode() == BlendMode::SrcOver && paint.isOpaque());
   if (replaces && IsPlainColor(paint) && colorSpace_ == nullptr) {
-    // A colour that replaces every pixel is a clear of the target.
-    OpsRenderTask::Add(renderTarget_->getContext(), renderTarget_, {}, paint.getColor());
+    // A colour that replaces every pixel is a clear of the target (with premultiplied values).
+    auto color = paint.getColor();
+    color.red *= color.alpha;
+    color.green *= color.alpha;
+    color.blue *= color.alpha;
+    OpsRenderTask::Add(renderTarget_->getContext(), renderTarget_, {}, color);
     return;
   }
   const auto bounds =
