@@ -242,6 +242,24 @@ TEST(SurfaceTest, NewSurfacesAndTheirAccessors) {
   EXPECT_EQ(pixels, std::vector<uint8_t>(20 * 10 * 4, 0));
 }
 
+TEST(SurfaceTest, AlphaOnlySurfacesKeepCoverage) {
+  ScopedTestContext scope;
+  auto* context = scope.context();
+  ASSERT_NE(context, nullptr);
+  auto surface = Surface::MakeFrom(context, 8, 4, true);
+  ASSERT_NE(surface, nullptr);
+  surface->getCanvas()->drawRect(Rect::MakeXYWH(0, 0, 4, 4), PaintOf({0.2f, 0.9f, 0.4f, 0.5f}));
+  std::vector<uint8_t> alpha(8 * 4, 7);
+  ASSERT_TRUE(
+      surface->readPixels(ImageInfo::Make(8, 4, ColorType::Alpha8, AlphaType::Premultiplied), alpha.data()));
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      SCOPED_TRACE(testing::Message() << x << ", " << y);
+      EXPECT_NEAR(alpha[y * 8 + x], x < 4 ? 128 : 0, 1);
+    }
+  }
+}
+
 TEST(SurfaceTest, ReadPixelsPlacesTheOverlapAndRejectsBadRects) {
   ScopedTestContext scope;
   auto* context = scope.context();
