@@ -17,7 +17,7 @@ namespace vexa {
 class Shape : public std::enable_shared_from_this<Shape> {
  public:
   // Kind codes of the library's shapes; an append shape (Append) never holds another one.
-  enum class Type : uint32_t { Append = 0, Matrix = 4, Merge = 5, Path = 6, Stroke = 8 };
+  enum class Type : uint32_t { Append = 0, Effect = 1, Matrix = 4, Merge = 5, Path = 6, Stroke = 8 };
 
   // A path shape, or null for an empty path that is not inverse-filled (it covers nothing).
   static std::shared_ptr<Shape> MakeFrom(Path path);
