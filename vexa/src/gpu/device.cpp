@@ -1,5 +1,6 @@
 #include "vexa/src/gpu/device.h"
 
+#include <system_error>
 #include <unordered_map>
 
 #include "vexa/src/core/unique_id.h"
@@ -53,6 +54,10 @@ Device::~Device() {
 }
 
 Context* Device::lockContext() {
+  const auto self = std::this_thread::get_id();
+  if (owner_.load(std::memory_order_relaxed) == self) {
+    throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur));
+  }
   locker_.lock();
   if (isContextLost()) {
     locker_.unlock();
@@ -63,11 +68,13 @@ Context* Device::lockContext() {
     locker_.unlock();
     return nullptr;
   }
+  owner_.store(self, std::memory_order_relaxed);
   if (context_ == nullptr) context_ = std::make_unique<Context>(this, gpu_.get());
   return context_.get();
 }
 
 void Device::unlock() {
+  owner_.store(std::thread::id(), std::memory_order_relaxed);
   if (contextLocked_) {
     contextLocked_ = false;
     onUnlockContext();

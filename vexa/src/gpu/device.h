@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace vexa {
@@ -26,7 +27,8 @@ class Device : public std::enable_shared_from_this<Device> {
   void markContextLost() { contextLost_.store(true, std::memory_order_release); }
   GPU* gpu() const { return gpu_.get(); }
 
-  // The context with the device lock held, or null (the lock is then released).
+  // The context with the device lock held, or null (the lock is then released). A second lock by
+  // the thread that holds the device throws std::system_error (resource_deadlock_would_occur).
   Context* lockContext();
   void unlock();
 
@@ -45,6 +47,8 @@ class Device : public std::enable_shared_from_this<Device> {
 
  private:
   std::atomic<bool> contextLost_{false};
+  // The thread that holds locker_ through lockContext.
+  std::atomic<std::thread::id> owner_{};
   uint32_t uniqueID_ = 0;
   bool contextLocked_ = false;
 };
