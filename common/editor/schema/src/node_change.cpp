@@ -39,6 +39,56 @@ float bitsFloat(uint32_t u) {
 }
 }  // namespace
 
+NodeChange::FieldCell* NodeChange::FieldCells::find(uint32_t field) const {
+  for (Block* b = head_; b; b = b->next)
+    for (uint32_t i = 0; i < b->used; ++i)
+      if (b->cells()[i].field == field) return &b->cells()[i];
+  return nullptr;
+}
+
+void NodeChange::FieldCells::reserve(size_t count) {
+  if (tail_ && tail_->capacity - tail_->used >= count) return;
+  size_t capacity = std::max<size_t>(count, tail_ ? tail_->capacity * 2 : 4);
+  auto* block = static_cast<Block*>(::operator new(sizeof(Block) + capacity * sizeof(FieldCell)));
+  block->next = nullptr;
+  block->used = 0;
+  block->capacity = uint32_t(capacity);
+  (tail_ ? tail_->next : head_) = block;
+  tail_ = block;
+}
+
+NodeChange::FieldCell* NodeChange::FieldCells::add(uint32_t field, bool isBool, uint32_t bits) {
+  reserve(1);
+  FieldCell* cell = &tail_->cells()[tail_->used++];
+  cell->field = field;
+  cell->isBool = isBool;
+  cell->value.u = 0;
+  if (isBool)
+    cell->value.b = (bits & 1) != 0;
+  else
+    cell->value.u = bits;
+  ++live_;
+  return cell;
+}
+
+void NodeChange::FieldCells::erase(uint32_t field) {
+  // The cell stays in its block (addresses never move); it is only marked dropped.
+  if (FieldCell* cell = find(field)) {
+    cell->field = 0;
+    --live_;
+  }
+}
+
+void NodeChange::FieldCells::clear() {
+  for (Block* b = head_; b;) {
+    Block* next = b->next;
+    ::operator delete(b);
+    b = next;
+  }
+  head_ = tail_ = nullptr;
+  live_ = 0;
+}
+
 NodeChange::NodeChange() : self_(this) {}
 
 NodeChange::NodeChange(const NodeChange& other) : self_(this) {
@@ -92,8 +142,7 @@ void NodeChange::clear() {
 
 void NodeChange::flushCells() {
   if (!cells_) return;
-  for (const auto& [field, cell] : cells_->cells)
-    if (cell) cell->flush(*this, field);
+  cells_->cells.forEach([this](const FieldCell& cell) { storeFieldValue(cell.field, cell.word()); });
 }
 
 NodeChange::FieldCellTable& NodeChange::cellCache() {
@@ -101,62 +150,52 @@ NodeChange::FieldCellTable& NodeChange::cellCache() {
   return *cells_;
 }
 
-uint32_t* NodeChange::uint32Cell(uint32_t field) const {
-  NodeChange& self = *self_;
-  if (self.cells_) {
-    auto it = self.cells_->cells.find(field);
-    if (it != self.cells_->cells.end() && it->second)
-      if (auto* cell = dynamic_cast<ScalarFieldCell*>(it->second.get())) return &cell->value.u;
+NodeChange::FieldCell* NodeChange::cellOf(uint32_t field, bool isBool) {
+  if (FieldCell* cell = cells_ ? cells_->cells.find(field) : nullptr) {
+    if (cell->isBool == isBool) return cell;
+    // A cell of the other form: its value goes to the pair, then a cell of this form replaces it.
+    storeFieldValue(field, cell->word());
+    cells_->cells.erase(field);
   }
-  auto it = self.find(field);
-  if (it == self.fields_.end() || it->field != field) return nullptr;
-  auto cell = std::make_unique<ScalarFieldCell>(it->value);
-  uint32_t* out = &cell->value.u;
-  self.cellCache().cells[field] = std::move(cell);
-  return out;
+  auto it = find(field);
+  if (it == fields_.end() || it->field != field) return nullptr;
+  return cellCache().cells.add(field, isBool, it->value);
+}
+
+void NodeChange::setScalar(uint32_t field, uint32_t bits, bool isBool) {
+  storeFieldValue(field, bits);
+  FieldCell* cell = cellOf(field, isBool);
+  if (isBool)
+    cell->value.b = (bits & 1) != 0;
+  else
+    cell->value.u = bits;
+}
+
+uint32_t* NodeChange::uint32Cell(uint32_t field) const {
+  FieldCell* cell = self_->cellOf(field, false);
+  return cell ? &cell->value.u : nullptr;
 }
 
 float* NodeChange::floatCell(uint32_t field) const {
-  uint32_t* bits = uint32Cell(field);
-  if (!bits) return nullptr;
-  return &static_cast<ScalarFieldCell*>(self_->cells_->cells[field].get())->value.f;
+  FieldCell* cell = self_->cellOf(field, false);
+  return cell ? &cell->value.f : nullptr;
 }
 
 bool* NodeChange::boolCell(uint32_t field) const {
-  NodeChange& self = *self_;
-  if (self.cells_) {
-    auto it = self.cells_->cells.find(field);
-    if (it != self.cells_->cells.end() && it->second)
-      if (auto* cell = dynamic_cast<BoolFieldCell*>(it->second.get())) return &cell->value;
-  }
-  auto it = self.find(field);
-  if (it == self.fields_.end() || it->field != field) return nullptr;
-  auto cell = std::make_unique<BoolFieldCell>((it->value & 1) != 0);
-  bool* out = &cell->value;
-  self.cellCache().cells[field] = std::move(cell);
-  return out;
+  FieldCell* cell = self_->cellOf(field, true);
+  return cell ? &cell->value.b : nullptr;
 }
 
 void NodeChange::setUint32(uint32_t field, uint32_t value) {
-  storeFieldValue(field, value);
-  auto& slot = cellCache().cells[field];
-  if (auto* cell = dynamic_cast<ScalarFieldCell*>(slot.get()))
-    cell->value.u = value;
-  else
-    slot = std::make_unique<ScalarFieldCell>(value);
+  setScalar(field, value, false);
 }
 
 void NodeChange::setFloat(uint32_t field, float value) {
-  setUint32(field, floatBits(value));
+  setScalar(field, floatBits(value), false);
 }
 
 void NodeChange::setBool(uint32_t field, bool value) {
-  storeFieldValue(field, value ? 1 : 0);
-  auto& slot = cellCache().cells[field];
-  if (auto* cell = dynamic_cast<BoolFieldCell*>(slot.get()))
-    cell->value = value;
-  else
-    slot = std::make_unique<BoolFieldCell>(value);
+  setScalar(field, value ? 1 : 0, true);
 }
 
 std::any NodeChange::getAny(uint32_t field) const {
@@ -331,17 +370,92 @@ bool NodeChange::skip(kiwi::ByteBuffer& bb, const BinarySchema* schema) {
   return readFields(bb, schema, nullptr);
 }
 
+namespace {
+// A field read by decode, applied to the node change once the whole change has been read.
+struct ReadField {
+  uint32_t field;
+  uint32_t value;
+  enum : uint8_t { kScalar, kBool, kPooled } form;
+};
+
+// Per-thread lists of read fields, one per nesting level (children decode inside a parent).
+class ReadScratch {
+ public:
+  ReadScratch() : list_(acquire()) { list_.clear(); }
+  ~ReadScratch() { --depth_; }
+  ReadScratch(const ReadScratch&) = delete;
+  ReadScratch& operator=(const ReadScratch&) = delete;
+  std::vector<ReadField>& list() { return list_; }
+
+ private:
+  // The lists are held by pointer: a nested level growing the table leaves outer lists in place.
+  static std::vector<ReadField>& acquire() {
+    if (lists_.size() <= depth_) lists_.push_back(std::make_unique<std::vector<ReadField>>());
+    return *lists_[depth_++];
+  }
+  static thread_local std::vector<std::unique_ptr<std::vector<ReadField>>> lists_;
+  static thread_local size_t depth_;
+  std::vector<ReadField>& list_;
+};
+thread_local std::vector<std::unique_ptr<std::vector<ReadField>>> ReadScratch::lists_;
+thread_local size_t ReadScratch::depth_ = 0;
+}  // namespace
+
+void NodeChange::applyRead(const void* readFields, size_t count) {
+  const auto* read = static_cast<const ReadField*>(readFields);
+  size_t scalars = 0;
+  bool ascending = true;
+  for (size_t i = 0; i < count; ++i) {
+    if (read[i].form != ReadField::kPooled) ++scalars;
+    if (i && read[i].field <= read[i - 1].field) ascending = false;
+  }
+  if (fields_.empty() && !cells_ && ascending) {
+    // The common case, a fresh node change: the pairs in one reserved vector, the cells in one
+    // block.
+    fields_.reserve(count);
+    if (scalars) cellCache().cells.reserve(scalars);
+    for (size_t i = 0; i < count; ++i) {
+      const ReadField& r = read[i];
+      if (r.form == ReadField::kPooled && r.value == kNoId) continue;
+      fields_.push_back(Pair{r.field, r.value});
+      if (r.form != ReadField::kPooled) cells_->cells.add(r.field, r.form == ReadField::kBool, r.value);
+    }
+    return;
+  }
+  if (scalars) cellCache().cells.reserve(scalars);
+  for (size_t i = 0; i < count; ++i) {
+    const ReadField& r = read[i];
+    if (r.form == ReadField::kPooled) {
+      // A value the pools cannot intern is erased, as setAny does.
+      if (r.value == kNoId)
+        erase(r.field);
+      else
+        set(r.field, r.value);
+    } else {
+      setScalar(r.field, r.value, r.form == ReadField::kBool);
+    }
+  }
+}
+
 bool NodeChange::readFields(kiwi::ByteBuffer& bb, const BinarySchema* schema, NodeChange* into) {
   kiwi::NestingGuard guard;
   if (!guard.ok()) return false;
+  NodeValuePools* pools = into ? nodeValuePools() : nullptr;
+  std::optional<ReadScratch> scratch;
+  if (into) scratch.emplace();
+  // Fields read before a failure still apply.
+  auto finish = [&](bool ok) {
+    if (into) into->applyRead(scratch->list().data(), scratch->list().size());
+    return ok;
+  };
   for (;;) {
     uint32_t id = 0;
-    if (!bb.readVarUint(id)) return false;
-    if (id == 0) return true;
+    if (!bb.readVarUint(id)) return finish(false);
+    if (id == 0) return finish(true);
     const NodeFieldInfo* info = infoOf(id);
     // Skipping knows the dropped field only as the peer does.
     if (!info || (!into && info->dropped)) {
-      if (!schema || !schema->skipUnknownField(kMessageIndex, bb, id)) return false;
+      if (!schema || !schema->skipUnknownField(kMessageIndex, bb, id)) return finish(false);
       continue;
     }
     if (info->kind == NodeFieldKind::Pooled) {
@@ -350,19 +464,23 @@ bool NodeChange::readFields(kiwi::ByteBuffer& bb, const BinarySchema* schema, No
         continue;
       }
       std::any value;
-      if (!info->decodeValue(bb, schema, value)) return false;
-      if (!info->dropped) into->setAny(id, value);
+      if (!info->decodeValue(bb, schema, value)) return finish(false);
+      if (info->dropped) continue;
+      if (!value.has_value()) {
+        scratch->list().push_back(ReadField{id, kNoId, ReadField::kPooled});
+        continue;
+      }
+      scratch->list().push_back(ReadField{id, pools->convert(id, value), ReadField::kPooled});
       continue;
     }
     uint32_t raw = 0;
-    if (!readScalar(bb, info->kind, raw)) return false;
+    if (!readScalar(bb, info->kind, raw)) return finish(false);
     if (!into || info->dropped) continue;
-    // Through the scalar setters, so the decoded node change holds one write-back cell per scalar
-    // field, in step with its pair.
+    // The decoded node change holds one write-back cell per scalar field, in step with its pair.
     if (info->kind == NodeFieldKind::Bool)
-      into->setBool(id, raw != 0);
+      scratch->list().push_back(ReadField{id, raw != 0 ? 1u : 0u, ReadField::kBool});
     else
-      into->setUint32(id, raw);
+      scratch->list().push_back(ReadField{id, raw, ReadField::kScalar});
   }
 }
 

@@ -47,29 +47,52 @@ class NodeChange {
     uint32_t value;
   };
 
-  // A heap object per field handed out for writing; its address is stable.
-  class ValueCell {
-   public:
-    virtual ~ValueCell() = default;
-    virtual void flush(NodeChange& change, uint32_t field) const = 0;
-  };
-  class ScalarFieldCell final : public ValueCell {
-   public:
-    explicit ScalarFieldCell(uint32_t bits) { value.u = bits; }
-    void flush(NodeChange& change, uint32_t field) const override { change.storeFieldValue(field, value.u); }
+  // One write-back cell of a scalar field. A bool cell writes 1 or 0, the others their 32 bits.
+  struct FieldCell {
+    uint32_t field;  // 0 once the cell was dropped
+    bool isBool;
     union {
       uint32_t u;
       int32_t i;
       float f;
+      bool b;
     } value;
+    uint32_t word() const { return isBool ? (value.b ? 1u : 0u) : value.u; }
   };
-  class BoolFieldCell final : public ValueCell {
+  // The cells of one node change, in blocks that never move: a cell keeps its address until the
+  // node change is cleared or destroyed. A decode reserves one block for all its scalar fields.
+  class FieldCells {
    public:
-    explicit BoolFieldCell(bool v) : value(v) {}
-    void flush(NodeChange& change, uint32_t field) const override {
-      change.storeFieldValue(field, value ? 1 : 0);
+    FieldCells() = default;
+    FieldCells(const FieldCells&) = delete;
+    FieldCells& operator=(const FieldCells&) = delete;
+    ~FieldCells() { clear(); }
+    size_t size() const { return live_; }
+    bool empty() const { return live_ == 0; }
+    FieldCell* find(uint32_t field) const;
+    // Appends a cell for `field` (no live cell may exist for it).
+    FieldCell* add(uint32_t field, bool isBool, uint32_t bits);
+    void erase(uint32_t field);
+    void clear();
+    // Makes room for `count` more cells in the last block.
+    void reserve(size_t count);
+    template <class F>
+    void forEach(F&& f) const {
+      for (Block* b = head_; b; b = b->next)
+        for (uint32_t i = 0; i < b->used; ++i)
+          if (b->cells()[i].field) f(b->cells()[i]);
     }
-    bool value;
+
+   private:
+    struct Block {
+      Block* next;
+      uint32_t used;
+      uint32_t capacity;
+      FieldCell* cells() { return reinterpret_cast<FieldCell*>(this + 1); }
+    };
+    Block* head_ = nullptr;
+    Block* tail_ = nullptr;
+    size_t live_ = 0;
   };
   // A pooled value materialised for a getter, valid while the id and the pools generation hold.
   struct CachedFieldValue {
@@ -78,7 +101,7 @@ class NodeChange {
     std::any value;
   };
   struct FieldCellTable {
-    std::unordered_map<uint32_t, std::unique_ptr<ValueCell>> cells;
+    FieldCells cells;
     std::unordered_map<uint32_t, std::unique_ptr<CachedFieldValue>> cached;
   };
 
@@ -166,9 +189,16 @@ class NodeChange {
   std::vector<Pair>::iterator find(uint32_t field);
   void dropCellAndCache(uint32_t field);
   const std::any* cachedAny(uint32_t field, bool (*accept)(std::any&)) const;
+  // The field's cell of the given form, created from the pair when missing; null without a pair.
+  FieldCell* cellOf(uint32_t field, bool isBool);
+  // Stores a scalar pair and keeps its cell in step, creating the cell when missing.
+  void setScalar(uint32_t field, uint32_t bits, bool isBool);
+  // Applies the fields one decode read, in order (a later field wins).
+  void applyRead(const void* readFields, size_t count);
 
   std::vector<Pair> fields_;
   NodeChange* self_;  // the node change that holds this list; read operations reach cells through it
+  // Made on the first cell or cached value; held by pointer so the node change moves as a whole.
   std::unique_ptr<FieldCellTable> cells_;
 };
 
