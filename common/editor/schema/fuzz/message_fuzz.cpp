@@ -13,22 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)pools;
   SchemaPrefixedInput input;
   if (!splitSchemaPrefixed(data, size, input)) return 0;
-  {
-    Schema::Message m;
-    kiwi::ByteBuffer bb(input.body, input.bodySize);
-    if (m.decode(bb, nullptr)) {
-      kiwi::ByteBuffer out;
-      m.encode(out);
-    }
-  }
-  Schema::BinarySchema schema;
-  kiwi::ByteBuffer sb(input.schema, input.schemaSize);
-  if (schema.parse(sb)) {
-    Schema::Message m;
-    kiwi::ByteBuffer bb(input.body, input.bodySize);
-    m.decode(bb, &schema);
-    kiwi::ByteBuffer skip(input.body, input.bodySize);
-    Schema::Message::skip(skip, &schema);
-  }
+  decodeMessageWithAndWithoutPeer(input);
   return 0;
 }

@@ -38,3 +38,26 @@ void checkWithAndWithoutPeer(const SchemaPrefixedInput& input, Check check) {
   kiwi::ByteBuffer sb(input.schema, input.schemaSize);
   if (schema.parse(sb)) check(input.body, input.bodySize, &schema);
 }
+
+// Decodes the body as a Message and encodes it again, then, when the input's binary schema
+// parses, decodes and skips it with that peer schema. Node-change values go through whatever
+// value pools the caller has installed.
+inline void decodeMessageWithAndWithoutPeer(const SchemaPrefixedInput& input) {
+  {
+    Schema::Message m;
+    kiwi::ByteBuffer bb(input.body, input.bodySize);
+    if (m.decode(bb, nullptr)) {
+      kiwi::ByteBuffer out;
+      m.encode(out);
+    }
+  }
+  Schema::BinarySchema schema;
+  kiwi::ByteBuffer sb(input.schema, input.schemaSize);
+  if (schema.parse(sb)) {
+    Schema::Message m;
+    kiwi::ByteBuffer bb(input.body, input.bodySize);
+    m.decode(bb, &schema);
+    kiwi::ByteBuffer skip(input.body, input.bodySize);
+    Schema::Message::skip(skip, &schema);
+  }
+}
