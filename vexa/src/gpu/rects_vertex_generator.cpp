@@ -1,6 +1,7 @@
 #include "vexa/src/gpu/rects_vertex_generator.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -197,6 +198,19 @@ class AAFillRectsVertexGenerator final : public RectsVertexGenerator {
 
 namespace {
 
+// A short list of at most N values kept inline: the quads of one record, built for every record
+// while vertices are written, so they never touch the heap.
+template <class T, size_t N>
+struct InlineList {
+  std::array<T, N> items{};
+  size_t count = 0;
+  void push_back(const T& value) { items[count++] = value; }
+  size_t size() const { return count; }
+  const T& operator[](size_t i) const { return items[i]; }
+  const T* begin() const { return items.data(); }
+  const T* end() const { return items.data() + count; }
+};
+
 // Device-space half width of a stroke; widths of 0 or less are hairlines one device pixel wide.
 float HalfStrokeWidth(const Stroke& stroke, const AxisScales& scales) {
   return stroke.width > 0 ? stroke.width / 2 : 0.5f / std::max(scales.x, scales.y);
@@ -222,13 +236,14 @@ class StrokeRectsVertexGenerator final : public RectsVertexGenerator {
       Rect inner = rect.makeOutset(-h, -h);
       if (inner.isEmpty()) inner = CenterPoint(rect);
       const RecordTail tail(*this, i, steps.get());
-      std::vector<Rect> quads;
+      InlineList<Rect, 3> quads;
       if (strokeStyle_.join == 0) {
-        quads = {rect.makeOutset(h, h), inner};
+        quads.push_back(rect.makeOutset(h, h));
       } else {
-        quads = {Rect::MakeLTRB(rect.left - h, rect.top, rect.right + h, rect.bottom),
-                 Rect::MakeLTRB(rect.left, rect.top - h, rect.right, rect.bottom + h), inner};
+        quads.push_back(Rect::MakeLTRB(rect.left - h, rect.top, rect.right + h, rect.bottom));
+        quads.push_back(Rect::MakeLTRB(rect.left, rect.top - h, rect.right, rect.bottom + h));
       }
+      quads.push_back(inner);
       for (const auto& quadRect : quads) {
         const auto quad = Quad::MakeFrom(quadRect, &record.viewMatrix);
         const auto local = Quad::MakeFrom(quadRect);
@@ -271,7 +286,7 @@ class AAStrokeRectsVertexGenerator final : public RectsVertexGenerator {
       const float uvScaleY = rect.height() == 0 ? 0 : uv.height() / rect.height();
       // The rings of the rectangle in local space, with the stroke's half width given per axis.
       auto rings = [&](const Rect& base, float dx, float dy) {
-        std::vector<std::pair<Rect, float>> result;
+        InlineList<std::pair<Rect, float>, 6> result;
         Rect inner = base.makeOutset(-dx, -dy);
         const bool innerEmpty = inner.isEmpty();
         if (strokeStyle_.join == 0) {
@@ -296,7 +311,7 @@ class AAStrokeRectsVertexGenerator final : public RectsVertexGenerator {
         return result;
       };
       const auto positions = rings(rect, d, d);
-      std::vector<std::pair<Rect, float>> uvs;
+      InlineList<std::pair<Rect, float>, 6> uvs;
       if (hasUVCoord()) uvs = rings(uv, d * uvScaleX, d * uvScaleY);
       for (size_t ring = 0; ring < positions.size(); ++ring) {
         const auto quad = Quad::MakeFrom(positions[ring].first, &record.viewMatrix);
