@@ -17,6 +17,16 @@ struct Point {
   }
   bool isZero() const { return x == 0 && y == 0; }
   float length() const { return std::sqrt(x * x + y * y); }
+  // Scales the vector to the given length; false, and the point unchanged, for a zero vector.
+  bool setLength(float newLength) {
+    const float lengthSqd = x * x + y * y;
+    if (lengthSqd == 0) return false;
+    const float scale = std::sqrt(newLength * newLength / lengthSqd);
+    x *= scale;
+    y *= scale;
+    return true;
+  }
+  bool normalize() { return setLength(1.0f); }
   static float Distance(const Point& a, const Point& b) { return (a - b).length(); }
 
   friend constexpr bool operator==(const Point& a, const Point& b) { return a.x == b.x && a.y == b.y; }

@@ -80,6 +80,13 @@ std::shared_ptr<PathRasterizer> PathRasterizer::Make(int width, int height, std:
       new PathRasterizer(width, height, std::move(shape), antiAlias, needsGammaCorrection));
 }
 
+std::shared_ptr<PathRasterizer> PathRasterizer::MakeFrom(int width, int height, Path path, bool antiAlias,
+                                                         const Matrix* matrix, bool needsGammaCorrection) {
+  auto shape = Shape::MakeFrom(std::move(path));
+  if (matrix != nullptr) shape = Shape::ApplyMatrix(std::move(shape), *matrix);
+  return Make(width, height, std::move(shape), antiAlias, needsGammaCorrection);
+}
+
 PathRasterizer::PathRasterizer(int width, int height, std::shared_ptr<Shape> shape, bool antiAlias,
                                bool needsGammaCorrection)
     : ImageCodec(width, height, Orientation::TopLeft, nullptr),

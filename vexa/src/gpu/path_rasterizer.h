@@ -9,10 +9,11 @@
 #include FT_BITMAP_H
 
 #include "vexa/src/codec/image_codec.h"
+#include "vexa/src/core/matrix.h"
+#include "vexa/src/core/path.h"
 
 namespace vexa {
 
-class Path;
 class Shape;
 class FTPath;
 
@@ -39,6 +40,10 @@ class PathRasterizer final : public ImageCodec {
   // Null when width or height is below 1 or the shape is null.
   static std::shared_ptr<PathRasterizer> Make(int width, int height, std::shared_ptr<Shape> shape,
                                               bool antiAlias, bool needsGammaCorrection);
+  // A rasterizer of the path's shape under the matrix when given; null for an empty path that is
+  // not inverse-filled, or a size below 1.
+  static std::shared_ptr<PathRasterizer> MakeFrom(int width, int height, Path path, bool antiAlias,
+                                                  const Matrix* matrix, bool needsGammaCorrection);
 
   bool isAlphaOnly() const override { return true; }
   bool onReadPixels(ColorType colorType, AlphaType alphaType, size_t dstRowBytes,

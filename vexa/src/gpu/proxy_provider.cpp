@@ -1,6 +1,10 @@
 #include "vexa/src/gpu/proxy_provider.h"
 
+#include <cmath>
+#include <cstring>
+
 #include "vexa/src/core/print_error.h"
+#include "vexa/src/core/saturate.h"
 #include "vexa/src/gpu/context.h"
 #include "vexa/src/gpu/drawing_buffer.h"
 #include "vexa/src/gpu/drawing_manager.h"
@@ -56,6 +60,22 @@ class VertexBlockSource final : public DataSource<Data> {
   std::shared_ptr<Data> data_;
   std::vector<std::shared_ptr<Task>> tasks_;
 };
+
+template <typename T>
+std::unique_ptr<DataSource<T>> MaybeAsync(std::unique_ptr<DataSource<T>> source, bool async) {
+  if (!async) return source;
+  return std::make_unique<AsyncDataSource<T>>(std::move(source));
+}
+
+UniqueKey AppendTag(const UniqueKey& key, uint32_t tag) {
+  return UniqueKey::Append(key, &tag, 1);
+}
+
+uint32_t FloatBits(float value) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof(bits));
+  return bits;
+}
 
 }  // namespace
 
@@ -341,6 +361,153 @@ void ProxyProvider::purgeExpiredProxies() {
   for (auto it = proxyMap_.begin(); it != proxyMap_.end();) {
     it = it->second.expired() ? proxyMap_.erase(it) : std::next(it);
   }
+}
+
+std::shared_ptr<GPUBufferProxy> ProxyProvider::makeKeyedBufferProxy(const UniqueKey& key,
+                                                                    uint32_t renderFlags) {
+  auto proxy = std::make_shared<GPUBufferProxy>();
+  if (!(renderFlags & RenderFlags::NoCacheKey)) proxy->uniqueKey_ = key;
+  addResourceProxy(proxy, key);
+  return proxy;
+}
+
+void ProxyProvider::addTask(ResourceTask* task) {
+  if (task != nullptr) context_->drawingManager()->addResourceTask(task);
+}
+
+std::shared_ptr<GPUShapeProxy> ProxyProvider::createGPUShapeProxy(std::shared_ptr<Shape> shape, AAType aaType,
+                                                                  const Rect& clipBounds,
+                                                                  uint32_t renderFlags) {
+  static const uint32_t kInverseFillTag = UniqueID::Next();
+  static const uint32_t kNonAntialiasTag = UniqueID::Next();
+  static const uint32_t kTrianglesTag = UniqueID::Next();
+  static const uint32_t kMaskTextureTag = UniqueID::Next();
+  if (shape == nullptr) return nullptr;
+  Rect bounds = shape->getBounds();
+  UniqueKey key = shape->getUniqueKey();
+  const bool inverse = shape->isInverseFillType();
+  if (inverse) {
+    const uint32_t words[5] = {
+        kInverseFillTag, FloatBits(clipBounds.left - bounds.left), FloatBits(clipBounds.top - bounds.top),
+        FloatBits(clipBounds.right - bounds.left), FloatBits(clipBounds.bottom - bounds.top)};
+    key = UniqueKey::Append(key, words, 5);
+  }
+  if (aaType != AAType::None) {
+    bounds.outset(1, 1);
+  } else {
+    key = AppendTag(key, kNonAntialiasTag);
+  }
+  Rect area = inverse ? clipBounds : bounds;
+  area = Rect::MakeLTRB(std::floor(area.left), std::floor(area.top), std::ceil(area.right),
+                        std::ceil(area.bottom));
+  auto result = std::make_shared<GPUShapeProxy>();
+  result->drawingMatrix = Matrix::MakeTrans(area.left, area.top);
+  const auto trianglesKey = AppendTag(key, kTrianglesTag);
+  const auto textureKey = AppendTag(key, kMaskTextureTag);
+  result->triangles = findOrWrapGPUBufferProxy(trianglesKey);
+  result->texture = findOrWrapTextureProxy(textureKey);
+  if (result->triangles != nullptr || result->texture != nullptr) return result;
+  auto placed = Shape::ApplyMatrix(std::move(shape), Matrix::MakeTrans(-area.left, -area.top));
+  const int width = SaturateToInt32(area.right - area.left);
+  const int height = SaturateToInt32(area.bottom - area.top);
+  std::unique_ptr<DataSource<ShapeBuffer>> rasterizer =
+      std::make_unique<ShapeRasterizer>(width, height, std::move(placed), static_cast<int>(aaType));
+  rasterizer = MaybeAsync(std::move(rasterizer), !(renderFlags & RenderFlags::NoAsyncTasks));
+  result->triangles = makeKeyedBufferProxy(trianglesKey, renderFlags);
+  // The mask is uploaded without mipmaps, so the proxy does not claim any.
+  auto texture =
+      std::make_shared<TextureProxy>(width, height, PixelFormat::ALPHA_8, false, ImageOrigin::TopLeft);
+  if (!(renderFlags & RenderFlags::NoCacheKey)) texture->uniqueKey_ = textureKey;
+  addResourceProxy(texture, textureKey);
+  result->texture = texture;
+  auto* drawingBuffer = context_->drawingManager()->getDrawingBuffer();
+  addTask(drawingBuffer->make<ShapeBufferUploadTask>(result->triangles, texture, std::move(rasterizer)));
+  return result;
+}
+
+std::shared_ptr<GPUHairlineProxy> ProxyProvider::createGPUHairlineProxy(std::shared_ptr<Shape> shape,
+                                                                        bool hasCap, uint32_t renderFlags) {
+  static const uint32_t kCapTag = UniqueID::Next();
+  static const uint32_t kLineTag = UniqueID::Next();
+  static const uint32_t kQuadTag = UniqueID::Next();
+  if (shape == nullptr) return nullptr;
+  const Rect bounds = shape->getBounds();
+  const float left = std::floor(bounds.left);
+  const float top = std::floor(bounds.top);
+  auto result = std::make_shared<GPUHairlineProxy>();
+  result->drawingMatrix = Matrix::MakeTrans(left, top);
+  auto placed = Shape::ApplyMatrix(std::move(shape), Matrix::MakeTrans(-left, -top));
+  if (placed == nullptr) return nullptr;
+  UniqueKey key = placed->getUniqueKey();
+  if (hasCap) key = AppendTag(key, kCapTag);
+  const auto lineKey = AppendTag(key, kLineTag);
+  const auto quadKey = AppendTag(key, kQuadTag);
+  result->lineVertexBuffer = findOrWrapGPUBufferProxy(lineKey);
+  result->quadVertexBuffer = findOrWrapGPUBufferProxy(quadKey);
+  if (result->lineVertexBuffer != nullptr || result->quadVertexBuffer != nullptr) return result;
+  auto generator = std::make_unique<HairlineGenerator>(std::move(placed), hasCap);
+  const bool async = !(renderFlags & RenderFlags::NoAsyncTasks) && generator->shouldRunAsync();
+  auto source = MaybeAsync<HairlineBuffer>(std::move(generator), async);
+  result->lineVertexBuffer = makeKeyedBufferProxy(lineKey, renderFlags);
+  result->quadVertexBuffer = makeKeyedBufferProxy(quadKey, renderFlags);
+  auto* drawingBuffer = context_->drawingManager()->getDrawingBuffer();
+  addTask(drawingBuffer->make<HairlineBufferUploadTask>(result->lineVertexBuffer, result->quadVertexBuffer,
+                                                        std::move(source)));
+  return result;
+}
+
+std::shared_ptr<GPUMeshProxy> ProxyProvider::createGPUMeshProxy(std::shared_ptr<Mesh> mesh,
+                                                                uint32_t renderFlags,
+                                                                std::shared_ptr<ColorSpace> dstColorSpace) {
+  static const uint32_t kVertexTag = UniqueID::Next();
+  static const uint32_t kIndexTag = UniqueID::Next();
+  if (mesh == nullptr) return nullptr;
+  const UniqueKey key = mesh->uniqueKey();
+  const MeshInfo info = MeshInfo::From(*mesh);
+  auto meshProxy = std::make_shared<GPUMeshProxy>(context_, mesh, info);
+  auto* drawingBuffer = context_->drawingManager()->getDrawingBuffer();
+  const auto vertexKey = AppendTag(key, kVertexTag);
+  meshProxy->vertexBuffer = findOrWrapGPUBufferProxy(vertexKey);
+  if (meshProxy->vertexBuffer == nullptr) {
+    meshProxy->vertexBuffer = makeKeyedBufferProxy(vertexKey, renderFlags);
+    if (mesh->isFromShape()) {
+      const auto& shape = static_cast<const ShapeMesh*>(mesh.get())->shape();
+      std::unique_ptr<DataSource<Data>> source =
+          std::make_unique<ShapeTriangulator>(shape, info.antiAlias ? 1 : 0);
+      source = MaybeAsync(std::move(source), !(renderFlags & RenderFlags::NoAsyncTasks));
+      addTask(
+          drawingBuffer->make<ShapeMeshBufferUploadTask>(meshProxy->vertexBuffer, std::move(source), mesh));
+    } else {
+      addTask(
+          drawingBuffer->make<MeshVertexBufferUploadTask>(meshProxy->vertexBuffer, meshProxy, dstColorSpace));
+    }
+  }
+  if (info.indexCount > 0) {
+    const auto indexKey = AppendTag(key, kIndexTag);
+    meshProxy->indexBuffer = findOrWrapGPUBufferProxy(indexKey);
+    if (meshProxy->indexBuffer == nullptr) {
+      meshProxy->indexBuffer = makeKeyedBufferProxy(indexKey, renderFlags);
+      addTask(drawingBuffer->make<MeshIndexBufferUploadTask>(meshProxy->indexBuffer, meshProxy));
+    }
+  }
+  return meshProxy;
+}
+
+std::shared_ptr<StencilCoverPathProxy> ProxyProvider::createStencilCoverPathProxy(
+    std::shared_ptr<Shape> shape, uint32_t renderFlags) {
+  static const uint32_t kStencilCoverTag = UniqueID::Next();
+  if (shape == nullptr) return nullptr;
+  const auto key = AppendTag(shape->getUniqueKey(), kStencilCoverTag);
+  auto result = std::make_shared<StencilCoverPathProxy>();
+  result->vertexBuffer = findOrWrapGPUBufferProxy(key);
+  if (result->vertexBuffer != nullptr) return result;
+  std::unique_ptr<DataSource<StencilCoverPathBuffer>> source =
+      std::make_unique<StencilCoverPathGenerator>(std::move(shape));
+  source = MaybeAsync(std::move(source), !(renderFlags & RenderFlags::NoAsyncTasks));
+  result->vertexBuffer = makeKeyedBufferProxy(key, renderFlags);
+  auto* drawingBuffer = context_->drawingManager()->getDrawingBuffer();
+  addTask(drawingBuffer->make<StencilCoverPathUploadTask>(result->vertexBuffer, std::move(source)));
+  return result;
 }
 
 }  // namespace vexa

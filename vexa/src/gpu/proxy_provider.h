@@ -4,11 +4,17 @@
 #include <unordered_map>
 #include <vector>
 
+#include "vexa/src/core/color_space.h"
 #include "vexa/src/core/data.h"
 #include "vexa/src/core/image_buffer.h"
 #include "vexa/src/core/image_generator.h"
+#include "vexa/src/core/mesh.h"
+#include "vexa/src/core/shape.h"
 #include "vexa/src/core/unique_id.h"
+#include "vexa/src/gpu/aa_type.h"
 #include "vexa/src/gpu/data_source.h"
+#include "vexa/src/gpu/gpu_mesh_proxy.h"
+#include "vexa/src/gpu/gpu_shape_proxy.h"
 #include "vexa/src/gpu/render_target_proxy.h"
 #include "vexa/src/gpu/resource_proxy.h"
 #include "vexa/src/gpu/vertex_generator.h"
@@ -17,6 +23,7 @@ namespace vexa {
 
 class Context;
 class PointInstanceProvider;
+class ResourceTask;
 class Task;
 
 enum class BackingFit : uint32_t { Exact = 0, Approx = 1 };
@@ -81,6 +88,23 @@ class ProxyProvider {
   void flushSharedVertexBuffer();
   void flushSharedInstanceBuffer();
   std::shared_ptr<GPUBufferProxy> findOrWrapGPUBufferProxy(const UniqueKey& key);
+
+  // The geometry of a filled shape (triangles or a mask, computed on the task pool unless
+  // NoAsyncTasks) over its rounded-out bounds, outset by a pixel with anti-aliasing; inverse fills
+  // cover clipBounds. Found again by the shape's key while its proxy or resource lives. Null for a
+  // null shape.
+  std::shared_ptr<GPUShapeProxy> createGPUShapeProxy(std::shared_ptr<Shape> shape, AAType aaType,
+                                                     const Rect& clipBounds, uint32_t renderFlags);
+  // The line and quadratic bands of a hairline; hasCap for round and square caps.
+  std::shared_ptr<GPUHairlineProxy> createGPUHairlineProxy(std::shared_ptr<Shape> shape, bool hasCap,
+                                                           uint32_t renderFlags);
+  // The vertex buffer (and index buffer when the mesh has indices) of a mesh, colours converted
+  // into dstColorSpace.
+  std::shared_ptr<GPUMeshProxy> createGPUMeshProxy(std::shared_ptr<Mesh> mesh, uint32_t renderFlags,
+                                                   std::shared_ptr<ColorSpace> dstColorSpace);
+  // The stencil triangles of a path drawn by stencil-then-cover.
+  std::shared_ptr<StencilCoverPathProxy> createStencilCoverPathProxy(std::shared_ptr<Shape> shape,
+                                                                     uint32_t renderFlags);
   void purgeExpiredProxies();
 
  private:
@@ -90,6 +114,10 @@ class ProxyProvider {
   // Sets the backing size for the fit and the key, and registers the new proxy.
   void registerDeferredProxy(const std::shared_ptr<TextureProxy>& proxy, const UniqueKey& key, BackingFit fit,
                              uint32_t renderFlags);
+
+  // A new buffer proxy registered under key, which it takes as its own unless NoCacheKey.
+  std::shared_ptr<GPUBufferProxy> makeKeyedBufferProxy(const UniqueKey& key, uint32_t renderFlags);
+  void addTask(ResourceTask* task);
 
   void uploadSharedVertexBlock(std::shared_ptr<Data> block);
   void uploadSharedInstanceBlock(std::shared_ptr<Data> block);
