@@ -56,8 +56,12 @@ constexpr double kGridSpan = 1099511627776.0;
 // The working arrays of an operation are kept per thread between operations, so repeated
 // operations reuse their memory instead of faulting fresh pages in. Each use site has its own
 // array (a slot number per element type). After an operation that left them holding more than
-// kKeptScratchBytes they are released.
+// kKeptScratchBytes they are released, unless that operation and the one before it were both
+// large: a run of large operations reuses its memory (the pages stay mapped), and the first
+// operation after the run that is not large releases it.
 constexpr size_t kKeptScratchBytes = size_t(8) << 20;
+// An operation with more edges than this after splitting is large.
+constexpr size_t kLargeOpEdges = 40'000;
 
 struct ScratchEntry {
   void* array;
@@ -94,8 +98,29 @@ std::vector<T>& scratch() {
   return array;
 }
 
-// Releases the working arrays when they have grown large.
+// Whether the last operation on this thread was large, and whether the current one is.
+struct ScratchUse {
+  bool lastLarge = false;
+  bool large = false;
+};
+ScratchUse& scratchUse() {
+  thread_local ScratchUse use;
+  return use;
+}
+
+// Whether the working arrays are kept beyond the current operation however large they are.
+bool keepLargeScratch() {
+  const ScratchUse& use = scratchUse();
+  return use.large && use.lastLarge;
+}
+
+// Releases the working arrays when they have grown large (outside a run of large operations).
 void trimScratch() {
+  ScratchUse& use = scratchUse();
+  const bool keep = keepLargeScratch();
+  use.lastLarge = use.large;
+  use.large = false;
+  if (keep) return;
   size_t total = 0;
   for (const ScratchEntry& e : scratchEntries()) total += e.bytes(e.array);
   if (total <= kKeptScratchBytes) return;
@@ -1048,9 +1073,12 @@ bool computeLoops(const Path& one, const Path& two, PathOp op, double tolerance,
     buildGraph(segs, verts, &pts, &edges);
     if (WindingSweep(pts, edges).run()) break;
   }
-  // A large operation gives its edges' memory back before linking.
-  if (bytesOf(segs) > kKeptScratchBytes) std::vector<Seg>().swap(segs);
-  if (bytesOf(verts) > kKeptScratchBytes) std::vector<IPoint>().swap(verts);
+  scratchUse().large = edges.size() > kLargeOpEdges;
+  // A large operation outside a run of them gives its edges' memory back before linking.
+  if (!keepLargeScratch()) {
+    if (bytesOf(segs) > kKeptScratchBytes) std::vector<Seg>().swap(segs);
+    if (bytesOf(verts) > kKeptScratchBytes) std::vector<IPoint>().swap(verts);
+  }
 
   const FillType f1 = one.getFillType(), f2 = two.getFillType();
   size_t kept = 0;
