@@ -27,6 +27,14 @@ void DrawOp::addCoverageFP(FragmentProcessor* processor) {
   if (processor != nullptr) coverages_.emplace_back(processor);
 }
 
+std::vector<const FragmentProcessor*> DrawOp::fragmentProcessors() const {
+  std::vector<const FragmentProcessor*> processors;
+  processors.reserve(colors_.size() + coverages_.size());
+  for (const auto& processor : colors_) processors.push_back(processor.get());
+  for (const auto& processor : coverages_) processors.push_back(processor.get());
+  return processors;
+}
+
 bool StandardDrawOp::execute(RenderPass* renderPass, RenderTarget* renderTarget) {
   if (!readyToDraw(renderPass, renderTarget)) return false;
   if (!bindStandardPipeline(renderPass, renderTarget)) return false;
@@ -36,11 +44,7 @@ bool StandardDrawOp::execute(RenderPass* renderPass, RenderTarget* renderTarget)
 bool StandardDrawOp::bindStandardPipeline(RenderPass* renderPass, RenderTarget* renderTarget) {
   PlacementPtr<GeometryProcessor> geometryProcessor(onMakeGeometryProcessor(renderTarget));
   if (geometryProcessor == nullptr) return false;
-  std::vector<const FragmentProcessor*> processors;
-  processors.reserve(colors_.size() + coverages_.size());
-  for (const auto& processor : colors_) processors.push_back(processor.get());
-  for (const auto& processor : coverages_) processors.push_back(processor.get());
-  ProgramInfo programInfo(renderTarget, geometryProcessor.get(), std::move(processors), colors_.size(),
+  ProgramInfo programInfo(renderTarget, geometryProcessor.get(), fragmentProcessors(), colors_.size(),
                           xferProcessor_.get(), blendMode_);
   programInfo.setCullMode(cullMode_);
   const auto& depthStencil = renderPass->descriptor().depthStencilAttachment;
@@ -73,13 +77,20 @@ int SaturateToInt(float value) {
 }  // namespace
 
 void StandardDrawOp::bindScissor(RenderPass* renderPass, RenderTarget* renderTarget) const {
-  const int width = renderTarget->width();
-  const int height = renderTarget->height();
-  if (scissorRect_.isEmpty()) {
-    renderPass->setScissorRect(0, 0, width, height);
+  BindDrawScissor(renderPass, renderTarget, scissorRect_);
+}
+
+void BindDrawScissor(RenderPass* renderPass, RenderTarget* renderTarget, const Rect& scissorRect) {
+  if (scissorRect.isEmpty()) {
+    renderPass->setScissorRect(0, 0, renderTarget->width(), renderTarget->height());
     return;
   }
-  Rect rect = scissorRect_;
+  SetDeviceScissor(renderPass, renderTarget, scissorRect);
+}
+
+void SetDeviceScissor(RenderPass* renderPass, RenderTarget* renderTarget, Rect rect) {
+  const int width = renderTarget->width();
+  const int height = renderTarget->height();
   if (renderTarget->origin() == ImageOrigin::BottomLeft) {
     const float top = static_cast<float>(height) - rect.bottom;
     const float bottom = static_cast<float>(height) - rect.top;

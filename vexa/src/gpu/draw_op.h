@@ -54,6 +54,9 @@ class DrawOp {
   AAType aaType() const { return aaType_; }
 
  protected:
+  // Every colour processor, then every coverage processor, as a program lists them.
+  std::vector<const FragmentProcessor*> fragmentProcessors() const;
+
   BlockAllocator* allocator_ = nullptr;
   AAType aaType_ = AAType::None;
   Rect scissorRect_ = {};
@@ -84,5 +87,11 @@ class StandardDrawOp : public DrawOp {
   virtual void onAdjustProgramInfo(ProgramInfo*) {}
   virtual bool onDraw(RenderPass* renderPass, RenderTarget* renderTarget) = 0;
 };
+
+// Sets the scissor to the device rectangle rounded out and clamped to the target (flipped for a
+// bottom-left origin); a rectangle outside the target gives an empty scissor.
+void SetDeviceScissor(RenderPass* renderPass, RenderTarget* renderTarget, Rect rect);
+// The whole target for an empty scissor rectangle, else the device scissor of the rectangle.
+void BindDrawScissor(RenderPass* renderPass, RenderTarget* renderTarget, const Rect& scissorRect);
 
 }  // namespace vexa
