@@ -34,6 +34,11 @@ class TestImage : public Image {
   const std::shared_ptr<ColorSpace>& colorSpace() const override { return colorSpace_; }
   int32_t type() const override { return 0; }
   Point origin() const { return origin_; }
+  std::shared_ptr<TextureProxy> lockTextureProxy(const TPArgs&) const override { return nullptr; }
+  FragmentProcessor* asFragmentProcessor(const FPArgs&, const SamplingArgs&, const Matrix*) const override {
+    return nullptr;
+  }
+  std::shared_ptr<Image> onMakeMipmapped(bool) const override { return nullptr; }
 
  protected:
   std::shared_ptr<Image> onMakeSubset(const Rect& rect) const override {

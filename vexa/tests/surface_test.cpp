@@ -21,7 +21,7 @@
 #include "vexa/src/gpu/render_target_proxy.h"
 #include "vexa/src/gpu/resource_proxy.h"
 #include "vexa/src/gpu/surface_readback.h"
-#include "vexa/src/gpu/texture_image.h"
+#include "vexa/src/gpu/texture_proxy_image.h"
 #include "vexa/src/gpu/texture_view.h"
 #include "vexa/tests/draw_log.h"
 #include "vexa/tests/gpu_test_harness.h"
@@ -50,7 +50,7 @@ std::vector<uint8_t> ReadTarget(Context* context, const std::shared_ptr<RenderTa
 // A snapshot's pixels: through the read-back path when its texture is a render target, else
 // straight from its GL texture once the work before it has run.
 std::vector<uint8_t> ReadImage(ScopedTestContext& scope, const std::shared_ptr<Image>& image) {
-  auto* textureImage = dynamic_cast<TextureImage*>(image.get());
+  auto* textureImage = dynamic_cast<TextureProxyImage*>(image.get());
   if (textureImage == nullptr) return {};
   const auto& proxy = textureImage->textureProxy();
   if (auto target = proxy->asRenderTargetProxy()) return ReadTarget(scope.context(), target);

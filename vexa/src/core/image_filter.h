@@ -3,9 +3,18 @@
 #include <cstdint>
 #include <memory>
 
+#include "vexa/src/core/draw_context.h"
+#include "vexa/src/core/image_shader.h"
+#include "vexa/src/core/matrix.h"
 #include "vexa/src/core/rect.h"
 
 namespace vexa {
+
+class FragmentProcessor;
+class Image;
+class TextureProxy;
+struct FPArgs;
+struct TPArgs;
 
 enum class MapDirection : int32_t { Forward = 0, Reverse = 1 };
 
@@ -32,10 +41,25 @@ class ImageFilter {
   // outwards. False (dstRect as computed) when they do not meet.
   bool applyCropRect(const Rect& srcRect, Rect* dstRect, const Rect* clipBounds = nullptr) const;
 
+  // A texture of the filtered source inside clipBounds (source coordinates), scaled down by a
+  // draw scale below 1. By default the filter's own processor drawn into a new render target.
+  virtual std::shared_ptr<TextureProxy> lockTextureProxy(std::shared_ptr<Image> source,
+                                                         const Rect& clipBounds, const TPArgs& args) const;
+  // A processor sampling the filtered source; uvMatrix (optional) maps the draw's coordinates into
+  // the source's. By default the filtered texture of the needed area. Null when none can be made.
+  virtual FragmentProcessor* asFragmentProcessor(std::shared_ptr<Image> source, const FPArgs& args,
+                                                 const SamplingOptions& sampling,
+                                                 SrcRectConstraint constraint, const Matrix* uvMatrix) const;
+
  protected:
   // Forward: what the output covers for an input rectangle. Reverse: the input needed for an
   // output rectangle.
   virtual Rect onFilterBounds(const Rect& rect, MapDirection direction) const = 0;
+
+  // The default processor: the filtered texture of the part of the output the draw needs.
+  FragmentProcessor* makeFPFromTextureProxy(std::shared_ptr<Image> source, const FPArgs& args,
+                                            const SamplingOptions& sampling, SrcRectConstraint constraint,
+                                            const Matrix* uvMatrix) const;
 };
 
 }  // namespace vexa

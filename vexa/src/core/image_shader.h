@@ -47,6 +47,11 @@ class ImageShader : public Shader {
   int32_t type() const override { return kType; }
   // Same kind, same image object, same tile modes and same sampling.
   bool isEqual(const Shader& other) const override;
+  // The image's processor with the tile modes and sampling (constraint Fast), followed by a
+  // conversion into dstColorSpace when the image's colour space differs (never for alpha-only
+  // images).
+  FragmentProcessor* asFragmentProcessor(const FPArgs& args, const Matrix* uvMatrix,
+                                         const std::shared_ptr<ColorSpace>& dstColorSpace) const override;
 
   const std::shared_ptr<Image>& image() const { return image_; }
   TileMode tileModeX() const { return tileModeX_; }

@@ -20,4 +20,9 @@ inline int32_t SaturateToInt32(double value) {
   return static_cast<int32_t>(value);
 }
 
+// True when value is finite and converts to a 32-bit integer without overflow.
+inline bool FitsInt32(double value) {
+  return value >= -2147483648.0 && value < 2147483648.0;
+}
+
 }  // namespace vexa

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "vexa/src/core/color.h"
+#include "vexa/src/core/rect.h"
 
 namespace vexa {
 
@@ -17,6 +18,9 @@ class Matrix;
 struct FPArgs {
   // Holds the drawing allocator the processors are placed in.
   Context* context = nullptr;
+  uint32_t renderFlags = 0;
+  // The area of the render target, in pixels, that will be drawn.
+  Rect drawRect = {};
   // The scale at which the result will be drawn.
   float drawScale = 1.0f;
 };

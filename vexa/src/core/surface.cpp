@@ -14,7 +14,7 @@
 #include "vexa/src/gpu/render_target_proxy.h"
 #include "vexa/src/gpu/resource_proxy.h"
 #include "vexa/src/gpu/surface_readback.h"
-#include "vexa/src/gpu/texture_image.h"
+#include "vexa/src/gpu/texture_proxy_image.h"
 
 namespace vexa {
 
@@ -105,7 +105,7 @@ std::shared_ptr<Image> Surface::makeImageSnapshot() {
     if (texture == nullptr) return nullptr;
     getContext()->drawingManager()->addRenderTargetCopyTask(renderTarget, texture, 0, 0);
   }
-  cachedImage_ = TextureImage::Make(std::move(texture), renderContext_->colorSpace());
+  cachedImage_ = TextureProxyImage::Make(std::move(texture), renderContext_->colorSpace());
   return cachedImage_;
 }
 

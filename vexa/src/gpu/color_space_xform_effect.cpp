@@ -54,6 +54,12 @@ void SetColorSpaceXformData(UniformData* uniformData, const ColorSpaceXformSteps
   if (steps->flags.encode) setCurve("DstTF0", "DstTF1", steps->dstTFInv);
 }
 
+ColorSpaceXformEffect* ColorSpaceXformEffect::Make(BlockAllocator* allocator, const ColorSpace* src,
+                                                   AlphaType srcAlphaType, const ColorSpace* dst,
+                                                   AlphaType dstAlphaType) {
+  return Make(allocator, std::make_shared<ColorSpaceXformSteps>(src, srcAlphaType, dst, dstAlphaType));
+}
+
 ColorSpaceXformEffect* ColorSpaceXformEffect::Make(BlockAllocator* allocator,
                                                    std::shared_ptr<ColorSpaceXformSteps> steps) {
   return MakeInAllocator<ColorSpaceXformEffect>(allocator, std::move(steps));

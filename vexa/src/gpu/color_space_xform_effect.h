@@ -37,6 +37,9 @@ void SetColorSpaceXformData(UniformData* uniformData, const ColorSpaceXformSteps
 class ColorSpaceXformEffect final : public FragmentProcessor {
  public:
   static ColorSpaceXformEffect* Make(BlockAllocator* allocator, std::shared_ptr<ColorSpaceXformSteps> steps);
+  // The steps from src (null: sRGB) with srcAlphaType to dst with dstAlphaType.
+  static ColorSpaceXformEffect* Make(BlockAllocator* allocator, const ColorSpace* src, AlphaType srcAlphaType,
+                                     const ColorSpace* dst, AlphaType dstAlphaType);
 
   std::string name() const override { return "ColorSpaceXformEffect"; }
   void emitCode(EmitArgs& args) const override;

@@ -126,6 +126,26 @@ std::shared_ptr<TextureProxy> ProxyProvider::findOrWrapTextureProxy(const Unique
   return proxy;
 }
 
+void ProxyProvider::assignProxyUniqueKey(const std::shared_ptr<TextureProxy>& proxy, const UniqueKey& key,
+                                         uint32_t renderFlags) {
+  if (proxy == nullptr || key.empty()) return;
+  addResourceProxy(proxy, key);
+  if (renderFlags & RenderFlags::NoCacheKey) return;
+  proxy->uniqueKey_ = key;
+  if (proxy->resource_ != nullptr) proxy->resource_->assignUniqueKey(key);
+}
+
+std::shared_ptr<TextureProxy> ProxyProvider::wrapBackendTexture(const BackendTexture& backendTexture,
+                                                                ImageOrigin origin, bool adopted) {
+  auto view = TextureView::MakeFrom(context_, backendTexture, origin, adopted);
+  if (view == nullptr) return nullptr;
+  auto proxy = std::make_shared<TextureProxy>(view->width(), view->height(), view->format(),
+                                              view->hasMipmaps(), view->origin());
+  proxy->resource_ = std::move(view);
+  addResourceProxy(proxy, {});
+  return proxy;
+}
+
 std::shared_ptr<TextureProxy> ProxyProvider::findKeyedTextureProxy(const UniqueKey& key, int width,
                                                                    int height) {
   auto found = findOrWrapTextureProxy(key);

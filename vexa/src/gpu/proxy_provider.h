@@ -45,6 +45,15 @@ class ProxyProvider {
 
   std::shared_ptr<ResourceProxy> findProxy(const UniqueKey& key);
   std::shared_ptr<TextureProxy> findOrWrapTextureProxy(const UniqueKey& key);
+  // Registers proxy under key so findProxy finds it; unless renderFlags has NoCacheKey, the proxy
+  // and its texture (now or once made) carry the key too, so the resource cache finds the texture.
+  void assignProxyUniqueKey(const std::shared_ptr<TextureProxy>& proxy, const UniqueKey& key,
+                            uint32_t renderFlags = 0);
+  // A texture the application made, wrapped at once (adopted: deleted with the proxy's texture);
+  // null when it cannot be wrapped.
+  std::shared_ptr<TextureProxy> wrapBackendTexture(const BackendTexture& backendTexture,
+                                                   ImageOrigin origin = ImageOrigin::TopLeft,
+                                                   bool adopted = false);
   // An index buffer uploaded from the source (computed on the task pool unless NoAsyncTasks).
   std::shared_ptr<GPUBufferProxy> createIndexBufferProxy(std::unique_ptr<DataSource<Data>> source,
                                                          uint32_t renderFlags = 0);
