@@ -76,8 +76,8 @@ void ConvertNonInflectCubic(const Point p[4], float tolSqd, std::vector<Point>* 
   if (LengthSqd(dc) < kLengthEpsilonSqd) dc = p[1] - p[3];
   const Point c0 = p[0] + ab * 1.5f;
   const Point c1 = p[3] + dc * 1.5f;
-  const float d = level > kMaxLevel ? 0 : LengthSqd(c0 - c1);
-  if (d < tolSqd) {
+  // Past the deepest level the piece is taken as it is, whatever the tolerance (also 0).
+  if (level > kMaxLevel || LengthSqd(c0 - c1) < tolSqd) {
     Point control;
     if (keepFirstTangent == keepLastTangent) {
       control = Lerp(c0, c1, 0.5f);
