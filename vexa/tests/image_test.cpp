@@ -1,0 +1,501 @@
+#include "vexa/src/core/image.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "vexa/src/codec/image_codec.h"
+#include "vexa/src/codec/pixel_buffer_codec.h"
+#include "vexa/src/core/buffer_image.h"
+#include "vexa/src/core/codec_image.h"
+#include "vexa/src/core/color_space.h"
+#include "vexa/src/core/compose_image_filter.h"
+#include "vexa/src/core/filter_image.h"
+#include "vexa/src/core/image_filter.h"
+#include "vexa/src/core/image_shader.h"
+#include "vexa/src/core/orient_image.h"
+#include "vexa/src/core/pixel_buffer.h"
+#include "vexa/src/core/rasterized_image.h"
+#include "vexa/src/core/scaled_generator.h"
+#include "vexa/src/core/scaled_image.h"
+#include "vexa/src/core/subset_image.h"
+#include "vexa/src/gpu/context.h"
+#include "vexa/src/gpu/fragment_processor.h"
+#include "vexa/src/gpu/proxy_provider.h"
+#include "vexa/src/gpu/render_target_fill.h"
+#include "vexa/src/gpu/render_target_proxy.h"
+#include "vexa/src/gpu/resource_cache.h"
+#include "vexa/src/gpu/resource_proxy.h"
+#include "vexa/src/gpu/surface_readback.h"
+#include "vexa/src/gpu/texture_proxy_image.h"
+#include "vexa/src/gpu/texture_view.h"
+#include "vexa/tests/codec_test_util.h"
+#include "vexa/tests/gpu_test_device.h"
+
+namespace vexa {
+namespace {
+
+using testing::codecFixture;
+using testing::haveTool;
+using testing::readFileBytes;
+using testing::runTool;
+using testing::tempPath;
+
+// Grows the rectangle it is given by fixed margins (dx, dy forward; reverse shrinks it back).
+class OutsetFilter final : public ImageFilter {
+ public:
+  OutsetFilter(float left, float top, float right, float bottom)
+      : left_(left), top_(top), right_(right), bottom_(bottom) {}
+  Type type() const override { return Type::Color; }
+
+ protected:
+  Rect onFilterBounds(const Rect& rect, MapDirection direction) const override {
+    if (direction == MapDirection::Forward) {
+      return Rect::MakeLTRB(rect.left - left_, rect.top - top_, rect.right + right_, rect.bottom + bottom_);
+    }
+    return Rect::MakeLTRB(rect.left + left_, rect.top + top_, rect.right - right_, rect.bottom - bottom_);
+  }
+
+ private:
+  float left_, top_, right_, bottom_;
+};
+
+std::shared_ptr<Image> BufferImageOf(int width, int height) {
+  return Image::MakeFrom(std::shared_ptr<ImageBuffer>(PixelBuffer::Make(width, height)));
+}
+
+TEST(ImageTest, KindsAndFactories) {
+  auto buffer = PixelBuffer::Make(100, 100);
+  auto fromBuffer = Image::MakeFrom(std::shared_ptr<ImageBuffer>(buffer));
+  ASSERT_NE(fromBuffer, nullptr);
+  EXPECT_EQ(fromBuffer->type(), Image::kRasterized);
+  EXPECT_EQ(static_cast<RasterizedImage&>(*fromBuffer).source()->type(), Image::kBuffer);
+  EXPECT_TRUE(fromBuffer->isFullyDecoded());
+
+  auto upright =
+      Image::MakeFrom(std::shared_ptr<ImageGenerator>(ImageCodec::MakeFrom(codecFixture("exif1.jpg"))));
+  ASSERT_NE(upright, nullptr);
+  EXPECT_EQ(upright->type(), Image::kRasterized);
+  EXPECT_EQ(static_cast<RasterizedImage&>(*upright).source()->type(), Image::kCodec);
+  EXPECT_FALSE(upright->isFullyDecoded());
+
+  // A codec whose pixels are stored rotated is turned upright (32 x 24 stored, 24 x 32 shown).
+  auto rotated = Image::MakeFromFile(codecFixture("exif6.jpg"));
+  ASSERT_NE(rotated, nullptr);
+  EXPECT_EQ(rotated->type(), Image::kOrient);
+  EXPECT_EQ(rotated->width(), 24);
+  EXPECT_EQ(rotated->height(), 32);
+
+  auto scaledGenerator = ScaledGenerator::Make(ImageCodec::MakeFrom(codecFixture("rgba.png")), 8, 6);
+  auto fromGenerator = Image::MakeFrom(std::shared_ptr<ImageGenerator>(scaledGenerator));
+  ASSERT_NE(fromGenerator, nullptr);
+  EXPECT_EQ(static_cast<RasterizedImage&>(*fromGenerator).source()->type(), Image::kGenerator);
+
+  EXPECT_EQ(Image::MakeFrom(std::shared_ptr<ImageGenerator>()), nullptr);
+  EXPECT_EQ(Image::MakeFrom(std::shared_ptr<ImageBuffer>()), nullptr);
+  EXPECT_EQ(Image::MakeFromFile(""), nullptr);
+  EXPECT_EQ(Image::MakeFromFile(codecFixture("missing.png")), nullptr);
+}
+
+TEST(ImageTest, FileImagesAreSharedWhileHeld) {
+  const auto path = codecFixture("rgba.png");
+  auto first = Image::MakeFromFile(path);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(Image::MakeFromFile(path), first);
+  std::weak_ptr<Image> released = first;
+  first = nullptr;
+  EXPECT_TRUE(released.expired());  // the cache kept nothing alive
+  auto second = Image::MakeFromFile(path);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(Image::MakeFromFile(path), second);
+}
+
+TEST(ImageTest, PublicDerivingOperationsCheckTheirArguments) {
+  auto image = BufferImageOf(10, 10);
+  EXPECT_EQ(image->makeSubset(Rect::MakeLTRB(0.4f, 0.4f, 9.6f, 9.6f)), image);
+  EXPECT_EQ(image->makeSubset(Rect::MakeLTRB(5, 5, 12, 12)), nullptr);
+  EXPECT_EQ(image->makeScaled(10, 10), image);
+  EXPECT_EQ(image->makeScaled(0, 10), nullptr);
+  EXPECT_EQ(image->makeScaled(10, -1), nullptr);
+  EXPECT_EQ(image->makeMipmapped(false), image);
+  EXPECT_EQ(image->makeOriented(Orientation::TopLeft), image);
+  EXPECT_EQ(image->makeWithFilter(nullptr), image);
+  EXPECT_EQ(image->makeDecoded(), image);  // buffers need no decoding
+  auto mipmapped = image->makeMipmapped(true);
+  ASSERT_NE(mipmapped, nullptr);
+  EXPECT_TRUE(mipmapped->hasMipmaps());
+  EXPECT_EQ(mipmapped->type(), Image::kRasterized);
+  // The texture cache keeps its key, so the mipmapped textures are told apart by the extra word.
+  auto& plain = static_cast<RasterizedImage&>(*image);
+  auto& mipped = static_cast<RasterizedImage&>(*mipmapped);
+  EXPECT_EQ(plain.uniqueKey(), mipped.uniqueKey());
+  EXPECT_FALSE(plain.textureKey(1) == mipped.textureKey(1));
+  EXPECT_FALSE(plain.textureKey(1) == plain.textureKey(0.25f));
+
+  // Edges that are not finite or not in the 32-bit range make no image.
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const Rect& rect : {Rect::MakeLTRB(nan, 0, 5, 5), Rect::MakeLTRB(0, 0, inf, 5),
+                           Rect::MakeLTRB(-inf, 0, 5, 5), Rect::MakeLTRB(0, 0, 5, 3e9f)}) {
+    EXPECT_EQ(image->makeSubset(rect), nullptr);
+  }
+  EXPECT_EQ(SubsetImage::MakeFrom(image, Rect::MakeLTRB(0, 0, inf, 5)), nullptr);
+  EXPECT_EQ(SubsetImage::MakeFrom(image, Rect::MakeLTRB(-3e9f, 0, 3e9f, 5)), nullptr);
+  EXPECT_EQ(SubsetImage::MakeFrom(image, Rect::MakeLTRB(nan, 0, 5, 5)), nullptr);
+}
+
+TEST(ImageTest, SubsetsCollapseAndScale) {
+  auto source = BufferImageOf(100, 100);
+  auto outer = SubsetImage::MakeFrom(source, Rect::MakeLTRB(5, 7, 60, 60));
+  auto inner = outer->makeSubset(Rect::MakeLTRB(10, 10, 30, 30));
+  ASSERT_NE(inner, nullptr);
+  ASSERT_EQ(inner->type(), Image::kSubset);
+  auto& subset = static_cast<SubsetImage&>(*inner);
+  EXPECT_EQ(subset.source(), source);
+  EXPECT_EQ(subset.subsetBounds(), Rect::MakeLTRB(15, 17, 35, 37));
+
+  EXPECT_EQ(SubsetImage::MakeFrom(source, Rect::MakeLTRB(0.5f, 0, 10.2f, 5))->width(), 9);
+
+  auto square = source->makeSubset(Rect::MakeLTRB(10, 10, 40, 40));
+  auto doubled = square->makeScaled(60, 60);
+  ASSERT_EQ(doubled->type(), Image::kSubset);
+  auto& doubledSubset = static_cast<SubsetImage&>(*doubled);
+  EXPECT_EQ(doubledSubset.subsetBounds(), Rect::MakeLTRB(20, 20, 80, 80));
+  EXPECT_EQ(doubledSubset.source()->width(), 200);
+  EXPECT_EQ(square->makeScaled(40, 40)->type(), Image::kScaled);  // the source would be 133.33 wide
+
+  // A pixel buffer scaled down on both axes decodes smaller through a codec; otherwise a scaled
+  // image draws it.
+  auto buffer = std::make_shared<BufferImage>(PixelBuffer::Make(100, 100), false);
+  EXPECT_EQ(buffer->makeScaled(50, 50)->type(), Image::kCodec);
+  EXPECT_EQ(buffer->makeScaled(100, 50)->type(), Image::kScaled);
+  auto scaled = source->makeScaled(50, 50);
+  ASSERT_EQ(scaled->type(), Image::kRasterized);
+  EXPECT_EQ(static_cast<RasterizedImage&>(*scaled).source()->type(), Image::kCodec);
+  // Scaling a scaled image back to its source's size gives the source.
+  auto up = std::make_shared<ScaledImage>(source, 300, 300, SamplingOptions{}, false);
+  EXPECT_EQ(up->makeScaled(100, 100), source);
+}
+
+TEST(ImageTest, OrientationsCombine) {
+  auto source = BufferImageOf(100, 50);
+  struct Case {
+    Orientation first;
+    Orientation second;
+    Orientation combined;  // TopLeft: the source itself
+  };
+  const Case cases[] = {
+      {Orientation::RightTop, Orientation::RightTop, Orientation::BottomRight},
+      {Orientation::RightTop, Orientation::LeftBottom, Orientation::TopLeft},
+      {Orientation::TopRight, Orientation::TopRight, Orientation::TopLeft},
+      {Orientation::TopRight, Orientation::BottomLeft, Orientation::BottomRight},
+      {Orientation::LeftTop, Orientation::RightTop, Orientation::TopRight},
+      {Orientation::RightBottom, Orientation::RightBottom, Orientation::TopLeft},
+  };
+  for (const auto& c : cases) {
+    auto once = source->makeOriented(c.first);
+    ASSERT_EQ(once->type(), Image::kOrient);
+    auto twice = once->makeOriented(c.second);
+    if (c.combined == Orientation::TopLeft) {
+      EXPECT_EQ(twice, source);
+    } else {
+      ASSERT_EQ(twice->type(), Image::kOrient);
+      EXPECT_EQ(static_cast<OrientImage&>(*twice).orientation(), c.combined);
+      EXPECT_EQ(static_cast<OrientImage&>(*twice).source(), source);
+    }
+  }
+  auto turned = source->makeOriented(Orientation::RightTop);
+  EXPECT_EQ(turned->width(), 50);
+  EXPECT_EQ(turned->height(), 100);
+  // Scaling an image that swaps axes scales its source with the axes swapped.
+  auto scaled = turned->makeScaled(25, 50);
+  ASSERT_EQ(scaled->type(), Image::kOrient);
+  EXPECT_EQ(static_cast<OrientImage&>(*scaled).source()->width(), 50);
+  EXPECT_EQ(static_cast<OrientImage&>(*scaled).source()->height(), 25);
+  EXPECT_EQ(OrientImage::MakeFrom(source, static_cast<Orientation>(9)), source);
+}
+
+TEST(ImageTest, FilterImagesMeasureAndStack) {
+  auto source = BufferImageOf(100, 60);
+  auto shadow = std::make_shared<OutsetFilter>(10, 10, 10, 10);
+  Point offset = {};
+  auto filtered = source->makeWithFilter(shadow, &offset);
+  ASSERT_NE(filtered, nullptr);
+  ASSERT_EQ(filtered->type(), Image::kFilter);
+  EXPECT_EQ(static_cast<FilterImage&>(*filtered).subsetBounds(), Rect::MakeLTRB(-10, -10, 110, 70));
+  EXPECT_EQ(offset.x, -10);
+  EXPECT_EQ(offset.y, -10);
+  EXPECT_EQ(filtered->width(), 120);
+
+  // An uncut filter image composes a second filter over the source.
+  auto grow = std::make_shared<OutsetFilter>(1, 2, 3, 4);
+  auto stacked = filtered->makeWithFilter(grow, &offset);
+  ASSERT_EQ(stacked->type(), Image::kFilter);
+  auto& stackedImage = static_cast<FilterImage&>(*stacked);
+  EXPECT_EQ(stackedImage.source(), source);
+  EXPECT_EQ(stackedImage.filter()->type(), ImageFilter::Type::Compose);
+  EXPECT_EQ(stackedImage.subsetBounds(), Rect::MakeLTRB(-11, -12, 113, 74));
+  EXPECT_EQ(offset.x, -1);
+  EXPECT_EQ(offset.y, -2);
+
+  // A clip that cuts the result filters the cut image instead.
+  const Rect clip = Rect::MakeLTRB(0, 0, 50.5f, 40);
+  auto cut = filtered->makeWithFilter(grow, &offset, &clip);
+  ASSERT_EQ(cut->type(), Image::kFilter);
+  EXPECT_EQ(static_cast<FilterImage&>(*cut).source(), filtered);
+  EXPECT_EQ(static_cast<FilterImage&>(*cut).subsetBounds(), Rect::MakeLTRB(0, 0, 51, 40));
+  EXPECT_EQ(filtered->makeWithFilter(nullptr), nullptr);
+  const Rect far = Rect::MakeLTRB(500, 500, 600, 600);
+  EXPECT_EQ(source->makeWithFilter(shadow, nullptr, &far), nullptr);
+
+  // Output areas that are not finite or leave the 32-bit range make no image.
+  const float inf = std::numeric_limits<float>::infinity();
+  for (auto filter :
+       {std::make_shared<OutsetFilter>(inf, 0, 0, 0), std::make_shared<OutsetFilter>(0, 0, 3e9f, 0),
+        std::make_shared<OutsetFilter>(0, std::numeric_limits<float>::quiet_NaN(), 0, 0),
+        std::make_shared<OutsetFilter>(2e9f, 0, 2e9f, 0)}) {
+    EXPECT_EQ(source->makeWithFilter(filter), nullptr);
+  }
+  // A subset of a filter image stays a filter image over the same source.
+  auto part = filtered->makeSubset(Rect::MakeLTRB(5, 5, 20, 20));
+  ASSERT_EQ(part->type(), Image::kFilter);
+  EXPECT_EQ(static_cast<FilterImage&>(*part).subsetBounds(), Rect::MakeLTRB(-5, -5, 10, 10));
+}
+
+// Premultiplied RGBA rows of a render target, top row first.
+std::vector<uint8_t> ReadTargetPixels(Context* context, const std::shared_ptr<RenderTargetProxy>& target) {
+  auto readback = SurfaceReadback::Record(
+      target, Rect::MakeWH(static_cast<float>(target->width()), static_cast<float>(target->height())));
+  if (readback == nullptr || readback->status(context) == ReadbackStatus::Failed) return {};
+  const auto* pixels = static_cast<const uint8_t*>(readback->lockPixels(context));
+  if (pixels == nullptr) return {};
+  std::vector<uint8_t> result(pixels, pixels + readback->info().rowBytes() * target->height());
+  readback->unlockPixels(context);
+  return result;
+}
+
+// The image drawn as a processor over a width x height target (image pixel = target pixel unless
+// uvMatrix says otherwise).
+std::vector<uint8_t> DrawImagePixels(Context* context, const Image& image, int width, int height,
+                                     const SamplingOptions& sampling, const Matrix* uvMatrix = nullptr) {
+  auto target = RenderTargetProxy::Make(context, width, height);
+  if (target == nullptr) return {};
+  FPArgs args;
+  args.context = context;
+  args.drawRect = Rect::MakeWH(static_cast<float>(width), static_cast<float>(height));
+  auto* processor = image.makeFragmentProcessor(args, TileMode::Clamp, TileMode::Clamp, sampling,
+                                                SrcRectConstraint::Fast, uvMatrix);
+  if (processor == nullptr || !FillRenderTarget(context, target, processor)) return {};
+  return ReadTargetPixels(context, target);
+}
+
+// ImageMagick's rendering of the file with the operations, premultiplied RGBA rows.
+std::vector<uint8_t> MagickPixels(const std::string& file, const std::string& operations) {
+  const auto out = tempPath("magick.rgba");
+  std::string log;
+  if (runTool(
+          "convert '" + codecFixture(file) + "' -auto-orient " + operations + " -depth 8 rgba:'" + out + "'",
+          &log) != 0) {
+    ADD_FAILURE() << log;
+    return {};
+  }
+  auto pixels = readFileBytes(out);
+  std::remove(out.c_str());
+  for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
+    for (int c = 0; c < 3; ++c) {
+      pixels[i + c] = static_cast<uint8_t>(std::lround(pixels[i + c] * pixels[i + 3] / 255.0));
+    }
+  }
+  return pixels;
+}
+
+TEST(ImageGPUTest, DerivedImagesMatchImageMagick) {
+  if (!haveTool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  ScopedTestContext scope;
+  auto* context = scope.context();
+  ASSERT_NE(context, nullptr);
+  const SamplingOptions nearest = {FilterMode::Nearest, MipmapMode::None};
+  const SamplingOptions linear = {FilterMode::Linear, MipmapMode::None};
+  struct Case {
+    const char* file;
+    const char* operations;  // ImageMagick's, after -auto-orient
+    std::function<std::shared_ptr<Image>(const std::shared_ptr<Image>&)> derive;
+    SamplingOptions sampling;
+    int maxDifference;
+    double meanDifference;
+  };
+  const Case cases[] = {
+      {"exif1.jpg", "", [](auto& image) { return image; }, nearest, 2, 0.5},
+      {"exif3.jpg", "", [](auto& image) { return image; }, nearest, 2, 0.5},
+      {"exif6.jpg", "", [](auto& image) { return image; }, nearest, 2, 0.5},
+      {"exif8.jpg", "", [](auto& image) { return image; }, nearest, 2, 0.5},
+      {"orient6.tiff", "", [](auto& image) { return image; }, nearest, 0, 0},
+      {"rgba.png", "-crop 13x9+5+7 +repage",
+       [](auto& image) { return image->makeSubset(Rect::MakeXYWH(5, 7, 13, 9)); }, nearest, 1, 0.1},
+      {"exif6.jpg", "-crop 10x20+3+4 +repage",
+       [](auto& image) { return image->makeSubset(Rect::MakeXYWH(3, 4, 10, 20)); }, nearest, 2, 0.5},
+      {"exif8.jpg", "-crop 10x20+3+4 +repage -crop 4x6+2+5 +repage",
+       [](auto& image) {
+         return image->makeSubset(Rect::MakeXYWH(3, 4, 10, 20))->makeSubset(Rect::MakeXYWH(2, 5, 4, 6));
+       },
+       nearest, 2, 0.5},
+      {"palette_trns.png", "-filter Box -resize 16x12!",
+       [](auto& image) { return image->makeScaled(16, 12); }, linear, 2, 0.5},
+      {"rgba.png", "-crop 16x12+8+8 +repage -filter Box -resize 8x6!",
+       [](auto& image) { return image->makeSubset(Rect::MakeXYWH(8, 8, 16, 12))->makeScaled(8, 6); }, linear,
+       2, 0.5},
+      {"interlaced.png", "-filter Point -resize 64x48!",
+       [](auto& image) {
+         return image->makeScaled(64, 48, {FilterMode::Nearest, MipmapMode::None});
+       },
+       nearest, 0, 0},
+      {"interlaced.png", "-filter Triangle -resize 64x48!",
+       [](auto& image) { return image->makeScaled(64, 48); }, linear, 3, 1},
+      {"exif6.jpg", "-filter Point -resize 48x64! -crop 20x30+10+12 +repage",
+       [](auto& image) {
+         return image->makeScaled(48, 64, {FilterMode::Nearest, MipmapMode::None})
+             ->makeSubset(Rect::MakeXYWH(10, 12, 20, 30));
+       },
+       nearest, 2, 0.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.operations);
+    auto image = c.derive(Image::MakeFromFile(codecFixture(c.file)));
+    ASSERT_NE(image, nullptr);
+    const auto expected = MagickPixels(c.file, c.operations);
+    ASSERT_EQ(expected.size(), static_cast<size_t>(image->width() * image->height() * 4));
+    const auto actual = DrawImagePixels(context, *image, image->width(), image->height(), c.sampling);
+    ASSERT_EQ(actual.size(), expected.size());
+    int maxDifference = 0;
+    double sum = 0;
+    for (size_t i = 0; i < actual.size(); ++i) {
+      const int difference = std::abs(actual[i] - expected[i]);
+      maxDifference = std::max(maxDifference, difference);
+      sum += difference;
+    }
+    EXPECT_LE(maxDifference, c.maxDifference);
+    EXPECT_LE(sum / static_cast<double>(actual.size()), c.meanDifference);
+  }
+}
+
+TEST(ImageGPUTest, TextureCacheFindsItsTexturesByScale) {
+  ScopedTestContext scope;
+  auto* context = scope.context();
+  ASSERT_NE(context, nullptr);
+  auto image = BufferImageOf(400, 300);
+  TPArgs args;
+  args.context = context;
+  args.drawScale = 0.2f;
+  auto proxy = image->lockTextureProxy(args);
+  ASSERT_NE(proxy, nullptr);
+  // Decoded at the decode scale of 0.2, a quarter.
+  EXPECT_EQ(proxy->width(), 100);
+  EXPECT_EQ(proxy->height(), 75);
+  EXPECT_EQ(image->lockTextureProxy(args), proxy);
+  auto& cache = static_cast<RasterizedImage&>(*image);
+  EXPECT_EQ(context->proxyProvider()->findProxy(cache.textureKey(0.25f)), proxy);
+  args.drawScale = 1;
+  auto full = image->lockTextureProxy(args);
+  ASSERT_NE(full, nullptr);
+  EXPECT_NE(full, proxy);
+  EXPECT_EQ(full->width(), 400);
+  context->flushAndSubmit(true);
+  EXPECT_NE(context->resourceCache()->findUniqueResource(cache.textureKey(1)), nullptr);
+  // The decoded version is not needed once the texture exists.
+  EXPECT_EQ(cache.onMakeDecoded(context), nullptr);
+
+  // Without a cache key the texture is only registered with the proxy provider.
+  auto uncached = BufferImageOf(40, 30);
+  args.renderFlags = RenderFlags::NoCacheKey;
+  auto uncachedProxy = uncached->lockTextureProxy(args);
+  ASSERT_NE(uncachedProxy, nullptr);
+  context->flushAndSubmit(true);
+  ASSERT_NE(uncachedProxy->resource(), nullptr);
+  auto key = static_cast<RasterizedImage&>(*uncached).textureKey(1);
+  EXPECT_EQ(context->proxyProvider()->findProxy(key), uncachedProxy);
+  EXPECT_EQ(context->resourceCache()->findUniqueResource(key), nullptr);
+}
+
+TEST(ImageGPUTest, TextureImagesAndDecodedImagesDrawTheirPixels) {
+  ScopedTestContext scope;
+  auto* context = scope.context();
+  ASSERT_NE(context, nullptr);
+  auto image =
+      Image::MakeFrom(std::shared_ptr<ImageGenerator>(ImageCodec::MakeFrom(codecFixture("rgba.png"))));
+  ASSERT_NE(image, nullptr);
+  // Decoded ahead of drawing while no texture of it exists yet.
+  auto decoded = image->makeDecoded(context);
+  ASSERT_NE(decoded, nullptr);
+  ASSERT_NE(decoded, image);
+  ASSERT_EQ(decoded->type(), Image::kRasterized);
+  EXPECT_EQ(static_cast<RasterizedImage&>(*decoded).source()->type(), Image::kDecoded);
+  EXPECT_TRUE(decoded->isFullyDecoded());
+  const SamplingOptions nearest = {FilterMode::Nearest, MipmapMode::None};
+  const auto expected = DrawImagePixels(context, *image, 32, 24, nearest);
+  ASSERT_EQ(expected.size(), 32u * 24u * 4u);
+  EXPECT_EQ(DrawImagePixels(context, *decoded, 32, 24, nearest), expected);
+  // Once the texture exists there is nothing left to decode.
+  EXPECT_EQ(image->makeDecoded(context), image);
+
+  auto texture = image->makeTextureImage(context);
+  ASSERT_NE(texture, nullptr);
+  EXPECT_TRUE(texture->isTextureBacked());
+  EXPECT_EQ(texture->type(), Image::kTextureProxy);
+  EXPECT_EQ(texture->makeTextureImage(context), texture);
+  EXPECT_EQ(texture->makeRasterized(), texture);
+  EXPECT_EQ(DrawImagePixels(context, *texture, 32, 24, nearest), expected);
+  ImageOrigin origin = ImageOrigin::BottomLeft;
+  EXPECT_TRUE(texture->getBackendTexture(context, &origin).isValid());
+  EXPECT_EQ(origin, ImageOrigin::TopLeft);
+  EXPECT_EQ(texture->makeTextureImage(nullptr), nullptr);
+  EXPECT_EQ(TextureProxyImage::Make(nullptr, nullptr), nullptr);
+  // A subset of a texture image draws through the texture.
+  auto part = texture->makeSubset(Rect::MakeXYWH(4, 4, 8, 8));
+  ASSERT_NE(part, nullptr);
+  const auto partPixels = DrawImagePixels(context, *part, 8, 8, nearest);
+  ASSERT_EQ(partPixels.size(), 8u * 8u * 4u);
+  for (int y = 0; y < 8; ++y) {
+    EXPECT_EQ(0, std::memcmp(&partPixels[static_cast<size_t>(y * 8 * 4)],
+                             &expected[static_cast<size_t>(((y + 4) * 32 + 4) * 4)], 8 * 4));
+  }
+}
+
+TEST(ImageGPUTest, ImageShaderConvertsOnlyColorImagesBetweenSpaces) {
+  ScopedTestContext scope;
+  auto* context = scope.context();
+  ASSERT_NE(context, nullptr);
+  FPArgs args;
+  args.context = context;
+  args.drawRect = Rect::MakeWH(8, 8);
+  auto count = [](const FragmentProcessor* processor) {
+    int n = 0;
+    FragmentProcessor::Iter iter(processor);
+    while (iter.next() != nullptr) ++n;
+    return n;
+  };
+  auto color = Image::MakeFrom(std::shared_ptr<ImageBuffer>(PixelBuffer::Make(8, 8)));
+  auto alpha = Image::MakeFrom(std::shared_ptr<ImageBuffer>(PixelBuffer::Make(8, 8, true)));
+  auto p3 = ColorSpace::MakeDisplayP3();
+  auto plain = ImageShader::Make(color)->asFragmentProcessor(args, nullptr, nullptr);
+  ASSERT_NE(plain, nullptr);
+  const int plainCount = count(plain);
+  plain->~FragmentProcessor();
+  auto converted = ImageShader::Make(color)->asFragmentProcessor(args, nullptr, p3);
+  ASSERT_NE(converted, nullptr);
+  EXPECT_GT(count(converted), plainCount);
+  converted->~FragmentProcessor();
+  auto mask = ImageShader::Make(alpha)->asFragmentProcessor(args, nullptr, p3);
+  ASSERT_NE(mask, nullptr);
+  EXPECT_EQ(count(mask), plainCount);
+  mask->~FragmentProcessor();
+  FPArgs noContext;
+  EXPECT_EQ(ImageShader::Make(color)->asFragmentProcessor(noContext, nullptr, p3), nullptr);
+}
+
+}  // namespace
+}  // namespace vexa
