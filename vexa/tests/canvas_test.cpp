@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
+#include "vexa/src/core/filter_image.h"
 #include "vexa/src/core/recording_context.h"
+#include "vexa/src/core/scaled_image.h"
+#include "vexa/src/core/subset_image.h"
 #include "vexa/tests/draw_log.h"
 
 namespace vexa {
@@ -345,6 +349,81 @@ TEST(CanvasTest, RecordedCanvasReplaysAsDrawnDirectly) {
     a.object = b.object = nullptr;  // images and shapes are distinct objects per run
     EXPECT_EQ(b, a) << "call " << i;
   }
+}
+
+TEST(CanvasTest, SubsetImagesDrawTheirSourcesPart) {
+  auto source = TestImage::Make(40, 30);
+  auto subset = SubsetImage::MakeFrom(source, Rect::MakeLTRB(10, 5, 30, 25));
+  auto mipmappedSource = std::make_shared<ScaledImage>(source, 80, 60, SamplingOptions{}, true);
+  auto mipmappedSubset = SubsetImage::MakeFrom(mipmappedSource, Rect::MakeLTRB(10, 5, 30, 25));
+  struct Case {
+    const char* name;
+    std::function<void(Canvas&)> draw;
+    const char* op;
+    const Image* drawn;
+  };
+  const Case cases[] = {
+      {"whole subset", [&](Canvas& c) { c.drawImage(subset); }, "image-rect-scaled", source.get()},
+      {"fast part", [&](Canvas& c) { c.drawImageRect(subset, Rect::MakeWH(20, 20), Rect::MakeWH(20, 20)); },
+       "image-rect-scaled", source.get()},
+      {"strict part inside by half a pixel",
+       [&](Canvas& c) {
+         c.drawImageRect(subset, Rect::MakeLTRB(1, 1, 19, 19), Rect::MakeWH(18, 18), {}, nullptr,
+                         SrcRectConstraint::Strict);
+       },
+       "image-rect-scaled", source.get()},
+      {"strict part touching the edge",
+       [&](Canvas& c) {
+         c.drawImageRect(subset, Rect::MakeLTRB(0, 1, 19, 19), Rect::MakeLTRB(0, 1, 19, 19), {}, nullptr,
+                         SrcRectConstraint::Strict);
+       },
+       "image-rect", subset.get()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawLog log;
+    Canvas canvas(&log);
+    c.draw(canvas);
+    ASSERT_EQ(log.calls.size(), 1u);
+    EXPECT_EQ(log.calls[0].op, c.op);
+    EXPECT_EQ(log.calls[0].object, c.drawn);
+  }
+  // With mipmaps the subset draws itself: its own texture is mipmapped.
+  DrawLog log;
+  Canvas canvas(&log);
+  canvas.drawImage(mipmappedSubset);
+  ASSERT_EQ(log.calls.size(), 1u);
+  EXPECT_EQ(log.calls[0].op, "image");
+  EXPECT_EQ(log.calls[0].object, mipmappedSubset.get());
+}
+
+TEST(CanvasTest, FilteredLayerOfOneImageDrawsTheFilteredImage) {
+  DrawLog log;
+  Canvas canvas(&log);
+  canvas.translate(100, 200);
+  CanvasPaint layerPaint;
+  layerPaint.imageFilter = std::make_shared<OutsetFilter>(10, 10, 10, 10);
+  auto image = TestImage::Make(8, 8);
+  canvas.saveLayer(&layerPaint);
+  canvas.drawImage(image, 5, 6);
+  canvas.restore();
+  ASSERT_EQ(log.calls.size(), 1u);
+  EXPECT_EQ(log.calls[0].op, "image");
+  const auto* drawn = static_cast<const Image*>(log.calls[0].object);
+  ASSERT_EQ(drawn->type(), Image::kFilter);
+  EXPECT_EQ(static_cast<const FilterImage*>(drawn)->source(), image);
+  EXPECT_EQ(drawn->width(), 28);
+  // The filtered image's origin lies 10 pixels above and left of the image.
+  EXPECT_EQ(log.calls[0].matrix, Matrix::MakeTrans(95, 196));
+
+  // A filter whose output cannot be measured draws nothing.
+  DrawLog failed;
+  Canvas failing(&failed);
+  layerPaint.imageFilter = std::make_shared<OutsetFilter>(std::numeric_limits<float>::infinity(), 0, 0, 0);
+  failing.saveLayer(&layerPaint);
+  failing.drawImage(image, 5, 6);
+  failing.restore();
+  EXPECT_TRUE(failed.calls.empty());
 }
 
 }  // namespace

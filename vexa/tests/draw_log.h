@@ -9,6 +9,7 @@
 #include "vexa/src/core/draw_context.h"
 #include "vexa/src/core/glyph_run_list.h"
 #include "vexa/src/core/image.h"
+#include "vexa/src/core/image_filter.h"
 #include "vexa/src/core/paint.h"
 #include "vexa/src/core/path.h"
 #include "vexa/src/core/picture.h"
@@ -55,6 +56,26 @@ class TestImage : public Image {
   std::shared_ptr<ColorSpace> colorSpace_;
 };
 
+// An image filter whose output grows the input by fixed margins on each side (the reverse
+// direction shrinks it back); it has no pixel work of its own.
+class OutsetFilter final : public ImageFilter {
+ public:
+  OutsetFilter(float left, float top, float right, float bottom)
+      : left_(left), top_(top), right_(right), bottom_(bottom) {}
+  Type type() const override { return Type::Color; }
+
+ protected:
+  Rect onFilterBounds(const Rect& rect, MapDirection direction) const override {
+    if (direction == MapDirection::Forward) {
+      return Rect::MakeLTRB(rect.left - left_, rect.top - top_, rect.right + right_, rect.bottom + bottom_);
+    }
+    return Rect::MakeLTRB(rect.left + left_, rect.top + top_, rect.right - right_, rect.bottom - bottom_);
+  }
+
+ private:
+  float left_, top_, right_, bottom_;
+};
+
 // One call that reached a DrawLog, reduced to the values a test compares.
 struct DrawCall {
   std::string op;
@@ -93,6 +114,8 @@ struct DrawCall {
 class DrawLog : public DrawContext {
  public:
   std::vector<DrawCall> calls;
+  // Every image drawn, kept alive so that tests can look at images made during the draw.
+  std::vector<std::shared_ptr<Image>> images;
 
   void drawFill(const Paint& paint) override { add("fill", {}, Matrix::I(), ClipStack(), paint, nullptr); }
   void drawRect(const Rect& rect, const Matrix& matrix, const ClipStack& clip, const Paint& paint,
@@ -117,6 +140,7 @@ class DrawLog : public DrawContext {
   void drawImage(std::shared_ptr<Image> image, const SamplingOptions&, const Matrix& matrix,
                  const ClipStack& clip, const Paint& paint) override {
     add("image", image->bounds(), matrix, clip, paint, nullptr, image.get());
+    images.push_back(std::move(image));
   }
   void drawImageRect(std::shared_ptr<Image> image, const Rect& src, const Rect& dst, const SamplingOptions&,
                      const Matrix& matrix, const ClipStack& clip, const Paint& paint, SrcRectConstraint,

@@ -35,6 +35,7 @@
 #include "vexa/src/gpu/texture_proxy_image.h"
 #include "vexa/src/gpu/texture_view.h"
 #include "vexa/tests/codec_test_util.h"
+#include "vexa/tests/draw_log.h"
 #include "vexa/tests/gpu_test_device.h"
 
 namespace vexa {
@@ -45,25 +46,6 @@ using testing::haveTool;
 using testing::readFileBytes;
 using testing::runTool;
 using testing::tempPath;
-
-// Grows the rectangle it is given by fixed margins (dx, dy forward; reverse shrinks it back).
-class OutsetFilter final : public ImageFilter {
- public:
-  OutsetFilter(float left, float top, float right, float bottom)
-      : left_(left), top_(top), right_(right), bottom_(bottom) {}
-  Type type() const override { return Type::Color; }
-
- protected:
-  Rect onFilterBounds(const Rect& rect, MapDirection direction) const override {
-    if (direction == MapDirection::Forward) {
-      return Rect::MakeLTRB(rect.left - left_, rect.top - top_, rect.right + right_, rect.bottom + bottom_);
-    }
-    return Rect::MakeLTRB(rect.left + left_, rect.top + top_, rect.right - right_, rect.bottom - bottom_);
-  }
-
- private:
-  float left_, top_, right_, bottom_;
-};
 
 std::shared_ptr<Image> BufferImageOf(int width, int height) {
   return Image::MakeFrom(std::shared_ptr<ImageBuffer>(PixelBuffer::Make(width, height)));

@@ -7,9 +7,12 @@
 #include "vexa/src/core/layer_paint_context.h"
 #include "vexa/src/core/path.h"
 #include "vexa/src/core/picture.h"
+#include "vexa/src/core/point.h"
+#include "vexa/src/core/print_error.h"
 #include "vexa/src/core/recording_context.h"
 #include "vexa/src/core/rrect.h"
 #include "vexa/src/core/shape.h"
+#include "vexa/src/core/subset_image.h"
 #include "vexa/src/core/text_blob.h"
 
 namespace vexa {
@@ -444,6 +447,15 @@ void Canvas::drawImageWith(std::shared_ptr<Image> image, const SamplingOptions& 
     matrix = Matrix::Concat(matrix_, *extra);
     imagePaint = imagePaint.makeWithMatrix(inverse);
   }
+  if (image->type() == Image::kSubset && !image->hasMipmaps()) {
+    // The inner image's part is drawn instead, so its texture is shared by every subset.
+    const auto& subset = static_cast<const SubsetImage&>(*image);
+    const Rect& bounds = subset.subsetBounds();
+    const Rect dst = Rect::MakeWH(bounds.width(), bounds.height());
+    drawContext_->drawImageRect(subset.source(), bounds, dst, sampling, matrix, clipStack_, imagePaint,
+                                SrcRectConstraint::Fast, nullptr);
+    return;
+  }
   drawContext_->drawImage(std::move(image), sampling, matrix, clipStack_, imagePaint);
 }
 
@@ -455,7 +467,23 @@ void Canvas::drawImageRect(std::shared_ptr<Image> image, const Rect& src, const 
   }
   AutoFilterLayer layer(this, paint);
   Paint imagePaint = ImagePaint(*image, paint);
-  drawContext_->drawImageRect(std::move(image), src, dst, sampling, matrix_, clipStack_, imagePaint,
+  Rect source = src;
+  Rect movedImageRect;
+  if (image->type() == Image::kSubset && !image->hasMipmaps()) {
+    const auto& subset = static_cast<const SubsetImage&>(*image);
+    const Rect& bounds = subset.subsetBounds();
+    const bool keepsInside = src.left >= 0.5f && src.top >= 0.5f && src.right <= bounds.width() - 0.5f &&
+                             src.bottom <= bounds.height() - 0.5f;
+    if (constraint == SrcRectConstraint::Fast || keepsInside) {
+      source.offset(bounds.left, bounds.top);
+      if (imageRect != nullptr) {
+        movedImageRect = imageRect->makeOffset(bounds.left, bounds.top);
+        imageRect = &movedImageRect;
+      }
+      image = subset.source();
+    }
+  }
+  drawContext_->drawImageRect(std::move(image), source, dst, sampling, matrix_, clipStack_, imagePaint,
                               constraint, imageRect);
 }
 
@@ -500,6 +528,24 @@ void Canvas::drawPicture(std::shared_ptr<Picture> picture, const Matrix* matrix,
 
 void Canvas::drawLayer(std::shared_ptr<Picture> picture, const Matrix& matrix, const ClipStack& clip,
                        const Paint& paint, std::shared_ptr<ImageFilter> filter) {
+  if (filter != nullptr) {
+    Point offset = {};
+    if (auto image = picture->asImage(&offset)) {
+      Point filterOffset = {};
+      auto filtered = image->makeWithFilter(filter, &filterOffset);
+      if (filtered == nullptr) {
+        PrintError("Canvas::drawLayer() Failed to apply filter to image!");
+        return;
+      }
+      const float dx = offset.x + filterOffset.x;
+      const float dy = offset.y + filterOffset.y;
+      Matrix imageMatrix = matrix;
+      imageMatrix.preTranslate(dx, dy);
+      drawContext_->drawImage(std::move(filtered), SamplingOptions{FilterMode::Linear, MipmapMode::Linear},
+                              imageMatrix, clip, paint.makeWithMatrix(Matrix::MakeTrans(-dx, -dy)));
+      return;
+    }
+  }
   if (filter == nullptr && picture->drawCount() == 1 && paint.getMaskFilter() == nullptr) {
     LayerPaintContext context(drawContext_, paint);
     picture->playback(&context, matrix, clip);
