@@ -1,5 +1,9 @@
 #include "vexa/src/core/compose_image_filter.h"
 
+#include "vexa/src/core/filter_image.h"
+#include "vexa/src/core/image.h"
+#include "vexa/src/core/point.h"
+
 namespace vexa {
 namespace {
 
@@ -58,6 +62,25 @@ Rect ComposeImageFilter::onFilterBounds(const Rect& rect, MapDirection direction
     }
   }
   return bounds;
+}
+
+FragmentProcessor* ComposeImageFilter::asFragmentProcessor(std::shared_ptr<Image> source, const FPArgs& args,
+                                                           const SamplingOptions& sampling,
+                                                           SrcRectConstraint constraint,
+                                                           const Matrix* uvMatrix) const {
+  auto image = std::move(source);
+  Point offset = {0, 0};
+  for (const auto& filter : filters_) {
+    if (image == nullptr) return nullptr;
+    Point filterOffset = {0, 0};
+    image = FilterImage::MakeFrom(std::move(image), filter, &filterOffset);
+    offset.x += filterOffset.x;
+    offset.y += filterOffset.y;
+  }
+  if (image == nullptr) return nullptr;
+  auto matrix = Matrix::MakeTrans(-offset.x, -offset.y);
+  if (uvMatrix != nullptr) matrix.preConcat(*uvMatrix);
+  return image->makeFragmentProcessor(args, TileMode::Decal, TileMode::Decal, sampling, constraint, &matrix);
 }
 
 }  // namespace vexa

@@ -23,6 +23,10 @@ class ComposeImageFilter : public ImageFilter {
 
   Type type() const override { return Type::Compose; }
   const std::vector<std::shared_ptr<ImageFilter>>& filters() const { return filters_; }
+  // The source filtered by each filter in turn, sampled where the last result lies.
+  FragmentProcessor* asFragmentProcessor(std::shared_ptr<Image> source, const FPArgs& args,
+                                         const SamplingOptions& sampling, SrcRectConstraint constraint,
+                                         const Matrix* uvMatrix) const override;
 
  protected:
   Rect onFilterBounds(const Rect& rect, MapDirection direction) const override;
