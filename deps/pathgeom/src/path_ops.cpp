@@ -825,6 +825,20 @@ class WindingSweep {
         const size_t from = i;
         while (i < nextEdge && edges_[i].u == vtx) ++i;
         const size_t endCount = endStart[vtx + 1] - endStart[vtx];
+        if (endCount == 1 && i - from == 1 && !horizontalEnd[vtx] && sloped(edges_[from])) {
+          // The common case: one edge ends and one begins (a vertex inside a contour).
+          const auto it = where_[ends[endStart[vtx]]];
+          const uint32_t now = static_cast<uint32_t>(from);
+          UEdge& e = edges_[now];
+          const UEdge& old = edges_[it->id];
+          e.before[0] = old.before[0];
+          e.before[1] = old.before[1];
+          it->id = now;
+          where_[now] = it;
+          if (it != active_.begin() && meet(std::prev(it)->id, now)) return false;
+          if (std::next(it) != active_.end() && meet(now, std::next(it)->id)) return false;
+          continue;
+        }
         if (endCount > 0 && endCount == i - from && !horizontalEnd[vtx] &&
             std::all_of(edges_.begin() + from, edges_.begin() + i,
                         [&](const UEdge& e) { return sloped(e); })) {
@@ -900,8 +914,10 @@ class WindingSweep {
 
   // Whether two sloped edges have a common point other than a shared end.
   bool meet(uint32_t l, uint32_t r) const {
-    const IPoint a = pts_[edges_[l].u], b = pts_[edges_[l].v];
-    const IPoint c = pts_[edges_[r].u], d = pts_[edges_[r].v];
+    const IPoint a = geom_[l].t, b = geom_[l].b;
+    const IPoint c = geom_[r].t, d = geom_[r].b;
+    // Apart in x (usually so for neighbours on different contours).
+    if (std::max(a.x, b.x) < std::min(c.x, d.x) || std::max(c.x, d.x) < std::min(a.x, b.x)) return false;
     // A shared end: they meet elsewhere only by overlapping, when both leave it the same way.
     if (a == c) return orientSign(a, b, d) == 0;
     if (b == d) return orientSign(a, b, c) == 0;
