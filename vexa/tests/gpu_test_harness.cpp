@@ -163,9 +163,33 @@ std::vector<uint8_t> RenderCairoCase(const GPUCase& gpuCase, cairo_antialias_t a
   int worstInside = 0;
   int worstEdge = 0;
   bool failed = false;
-  for (size_t pixel = 0; pixel < size / 4; ++pixel) {
-    // Cairo covers a pixel in part where its antialiased and aliased renderings differ.
-    const bool partial = std::memcmp(&cairo[pixel * 4], &aliased[pixel * 4], 4) != 0;
+  // Cairo covers a pixel in part where its antialiased and aliased renderings differ.
+  const size_t pixelCount = size / 4;
+  std::vector<bool> edge(pixelCount);
+  for (size_t pixel = 0; pixel < pixelCount; ++pixel) {
+    edge[pixel] = std::memcmp(&cairo[pixel * 4], &aliased[pixel * 4], 4) != 0;
+  }
+  for (int step = 0; step < gpuCase.edgeBand; ++step) {
+    auto grown = edge;
+    for (int y = 0; y < gpuCase.height; ++y) {
+      for (int x = 0; x < gpuCase.width; ++x) {
+        for (int dy = -1; dy <= 1 && !grown[y * gpuCase.width + x]; ++dy) {
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = x + dx;
+            const int ny = y + dy;
+            if (nx < 0 || ny < 0 || nx >= gpuCase.width || ny >= gpuCase.height) continue;
+            if (edge[ny * gpuCase.width + nx]) {
+              grown[y * gpuCase.width + x] = true;
+              break;
+            }
+          }
+        }
+      }
+    }
+    edge = std::move(grown);
+  }
+  for (size_t pixel = 0; pixel < pixelCount; ++pixel) {
+    const bool partial = edge[pixel];
     for (size_t channel = 0; channel < 4; ++channel) {
       const size_t i = pixel * 4 + channel;
       const int delta = std::abs(int{gpu[i]} - int{cairo[i]});
@@ -173,7 +197,7 @@ std::vector<uint8_t> RenderCairoCase(const GPUCase& gpuCase, cairo_antialias_t a
       difference[i] = channel == 3 ? 255 : static_cast<uint8_t>(std::min(255, delta * 8));
       if (partial) {
         worstEdge = std::max(worstEdge, delta);
-        failed = failed || delta > 48;
+        failed = failed || delta > gpuCase.edgeTolerance;
       } else {
         worstInside = std::max(worstInside, delta);
         failed = failed || delta > 2;

@@ -23,6 +23,13 @@ struct GPUCase {
   int sampleCount = 1;
   std::function<void(Context*, const std::shared_ptr<RenderTargetProxy>&)> drawGPU;
   std::function<void(cairo_t*)> drawCairo;
+  // Pixels this close (in pixels, 8-neighbourhood steps) to one cairo covers in part count as
+  // edge pixels too: curved edges whose anti-aliasing ramp is a distance estimate rather than an
+  // exact area reach a little further than cairo's.
+  int edgeBand = 0;
+  // The largest difference allowed on edge pixels; 255 for aliased renderings, whose edge pixels
+  // follow another sampling rule than cairo's.
+  int edgeTolerance = 48;
 };
 
 // Renders the case and checks it: the read-back by the product path (transfer task, fence,

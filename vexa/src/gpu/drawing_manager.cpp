@@ -3,7 +3,11 @@
 #include "vexa/src/gpu/atlas_upload_task.h"
 #include "vexa/src/gpu/context.h"
 #include "vexa/src/gpu/drawing_buffer.h"
+#include "vexa/src/gpu/ops_recorder.h"
+#include "vexa/src/gpu/ops_render_task.h"
 #include "vexa/src/gpu/proxy_provider.h"
+#include "vexa/src/gpu/rect_batch_draw_op.h"
+#include "vexa/src/gpu/rects_vertex_generator.h"
 #include "vexa/src/gpu/render_target_proxy.h"
 #include "vexa/src/gpu/render_task.h"
 #include "vexa/src/gpu/resource_proxy.h"
@@ -28,6 +32,10 @@ DrawingBuffer* DrawingManager::getDrawingBuffer() {
 
 std::shared_ptr<DrawingBuffer> DrawingManager::flush() {
   if (drawingBuffer_ == nullptr) return nullptr;
+  while (!recorders_.empty()) {
+    auto recorder = recorders_.front();
+    recorder->makeClosed();
+  }
   auto* provider = context_->proxyProvider();
   provider->flushSharedVertexBuffer();
   provider->flushSharedInstanceBuffer();
@@ -39,6 +47,59 @@ std::shared_ptr<DrawingBuffer> DrawingManager::flush() {
   auto result = std::move(drawingBuffer_);
   bufferPool_.push_back(result);
   return result;
+}
+
+std::shared_ptr<OpsRecorder> DrawingManager::addOpsRecorder(std::shared_ptr<RenderTargetProxy> renderTarget,
+                                                            uint32_t renderFlags,
+                                                            std::optional<Color> clearColor,
+                                                            std::shared_ptr<ColorSpace> colorSpace) {
+  if (renderTarget == nullptr) return nullptr;
+  // The recorder places its records in the drawing allocator from its first draw on.
+  getDrawingBuffer();
+  auto recorder =
+      std::make_shared<OpsRecorder>(std::move(renderTarget), renderFlags, clearColor, std::move(colorSpace));
+  recorders_.push_back(recorder);
+  recorder->listEntry_ = std::prev(recorders_.end());
+  recorder->listed_ = true;
+  return recorder;
+}
+
+void DrawingManager::closeOpsRecorders(const std::shared_ptr<RenderTargetProxy>& renderTarget) {
+  std::vector<std::shared_ptr<OpsRecorder>> matching;
+  for (const auto& recorder : recorders_) {
+    if (recorder->renderTarget() == renderTarget) matching.push_back(recorder);
+  }
+  for (const auto& recorder : matching) recorder->makeClosed();
+}
+
+void DrawingManager::removeOpsRecorder(std::list<std::shared_ptr<OpsRecorder>>::iterator entry) {
+  recorders_.erase(entry);
+}
+
+void DrawingManager::addOpsRenderTask(std::shared_ptr<RenderTargetProxy> renderTarget,
+                                      std::vector<PlacementPtr<DrawOp>> ops,
+                                      std::optional<Color> clearColor) {
+  if (renderTarget == nullptr || (ops.empty() && !clearColor)) return;
+  auto textureProxy = renderTarget->asTextureProxy();
+  OpsRenderTask::Add(context_, std::move(renderTarget), std::move(ops), clearColor);
+  addGenerateMipmapsTask(std::move(textureProxy));
+}
+
+bool DrawingManager::fillRenderTarget(std::shared_ptr<RenderTargetProxy> renderTarget,
+                                      FragmentProcessor* processor, uint32_t renderFlags) {
+  if (renderTarget == nullptr || processor == nullptr) return false;
+  auto* allocator = getDrawingBuffer()->drawingAllocator();
+  const auto rect =
+      Rect::MakeWH(static_cast<float>(renderTarget->width()), static_cast<float>(renderTarget->height()));
+  auto* generator = RectsVertexGenerator::MakeFrom(allocator, rect, AAType::None);
+  auto op = RectBatchDrawOp::Make(context_, generator, renderFlags);
+  if (op == nullptr) return false;
+  op->addColorFP(processor);
+  op->setBlendMode(BlendMode::Src);
+  std::vector<PlacementPtr<DrawOp>> ops;
+  ops.emplace_back(op.release());
+  addOpsRenderTask(std::move(renderTarget), std::move(ops), std::nullopt);
+  return true;
 }
 
 void DrawingManager::addResourceTask(ResourceTask* task) {

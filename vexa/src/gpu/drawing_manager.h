@@ -1,17 +1,24 @@
 #pragma once
 
 #include <deque>
+#include <list>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
+#include "vexa/src/core/color.h"
 #include "vexa/src/core/point.h"
 #include "vexa/src/core/rect.h"
+#include "vexa/src/gpu/draw_op.h"
 
 namespace vexa {
 
 class AtlasUploadTask;
+class ColorSpace;
 class Context;
+class FragmentProcessor;
+class OpsRecorder;
 class ImageCodec;
 class DrawingBuffer;
 class GPUBufferProxy;
@@ -29,6 +36,22 @@ class DrawingManager {
   DrawingBuffer* getDrawingBuffer();
   // The finished buffer to submit, or null when nothing was recorded.
   std::shared_ptr<DrawingBuffer> flush();
+
+  // A recorder of draw ops for the target, open until it closes itself or the next flush.
+  std::shared_ptr<OpsRecorder> addOpsRecorder(std::shared_ptr<RenderTargetProxy> renderTarget,
+                                              uint32_t renderFlags, std::optional<Color> clearColor,
+                                              std::shared_ptr<ColorSpace> colorSpace);
+  // Closes every open recorder of the target, in the order they were made.
+  void closeOpsRecorders(const std::shared_ptr<RenderTargetProxy>& renderTarget);
+  size_t openRecorderCount() const { return recorders_.size(); }
+  // Appends an ops render task (and mipmap generation for a mipmapped target); nothing, with the
+  // ops destroyed, when there is neither an op nor a clear colour.
+  void addOpsRenderTask(std::shared_ptr<RenderTargetProxy> renderTarget,
+                        std::vector<PlacementPtr<DrawOp>> ops, std::optional<Color> clearColor);
+  // Draws the processor over the whole target, replacing its pixels. False, with nothing added,
+  // for a null target or processor.
+  bool fillRenderTarget(std::shared_ptr<RenderTargetProxy> renderTarget, FragmentProcessor* processor,
+                        uint32_t renderFlags);
 
   void addResourceTask(ResourceTask* task);
   void addGenerateMipmapsTask(std::shared_ptr<TextureProxy> textureProxy);
@@ -48,10 +71,14 @@ class DrawingManager {
   std::vector<std::shared_ptr<RenderTargetOwner>> takePendingOwners() { return std::move(pendingOwners_); }
 
  private:
+  friend class OpsRecorder;
+  void removeOpsRecorder(std::list<std::shared_ptr<OpsRecorder>>::iterator entry);
+
   std::vector<std::shared_ptr<RenderTargetOwner>> pendingOwners_;
   Context* context_ = nullptr;
   std::shared_ptr<DrawingBuffer> drawingBuffer_;
   std::deque<std::shared_ptr<DrawingBuffer>> bufferPool_;
+  std::list<std::shared_ptr<OpsRecorder>> recorders_;
   std::unordered_map<const TextureProxy*, AtlasUploadTask*> atlasTaskMap_;
 };
 

@@ -8,13 +8,15 @@
 namespace vexa {
 
 class ColorSpace;
+class OpsRecorder;
 class RenderTargetProxy;
 class Surface;
 
-// Draws into one GPU render target. Every draw first lets the owning surface prepare its target
-// (the surface copies a target that a snapshot still shares, which may hand this context a new
-// target), then hands its op to the context's drawing buffer at once, so no op outlives a flush of
-// the context. Draws the GPU cannot make yet pass the preparation and are then dropped.
+// The GPU canvas backend: draws into one GPU render target through an ops recorder of the
+// context's drawing manager, which batches compatible draws into one op. Every draw first lets the
+// owning surface prepare its target (the surface copies a target that a snapshot still shares,
+// which may hand this context a new target). The recorder stays open until this context, the
+// surface or the drawing manager flushes; the next draw then makes a new one.
 class RenderContext : public DrawContext {
  public:
   // clearAll: the target starts cleared to transparent black.
@@ -27,9 +29,12 @@ class RenderContext : public DrawContext {
   const std::shared_ptr<RenderTargetProxy>& renderTarget() const { return renderTarget_; }
   uint32_t renderFlags() const { return renderFlags_; }
   const std::shared_ptr<ColorSpace>& colorSpace() const { return colorSpace_; }
-  bool hasOpenPass() const { return open_; }
+  // Whether a recorder is open (drawing since the last flush).
+  bool hasOpenPass() const;
+  // The open recorder, or null.
+  const std::shared_ptr<OpsRecorder>& opsRecorder() const { return opsRecorder_; }
 
-  // Ends the drawing since the last flush; true when there was any.
+  // Closes the open recorder into its render task; true when one was open.
   bool flush();
   // Draws from now on into newTarget; with copyContent, the old target's pixels are copied in
   // first.
@@ -56,17 +61,16 @@ class RenderContext : public DrawContext {
                  const ClipStack& clip, const Paint& paint) override;
 
  private:
-  // Prepares the target; false drops the draw. discardContent: the draw covers the whole target
-  // opaquely, so the surface need not carry old content over.
-  bool beginDraw(bool discardContent);
-  void addRectOp(const Rect& rect, const Matrix& matrix, const ClipStack& clip, const Paint& paint,
-                 const Stroke* stroke);
+  // Prepares the target and returns the open recorder (made when none is); null drops the draw.
+  // discardContent: the draw covers the whole target opaquely, so earlier drawing is dropped and
+  // the surface need not carry old content over.
+  OpsRecorder* getOpsRecorder(bool discardContent);
 
   std::shared_ptr<RenderTargetProxy> renderTarget_;
   uint32_t renderFlags_ = 0;
   Surface* surface_ = nullptr;
+  std::shared_ptr<OpsRecorder> opsRecorder_;
   std::shared_ptr<ColorSpace> colorSpace_;
-  bool open_ = false;
 };
 
 }  // namespace vexa

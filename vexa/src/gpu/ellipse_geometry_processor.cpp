@@ -1,0 +1,167 @@
+#include "vexa/src/gpu/ellipse_geometry_processor.h"
+
+#include "vexa/src/gpu/shader_builder.h"
+#include "vexa/src/gpu/uniform_data.h"
+#include "vexa/src/gpu/uniform_handler.h"
+#include "vexa/src/gpu/varying_handler.h"
+
+namespace vexa {
+namespace {
+
+Varying PassThrough(GeometryProcessor::EmitArgs& args, const char* name, SLType type,
+                    const Attribute& attribute) {
+  auto varying = args.varyingHandler->addVarying(name, type);
+  args.vertBuilder->codeAppendf("%s = %s;", varying.name.c_str(), attribute.name.c_str());
+  return varying;
+}
+
+}  // namespace
+
+EllipseGeometryProcessor* EllipseGeometryProcessor::Make(BlockAllocator* allocator, bool stroke,
+                                                         std::optional<Color> commonColor) {
+  return MakeInAllocator<EllipseGeometryProcessor>(allocator, stroke, commonColor);
+}
+
+EllipseGeometryProcessor::EllipseGeometryProcessor(bool stroke, std::optional<Color> commonColor)
+    : GeometryProcessor(ProcessorClassID<EllipseGeometryProcessor>()),
+      position_{"inPosition", VertexFormat::Float2},
+      ellipseOffset_{"inEllipseOffset", VertexFormat::Float2},
+      ellipseRadii_{"inEllipseRadii", VertexFormat::Float4},
+      stroke_(stroke),
+      commonColor_(commonColor) {
+  if (!commonColor) color_ = {"inColor", VertexFormat::UByte4Normalized};
+  const Attribute attributes[] = {position_, color_, ellipseOffset_, ellipseRadii_};
+  setVertexAttributes(attributes, 4);
+}
+
+void EllipseGeometryProcessor::onComputeProcessorKey(BytesKey* key) const {
+  key->write(static_cast<uint32_t>((stroke_ ? 1 : 0) + (commonColor_ ? 2 : 0)));
+}
+
+void EllipseGeometryProcessor::emitCode(EmitArgs& args) const {
+  auto* vertBuilder = args.vertBuilder;
+  auto* fragBuilder = args.fragBuilder;
+  args.varyingHandler->emitAttributes(*this);
+  auto offsets = PassThrough(args, "EllipseOffsets", SLType::Float2, ellipseOffset_);
+  auto radii = PassThrough(args, "EllipseRadii", SLType::Float4, ellipseRadii_);
+  emitColor(args, commonColor_.has_value(), color_);
+  vertBuilder->emitNormalizedPosition(position_.name);
+  emitTransforms(args, vertBuilder, args.varyingHandler, args.uniformHandler,
+                 ShaderVar(position_.name, SLType::Float2));
+  const char* o = offsets.name.c_str();
+  const char* r = radii.name.c_str();
+  fragBuilder->codeAppendf("highp vec2 offset = %s.xy;", o);
+  if (stroke_) fragBuilder->codeAppendf("offset *= %s.xy;", r);
+  fragBuilder->codeAppend("highp float test = dot(offset, offset) - 1.0;");
+  fragBuilder->codeAppendf("highp vec2 grad = 2.0*offset*%s.xy;", r);
+  fragBuilder->codeAppend("highp float grad_dot = dot(grad, grad);");
+  fragBuilder->codeAppend("grad_dot = max(grad_dot, 1.1755e-38);");
+  fragBuilder->codeAppend("highp float invlen = inversesqrt(grad_dot);");
+  fragBuilder->codeAppend("highp float edgeAlpha = clamp(0.5-test*invlen, 0.0, 1.0);");
+  if (stroke_) {
+    fragBuilder->codeAppendf("offset = %s.xy*%s.zw;", o, r);
+    fragBuilder->codeAppend("test = dot(offset, offset) - 1.0;");
+    fragBuilder->codeAppendf("grad = 2.0*offset*%s.zw;", r);
+    fragBuilder->codeAppend("grad_dot = dot(grad, grad);");
+    fragBuilder->codeAppend("invlen = inversesqrt(grad_dot);");
+    fragBuilder->codeAppend("edgeAlpha *= clamp(0.5+test*invlen, 0.0, 1.0);");
+  }
+  fragBuilder->codeAppendf("%s = vec4(edgeAlpha);", args.outputCoverage.c_str());
+}
+
+void EllipseGeometryProcessor::setData(UniformData* vertexUniformData, UniformData* fragmentUniformData,
+                                       FPCoordTransformIter* transformIter) const {
+  setTransformDataHelper(Matrix::I(), vertexUniformData, transformIter);
+  if (commonColor_) fragmentUniformData->setData("Color", *commonColor_);
+}
+
+ComplexEllipseGeometryProcessor* ComplexEllipseGeometryProcessor::Make(BlockAllocator* allocator, bool stroke,
+                                                                       std::optional<Color> commonColor) {
+  return MakeInAllocator<ComplexEllipseGeometryProcessor>(allocator, stroke, commonColor);
+}
+
+ComplexEllipseGeometryProcessor::ComplexEllipseGeometryProcessor(bool stroke,
+                                                                 std::optional<Color> commonColor)
+    : GeometryProcessor(ProcessorClassID<ComplexEllipseGeometryProcessor>()),
+      position_{"inPosition", VertexFormat::Float2},
+      ellipseOffset_{"inEllipseOffset", VertexFormat::Float2},
+      ellipseRadii_{"inEllipseRadii", VertexFormat::Float4},
+      edgeDist_{"inEdgeDist", VertexFormat::Float2},
+      stroke_(stroke),
+      commonColor_(commonColor) {
+  if (!commonColor) color_ = {"inColor", VertexFormat::UByte4Normalized};
+  if (stroke) strokeWidth_ = {"inStrokeWidth", VertexFormat::Float2};
+  const Attribute attributes[] = {position_, color_, ellipseOffset_, ellipseRadii_, edgeDist_, strokeWidth_};
+  setVertexAttributes(attributes, 6);
+}
+
+void ComplexEllipseGeometryProcessor::onComputeProcessorKey(BytesKey* key) const {
+  key->write(static_cast<uint32_t>((stroke_ ? 1 : 0) + (commonColor_ ? 2 : 0)));
+}
+
+void ComplexEllipseGeometryProcessor::emitCode(EmitArgs& args) const {
+  auto* vertBuilder = args.vertBuilder;
+  auto* fragBuilder = args.fragBuilder;
+  args.varyingHandler->emitAttributes(*this);
+  auto offsets = PassThrough(args, "EllipseOffsets", SLType::Float2, ellipseOffset_);
+  auto radii = PassThrough(args, "EllipseRadii", SLType::Float4, ellipseRadii_);
+  auto edgeDist = PassThrough(args, "EdgeDist", SLType::Float2, edgeDist_);
+  Varying strokeWidth;
+  if (stroke_) strokeWidth = PassThrough(args, "StrokeWidth", SLType::Float2, strokeWidth_);
+  emitColor(args, commonColor_.has_value(), color_);
+  vertBuilder->emitNormalizedPosition(position_.name);
+  emitTransforms(args, vertBuilder, args.varyingHandler, args.uniformHandler,
+                 ShaderVar(position_.name, SLType::Float2));
+  const char* r = radii.name.c_str();
+  fragBuilder->codeAppendf("highp vec2 offset = %s.xy;", offsets.name.c_str());
+  fragBuilder->codeAppendf("highp vec2 eDist = %s;", edgeDist.name.c_str());
+  fragBuilder->codeAppend("bool hasXCurve = offset.x > 0.0;");
+  fragBuilder->codeAppend("bool hasYCurve = offset.y > 0.0;");
+  fragBuilder->codeAppend("highp float outerAlpha;");
+  fragBuilder->codeAppend("if (hasXCurve && hasYCurve) {");
+  fragBuilder->codeAppend("  highp vec2 safeOffset = max(offset, vec2(1.0/4096.0));");
+  if (stroke_) fragBuilder->codeAppendf("  safeOffset *= %s.xy;", r);
+  fragBuilder->codeAppend("  highp float test = dot(safeOffset, safeOffset) - 1.0;");
+  fragBuilder->codeAppendf("  highp vec2 grad = 2.0*safeOffset*%s.xy;", r);
+  fragBuilder->codeAppend("  highp float gradDot = max(dot(grad, grad), 1.1755e-38);");
+  fragBuilder->codeAppend("  highp float invlen = inversesqrt(gradDot);");
+  fragBuilder->codeAppend("  outerAlpha = clamp(0.5-test*invlen, 0.0, 1.0);");
+  fragBuilder->codeAppend("} else if (hasYCurve) {");
+  fragBuilder->codeAppend("  outerAlpha = clamp(0.5 + eDist.y, 0.0, 1.0);");
+  fragBuilder->codeAppend("} else if (hasXCurve) {");
+  fragBuilder->codeAppend("  outerAlpha = clamp(0.5 + eDist.x, 0.0, 1.0);");
+  fragBuilder->codeAppend("} else {");
+  fragBuilder->codeAppend("  outerAlpha = 1.0;");
+  fragBuilder->codeAppend("}");
+  if (stroke_) {
+    fragBuilder->codeAppendf("highp vec2 sw = %s;", strokeWidth.name.c_str());
+    fragBuilder->codeAppend("highp float innerAlpha;");
+    fragBuilder->codeAppend("if (hasXCurve && hasYCurve) {");
+    fragBuilder->codeAppendf("  highp vec2 innerOffset = max(offset, vec2(1.0/4096.0)) * %s.zw;", r);
+    fragBuilder->codeAppend("  highp float innerTest = dot(innerOffset, innerOffset) - 1.0;");
+    fragBuilder->codeAppendf("  highp vec2 innerGrad = 2.0*innerOffset*%s.zw;", r);
+    fragBuilder->codeAppend("  highp float innerGradDot = max(dot(innerGrad, innerGrad), 1.1755e-38);");
+    fragBuilder->codeAppend("  highp float innerInvlen = inversesqrt(innerGradDot);");
+    fragBuilder->codeAppend("  innerAlpha = clamp(0.5+innerTest*innerInvlen, 0.0, 1.0);");
+    fragBuilder->codeAppend("} else if (hasYCurve) {");
+    fragBuilder->codeAppend("  innerAlpha = clamp(0.5 - (eDist.y - 2.0*sw.y), 0.0, 1.0);");
+    fragBuilder->codeAppend("} else if (hasXCurve) {");
+    fragBuilder->codeAppend("  innerAlpha = clamp(0.5 - (eDist.x - 2.0*sw.x), 0.0, 1.0);");
+    fragBuilder->codeAppend("} else {");
+    fragBuilder->codeAppend("  highp float innerEdgeX = eDist.x - 2.0*sw.x;");
+    fragBuilder->codeAppend("  highp float innerEdgeY = eDist.y - 2.0*sw.y;");
+    fragBuilder->codeAppend("  innerAlpha = clamp(0.5 - min(innerEdgeX, innerEdgeY), 0.0, 1.0);");
+    fragBuilder->codeAppend("}");
+    fragBuilder->codeAppend("outerAlpha *= innerAlpha;");
+  }
+  fragBuilder->codeAppendf("%s = vec4(outerAlpha);", args.outputCoverage.c_str());
+}
+
+void ComplexEllipseGeometryProcessor::setData(UniformData* vertexUniformData,
+                                              UniformData* fragmentUniformData,
+                                              FPCoordTransformIter* transformIter) const {
+  setTransformDataHelper(Matrix::I(), vertexUniformData, transformIter);
+  if (commonColor_) fragmentUniformData->setData("Color", *commonColor_);
+}
+
+}  // namespace vexa
