@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "vexa/src/core/block_allocator.h"
+#include "vexa/src/core/clip_stack.h"
+#include "vexa/src/core/paint.h"
+#include "vexa/src/core/rrect.h"
 #include "vexa/src/gpu/const_color_processor.h"
 #include "vexa/src/gpu/context.h"
 #include "vexa/src/gpu/default_geometry_processor.h"
@@ -21,6 +24,7 @@
 #include "vexa/src/gpu/proxy_provider.h"
 #include "vexa/src/gpu/rect_batch_draw_op.h"
 #include "vexa/src/gpu/rect_effect.h"
+#include "vexa/src/gpu/render_context.h"
 #include "vexa/src/gpu/render_target.h"
 #include "vexa/src/gpu/render_target_proxy.h"
 #include "vexa/src/gpu/resource_cache.h"
@@ -368,11 +372,140 @@ void BM_GPU_RectBatch(benchmark::State& state) {
   state.counters["ratio_to_cairo"] = peer > 0 ? product / peer : 0;
 }
 
+// One draw of the mixed scene: a rectangle or a rounded rectangle, filled or stroked.
+struct SceneDraw {
+  vexa::RRect shape;
+  vexa::Color color;
+  bool rounded = false;
+  bool stroked = false;
+};
+
+std::vector<SceneDraw> MakeScene(int count, int width, int height) {
+  std::vector<SceneDraw> draws;
+  uint32_t seed = 7;
+  auto next = [&seed](float range) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / static_cast<float>(1 << 24) * range;
+  };
+  for (int i = 0; i < count; ++i) {
+    SceneDraw draw;
+    const float w = 8 + next(120);
+    const float h = 8 + next(90);
+    const auto rect =
+        vexa::Rect::MakeXYWH(next(static_cast<float>(width) - w), next(static_cast<float>(height) - h), w, h);
+    draw.rounded = (i % 4) >= 2;
+    draw.stroked = (i % 2) == 1;
+    if (draw.rounded) {
+      draw.shape.setRectXY(rect, 2 + next(std::min(w, h) / 2 - 2), 2 + next(std::min(w, h) / 2 - 2));
+    } else {
+      draw.shape.setRect(rect);
+    }
+    draw.color = {next(1), next(1), next(1), 0.5f + next(0.5f)};
+    draws.push_back(draw);
+  }
+  return draws;
+}
+
+void CairoRoundedRect(cairo_t* cr, const vexa::RRect& rRect) {
+  const auto& b = rRect.rect;
+  const float rx = rRect.radii[0].x;
+  const float ry = rRect.radii[0].y;
+  if (rx <= 0 || ry <= 0) {
+    cairo_rectangle(cr, b.left, b.top, b.width(), b.height());
+    return;
+  }
+  const double kHalfPi = 1.5707963267948966;
+  const double centres[4][2] = {{b.left + rx, b.top + ry},
+                                {b.right - rx, b.top + ry},
+                                {b.right - rx, b.bottom - ry},
+                                {b.left + rx, b.bottom - ry}};
+  cairo_new_sub_path(cr);
+  for (int c = 0; c < 4; ++c) {
+    cairo_save(cr);
+    cairo_translate(cr, centres[c][0], centres[c][1]);
+    cairo_scale(cr, rx, ry);
+    cairo_arc(cr, 0, 0, 1, (c + 2) * kHalfPi, (c + 3) * kHalfPi);
+    cairo_restore(cr);
+  }
+  cairo_close_path(cr);
+}
+
+// A 1920 x 1080 scene of N mixed rectangles and rounded rectangles, filled and stroked, drawn
+// through the GPU canvas backend (record, flush, submit, wait) beside cairo's raster of the same
+// scene. The first frame (program builds) is reported apart from the steady frames.
+void BM_GPU_MixedScene(benchmark::State& state) {
+  LockedContext locked;
+  if (locked.context() == nullptr) {
+    state.SkipWithError("no GPU device");
+    return;
+  }
+  auto* context = locked.context();
+  constexpr int kSceneWidth = 1920;
+  constexpr int kSceneHeight = 1080;
+  auto target = context->proxyProvider()->createRenderTargetProxy({}, kSceneWidth, kSceneHeight,
+                                                                  vexa::PixelFormat::RGBA_8888);
+  const auto draws = MakeScene(static_cast<int>(state.range(0)), kSceneWidth, kSceneHeight);
+  const vexa::Stroke stroke(3);
+  const vexa::ClipStack clip;
+  auto frame = [&] {
+    vexa::RenderContext backend(target, 0, true, nullptr, nullptr);
+    for (const auto& draw : draws) {
+      vexa::Paint paint;
+      paint.setColor(draw.color);
+      if (draw.rounded) {
+        backend.drawRRect(draw.shape, vexa::Matrix::I(), clip, paint, draw.stroked ? &stroke : nullptr);
+      } else {
+        backend.drawRect(draw.shape.rect, vexa::Matrix::I(), clip, paint, draw.stroked ? &stroke : nullptr);
+      }
+    }
+    backend.flush();
+    context->flushAndSubmit(true);
+  };
+  auto start = Clock::now();
+  frame();
+  const double firstFrame = Seconds(start);
+  auto* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSceneWidth, kSceneHeight);
+  auto* cr = cairo_create(surface);
+  double product = 0;
+  double peer = 0;
+  for (auto _ : state) {
+    start = Clock::now();
+    frame();
+    const double elapsed = Seconds(start);
+    product += elapsed;
+    state.SetIterationTime(elapsed);
+    start = Clock::now();
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_set_line_width(cr, 3);
+    for (const auto& draw : draws) {
+      cairo_set_source_rgba(cr, draw.color.red, draw.color.green, draw.color.blue, draw.color.alpha);
+      CairoRoundedRect(cr, draw.shape);
+      if (draw.stroked) {
+        cairo_stroke(cr);
+      } else {
+        cairo_fill(cr);
+      }
+    }
+    cairo_surface_flush(surface);
+    peer += Seconds(start);
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["first_frame_ms"] = firstFrame * 1000;
+  state.counters["product_ms"] = product / n * 1000;
+  state.counters["cairo_ms"] = peer / n * 1000;
+  state.counters["ratio_to_cairo"] = peer > 0 ? product / peer : 0;
+}
+
 BENCHMARK(BM_GPU_Upload4K)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_GPU_Readback4K)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_GPU_Readback4KIntoCallerMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_GPU_ScratchTextureReuse)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GPU_ProgramCachedVsCold)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(40);
 BENCHMARK(BM_GPU_RectBatch)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GPU_MixedScene)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
