@@ -12,6 +12,7 @@
 #include "vexa/src/gpu/proxy_provider.h"
 #include "vexa/src/gpu/render_context.h"
 #include "vexa/src/gpu/render_target_proxy.h"
+#include "vexa/src/gpu/render_target_source.h"
 #include "vexa/src/gpu/resource_proxy.h"
 #include "vexa/src/gpu/surface_readback.h"
 #include "vexa/src/gpu/texture_proxy_image.h"
@@ -56,9 +57,21 @@ std::shared_ptr<Surface> Surface::MakeFromRenderTarget(std::shared_ptr<RenderTar
       new Surface(std::move(renderTarget), renderFlags, clearAll, std::move(colorSpace)));
 }
 
+std::shared_ptr<Surface> Surface::MakeFromSource(Context* context, std::shared_ptr<RenderTargetSource> source,
+                                                 uint32_t renderFlags) {
+  if (context == nullptr || source == nullptr) return nullptr;
+  bool existed = false;
+  auto proxy = context->sourceRenderTarget(source.get(), &existed);
+  if (proxy == nullptr) return nullptr;
+  auto colorSpace = source->colorSpace();
+  return std::shared_ptr<Surface>(
+      new Surface(std::move(proxy), renderFlags, !existed, std::move(colorSpace), std::move(source)));
+}
+
 Surface::Surface(std::shared_ptr<RenderTargetProxy> renderTarget, uint32_t renderFlags, bool clearAll,
-                 std::shared_ptr<ColorSpace> colorSpace)
+                 std::shared_ptr<ColorSpace> colorSpace, std::shared_ptr<RenderTargetSource> source)
     : uniqueID_(UniqueID::Next()),
+      source_(std::move(source)),
       renderContext_(std::make_unique<RenderContext>(std::move(renderTarget), renderFlags, clearAll, this,
                                                      std::move(colorSpace))) {}
 
@@ -93,14 +106,25 @@ Canvas* Surface::getCanvas() {
   return canvas_.get();
 }
 
+std::shared_ptr<RenderTargetProxy> Surface::reconciledRenderTarget() {
+  auto renderTarget = renderContext_->renderTarget();
+  if (source_ == nullptr || renderTarget == nullptr) return renderTarget;
+  auto matched = getContext()->matchSourceRenderTarget(source_.get(), renderTarget);
+  if (matched != nullptr && matched != renderTarget) {
+    renderContext_->flush();
+    renderContext_->replaceRenderTarget(matched, false);
+  }
+  return matched;
+}
+
 std::shared_ptr<Image> Surface::makeImageSnapshot() {
   if (cachedImage_ != nullptr) return cachedImage_;
-  const auto& renderTarget = renderContext_->renderTarget();
+  auto renderTarget = reconciledRenderTarget();
   if (renderTarget == nullptr) return nullptr;
   renderContext_->flush();
   auto texture = renderTarget->asTextureProxy();
-  if (texture == nullptr || renderTarget->externallyOwned()) {
-    // The snapshot of a target the library does not own is always a copy.
+  if (texture == nullptr || renderTarget->externallyOwned() || source_ != nullptr) {
+    // The snapshot of a target the library does not own, or that a source owns, is always a copy.
     texture = renderTarget->makeTextureProxy(renderTarget->width(), renderTarget->height());
     if (texture == nullptr) return nullptr;
     getContext()->drawingManager()->addRenderTargetCopyTask(renderTarget, texture, 0, 0);
@@ -115,7 +139,8 @@ bool Surface::aboutToDraw(bool discardContent) {
   cachedImage_ = nullptr;
   if (unique) return true;
   const auto& renderTarget = renderContext_->renderTarget();
-  if (renderTarget->externallyOwned()) return true;
+  // Snapshots of such targets are copies already; the drawing stays in the owner's target.
+  if (renderTarget->externallyOwned() || source_ != nullptr) return true;
   auto copy = renderTarget->makeRenderTargetProxy(renderTarget->width(), renderTarget->height());
   if (copy == nullptr) {
     PrintError("Surface::aboutToDraw(): Failed to make a copy of the renderTarget!");
@@ -126,7 +151,8 @@ bool Surface::aboutToDraw(bool discardContent) {
 }
 
 std::shared_ptr<SurfaceReadback> Surface::asyncReadPixels(const Rect& rect) {
-  const auto& renderTarget = renderContext_->renderTarget();
+  if (source_ != nullptr && !source_->acceptsReadback()) return nullptr;
+  auto renderTarget = reconciledRenderTarget();
   if (renderTarget == nullptr || !(rect.right > rect.left && rect.bottom > rect.top) || rect.left < 0 ||
       rect.top < 0 || rect.right > static_cast<float>(renderTarget->width()) ||
       rect.bottom > static_cast<float>(renderTarget->height())) {

@@ -16,6 +16,7 @@ class Context;
 class Image;
 class RenderContext;
 class RenderTargetProxy;
+class RenderTargetSource;
 class SurfaceReadback;
 
 // A GPU drawing target of one context: it owns the render context that draws into its render
@@ -40,6 +41,12 @@ class Surface {
                                                   ImageOrigin origin, int sampleCount = 1,
                                                   uint32_t renderFlags = 0,
                                                   std::shared_ptr<ColorSpace> colorSpace = nullptr);
+  // Draws into the render target the context keeps for the source (made by the source on first
+  // use, cleared then), in the source's colour space; the surface keeps the source alive. Its
+  // snapshots are copies, since the source owns the target. Null without a context, a source or
+  // a render target.
+  static std::shared_ptr<Surface> MakeFromSource(Context* context, std::shared_ptr<RenderTargetSource> source,
+                                                 uint32_t renderFlags = 0);
   // Draws into an existing render target of the context; clearAll clears it first.
   static std::shared_ptr<Surface> MakeFromRenderTarget(std::shared_ptr<RenderTargetProxy> renderTarget,
                                                        uint32_t renderFlags, bool clearAll,
@@ -73,11 +80,16 @@ class Surface {
 
  private:
   Surface(std::shared_ptr<RenderTargetProxy> renderTarget, uint32_t renderFlags, bool clearAll,
-          std::shared_ptr<ColorSpace> colorSpace);
+          std::shared_ptr<ColorSpace> colorSpace, std::shared_ptr<RenderTargetSource> source = nullptr);
 
-  // Destroyed in reverse: the canvas, the render context, then the snapshot.
+  // The render target to read or snapshot: for a surface over a source, the one the context keeps
+  // for it (the render context switches to it when it changed); null when the two disagree.
+  std::shared_ptr<RenderTargetProxy> reconciledRenderTarget();
+
+  // Destroyed in reverse: the canvas, the render context, the source, then the snapshot.
   uint32_t uniqueID_ = 0;
   std::shared_ptr<Image> cachedImage_;
+  std::shared_ptr<RenderTargetSource> source_;
   std::unique_ptr<RenderContext> renderContext_;
   std::unique_ptr<Canvas> canvas_;
 };

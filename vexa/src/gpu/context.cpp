@@ -10,6 +10,8 @@
 #include "vexa/src/gpu/global_cache.h"
 #include "vexa/src/gpu/gpu.h"
 #include "vexa/src/gpu/proxy_provider.h"
+#include "vexa/src/gpu/render_target_proxy.h"
+#include "vexa/src/gpu/render_target_source.h"
 #include "vexa/src/gpu/resource_cache.h"
 #include "vexa/src/gpu/shader_language_caps.h"
 
@@ -26,6 +28,7 @@ Context::Context(Device* device, GPU* gpu)
       proxyProvider_(std::make_unique<ProxyProvider>(this)) {}
 
 Context::~Context() {
+  sourceTargets_.clear();
   pendingDrawingBuffers_.clear();
   proxyProvider_ = nullptr;
   drawingManager_ = nullptr;
@@ -127,6 +130,45 @@ void Context::purgeResourcesNotUsedSince(std::chrono::steady_clock::time_point t
   // Resource times are steady-clock nanoseconds, as the submission stamps them.
   resourceCache_->purgeNotUsedSince(
       std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count());
+}
+
+uint32_t Context::gpuInfoKind() const {
+  return static_cast<uint32_t>(gpu_->info()->backend);
+}
+
+std::shared_ptr<RenderTargetProxy> Context::sourceRenderTarget(RenderTargetSource* source, bool* existed) {
+  if (existed != nullptr) *existed = false;
+  if (source == nullptr) return nullptr;
+  auto& entry = sourceTargets_[source];
+  if (auto proxy = entry.lock()) {
+    if (existed != nullptr) *existed = true;
+    return proxy;
+  }
+  auto proxy = source->onMakeRenderTarget(this);
+  if (proxy == nullptr) {
+    sourceTargets_.erase(source);
+    return nullptr;
+  }
+  entry = proxy;
+  return proxy;
+}
+
+std::shared_ptr<RenderTargetProxy> Context::matchSourceRenderTarget(
+    RenderTargetSource* source, const std::shared_ptr<RenderTargetProxy>& proxy) {
+  if (source == nullptr || proxy == nullptr) return proxy;
+  auto& entry = sourceTargets_[source];
+  auto registered = entry.lock();
+  if (registered == nullptr) {
+    entry = proxy;
+    return proxy;
+  }
+  if (registered == proxy) return registered;
+  if (registered->width() == proxy->width() && registered->height() == proxy->height() &&
+      registered->format() == proxy->format() && registered->sampleCount() == proxy->sampleCount() &&
+      registered->origin() == proxy->origin()) {
+    return registered;
+  }
+  return nullptr;
 }
 
 }  // namespace vexa

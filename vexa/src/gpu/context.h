@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace vexa {
@@ -17,6 +18,8 @@ class GPU;
 class GlobalCache;
 class ProxyProvider;
 class RenderTargetOwner;
+class RenderTargetProxy;
+class RenderTargetSource;
 class ResourceCache;
 struct ShaderLanguageCaps;
 
@@ -67,6 +70,17 @@ class Context {
   void setResourceExpirationFrames(size_t frames);
   // Frees every cached resource nothing has used since `time`.
   void purgeResourcesNotUsedSince(std::chrono::steady_clock::time_point time);
+  // The first value of the information the GPU reports: its backend.
+  uint32_t gpuInfoKind() const;
+
+  // The render target registered for the source, made by the source when none is live.
+  // `existed` (optional) tells whether one was registered already. Null when none can be made.
+  std::shared_ptr<RenderTargetProxy> sourceRenderTarget(RenderTargetSource* source, bool* existed = nullptr);
+  // The render target to draw into for the source, given the one a surface holds: the registered
+  // one when it is the same or alike (size, format, samples, origin), the given one when none is
+  // registered (it is registered then); null when the registered one differs.
+  std::shared_ptr<RenderTargetProxy> matchSourceRenderTarget(RenderTargetSource* source,
+                                                             const std::shared_ptr<RenderTargetProxy>& proxy);
 
  private:
   Device* device_ = nullptr;
@@ -77,6 +91,7 @@ class Context {
   std::unique_ptr<ResourceCache> resourceCache_;
   std::unique_ptr<DrawingManager> drawingManager_;
   std::unique_ptr<ProxyProvider> proxyProvider_;
+  std::unordered_map<const RenderTargetSource*, std::weak_ptr<RenderTargetProxy>> sourceTargets_;
   std::deque<std::shared_ptr<DrawingBuffer>> pendingDrawingBuffers_;
 };
 
