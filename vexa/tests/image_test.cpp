@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vexa/src/codec/image_codec.h"
@@ -95,6 +98,26 @@ TEST(ImageTest, FileImagesAreSharedWhileHeld) {
   auto second = Image::MakeFromFile(path);
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(Image::MakeFromFile(path), second);
+}
+
+TEST(ImageTest, ConcurrentFileLookupsShareLiveImages) {
+  const std::string files[] = {"rgba.png", "exif6.jpg", "interlaced.png", "lossy.webp"};
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      std::vector<std::shared_ptr<Image>> held;
+      for (int i = 0; i < 40; ++i) {
+        const auto& file = files[static_cast<size_t>(i + t) % 4];
+        auto image = Image::MakeFromFile(codecFixture(file));
+        if (image == nullptr || image->width() * image->height() != 32 * 24) ++failures;
+        // Every other image is kept, so lookups meet live and dead entries alike.
+        if (i % 2 == 0) held.push_back(std::move(image));
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
 }
 
 TEST(ImageTest, PublicDerivingOperationsCheckTheirArguments) {
@@ -477,6 +500,50 @@ TEST(ImageGPUTest, ImageShaderConvertsOnlyColorImagesBetweenSpaces) {
   mask->~FragmentProcessor();
   FPArgs noContext;
   EXPECT_EQ(ImageShader::Make(color)->asFragmentProcessor(noContext, nullptr, p3), nullptr);
+}
+
+TEST(ImageGPUTest, ImageShaderTilesThroughTheUVMatrix) {
+  ScopedTestContext scope;
+  auto* context = scope.context();
+  ASSERT_NE(context, nullptr);
+  constexpr int kImage = 16;
+  constexpr int kTarget = 40;
+  auto buffer = PixelBuffer::Make(kImage, kImage);
+  auto* pixels = static_cast<uint8_t*>(buffer->lockPixels());
+  auto texel = [](int x, int y) {
+    return std::array<uint8_t, 4>{static_cast<uint8_t>(x * 16), static_cast<uint8_t>(y * 16), 77, 255};
+  };
+  for (int y = 0; y < kImage; ++y) {
+    for (int x = 0; x < kImage; ++x) {
+      const auto p = texel(x, y);
+      std::copy(p.begin(), p.end(), pixels + static_cast<size_t>(y) * buffer->info().rowBytes() + x * 4);
+    }
+  }
+  buffer->unlockPixels();
+  auto image = Image::MakeFrom(std::shared_ptr<ImageBuffer>(buffer));
+  auto shader = ImageShader::Make(image, TileMode::Repeat, TileMode::Mirror, {FilterMode::Nearest});
+  auto target = RenderTargetProxy::Make(context, kTarget, kTarget);
+  FPArgs args;
+  args.context = context;
+  args.drawRect = Rect::MakeWH(kTarget, kTarget);
+  const auto uv = Matrix::MakeTrans(-4, -4);
+  auto* processor = shader->asFragmentProcessor(args, &uv, nullptr);
+  ASSERT_NE(processor, nullptr);
+  ASSERT_TRUE(FillRenderTarget(context, target, processor));
+  const auto drawn = ReadTargetPixels(context, target);
+  ASSERT_EQ(drawn.size(), static_cast<size_t>(kTarget * kTarget * 4));
+  int mismatches = 0;
+  for (int y = 0; y < kTarget; ++y) {
+    for (int x = 0; x < kTarget; ++x) {
+      const int u = ((x - 4) % kImage + kImage) % kImage;
+      const int period = ((y - 4) % (2 * kImage) + 2 * kImage) % (2 * kImage);
+      const int v = period < kImage ? period : 2 * kImage - 1 - period;
+      const auto expected = texel(u, v);
+      if (std::memcmp(&drawn[static_cast<size_t>((y * kTarget + x) * 4)], expected.data(), 4) != 0)
+        ++mismatches;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace
