@@ -1,6 +1,7 @@
 #include "dataproc/src/tree/tree_rw_lock.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <utility>
@@ -28,8 +29,31 @@ SharedState& shared() {
 }
 
 std::atomic<bool> gEnabled{false};
+std::atomic<TreeLock::PumpHook> gPumpHook{nullptr};
 thread_local int tReadDepth = 0;
 thread_local int tWriteDepth = 0;
+thread_local bool tMayPump = false;
+thread_local int tPumpNesting = 0;
+
+// Waits with the shared mutex held until `clear` answers true. A thread allowed to pump runs the
+// pump hook, without the mutex, whenever a millisecond passes with the condition still blocking.
+template <class Clear>
+void waitUntil(SharedState& s, std::unique_lock<std::mutex>& lock, Clear clear) {
+  TreeLock::PumpHook hook = gPumpHook.load(std::memory_order_acquire);
+  if (!tMayPump || hook == nullptr || tPumpNesting != 0) {
+    s.condition.wait(lock, clear);
+    return;
+  }
+  ++tPumpNesting;
+  while (!clear()) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+    if (s.condition.wait_until(lock, deadline, clear)) break;
+    lock.unlock();
+    hook();
+    lock.lock();
+  }
+  --tPumpNesting;
+}
 
 struct HookSlot {
   std::mutex mutex;
@@ -71,6 +95,20 @@ int TreeLock::waitingWriters() {
   return s.writersWaiting;
 }
 
+int TreeLock::heldReaders() {
+  SharedState& s = shared();
+  std::lock_guard lock(s.mutex);
+  return s.readersHeld;
+}
+
+void TreeLock::setPumpHook(PumpHook hook) {
+  gPumpHook.store(hook, std::memory_order_release);
+}
+
+void TreeLock::setThreadMayPump(bool mayPump) {
+  tMayPump = mayPump;
+}
+
 TreeReadLock::TreeReadLock() {
   if (tReadDepth >= 1 || tWriteDepth >= 1 || !TreeLock::isEnabled()) {
     ++tReadDepth;
@@ -78,7 +116,7 @@ TreeReadLock::TreeReadLock() {
   }
   SharedState& s = shared();
   std::unique_lock lock(s.mutex);
-  s.condition.wait(lock, [&] { return !s.writerActive && s.writersWaiting == 0; });
+  waitUntil(s, lock, [&] { return !s.writerActive && s.writersWaiting == 0; });
   ++s.readersHeld;
   owns_ = true;
   ++tReadDepth;
@@ -106,7 +144,7 @@ TreeWriteLock::TreeWriteLock() {
   SharedState& s = shared();
   std::unique_lock lock(s.mutex);
   ++s.writersWaiting;
-  s.condition.wait(lock, [&] { return !s.writerActive && s.readersHeld == 0; });
+  waitUntil(s, lock, [&] { return !s.writerActive && s.readersHeld == 0; });
   --s.writersWaiting;
   s.writerActive = true;
   owns_ = true;
@@ -122,6 +160,32 @@ TreeWriteLock::~TreeWriteLock() {
     s.writerActive = false;
     s.condition.notify_all();
   }
+}
+
+TreeReadSuspension::TreeReadSuspension() : savedDepth_(tReadDepth) {
+  if (savedDepth_ == 0) return;
+  if (TreeLock::isEnabled() && tWriteDepth == 0) {
+    SharedState& s = shared();
+    std::lock_guard lock(s.mutex);
+    if (s.readersHeld > 0) {
+      releasedShared_ = true;
+      if (--s.readersHeld == 0) s.condition.notify_all();
+    }
+  }
+  tReadDepth = 0;
+}
+
+TreeReadSuspension::~TreeReadSuspension() {
+  if (savedDepth_ == 0) return;
+  if (!releasedShared_) {
+    tReadDepth = savedDepth_;
+    return;
+  }
+  SharedState& s = shared();
+  std::unique_lock lock(s.mutex);
+  waitUntil(s, lock, [&] { return !s.writerActive && s.writersWaiting == 0; });
+  ++s.readersHeld;
+  tReadDepth = savedDepth_;
 }
 
 void set_post_to_main_hook(PostToMainHook hook) {

@@ -17,6 +17,14 @@ class TreeLock {
   static int writeDepth();
   // Threads currently waiting for the exclusive side (diagnostics and tests).
   static int waitingWriters();
+  // Threads currently holding the shared side (diagnostics and tests).
+  static int heldReaders();
+
+  // The function a waiting thread runs about once a millisecond while it may pump (null: none),
+  // and the calling thread's permission to pump. Both start unset.
+  using PumpHook = void (*)();
+  static void setPumpHook(PumpHook hook);
+  static void setThreadMayPump(bool mayPump);
 };
 
 // Shared hold. With the switch on, the outermost guard of a thread that holds nothing waits
@@ -43,6 +51,20 @@ class TreeWriteLock {
 
  private:
   bool owns_ = false;
+};
+
+// Gives the calling thread's read holds back for the lifetime of the object and takes them again
+// when it ends. Used around a call that may need the exclusive side from another thread.
+class TreeReadSuspension {
+ public:
+  TreeReadSuspension();
+  ~TreeReadSuspension();
+  TreeReadSuspension(const TreeReadSuspension&) = delete;
+  TreeReadSuspension& operator=(const TreeReadSuspension&) = delete;
+
+ private:
+  int savedDepth_ = 0;
+  bool releasedShared_ = false;
 };
 
 using MainTask = std::function<void()>;
