@@ -29,6 +29,7 @@
 #include "vexa/src/core/subset_image.h"
 #include "vexa/src/gpu/context.h"
 #include "vexa/src/gpu/fragment_processor.h"
+#include "vexa/src/gpu/opengl/gl_device.h"
 #include "vexa/src/gpu/proxy_provider.h"
 #include "vexa/src/gpu/render_target_fill.h"
 #include "vexa/src/gpu/render_target_proxy.h"
@@ -500,6 +501,42 @@ TEST(ImageGPUTest, ImageShaderConvertsOnlyColorImagesBetweenSpaces) {
   mask->~FragmentProcessor();
   FPArgs noContext;
   EXPECT_EQ(ImageShader::Make(color)->asFragmentProcessor(noContext, nullptr, p3), nullptr);
+}
+
+TEST(ImageGPUTest, TextureImagesAnswerOnlyOnTheirOwnDevice) {
+  auto other = GLDevice::Make();
+  if (other == nullptr) GTEST_SKIP() << "no second GL device";
+  std::shared_ptr<Image> texture;
+  std::shared_ptr<TextureProxy> proxy;
+  {
+    ScopedTestContext scope;
+    ASSERT_NE(scope.context(), nullptr);
+    texture = BufferImageOf(8, 8)->makeTextureImage(scope.context());
+    ASSERT_NE(texture, nullptr);
+    TPArgs args;
+    args.context = scope.context();
+    proxy = texture->lockTextureProxy(args);
+    EXPECT_NE(proxy, nullptr);
+  }
+  {
+    auto* context = other->lockContext();
+    ASSERT_NE(context, nullptr);
+    TPArgs args;
+    args.context = context;
+    EXPECT_EQ(texture->lockTextureProxy(args), nullptr);
+    EXPECT_EQ(texture->makeTextureImage(context), nullptr);
+    EXPECT_FALSE(texture->getBackendTexture(context).isValid());
+    FPArgs fpArgs;
+    fpArgs.context = context;
+    fpArgs.drawRect = Rect::MakeWH(8, 8);
+    EXPECT_EQ(texture->makeFragmentProcessor(fpArgs, TileMode::Clamp, TileMode::Clamp, {},
+                                             SrcRectConstraint::Fast, nullptr),
+              nullptr);
+    other->unlock();
+  }
+  ScopedTestContext scope;
+  proxy = nullptr;
+  texture = nullptr;
 }
 
 TEST(ImageGPUTest, ImageShaderTilesThroughTheUVMatrix) {
