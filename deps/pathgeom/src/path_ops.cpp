@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <memory_resource>
-#include <numbers>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "op_contours.h"
@@ -972,11 +972,21 @@ class WindingSweep {
     if (l == r) return false;
     const Geom& gl = geom_[l];
     const Geom& gr = geom_[r];
-    const int64_t y = std::max(gl.t.y, gr.t.y);
-    const double d = gl.xAt(y) - gr.xAt(y);
-    if (d < -1) return true;
-    if (d > 1) return false;
     const int64_t ldy = gl.b.y - gl.t.y, rdy = gr.b.y - gr.t.y;
+    if (gl.t == gr.t) {
+      // From one point (the usual case at a vertex): by slope, in double when the products'
+      // rounding cannot change the answer.
+      const double sl = double(gl.b.x - gl.t.x) * double(rdy), sr = double(gr.b.x - gr.t.x) * double(ldy);
+      const double err = (std::fabs(sl) + std::fabs(sr)) * 0x1p-50;
+      if (sl < sr - err) return true;
+      if (sl > sr + err) return false;
+    } else {
+      const int64_t y = std::max(gl.t.y, gr.t.y);
+      const double d = gl.xAt(y) - gr.xAt(y);
+      if (d < -1) return true;
+      if (d > 1) return false;
+    }
+    const int64_t y = std::max(gl.t.y, gr.t.y);
     const I128 lx = I128(gl.t.x) * ldy + I128(y - gl.t.y) * (gl.b.x - gl.t.x);
     const I128 rx = I128(gr.t.x) * rdy + I128(y - gr.t.y) * (gr.b.x - gr.t.x);
     const I128 a = lx * rdy, b = rx * ldy;
@@ -1006,9 +1016,23 @@ struct LoopEdge {
 
 struct OpLoops {
   std::vector<SourceCurve> curves;
-  std::vector<std::vector<LoopEdge>> loops;
+  // The loops' edges one after another; loop k ends before ends[k].
+  std::vector<LoopEdge> edges;
+  std::vector<size_t> ends;
+  size_t count() const { return ends.size(); }
+  std::span<LoopEdge> loop(size_t k) {
+    const size_t from = k ? ends[k - 1] : 0;
+    return {edges.data() + from, ends[k] - from};
+  }
   bool inverse = false;
 };
+
+// A value that grows with atan2(y, x) over (-pi, pi] (from -2 to 2), without the arc tangent.
+double pseudoAngle(double y, double x) {
+  const double p = y / (std::fabs(x) + std::fabs(y));
+  if (x >= 0) return p;
+  return y >= 0 ? 2 - p : -2 - p;
+}
 
 bool gOutInverse(PathOp op, bool oneInverse, bool twoInverse) {
   return combine(oneInverse, twoInverse, op);
@@ -1132,17 +1156,17 @@ bool computeLoops(const Path& one, const Path& two, PathOp op, double tolerance,
   }
   std::vector<uint32_t>& nextOut = scratch<uint32_t, 12>();
   nextOut.assign(outStart.begin(), outStart.end() - 1);
+  out->edges.reserve(kept);
   for (size_t i = 0; i < edges.size(); ++i) {
     if (!edges[i].keep || edges[i].used) continue;
-    std::vector<LoopEdge> loop;
     size_t cur = i;
     const uint32_t startV = from(edges[i]);
     for (;;) {
       UEdge& e = edges[cur];
       e.used = true;
       const uint32_t f = from(e), t = to(e);
-      loop.push_back({grid.fromGrid(pts[f]), grid.fromGrid(pts[t]), e.curve, e.reversed ? e.tv : e.tu,
-                      e.reversed ? e.tu : e.tv});
+      out->edges.push_back({grid.fromGrid(pts[f]), grid.fromGrid(pts[t]), e.curve, e.reversed ? e.tv : e.tu,
+                            e.reversed ? e.tu : e.tv});
       if (t == startV) break;
       // Next: the unused edge leaving t that turns most to the right from the incoming direction.
       while (nextOut[t] < outStart[t + 1] && edges[outgoing[nextOut[t]]].used) ++nextOut[t];
@@ -1151,18 +1175,18 @@ bool computeLoops(const Path& one, const Path& two, PathOp op, double tolerance,
       if (hi - lo == 1) {
         best = outgoing[lo];
       } else if (hi > lo) {
-        const double inAngle = std::atan2(double(pts[t].y - pts[f].y), double(pts[t].x - pts[f].x));
-        double bestTurn = INFINITY;
+        const double inX = double(pts[t].x - pts[f].x), inY = double(pts[t].y - pts[f].y);
+        double bestTurn = -INFINITY;
         for (uint32_t k = lo; k < hi; ++k) {
           const uint32_t cand = outgoing[k];
           if (edges[cand].used) continue;
           const IPoint& d = pts[to(edges[cand])];
-          double turn = std::atan2(double(d.y - pts[t].y), double(d.x - pts[t].x)) - inAngle;
-          while (turn <= -std::numbers::pi) turn += 2 * std::numbers::pi;
-          while (turn > std::numbers::pi) turn -= 2 * std::numbers::pi;
-          // y down: a right turn is a positive angle.
-          if (-turn < bestTurn) {
-            bestTurn = -turn;
+          const double dx = double(d.x - pts[t].x), dy = double(d.y - pts[t].y);
+          // The turn from the incoming direction, in (-pi, pi] (y down: a right turn is
+          // positive), as a value that grows with it.
+          const double turn = pseudoAngle(inX * dy - inY * dx, inX * dx + inY * dy);
+          if (turn > bestTurn) {
+            bestTurn = turn;
             best = cand;
           }
         }
@@ -1172,7 +1196,7 @@ bool computeLoops(const Path& one, const Path& two, PathOp op, double tolerance,
       if (best == SIZE_MAX) return false;
       cur = best;
     }
-    out->loops.push_back(std::move(loop));
+    out->ends.push_back(out->edges.size());
   }
   return true;
 }
@@ -1183,7 +1207,7 @@ class OutputBuilder {
  public:
   OutputBuilder(const std::vector<SourceCurve>& curves, Path* out) : curves_(curves), out_(out) {}
 
-  void addLoop(std::vector<LoopEdge>& loop) {
+  void addLoop(std::span<LoopEdge> loop) {
     if (loop.size() < 2) return;
     // Start at a boundary between runs so no curve run wraps around the start.
     // Prefer a real corner, not a point inside a straight run.
@@ -1333,7 +1357,7 @@ bool runOp(const Path& one, const Path& two, PathOp op, Path* result) {
   Path out;
   out.setFillType(loops.inverse ? FillType::InverseEvenOdd : FillType::EvenOdd);
   OutputBuilder builder(loops.curves, &out);
-  for (auto& loop : loops.loops) builder.addLoop(loop);
+  for (size_t k = 0; k < loops.count(); ++k) builder.addLoop(loops.loop(k));
   *result = std::move(out);
   return true;
 }
@@ -1345,8 +1369,9 @@ bool opContours(const Path& one, const Path& two, PathOp op, double tolerance,
   OpLoops loops;
   if (!computeLoops(one, two, op, tolerance, &loops)) return false;
   contours->clear();
-  contours->reserve(loops.loops.size());
-  for (const auto& loop : loops.loops) {
+  contours->reserve(loops.count());
+  for (size_t k = 0; k < loops.count(); ++k) {
+    const std::span<const LoopEdge> loop = loops.loop(k);
     std::vector<DPoint> pts;
     pts.reserve(loop.size());
     for (const LoopEdge& e : loop) pts.push_back(e.a);
