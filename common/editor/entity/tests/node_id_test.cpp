@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -18,6 +19,66 @@ TEST(NodeIdTest, ChainedHash) {
   uint64_t h = 0;
   h ^= (h << 6) + 0x9E3779B9ull + (h >> 2);
   EXPECT_EQ(entity::chainedGuidHash(makeGuid(0x61C88647u, 0), nullptr), h);
+}
+
+// Exact hashes of records and the node-cache shard (the hash's low four bits) they land in.
+TEST(NodeIdTest, RecordHashesAndShards) {
+  auto& reg = NodeIdRegistry::instance();
+  const entity::NodeIdRecord* zero = reg.intern(makeGuid(0, 0), nullptr);
+  const entity::NodeIdRecord* oneTwo = reg.intern(makeGuid(1, 2), nullptr);
+  const entity::NodeIdRecord* nested = reg.intern(makeGuid(1, 2), oneTwo);
+  struct Row {
+    const entity::NodeIdRecord* record;
+    uint64_t hash;
+    unsigned shard;
+    const entity::NodeIdRecord* unparented;
+    const entity::NodeIdRecord* root;
+  };
+  const Row kRows[] = {
+      {zero, 0x28CD94BFDEull, 14, zero, zero},
+      {oneTwo, 0x28CD94BF13ull, 3, oneTwo, oneTwo},
+      {nested, 0x28253C819286Bull, 11, oneTwo, oneTwo},
+  };
+  for (const Row& r : kRows) {
+    EXPECT_EQ(r.record->hash, r.hash);
+    EXPECT_EQ(r.record->hash & 15, r.shard);
+    EXPECT_EQ(r.record->unparented, r.unparented);
+    EXPECT_EQ(r.record->root, r.root);
+  }
+  EXPECT_EQ(reg.intern(makeGuid(0, 0), nullptr), zero);
+  EXPECT_EQ(reg.intern(makeGuid(1, 2), oneTwo), nested);
+  EXPECT_EQ(nested->parent, oneTwo);
+}
+
+// Stripping the outermost level keeps the inner links in order, under a new root.
+TEST(NodeIdTest, WithoutRootDropsTheOutermostLevel) {
+  auto& reg = NodeIdRegistry::instance();
+  const auto a = makeGuid(902, 1), b = makeGuid(902, 2), c = makeGuid(902, 3);
+  const entity::NodeIdRecord* abc = reg.internPath({a, b, c}, nullptr);
+  const entity::NodeIdRecord* ab = reg.withoutRoot(abc);
+  ASSERT_NE(ab, nullptr);
+  EXPECT_EQ(ab, reg.internPath({a, b}, nullptr));
+  EXPECT_TRUE(entity::sameGuid(ab->root->guid, b));
+  EXPECT_EQ(reg.withoutRoot(abc), ab);  // remembered
+  EXPECT_EQ(reg.withoutRoot(ab), reg.intern(a, nullptr));
+  EXPECT_EQ(reg.withoutRoot(reg.intern(a, nullptr)), nullptr);
+  EXPECT_EQ(reg.withoutRoot(nullptr), nullptr);
+
+  // Deeper than the inline room of the chain walk.
+  std::vector<Schema::GUID> path;
+  for (uint32_t i = 0; i < 12; ++i) path.push_back(makeGuid(903, i));
+  const entity::NodeIdRecord* deep = reg.internPath(path, nullptr);
+  path.pop_back();
+  EXPECT_EQ(reg.withoutRoot(deep), reg.internPath(path, nullptr));
+
+  // The unlocked step under the caller's lock answers what the locked one does.
+  const entity::NodeIdRecord* direct;
+  {
+    std::lock_guard lock(reg.mutex());
+    direct = reg.internUnlocked(makeGuid(904, 1), abc);
+  }
+  EXPECT_EQ(direct, reg.intern(makeGuid(904, 1), abc));
+  EXPECT_EQ(direct->unparented, reg.intern(makeGuid(904, 1), nullptr));
 }
 
 TEST(NodeIdTest, RecordsAreUniqueAndLinked) {

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "entity/src/handlers/value_hashes.h"
 #include "entity/src/pools/entity_pools.h"
 
 // The functions that move a node field's value between the std::any the editor handles and the
@@ -31,17 +32,6 @@ std::shared_ptr<T> storedShared(const std::shared_ptr<EntityPool<T>>& pool, cons
   return std::shared_ptr<T>(pool, const_cast<T*>(value));
 }
 
-// Interns a message's pooled fields, then the message.
-template <class T>
-uint32_t internObject(EntityPool<T>& pool, const EntityPools* registry, const T& value) {
-  if constexpr (!std::is_same_v<T, Schema::NodeChange>) {
-    if constexpr (T::kPoolVisitsFields) {
-      if (registry) const_cast<T&>(value).internFields(registry->_makeInternFn());
-    }
-  }
-  return pool.intern(value);
-}
-
 template <class T>
 uint32_t toBits(T value) {
   if constexpr (std::is_same_v<T, bool>) {
@@ -58,7 +48,7 @@ uint32_t toBits(T value) {
 template <class T>
 T fromBits(uint32_t bits) {
   if constexpr (std::is_same_v<T, bool>) {
-    return bits != 0;
+    return (bits & 0xFFu) != 0;  // a bool is the word's lowest byte
   } else if constexpr (std::is_same_v<T, float>) {
     float f;
     std::memcpy(&f, &bits, 4);
@@ -68,18 +58,10 @@ T fromBits(uint32_t bits) {
   }
 }
 
+// Values with equal hash A and hash B are one shared value.
 template <class T>
 ObjectKey objectKey(const T& value) {
-  uint64_t h = Schema::poolHashOf(value);
-  return ObjectKey{h, Schema::pool::combine(17, h)};
-}
-
-inline ObjectKey objectKey(const Schema::GUID& value) {
-  uint32_t session = value.sessionNumber();
-  uint32_t local = value.localNumber();
-  uint64_t second = Schema::pool::combine(17, Schema::pool::fnvValue(session));
-  second = Schema::pool::combine(second, Schema::pool::fnvValue(local));
-  return ObjectKey{Schema::poolHashOf(value), second};
+  return ObjectKey{hashA(value), hashB(value)};
 }
 
 // The one shared instance registered for a value equal to *value.
@@ -96,8 +78,11 @@ std::shared_ptr<T> sharedInstance(EntityPool<T>& pool, const std::shared_ptr<T>&
 template <class T>
 InternHandler makeInternHandler(const std::shared_ptr<EntityPool<T>>& pool) {
   return [pool](const std::any& value) -> uint32_t {
-    const T* v = std::any_cast<T>(&value);
-    return v ? pool->intern(*v) : kNoId;
+    if (const auto* m = std::any_cast<std::shared_ptr<T>>(&value)) return *m ? pool->intern(**m) : kNoId;
+    if (const auto* c = std::any_cast<std::shared_ptr<const T>>(&value))
+      return *c ? pool->intern(**c) : kNoId;
+    if (const T* v = std::any_cast<T>(&value)) return pool->intern(*v);
+    return kNoId;
   };
 }
 
@@ -114,10 +99,16 @@ template <class T>
 InternArrayHandler makeInternArrayHandler(const std::shared_ptr<EntityPool<T>>& pool) {
   return [pool](const std::any& value) -> std::vector<uint32_t> {
     std::vector<uint32_t> ids;
-    if (const auto* v = std::any_cast<std::vector<T>>(&value)) {
-      ids.reserve(v->size());
-      for (const T& e : *v) ids.push_back(pool->intern(e));
-    }
+    // Null elements are passed over, as when a list is converted to its array id.
+    auto run = [&](const auto& elements) {
+      ids.reserve(elements.size());
+      for (const auto& e : elements)
+        if (e) ids.push_back(pool->intern(*e));
+    };
+    if (const auto* m = std::any_cast<std::vector<std::shared_ptr<T>>>(&value))
+      run(*m);
+    else if (const auto* c = std::any_cast<std::vector<std::shared_ptr<const T>>>(&value))
+      run(*c);
     return ids;
   };
 }
@@ -149,12 +140,18 @@ ObjectHandler makeObjectHandler(const std::shared_ptr<EntityPool<T>>& pool) {
 template <class T>
 ObjectHandler makeArrayHandler(const std::shared_ptr<EntityPool<T>>& pool) {
   return [pool](const std::any& value) -> std::any {
-    if (const auto* m = std::any_cast<std::vector<std::shared_ptr<T>>>(&value)) {
+    // Null elements keep their place.
+    auto run = [&](const auto& elements) -> std::any {
       std::vector<std::shared_ptr<T>> out;
-      out.reserve(m->size());
-      for (const auto& e : *m) out.push_back(e ? detail::sharedInstance(*pool, e) : e);
+      out.reserve(elements.size());
+      for (const auto& e : elements) {
+        std::shared_ptr<T> element = std::const_pointer_cast<T>(e);
+        out.push_back(element ? detail::sharedInstance(*pool, element) : element);
+      }
       return out;
-    }
+    };
+    if (const auto* m = std::any_cast<std::vector<std::shared_ptr<T>>>(&value)) return run(*m);
+    if (const auto* c = std::any_cast<std::vector<std::shared_ptr<const T>>>(&value)) return run(*c);
     return value;
   };
 }
@@ -234,16 +231,16 @@ ConvertHandler makeBasicArrayConvertHandler(ArrayPool& arrays) {
   };
 }
 
+// An id the pool does not hold restores to no value; the empty-array id always to an empty list.
 template <class T>
 RestoreHandler makeBasicArrayRestoreHandler(const ArrayPool& arrays) {
   const ArrayPool* ap = &arrays;
   return [ap](uint32_t id) -> std::any {
-    if (id == kNoId) return {};
+    const ArrayPool::Entry* e = id == kNoId ? nullptr : ap->entry(id);
+    if (!e) return {};
     std::vector<T> out;
-    if (const ArrayPool::Entry* e = ap->entry(id)) {
-      out.reserve(e->count);
-      for (uint32_t i = 0; i < e->count; ++i) out.push_back(detail::fromBits<T>(e->words[i]));
-    }
+    out.reserve(e->count);
+    for (uint32_t i = 0; i < e->count; ++i) out.push_back(detail::fromBits<T>(e->words[i]));
     return out;
   };
 }

@@ -49,6 +49,15 @@ class ChunkedStorage {
   // The element at a published index.
   const T& at(size_t index) const { return *slot(index); }
   T& at(size_t index) { return *slot(index); }
+  // Whether `p` points at an element slot of this storage (published or not).
+  bool contains(const T* p) const {
+    for (int c = 0; c < kMaxChunks; ++c) {
+      const T* chunk = chunks_[c].load(std::memory_order_acquire);
+      if (!chunk) return false;
+      if (p >= chunk && p < chunk + (kFirstChunk << c)) return true;
+    }
+    return false;
+  }
   // Elements constructed so far (read by the appending side only).
   size_t size() const { return size_; }
 

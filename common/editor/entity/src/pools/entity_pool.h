@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <unordered_map>
 
@@ -32,8 +33,14 @@ struct ObjectKey {
   uint64_t second = 0;
   bool operator==(const ObjectKey& o) const { return first == o.first && second == o.second; }
 };
+// FNV-1a over the key's 16 bytes, the first word first, each little-endian.
 struct ObjectKeyHash {
-  size_t operator()(const ObjectKey& k) const { return size_t(k.first ^ (k.second * 0x9e3779b97f4a7c15ull)); }
+  size_t operator()(const ObjectKey& k) const {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (uint64_t word : {k.first, k.second})
+      for (int i = 0; i < 8; ++i) h = (h ^ ((word >> (8 * i)) & 0xff)) * 0x100000001b3ull;
+    return size_t(h);
+  }
 };
 
 // One stored copy of every distinct value of T, each known by a dense 32-bit id. Values are only
@@ -71,6 +78,15 @@ class EntityPool final : public EntityPoolBase {
   }
 
   uint64_t size() const override { return published_.load(std::memory_order_acquire); }
+
+  // The id of a stored value equal to `value`, whose hash is `hash`, or kNoId. Counts nothing.
+  uint32_t find(const T& value, uint64_t hash) const {
+    SharedLockGuard guard(lock_);
+    return lookup(hash, value);
+  }
+
+  // Whether `value` is one of the pool's own stored copies (which nobody may change).
+  bool holds(const T* value) const { return storage_.contains(value); }
 
   std::shared_ptr<T> findShared(const ObjectKey& key) const {
     SharedLockGuard guard(lock_);

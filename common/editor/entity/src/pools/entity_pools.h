@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -79,9 +80,17 @@ class EntityPools final : public Schema::NodeValuePools {
   // The typed interns: the id of `value` in the pool of `fieldNumber`, its pooled fields
   // interned first where its type has them; 0xFFFFFFFF for a null value or a field without pool.
   template <class T>
-  uint32_t intern(const uint32_t& fieldNumber, const std::shared_ptr<T>& value) const;
+  uint32_t internField(const uint32_t& fieldNumber, const std::shared_ptr<T>& value) const;
+  template <class T>
+  uint32_t intern(const uint32_t& fieldNumber, const std::shared_ptr<T>& value) const {
+    return internField(fieldNumber, value);
+  }
   uint32_t internGuid(const uint32_t& fieldNumber, const std::shared_ptr<Schema::GUID>& value) const {
-    return intern(fieldNumber, value);
+    return internField(fieldNumber, value);
+  }
+  uint32_t internParentIndex(const uint32_t& fieldNumber,
+                             const std::shared_ptr<Schema::ParentIndex>& value) const {
+    return internField(fieldNumber, value);
   }
 
   // The callable that interns any pooled value by its type name.
@@ -162,16 +171,30 @@ class EntityPools final : public Schema::NodeValuePools {
   std::vector<std::shared_ptr<EntityPoolBase>> _allPools;
 };
 
+namespace detail {
+
+// Interns a value into its pool, its nested pooled values first (bottom-up) where its type has
+// them and a registry is given. A pool's own stored copy already holds its nested ids and is
+// read by other threads, so it is never written.
 template <class T>
-uint32_t EntityPools::intern(const uint32_t& fieldNumber, const std::shared_ptr<T>& value) const {
+uint32_t internObject(EntityPool<T>& pool, const EntityPools* registry, const T& value) {
+  if constexpr (!std::is_same_v<T, std::string> && !std::is_same_v<T, Schema::NodeChange>) {
+    if constexpr (T::kPoolVisitsFields) {
+      if (registry && !pool.holds(&value)) const_cast<T&>(value).internFields(registry->_makeInternFn());
+    }
+  }
+  return pool.intern(value);
+}
+
+}  // namespace detail
+
+template <class T>
+uint32_t EntityPools::internField(const uint32_t& fieldNumber, const std::shared_ptr<T>& value) const {
   if (!value) return kNoId;
   auto it = _poolsByField.find(fieldNumber);
   if (it == _poolsByField.end()) return kNoId;
   std::shared_ptr<EntityPool<T>> pool = std::static_pointer_cast<EntityPool<T>>(it->second);
-  if constexpr (!std::is_same_v<T, std::string> && !std::is_same_v<T, Schema::NodeChange>) {
-    if constexpr (T::kPoolVisitsFields) value->internFields(_makeInternFn());
-  }
-  return pool->intern(*value);
+  return detail::internObject(*pool, this, *value);
 }
 
 // The process-wide registry: empty until published. Readers copy the pointer before use.

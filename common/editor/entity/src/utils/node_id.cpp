@@ -1,5 +1,7 @@
 #include "entity/src/utils/node_id.h"
 
+#include "absl/container/inlined_vector.h"
+
 namespace entity {
 
 uint64_t chainedGuidHash(const Schema::GUID& guid, const NodeIdRecord* parent) {
@@ -22,29 +24,45 @@ NodeIdRegistry::~NodeIdRegistry() {
 
 const NodeIdRecord* NodeIdRegistry::intern(const Schema::GUID& guid, const NodeIdRecord* parent) {
   std::lock_guard lock(mutex_);
-  return internLocked(guid, parent);
+  return internUnlocked(guid, parent);
 }
 
 const NodeIdRecord* NodeIdRegistry::internPath(const Schema::GUID* guids, size_t count,
                                                const NodeIdRecord* parent) {
   std::lock_guard lock(mutex_);
   const NodeIdRecord* record = parent;
-  for (size_t i = count; i-- > 0;) record = internLocked(guids[i], record);
+  for (size_t i = count; i-- > 0;) record = internUnlocked(guids[i], record);
   return record;
 }
 
-const NodeIdRecord* NodeIdRegistry::internLocked(const Schema::GUID& guid, const NodeIdRecord* parent) {
+const NodeIdRecord* NodeIdRegistry::internUnlocked(const Schema::GUID& guid, const NodeIdRecord* parent) {
   const uint64_t hash = chainedGuidHash(guid, parent);
   Slot key{guid.sessionNumber(), guid.localNumber(), parent, hash, nullptr};
   auto it = slots_.find(key);
   if (it != slots_.end()) return it->record;
-  const NodeIdRecord* unparented = parent ? internLocked(guid, nullptr) : nullptr;
+  const NodeIdRecord* unparented = parent ? internUnlocked(guid, nullptr) : nullptr;
   auto* record = new NodeIdRecord{guid, parent, hash, nullptr, nullptr};
   record->unparented = unparented ? unparented : record;
   record->root = parent ? parent->root : record;
   key.record = record;
   slots_.insert(key);
   return record;
+}
+
+const NodeIdRecord* NodeIdRegistry::withoutRoot(const NodeIdRecord* record) {
+  if (!record || !record->parent) return nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = withoutRoot_.find(record);
+    if (it != withoutRoot_.end()) return it->second;
+  }
+  // Records never change, so the chain is read without the lock.
+  absl::InlinedVector<const NodeIdRecord*, 8> chain;
+  for (const NodeIdRecord* r = record; r; r = r->parent) chain.push_back(r);
+  const NodeIdRecord* result = nullptr;
+  for (size_t i = chain.size() - 1; i-- > 0;) result = intern(chain[i]->guid, result);
+  std::lock_guard lock(mutex_);
+  return withoutRoot_.emplace(record, result).first->second;
 }
 
 NodeIdPtr node_id_from_guid_path(const std::vector<std::shared_ptr<Schema::GUID>>& guids) {

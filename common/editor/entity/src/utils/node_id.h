@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "absl/container/flat_hash_map.h"
 #include "absl/container/flat_hash_set.h"
 #include "schema_gen/schema.h"
 
@@ -91,6 +92,13 @@ class NodeIdRegistry {
   const NodeIdRecord* internPath(const std::vector<Schema::GUID>& guids, const NodeIdRecord* parent) {
     return internPath(guids.data(), guids.size(), parent);
   }
+  // The record of the same chain without its outermost level; null for a null record or one
+  // without parent. Answers are remembered per record.
+  const NodeIdRecord* withoutRoot(const NodeIdRecord* record);
+
+  // The interning step itself, for a caller that holds mutex() already. Never answers null.
+  const NodeIdRecord* internUnlocked(const Schema::GUID& guid, const NodeIdRecord* parent);
+  std::mutex& mutex() { return mutex_; }
 
   NodeIdRegistry(const NodeIdRegistry&) = delete;
   NodeIdRegistry& operator=(const NodeIdRegistry&) = delete;
@@ -98,7 +106,6 @@ class NodeIdRegistry {
 
  private:
   NodeIdRegistry() = default;
-  const NodeIdRecord* internLocked(const Schema::GUID& guid, const NodeIdRecord* parent);
 
   struct Slot {
     uint32_t session;
@@ -123,6 +130,7 @@ class NodeIdRegistry {
 
   std::mutex mutex_;
   absl::flat_hash_set<Slot, SlotHash, SlotEq> slots_;
+  absl::flat_hash_map<const NodeIdRecord*, const NodeIdRecord*> withoutRoot_;
 };
 
 // The identifier interned for a list of GUIDs, innermost first; empty for an empty list or when
