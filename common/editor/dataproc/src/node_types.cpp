@@ -1,8 +1,7 @@
 #include "dataproc/src/node_types.h"
 
-#include <unordered_set>
-
 #include <initializer_list>
+#include <unordered_set>
 
 namespace dataproc {
 
