@@ -15,6 +15,7 @@
 #include "vexa/src/gpu/path_triangulation.h"
 #include "vexa/src/gpu/shape_rasterizer.h"
 #include "vexa/src/gpu/stencil_cover_path_generator.h"
+#include "vexa/tests/cairo_path.h"
 
 namespace vexa {
 namespace {
@@ -429,32 +430,7 @@ TEST(QuadCurveOpsTest, CurveUtilities) {
 std::vector<uint8_t> CairoMask(const Path& path, int width, int height) {
   auto* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
   auto* cr = cairo_create(surface);
-  for (QuadPathIterator iter(path); !iter.done(); ++iter) {
-    const Point* p = iter.points();
-    switch (iter.verb()) {
-      case PathVerb::Move:
-        cairo_move_to(cr, p[0].x, p[0].y);
-        break;
-      case PathVerb::Line:
-        cairo_line_to(cr, p[1].x, p[1].y);
-        break;
-      case PathVerb::Quad:
-        cairo_curve_to(cr, p[0].x + 2.0 / 3 * (p[1].x - p[0].x), p[0].y + 2.0 / 3 * (p[1].y - p[0].y),
-                       p[2].x + 2.0 / 3 * (p[1].x - p[2].x), p[2].y + 2.0 / 3 * (p[1].y - p[2].y), p[2].x,
-                       p[2].y);
-        break;
-      case PathVerb::Cubic:
-        cairo_curve_to(cr, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y);
-        break;
-      case PathVerb::Close:
-        cairo_close_path(cr);
-        break;
-      default:
-        break;
-    }
-  }
-  cairo_set_fill_rule(
-      cr, path.getFillType() == PathFillType::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+  AppendCairoPath(cr, path);
   cairo_fill(cr);
   cairo_surface_flush(surface);
   std::vector<uint8_t> mask(static_cast<size_t>(width * height));

@@ -289,7 +289,7 @@ TEST(RRectTest, ContainmentInnerRectAndTransform) {
   a.setRectXY(Rect::MakeLTRB(0, 0, 10, 10), 2, 2);
   RRect b;
   b.setRectXY(Rect::MakeLTRB(20, 20, 30, 30), 2, 2);
-  auto disjoint = RRect::ConservativeIntersect(a, b);
+  auto disjoint = RRect::intersect(a, b);
   ASSERT_TRUE(disjoint.has_value());
   EXPECT_TRUE(disjoint->isEmpty());
 }

@@ -21,7 +21,7 @@ void ClipGeometry::reset() {
   path_.reset();
 }
 
-vexa::Rect ClipGeometry::bounds() const {
+vexa::Rect ClipGeometry::getBounds() const {
   switch (kind_) {
     case Kind::Rect:
     case Kind::RRect:
@@ -51,14 +51,14 @@ vexa::Path ClipGeometry::asPath() const {
   return path;
 }
 
-bool ClipGeometry::isConvex() const {
+bool ClipGeometry::isConvexClosed() const {
   if (kind_ != Kind::Path) {
     return true;
   }
   return path_.isLastContourClosed() && path_.isConvex();
 }
 
-bool ClipGeometry::containsPoint(float x, float y) const {
+bool ClipGeometry::contains(float x, float y) const {
   switch (kind_) {
     case Kind::Rect:
       return rrect_.rect.contains(x, y);
@@ -72,7 +72,7 @@ bool ClipGeometry::containsPoint(float x, float y) const {
   return false;
 }
 
-bool ClipGeometry::containsRect(const vexa::Rect& r) const {
+bool ClipGeometry::contains(const vexa::Rect& r) const {
   switch (kind_) {
     case Kind::Rect: {
       const auto& b = rrect_.rect;

@@ -30,12 +30,12 @@ class ClipGeometry {
   void reset();
 
   // Rect and rounded rect: the rectangle; path: the path's bounds; empty: zeros.
-  vexa::Rect bounds() const;
+  vexa::Rect getBounds() const;
   vexa::Path asPath() const;
   // Empty, rectangles and rounded rectangles; a path only when closed and convex.
-  bool isConvex() const;
-  bool containsPoint(float x, float y) const;
-  bool containsRect(const vexa::Rect& rect) const;
+  bool isConvexClosed() const;
+  bool contains(float x, float y) const;
+  bool contains(const vexa::Rect& rect) const;
   // Turns a path into the simplest kind that describes it exactly (inverse paths stay paths),
   // and a rounded rectangle without radii into a rectangle.
   void simplify();

@@ -84,7 +84,7 @@ void ClipElement::computeBounds() {
     return;
   }
   bool identity = localToDevice.isIdentity();
-  Rect device = localToDevice.mapRect(geometry.bounds());
+  Rect device = localToDevice.mapRect(geometry.getBounds());
   if (geometry.kind() == ClipGeometry::Kind::Rect && identity && !antiAlias) {
     Rect rounded = Rect::MakeLTRB(std::round(device.left), std::round(device.top), std::round(device.right),
                                   std::round(device.bottom));
@@ -162,7 +162,7 @@ bool ClipElement::contains(const ClipElement& other) const {
   bool sameMatrix = localToDevice == other.localToDevice;
   if (sameAA && sameMatrix) {
     if (geometry.kind() == ClipGeometry::Kind::RRect && other.geometry.kind() == ClipGeometry::Kind::RRect) {
-      auto both = RRect::ConservativeIntersect(geometry.rrect(), other.geometry.rrect());
+      auto both = RRect::intersect(geometry.rrect(), other.geometry.rrect());
       if (both && *both == other.geometry.rrect()) {
         return true;
       }
@@ -172,7 +172,7 @@ bool ClipElement::contains(const ClipElement& other) const {
       return true;
     }
   }
-  if (!geometry.isConvex()) {
+  if (!geometry.isConvexClosed()) {
     return false;
   }
   Matrix inverse;
@@ -180,19 +180,19 @@ bool ClipElement::contains(const ClipElement& other) const {
     return false;
   }
   if (sameAA && sameMatrix) {
-    return geometry.containsRect(other.geometry.bounds());
+    return geometry.contains(other.geometry.getBounds());
   }
   if (other.localToDevice.isIdentity() && localToDevice.rectStaysRect()) {
-    Rect b = other.geometry.bounds();
+    Rect b = other.geometry.getBounds();
     if (!sameAA) {
       b.outset(0.5f, 0.5f);
     }
-    return geometry.containsRect(inverse.mapRect(b));
+    return geometry.contains(inverse.mapRect(b));
   }
   if (!sameAA) {
     return false;
   }
-  Rect b = other.geometry.bounds();
+  Rect b = other.geometry.getBounds();
   const Point corners[4] = {{b.left, b.top}, {b.right, b.top}, {b.right, b.bottom}, {b.left, b.bottom}};
   for (const auto& corner : corners) {
     float h[3];
@@ -201,7 +201,7 @@ bool ClipElement::contains(const ClipElement& other) const {
       return false;
     }
     Point local = inverse.mapXY(h[0] / h[2], h[1] / h[2]);
-    if (!geometry.containsPoint(local.x, local.y)) {
+    if (!geometry.contains(local.x, local.y)) {
       return false;
     }
   }
@@ -253,7 +253,7 @@ bool ClipElement::combine(const ClipElement& other) {
       rr.setRect(g.rect());
       return rr;
     };
-    auto result = RRect::ConservativeIntersect(asRRect(geometry), asRRect(other.geometry));
+    auto result = RRect::intersect(asRRect(geometry), asRRect(other.geometry));
     if (!result) {
       return false;
     }

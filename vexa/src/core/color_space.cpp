@@ -79,8 +79,8 @@ bool ColorPrimaries::toXYZD50(ColorMatrix33* out) const {
 ColorSpace::ColorSpace(const TransferFunction& transferFn, const ColorMatrix33& toXYZD50)
     : transferFn_(transferFn), toXYZD50_(toXYZD50) {
   static_assert(sizeof(TransferFunction) == 28 && sizeof(ColorMatrix33) == 36);
-  transferFnHash_ = static_cast<uint32_t>(Hash(&transferFn_, sizeof(transferFn_), 0));
-  toXYZD50Hash_ = static_cast<uint32_t>(Hash(&toXYZD50_, sizeof(toXYZD50_), 0));
+  transferFnHash_ = static_cast<uint32_t>(HashBytes(&transferFn_, sizeof(transferFn_), 0));
+  toXYZD50Hash_ = static_cast<uint32_t>(HashBytes(&toXYZD50_, sizeof(toXYZD50_), 0));
 }
 
 std::shared_ptr<ColorSpace> ColorSpace::MakeSRGB() {

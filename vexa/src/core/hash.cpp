@@ -39,7 +39,7 @@ inline uint64_t read3(const uint8_t* p, size_t k) {
 
 }  // namespace
 
-uint64_t Hash(const void* bytes, size_t length, uint64_t seed) {
+uint64_t HashBytes(const void* bytes, size_t length, uint64_t seed) {
   const auto* p = static_cast<const uint8_t*>(bytes);
   seed ^= mix(seed ^ kSecret[0], kSecret[1]);
   uint64_t a;

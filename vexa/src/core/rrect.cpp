@@ -209,7 +209,7 @@ std::optional<RRect> RRect::transform(const Matrix& matrix) const {
   return result;
 }
 
-std::optional<RRect> RRect::ConservativeIntersect(const RRect& a, const RRect& b) {
+std::optional<RRect> RRect::intersect(const RRect& a, const RRect& b) {
   vexa::Rect r = a.rect;
   if (!r.intersect(b.rect)) {
     return RRect();

@@ -46,7 +46,7 @@ struct RRect {
   std::optional<RRect> transform(const Matrix& matrix) const;
   // A rounded rectangle inside both; empty (a valid result) when they do not overlap; none when
   // no such rounded rectangle can be formed.
-  static std::optional<RRect> ConservativeIntersect(const RRect& a, const RRect& b);
+  static std::optional<RRect> intersect(const RRect& a, const RRect& b);
 
   friend bool operator==(const RRect& a, const RRect& b) {
     for (int i = 0; i < 4; ++i) {

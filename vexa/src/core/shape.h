@@ -17,7 +17,15 @@ namespace vexa {
 class Shape : public std::enable_shared_from_this<Shape> {
  public:
   // Kind codes of the library's shapes; an append shape (Append) never holds another one.
-  enum class Type : uint32_t { Append = 0, Effect = 1, Matrix = 4, Merge = 5, Path = 6, Stroke = 8 };
+  enum class Type : uint32_t {
+    Append = 0,
+    Effect = 1,
+    Matrix = 4,
+    Merge = 5,
+    Path = 6,
+    Stroke = 8,
+    Glyph = 10
+  };
 
   // A path shape, or null for an empty path that is not inverse-filled (it covers nothing).
   static std::shared_ptr<Shape> MakeFrom(Path path);
@@ -31,6 +39,10 @@ class Shape : public std::enable_shared_from_this<Shape> {
   // The shape under matrix: the shape itself for the identity, null for a null shape or a matrix
   // that cannot be inverted. Matrix shapes never nest: their matrices are combined.
   static std::shared_ptr<Shape> ApplyMatrix(std::shared_ptr<Shape> shape, const Matrix& matrix);
+  // The shape's outline stroked; null for a null shape, the shape itself without a stroke. A
+  // uniform scale of at most 1 stays outside the stroke, whose width is divided by it, so that
+  // the outline is computed in the shape's own space.
+  static std::shared_ptr<Shape> ApplyStroke(std::shared_ptr<Shape> shape, const struct Stroke* stroke);
   // The path at resolutionScale, without the cache; empty for a null shape.
   static Path GetPathAtScale(const std::shared_ptr<Shape>& shape, float resolutionScale);
   // The shape when it is a matrix shape, else null.

@@ -96,6 +96,37 @@ Matrix GlyphRun::getMatrix(size_t i) const {
   return Matrix::I();
 }
 
+Point GlyphRun::getPosition(size_t i) const {
+  switch (positioning) {
+    case GlyphPositioning::Default:
+    case GlyphPositioning::Horizontal:
+      return {positions[i], y};
+    case GlyphPositioning::Point:
+      return {positions[2 * i], positions[2 * i + 1]};
+    default:
+      return {0, 0};
+  }
+}
+
+bool GlyphRun::hasAxisAlignedTransforms() const {
+  constexpr float kNearlyZero = 1.0f / 4096.0f;
+  auto nearlyZero = [](float value) { return std::fabs(value) <= kNearlyZero; };
+  for (size_t i = 0; i < glyphCount; ++i) {
+    if (positioning == GlyphPositioning::RSXform) {
+      const float* x = positions + 4 * i;
+      if (!nearlyZero(x[0]) && !nearlyZero(x[1])) return false;
+      continue;
+    }
+    const Matrix m = getMatrix(i);
+    const bool noSkew = nearlyZero(m.getSkewX()) && nearlyZero(m.getSkewY());
+    const bool noScale = nearlyZero(m.getScaleX()) && nearlyZero(m.getScaleY());
+    const bool scales = !nearlyZero(m.getScaleX()) && !nearlyZero(m.getScaleY());
+    const bool skews = !nearlyZero(m.getSkewX()) && !nearlyZero(m.getSkewY());
+    if (!(noSkew && scales) && !(noScale && skews)) return false;
+  }
+  return true;
+}
+
 // Blob ------------------------------------------------------------------------------------------
 
 TextBlob::TextBlob(uint64_t runCount, const Rect* bounds) : runCount_(runCount) {

@@ -85,6 +85,11 @@ struct GlyphRun {
   // The transform of glyph i: a translation for Default, Horizontal and Point runs, the
   // rotation-scale for RSXform and the six values for Matrix runs; the identity otherwise.
   Matrix getMatrix(size_t index) const;
+  // The position of glyph i for Default, Horizontal and Point runs; (0, 0) for the others.
+  Point getPosition(size_t index) const;
+  // True when every glyph's transform keeps axis-aligned rectangles axis-aligned (no rotation
+  // other than by quarter turns, no skew); true for a run without glyphs.
+  bool hasAxisAlignedTransforms() const;
 };
 
 // An immutable, shared collection of positioned glyph runs, safe to read from several threads.
