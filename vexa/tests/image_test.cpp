@@ -29,7 +29,9 @@
 #include "vexa/src/core/subset_image.h"
 #include "vexa/src/gpu/context.h"
 #include "vexa/src/gpu/fragment_processor.h"
+#include "vexa/src/gpu/image_rect_op.h"
 #include "vexa/src/gpu/opengl/gl_device.h"
+#include "vexa/src/gpu/ops_render_task.h"
 #include "vexa/src/gpu/proxy_provider.h"
 #include "vexa/src/gpu/render_target_fill.h"
 #include "vexa/src/gpu/render_target_proxy.h"
@@ -41,6 +43,8 @@
 #include "vexa/tests/codec_test_util.h"
 #include "vexa/tests/draw_log.h"
 #include "vexa/tests/gpu_test_device.h"
+#include "vexa/tests/gpu_test_harness.h"
+#include "vexa/tests/gpu_test_processors.h"
 
 namespace vexa {
 namespace {
@@ -386,6 +390,85 @@ TEST(ImageGPUTest, DerivedImagesMatchImageMagick) {
     }
     EXPECT_LE(maxDifference, c.maxDifference);
     EXPECT_LE(sum / static_cast<double>(actual.size()), c.meanDifference);
+  }
+}
+
+// Image rectangles recorded as ops, against cairo filling the same rectangles with ImageMagick's
+// upright pixels of the file.
+TEST(ImageGPUTest, ImageRectOpsMatchCairo) {
+  if (!haveTool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  struct Case {
+    const char* name;
+    const char* file;
+    std::function<std::shared_ptr<Image>(const std::shared_ptr<Image>&)> derive;
+    // What cairo draws: the part src of the upright file scaled by `scale` first.
+    float scale;
+    Rect src;
+    Rect dst;
+    Matrix matrix;
+    FilterMode filter;
+    AAType aaType;
+  };
+  Matrix rotated;
+  rotated.setRotate(90, 32, 32);
+  const Case cases[] = {
+      {"whole image magnified", "rgba.png", [](auto& image) { return image; }, 1, Rect::MakeWH(32, 24),
+       Rect::MakeWH(64, 48), Matrix::I(), FilterMode::Nearest, AAType::None},
+      {"whole image stretched", "rgba.png", [](auto& image) { return image; }, 1, Rect::MakeWH(32, 24),
+       Rect::MakeLTRB(4, 8, 60, 50), Matrix::I(), FilterMode::Linear, AAType::None},
+      {"part of an oriented image rotated", "orient6.tiff", [](auto& image) { return image; }, 1,
+       Rect::MakeLTRB(4, 6, 20, 26), Rect::MakeLTRB(12, 8, 44, 48), rotated, FilterMode::Nearest,
+       AAType::Coverage},
+      {"subset image magnified", "interlaced.png",
+       [](auto& image) { return image->makeSubset(Rect::MakeLTRB(8, 4, 24, 20)); }, 1,
+       Rect::MakeLTRB(8, 4, 24, 20), Rect::MakeLTRB(8, 8, 56, 56), Matrix::I(), FilterMode::Nearest,
+       AAType::None},
+      {"scaled image", "interlaced.png",
+       [](auto& image) { return image->makeScaled(64, 48, {FilterMode::Linear}); }, 2, Rect::MakeWH(64, 48),
+       Rect::MakeWH(64, 48), Matrix::I(), FilterMode::Nearest, AAType::None},
+  };
+  for (const auto& c : cases) {
+    const auto upright = MagickPixels(c.file, "");
+    ASSERT_EQ(upright.size() % 4, 0u);
+    auto image = c.derive(Image::MakeFromFile(codecFixture(c.file)));
+    ASSERT_NE(image, nullptr) << c.name;
+    // The upright file's size.
+    const int width = Image::MakeFromFile(codecFixture(c.file))->width();
+    const int height = static_cast<int>(upright.size() / 4 / static_cast<size_t>(width));
+    GPUCase gpuCase;
+    gpuCase.name = std::string("image_rect_") + c.name;
+    gpuCase.drawGPU = [&c, image](Context* context, const std::shared_ptr<RenderTargetProxy>& target) {
+      ImageRectArgs args;
+      // A subset image is drawn from its own origin.
+      args.src = c.src;
+      if (image->type() == Image::kSubset) args.src.offset(-c.src.left, -c.src.top);
+      args.dst = c.dst;
+      args.viewMatrix = c.matrix;
+      args.sampling = {c.filter};
+      args.aaType = c.aaType;
+      auto op = MakeImageRectOp(context, *image, args);
+      ASSERT_NE(op, nullptr);
+      std::vector<PlacementPtr<DrawOp>> ops;
+      ops.push_back(std::move(op));
+      OpsRenderTask::Add(context, target, std::move(ops), Color::Transparent());
+    };
+    gpuCase.drawCairo = [&c, &upright, width, height](cairo_t* cr) {
+      auto* surface = CairoImage(upright, width, height);
+      cairo_save(cr);
+      SetCairoMatrix(cr, c.matrix);
+      cairo_rectangle(cr, c.dst.left, c.dst.top, c.dst.width(), c.dst.height());
+      cairo_translate(cr, c.dst.left, c.dst.top);
+      cairo_scale(cr, c.dst.width() / c.src.width() * c.scale, c.dst.height() / c.src.height() * c.scale);
+      cairo_set_source_surface(cr, surface, -c.src.left / c.scale, -c.src.top / c.scale);
+      cairo_pattern_set_filter(cairo_get_source(cr), c.filter == FilterMode::Nearest && c.scale == 1
+                                                         ? CAIRO_FILTER_NEAREST
+                                                         : CAIRO_FILTER_BILINEAR);
+      cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+      cairo_fill(cr);
+      cairo_restore(cr);
+      cairo_surface_destroy(surface);
+    };
+    EXPECT_TRUE(CheckGPUCase(gpuCase)) << c.name;
   }
 }
 

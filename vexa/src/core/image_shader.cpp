@@ -30,10 +30,15 @@ FragmentProcessor* ImageShader::asFragmentProcessor(const FPArgs& args, const Ma
                                                     const std::shared_ptr<ColorSpace>& dstColorSpace) const {
   auto* processor = image_->makeFragmentProcessor(args, tileModeX_, tileModeY_, sampling_,
                                                   SrcRectConstraint::Fast, uvMatrix);
-  if (processor == nullptr || image_->isAlphaOnly()) return processor;
-  if (!NeedConvertColorSpace(image_->colorSpace(), dstColorSpace)) return processor;
-  auto* allocator = args.context->drawingAllocator();
-  auto* xform = ColorSpaceXformEffect::Make(allocator, image_->colorSpace().get(), AlphaType::Premultiplied,
+  return ConvertImageProcessor(args.context, *image_, processor, dstColorSpace);
+}
+
+FragmentProcessor* ConvertImageProcessor(Context* context, const Image& image, FragmentProcessor* processor,
+                                         const std::shared_ptr<ColorSpace>& dstColorSpace) {
+  if (processor == nullptr || image.isAlphaOnly()) return processor;
+  if (!NeedConvertColorSpace(image.colorSpace(), dstColorSpace)) return processor;
+  auto* allocator = context->drawingAllocator();
+  auto* xform = ColorSpaceXformEffect::Make(allocator, image.colorSpace().get(), AlphaType::Premultiplied,
                                             dstColorSpace.get(), AlphaType::Premultiplied);
   return FragmentProcessor::Compose(allocator, processor, xform);
 }

@@ -8,6 +8,8 @@
 
 namespace vexa {
 
+class Context;
+class FragmentProcessor;
 class Image;
 
 // How a shader samples outside its image.
@@ -64,5 +66,10 @@ class ImageShader : public Shader {
   TileMode tileModeY_ = TileMode::Clamp;
   SamplingOptions sampling_;
 };
+
+// The image's processor followed by a conversion from the image's colour space into
+// dstColorSpace when they differ (never for alpha-only images); null stays null.
+FragmentProcessor* ConvertImageProcessor(Context* context, const Image& image, FragmentProcessor* processor,
+                                         const std::shared_ptr<ColorSpace>& dstColorSpace);
 
 }  // namespace vexa
