@@ -205,6 +205,31 @@ TEST(StencilCoverPathDrawOpTest, FillRulesMatchCairoAndTheTrianglesRoute) {
   }
 }
 
+// On a four-sample target the stencil is multisampled too: the fill keeps its rule and its edges
+// get four levels of coverage.
+TEST(StencilCoverPathDrawOpTest, MultisampledTargetsGetAMultisampledStencil) {
+  ScopedTestContext scope;
+  ASSERT_NE(scope.context(), nullptr);
+  const FillCase cases[] = {{"star", WithFill(Star(32, 33, 29), PathFillType::EvenOdd)},
+                            {"ovals", WithFill(Ovals(), PathFillType::InverseWinding)}};
+  for (const auto& c : cases) {
+    auto gpuCase = MakeCase(c, "multisampled stencil", RecordStencilCover);
+    gpuCase.sampleCount = 4;
+    const auto gpu = RenderGPUCase(scope, gpuCase);
+    const auto aliased = RenderCairoCase(gpuCase, CAIRO_ANTIALIAS_NONE);
+    const auto smooth = RenderCairoCase(gpuCase, CAIRO_ANTIALIAS_DEFAULT);
+    EXPECT_LE(WorstInterior(gpu, aliased, smooth), 2) << gpuCase.name;
+    int worst = 0;
+    int partial = 0;
+    for (size_t i = 0; i < gpu.size(); ++i) {
+      worst = std::max(worst, std::abs(gpu[i] - smooth[i]));
+      partial += i % 4 == 3 && gpu[i] != 0 && gpu[i] != 255;
+    }
+    EXPECT_LE(worst, 128) << gpuCase.name;
+    EXPECT_GT(partial, 20) << gpuCase.name;
+  }
+}
+
 TEST(StencilCoverPathDrawOpTest, BoundsScissorAndMissingTriangles) {
   {
     ScopedTestContext scope;

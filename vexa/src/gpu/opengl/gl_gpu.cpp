@@ -62,9 +62,10 @@ std::shared_ptr<GPUTexture> GLGPU::createTexture(const TextureDescriptor& descri
     PrintError("GLGPU::createTexture() invalid texture descriptor!");
     return nullptr;
   }
-  if (descriptor.sampleCount != 1) return GLMultisampleTexture::MakeFrom(this, descriptor);
+  // Depth-stencil attachments of multisampled targets are multisampled depth-stencil buffers.
   if (descriptor.format == PixelFormat::DEPTH24_STENCIL8)
     return GLDepthStencilTexture::MakeFrom(this, descriptor);
+  if (descriptor.sampleCount != 1) return GLMultisampleTexture::MakeFrom(this, descriptor);
   const bool renderTarget = (descriptor.usage & TextureUsage::RENDER_ATTACHMENT) != 0;
   if (renderTarget && !isFormatRenderable(descriptor.format)) {
     PrintError("GLGPU::createTexture() format is not renderable, but usage includes RENDER_ATTACHMENT!");

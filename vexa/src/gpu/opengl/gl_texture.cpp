@@ -179,7 +179,12 @@ std::shared_ptr<GPUTexture> GLDepthStencilTexture::MakeFrom(GLGPU* gpu, const Te
     return nullptr;
   }
   gl->glBindRenderbuffer(GL_RENDERBUFFER, renderBuffer);
-  gl->glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, descriptor.width, descriptor.height);
+  if (descriptor.sampleCount > 1) {
+    gl->glRenderbufferStorageMultisample(GL_RENDERBUFFER, descriptor.sampleCount, GL_DEPTH24_STENCIL8,
+                                         descriptor.width, descriptor.height);
+  } else {
+    gl->glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, descriptor.width, descriptor.height);
+  }
   if (!CheckGLError(*gl, "", 0)) {
     gl->glDeleteRenderbuffers(1, &renderBuffer);
     return nullptr;
