@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "vexa/src/core/block_allocator.h"
+#include "vexa/src/core/mesh.h"
 #include "vexa/src/core/shader.h"
 #include "vexa/src/core/shape.h"
 #include "vexa/src/gpu/blend_formula.h"
@@ -11,7 +12,10 @@
 #include "vexa/src/gpu/device_space_texture_effect.h"
 #include "vexa/src/gpu/drawing_manager.h"
 #include "vexa/src/gpu/gpu.h"
+#include "vexa/src/gpu/hairline_draw_op.h"
+#include "vexa/src/gpu/mesh_draw_op.h"
 #include "vexa/src/gpu/path_rasterizer.h"
+#include "vexa/src/gpu/path_triangulation.h"
 #include "vexa/src/gpu/proxy_provider.h"
 #include "vexa/src/gpu/quad.h"
 #include "vexa/src/gpu/rect_batch_draw_op.h"
@@ -20,7 +24,10 @@
 #include "vexa/src/gpu/resource_proxy.h"
 #include "vexa/src/gpu/rrect_draw_op.h"
 #include "vexa/src/gpu/shader_language_caps.h"
+#include "vexa/src/gpu/shape_draw_op.h"
+#include "vexa/src/gpu/stencil_cover_path_draw_op.h"
 #include "vexa/src/gpu/swizzle.h"
+#include "vexa/src/gpu/xfermode_fragment_processor.h"
 
 namespace vexa {
 namespace {
@@ -188,18 +195,93 @@ void OpsRecorder::fillShape(std::shared_ptr<Shape> shape, const Matrix& viewMatr
   shapeColors_ = {paint.getColor()};
 }
 
-void OpsRecorder::drawMesh(std::shared_ptr<Mesh>, const Matrix&, const ClipStack&, Paint) {
+void OpsRecorder::drawMesh(std::shared_ptr<Mesh> mesh, const Matrix& viewMatrix, const ClipStack& clip,
+                           Paint paint) {
   if (isClosed()) return;
-  // Meshes draw through their own op, which this recorder does not make: the draw is skipped
-  // after the pending batch, so later draws keep their order.
   flushPendingOps(PendingOpType::None, ClipStack(), Paint());
+  if (mesh == nullptr || paint.nothingToDraw()) return;
+  const auto needs = boundsNeeds(paint, mesh->hasCoverage(), false);
+  const Rect clipArea = clipBounds(clip);
+  const Rect meshBounds = mesh->bounds();
+  std::optional<Rect> localBounds;
+  std::optional<Rect> deviceBounds;
+  float drawScale = 1.0f;
+  if (needs.localBounds) {
+    localBounds = clippedLocalBounds(meshBounds, viewMatrix, clipArea);
+    if (localBounds->isEmpty()) return;
+    drawScale = std::min(viewMatrix.getMaxScale(), 1.0f);
+  }
+  if (needs.deviceBounds) {
+    Rect bounds = viewMatrix.mapRect(meshBounds);
+    if (!bounds.intersect(clipArea)) bounds.setEmpty();
+    deviceBounds = bounds;
+  }
+  const bool vertexColors = !mesh->isFromShape() && static_cast<const VertexMesh&>(*mesh).hasColors();
+  const auto shader = paint.getShader();
+  Color color = Color::White();
+  if (shader == nullptr && !vertexColors) color = PremultiplyAndConvert(paint.getColor(), dstColorSpace_);
+  auto meshProxy =
+      context_->proxyProvider()->createGPUMeshProxy(std::move(mesh), renderFlags_, dstColorSpace_);
+  PlacementPtr<DrawOp> op(MeshDrawOp::Make(std::move(meshProxy), color, viewMatrix).release());
+  if (op == nullptr) return;
+  if (shader != nullptr) {
+    FPArgs args;
+    args.context = context_;
+    args.renderFlags = renderFlags_;
+    args.drawRect = localBounds.value_or(Rect::MakeEmpty());
+    args.drawScale = drawScale;
+    auto* processor = shader->asFragmentProcessor(args, nullptr, dstColorSpace_);
+    if (processor == nullptr) return;
+    if (vertexColors) {
+      processor = XfermodeFragmentProcessor::MakeFromSrcProcessor(context_->drawingAllocator(), processor,
+                                                                  BlendMode::Modulate);
+      if (processor == nullptr) return;
+    }
+    op->addColorFP(processor);
+    paint.setShader(nullptr);
+  }
+  addDrawOp(std::move(op), clip, paint, localBounds, deviceBounds, drawScale);
 }
 
-void OpsRecorder::drawHairline(std::shared_ptr<Shape>, const Matrix&, const ClipStack&, Paint,
-                               const Stroke&) {
+void OpsRecorder::drawHairline(std::shared_ptr<Shape> shape, const Matrix& viewMatrix, const ClipStack& clip,
+                               Paint paint, const Stroke& stroke) {
   if (isClosed()) return;
-  // Hairlines draw through their own ops, which this recorder does not make: skipped likewise.
   flushPendingOps(PendingOpType::None, ClipStack(), Paint());
+  if (shape == nullptr || paint.nothingToDraw()) return;
+  Matrix uvMatrix;
+  if (!viewMatrix.invert(&uvMatrix)) return;
+  const auto needs = boundsNeeds(paint, true, false);
+  const Rect clipArea = clipBounds(clip);
+  std::optional<Rect> localBounds;
+  std::optional<Rect> deviceBounds;
+  float drawScale = 1.0f;
+  if (needs.localBounds) {
+    localBounds = clippedLocalBounds(shape->getBounds(), viewMatrix, clipArea);
+    drawScale = std::min(viewMatrix.getMaxScale(), 1.0f);
+  }
+  auto deviceShape = Shape::ApplyMatrix(std::move(shape), viewMatrix);
+  if (deviceShape == nullptr) return;
+  if (needs.deviceBounds) {
+    Rect bounds = deviceShape->getBounds();
+    if (!bounds.intersect(clipArea)) bounds.setEmpty();
+    deviceBounds = bounds;
+  }
+  const bool hasCap = stroke.cap == LineCap::Round || stroke.cap == LineCap::Square;
+  auto hairline =
+      context_->proxyProvider()->createGPUHairlineProxy(std::move(deviceShape), hasCap, renderFlags_);
+  if (hairline == nullptr) return;
+  float coverage = 1.0f;
+  if (stroke.width > 0 && std::abs(stroke.width) > 1.0f / 4096) {
+    coverage = std::clamp(stroke.width * viewMatrix.getMaxScale(), 0.0f, 1.0f);
+  }
+  const Color color = PremultiplyAndConvert(paint.getColor(), dstColorSpace_);
+  const AAType aaType = aaTypeOf(paint);
+  PlacementPtr<DrawOp> lineOp(
+      HairlineLineDrawOp::Make(hairline, color, uvMatrix, coverage, aaType).release());
+  PlacementPtr<DrawOp> quadOp(
+      HairlineQuadDrawOp::Make(hairline, color, uvMatrix, coverage, aaType).release());
+  addDrawOp(std::move(lineOp), clip, paint, localBounds, deviceBounds, drawScale);
+  addDrawOp(std::move(quadOp), clip, paint, localBounds, deviceBounds, drawScale);
 }
 
 void OpsRecorder::discardAll() {
@@ -380,12 +462,79 @@ void OpsRecorder::flushPendingOps(PendingOpType kind, const ClipStack& clip, con
   addDrawOp(std::move(op), pendingClip_, pendingPaint_, localBounds, deviceBounds, drawScale);
 }
 
+bool OpsRecorder::shouldStencilCover(const Shape& deviceShape, AAType aaType) const {
+  // Large aliased (or multisampled) fills skip triangulation: their stencil triangles follow the
+  // curves exactly and cost one fan per contour. Anti-aliased fills need coverage at their edges,
+  // which only triangles or a mask give.
+  if (aaType == AAType::Coverage) return false;
+  return PathTriangulation::ShouldTriangulate(deviceShape.getPath());
+}
+
 void OpsRecorder::flushShapeInstances() {
-  // Shapes are filled through shape geometry (triangles or a coverage mask made by the proxy
-  // provider); without such geometry the instances are dropped.
-  pendingShape_ = nullptr;
-  shapeOffsets_.clear();
-  shapeColors_.clear();
+  auto shape = std::move(pendingShape_);
+  const Matrix viewMatrix = pendingShapeMatrix_;
+  auto offsets = std::move(shapeOffsets_);
+  auto colors = std::move(shapeColors_);
+  if (shape == nullptr || offsets.empty()) return;
+  Matrix uvMatrix;
+  if (!viewMatrix.invert(&uvMatrix)) return;
+  const Rect clipArea = clipBounds(pendingClip_);
+  const auto needs = boundsNeeds(pendingPaint_, true, false);
+  const bool inverse = shape->isInverseFillType();
+  Rect localUnion = Rect::MakeEmpty();
+  if ((needs.localBounds || needs.deviceBounds) && !inverse) {
+    const Rect bounds = shape->getBounds();
+    for (const auto& offset : offsets) {
+      const float dx = uvMatrix.getScaleX() * offset.x + uvMatrix.getSkewX() * offset.y;
+      const float dy = uvMatrix.getSkewY() * offset.x + uvMatrix.getScaleY() * offset.y;
+      localUnion.join(bounds.makeOffset(dx, dy));
+    }
+  }
+  std::optional<Rect> localBounds;
+  std::optional<Rect> deviceBounds;
+  float drawScale = 1.0f;
+  if (needs.localBounds) {
+    localBounds = inverse ? uvMatrix.mapRect(clipArea) : clippedLocalBounds(localUnion, viewMatrix, clipArea);
+    if (localBounds->isEmpty()) return;
+    drawScale = std::min(viewMatrix.getMaxScale(), 1.0f);
+  }
+  if (needs.deviceBounds) {
+    Rect bounds = inverse ? clipArea : viewMatrix.mapRect(localUnion);
+    if (!bounds.intersect(clipArea)) bounds.setEmpty();
+    deviceBounds = bounds;
+  }
+  auto deviceShape = Shape::ApplyMatrix(shape, viewMatrix);
+  if (deviceShape == nullptr) return;
+  const AAType aaType = aaTypeOf(pendingPaint_);
+  const bool hasShader = pendingPaint_.getShader() != nullptr;
+  PlacementPtr<DrawOp> op;
+  if (offsets.size() == 1 && shouldStencilCover(*deviceShape, aaType)) {
+    // The path stays in its own space under the view matrix, so the cover quad hands the
+    // processors local coordinates; inverse fills cover the clip's area.
+    Rect bounds = inverse ? uvMatrix.mapRect(clipArea) : shape->getBounds();
+    auto pathProxy = context_->proxyProvider()->createStencilCoverPathProxy(shape, renderFlags_);
+    op.reset(StencilCoverPathDrawOp::Make(
+                 std::move(pathProxy),
+                 hasShader ? Color::White() : PremultiplyAndConvert(colors[0], dstColorSpace_), viewMatrix,
+                 bounds, shape->fillType())
+                 .release());
+  } else {
+    auto shapeProxy = context_->proxyProvider()->createGPUShapeProxy(std::move(deviceShape), aaType, clipArea,
+                                                                     renderFlags_);
+    if (offsets.size() == 1) {
+      op.reset(
+          ShapeDrawOp::Make(std::move(shapeProxy),
+                            hasShader ? Color::White() : PremultiplyAndConvert(colors[0], dstColorSpace_),
+                            uvMatrix, aaType)
+              .release());
+    } else {
+      op.reset(ShapeInstancedDrawOp::Make(std::move(shapeProxy), offsets.data(),
+                                          hasShader ? nullptr : colors.data(), offsets.size(), uvMatrix,
+                                          viewMatrix, aaType, dstColorSpace_)
+                   .release());
+    }
+  }
+  addDrawOp(std::move(op), pendingClip_, pendingPaint_, localBounds, deviceBounds, drawScale);
 }
 
 void OpsRecorder::addDrawOp(PlacementPtr<DrawOp> op, const ClipStack& clip, const Paint& paint,

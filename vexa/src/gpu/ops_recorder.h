@@ -97,6 +97,8 @@ class OpsRecorder {
   void flushPendingOps(PendingOpType kind, const ClipStack& clip, const Paint& paint);
   void resetPendingState(PendingOpType kind, const ClipStack& clip, const Paint& paint);
   void flushShapeInstances();
+  // Whether a lone filled shape goes through stencil-then-cover instead of triangles or a mask.
+  bool shouldStencilCover(const Shape& deviceShape, AAType aaType) const;
   bool needsDstCopy(BlendMode mode, bool hasCoverage) const;
   BoundsNeeds boundsNeeds(const Paint& paint, bool hasCoverage, bool isImage) const;
   Rect clipBounds(const ClipStack& clip) const;

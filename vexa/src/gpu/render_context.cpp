@@ -12,6 +12,7 @@
 #include "vexa/src/gpu/ops_recorder.h"
 #include "vexa/src/gpu/render_target_proxy.h"
 #include "vexa/src/gpu/resource_proxy.h"
+#include "vexa/src/gpu/stroke_shape.h"
 
 namespace vexa {
 
@@ -111,10 +112,18 @@ void RenderContext::drawShape(std::shared_ptr<Shape> shape, const Matrix& matrix
       recorder->drawHairline(std::move(shape), matrix, clip, paint, *stroke);
       return;
     }
-    Path path = shape->getPath(matrix.getMaxScale());
-    stroke->applyToPath(&path, matrix.getMaxScale());
-    recorder->fillShape(Shape::MakeFrom(std::move(path)), matrix, clip, paint);
+    recorder->fillShape(Shape::ApplyStroke(std::move(shape), stroke), matrix, clip, paint);
     return;
+  }
+  // A stroke shape (alone or under a matrix) that is a hairline on the device draws as one.
+  auto [shapeMatrix, strokeShape] = Shape::SplitStrokeAndMatrix(shape);
+  if (strokeShape != nullptr) {
+    const auto& inner = static_cast<const StrokeShape&>(*strokeShape);
+    const auto combined = Matrix::Concat(matrix, shapeMatrix);
+    if (inner.stroke().isHairlineUnder(combined)) {
+      recorder->drawHairline(inner.shape(), combined, clip, paint, inner.stroke());
+      return;
+    }
   }
   recorder->fillShape(std::move(shape), matrix, clip, paint);
 }
