@@ -31,7 +31,9 @@ Merge mergeRule(PatchItemKind destination, PatchItemKind source) {
 // merge table.
 void combine(PatchItem& destination, const PatchItem& source) {
   if (source.isTypeChange()) {
-    destination.kind = PatchItemKind::kUpdate;
+    // The type change carries the node's whole set. A node inserted earlier in the same record
+    // stays an insert: as an update, replaying the record (redo) would not create it again.
+    if (destination.kind != PatchItemKind::kInsert) destination.kind = PatchItemKind::kUpdate;
     destination.property = source.property;
     return;
   }
@@ -87,7 +89,10 @@ void Patch::prepend(const entity::NodeIdPtr& id, const PatchItemPtr& item) {
   if (it->second) {
     const PatchItem& old = *it->second;
     if (old.isTypeChange()) {
-      item->kind = PatchItemKind::kUpdate;
+      // The older state is the node's whole set. When the newer image re-inserts the node (it was
+      // removed after its type changed), it must stay an insert, or undo would update a node
+      // that no longer exists and the node would be lost.
+      if (item->kind != PatchItemKind::kInsert) item->kind = PatchItemKind::kUpdate;
       item->property = old.property;
     } else {
       switch (mergeRule(item->kind, old.kind)) {

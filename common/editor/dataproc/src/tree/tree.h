@@ -214,6 +214,9 @@ class NodeTree : public ITree, public NodeOrderSource, private HierarchyDelegate
   // Makes a node object from a stored property set (the loader of evicted nodes uses it).
   using NodeFactory = std::function<NodePtr(const std::shared_ptr<entity::SharedProperty>&)>;
   void setNodeFactory(NodeFactory factory) { nodeFactory_ = std::move(factory); }
+  NodePtr makeNode(const std::shared_ptr<entity::SharedProperty>& property) const {
+    return nodeFactory_ && property ? nodeFactory_(property) : nullptr;
+  }
   // Whether the open transaction removed the id (the loader refuses such ids).
   void setTombstoneTest(std::function<bool(const entity::NodeIdPtr&)> test) { tombstoned_ = std::move(test); }
 

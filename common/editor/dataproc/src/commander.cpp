@@ -1,0 +1,188 @@
+#include "dataproc/src/commander.h"
+
+#include <utility>
+
+namespace dataproc {
+namespace {
+
+thread_local std::string tCommitTag;
+
+// Folds a child's change set into the group's.
+void fold(ChangeSetPtr& total, const ChangeSetPtr& part) {
+  if (!part) return;
+  if (!total) total = std::make_shared<ChangeSet>();
+  total->changeCount += part->changeCount;
+}
+
+}  // namespace
+
+const std::string& Command::tag() const {
+  static const std::string kEmpty;
+  return kEmpty;
+}
+
+void CommandGroup::apply(ChangeSetPtr& changes) {
+  ChangeSetPtr total;
+  for (const CommandPtr& child : children_) {
+    ChangeSetPtr part;
+    child->apply(part);
+    fold(total, part);
+  }
+  changes = std::move(total);
+}
+
+void CommandGroup::revert(ChangeSetPtr& changes) {
+  ChangeSetPtr total;
+  for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
+    ChangeSetPtr part;
+    (*it)->revert(part);
+    fold(total, part);
+  }
+  changes = std::move(total);
+}
+
+void Commander::notify(ChangeSetPtr& changes, int32_t origin, int32_t reason) {
+  if (!changes) return;
+  changes->origin = origin;
+  for (const auto& listener : listeners_) listener->onCommanderChange(changes, reason);
+}
+
+void Commander::pushEntry(std::shared_ptr<CommandGroup> entry) {
+  undoStack_.push_back(std::move(entry));
+  redoStack_.clear();
+  redoTags_.clear();
+}
+
+void Commander::record(const CommandPtr& command, bool addToHistory, int32_t origin) {
+  if (!command) return;
+  if (addToHistory && groupDepth_ > 0) {
+    if (!openGroup_) {
+      openGroup_ = std::make_shared<CommandGroup>();
+      pushEntry(openGroup_);
+    }
+    openGroup_->append(command);
+  } else if (addToHistory) {
+    auto entry = std::make_shared<CommandGroup>();
+    entry->append(command);
+    pushEntry(std::move(entry));
+  }
+  ChangeSetPtr changes;
+  command->apply(changes);
+  int32_t stamp = origin == 18 ? 16 : localOrigin_ ? origin : 1;
+  notify(changes, stamp, kReasonApplied);
+}
+
+void Commander::recordIntoLast(const CommandPtr& command, int32_t origin) {
+  if (!command) return;
+  if (groupDepth_ > 0 || undoStack_.empty()) {
+    record(command, true, origin);
+    return;
+  }
+  record(command, false, origin);
+  if (auto group = std::dynamic_pointer_cast<CommandGroup>(undoStack_.back())) group->append(command);
+}
+
+void Commander::recordTagged(const std::string& tag, const CommandPtr& command, int32_t origin) {
+  if (!command) return;
+  auto entry = std::make_shared<CommandGroup>();
+  entry->setTag(tag);
+  entry->append(command);
+  pushEntry(entry);
+  if (!tag.empty()) undoTags_[tag] = entry;
+  ChangeSetPtr changes;
+  command->apply(changes);
+  notify(changes, origin == 18 ? 16 : localOrigin_ ? origin : 1, kReasonApplied);
+  if (changeCallback_) changeCallback_();
+}
+
+void Commander::undo() {
+  if (groupDepth_ > 0) return;
+  const std::string& commitTag = current_commit_tag();
+  std::vector<CommandPtr> setAside;
+  while (!undoStack_.empty()) {
+    CommandPtr entry = undoStack_.back();
+    undoStack_.pop_back();
+    const std::string& tag = entry->tag();
+    if (!tag.empty() && !undoTags_.count(tag)) continue;
+    if (!commitTag.empty() && commitTag == tag) {
+      setAside.push_back(entry);
+      continue;
+    }
+    ChangeSetPtr changes;
+    entry->revert(changes);
+    notify(changes, localOrigin_ ? 17 : 1, kReasonHistoryStep);
+    if (!tag.empty()) {
+      redoTags_[tag] = entry;
+      undoTags_.erase(tag);
+    }
+    redoStack_.push_back(std::move(entry));
+    break;
+  }
+  for (auto it = setAside.rbegin(); it != setAside.rend(); ++it) undoStack_.push_back(*it);
+}
+
+void Commander::redo() {
+  if (groupDepth_ > 0) return;
+  const std::string& commitTag = current_commit_tag();
+  std::vector<CommandPtr> setAside;
+  while (!redoStack_.empty()) {
+    CommandPtr entry = redoStack_.back();
+    redoStack_.pop_back();
+    const std::string& tag = entry->tag();
+    if (!tag.empty() && !redoTags_.count(tag)) continue;
+    if (!commitTag.empty() && commitTag == tag) {
+      setAside.push_back(entry);
+      continue;
+    }
+    ChangeSetPtr changes;
+    entry->apply(changes);
+    notify(changes, localOrigin_ ? 17 : 1, kReasonHistoryStep);
+    if (!tag.empty()) {
+      undoTags_[tag] = entry;
+      redoTags_.erase(tag);
+    }
+    undoStack_.push_back(std::move(entry));
+    break;
+  }
+  for (auto it = setAside.rbegin(); it != setAside.rend(); ++it) redoStack_.push_back(*it);
+}
+
+bool Commander::beginGroup() {
+  if (!current_commit_tag().empty()) return false;
+  if (groupDepth_++ == 0) {
+    openGroup_.reset();
+    ++groupSerial_;
+  }
+  return true;
+}
+
+void Commander::endGroup() {
+  if (groupDepth_ == 0) return;
+  if (--groupDepth_ == 0) {
+    openGroup_.reset();
+    ++groupSerial_;
+  }
+}
+
+void Commander::clear() {
+  bool hadTags = !undoTags_.empty() || !redoTags_.empty();
+  groupDepth_ = 0;
+  openGroup_.reset();
+  ++groupSerial_;
+  undoStack_.clear();
+  redoStack_.clear();
+  undoTags_.clear();
+  redoTags_.clear();
+  if (hadTags && changeCallback_) changeCallback_();
+}
+
+const std::string& current_commit_tag() {
+  return tCommitTag;
+}
+
+CommitTagScope::CommitTagScope(std::string tag) : saved_(std::exchange(tCommitTag, std::move(tag))) {}
+CommitTagScope::~CommitTagScope() {
+  tCommitTag = std::move(saved_);
+}
+
+}  // namespace dataproc
