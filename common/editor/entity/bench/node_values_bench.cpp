@@ -23,23 +23,46 @@ using PaintList = std::vector<std::shared_ptr<Schema::Paint>>;
 constexpr int kOps = 1000000;
 constexpr int kDistinct = 1000;
 
-// Runs body(thread, begin, end) over [0, kOps) split between `threads` threads; answers ms.
-double timed(int threads, const std::function<void(int, int, int)>& body) {
+using Range = std::function<void(int begin, int end)>;
+
+// Runs body(begin, end) over [0, kOps) split between `threads` threads; answers ms.
+double timed(int threads, const Range& body) {
   auto start = std::chrono::steady_clock::now();
   std::vector<std::thread> pool;
-  for (int t = 0; t < threads; ++t) pool.emplace_back(body, t, kOps * t / threads, kOps * (t + 1) / threads);
+  for (int t = 0; t < threads; ++t) pool.emplace_back(body, kOps * t / threads, kOps * (t + 1) / threads);
   for (auto& th : pool) th.join();
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-void report(benchmark::State& state, double bestHandlers, double bestDirect) {
+// Each iteration, on a fresh registry: the handler path converts and restores `field`'s values
+// (each thread takes its own from `held`), then the direct path runs what `direct` makes for each
+// thread. Counters: the best time of each path and their ratio.
+void comparePaths(benchmark::State& state, uint32_t field, const std::function<std::vector<std::any>()>& held,
+                  const std::function<Range(const EntityPools&)>& direct) {
+  const int threads = int(state.range(0));
+  double bestHandlers = 1e300, bestDirect = 1e300;
+  for (auto _ : state) {
+    EntityPools pools;
+    const auto& convert = pools.convertHandlers().at(field);
+    const auto& restore = pools.restoreHandlers().at(field);
+    double h = timed(threads, [&](int begin, int end) {
+      std::vector<std::any> values = held();
+      for (int i = begin; i < end; ++i)
+        benchmark::DoNotOptimize(restore(convert(values[size_t(i % kDistinct)])));
+    });
+    double d = timed(threads, [&](int begin, int end) { direct(pools)(begin, end); });
+    bestHandlers = std::min(bestHandlers, h);
+    bestDirect = std::min(bestDirect, d);
+    state.SetIterationTime(h / 1000);
+  }
   state.counters["handlers_ms"] = bestHandlers;
   state.counters["direct_ms"] = bestDirect;
   state.counters["ratio"] = bestHandlers / bestDirect;
   state.SetItemsProcessed(int64_t(state.iterations()) * kOps);
 }
 
-// Per-thread copies: converting writes nested ids into a value's own block.
+// Fresh paint lists: converting writes nested ids into a value's own block, so no two threads
+// share one.
 std::vector<PaintList> paintLists() {
   std::vector<PaintList> out;
   for (int i = 0; i < kDistinct; ++i) {
@@ -61,45 +84,30 @@ std::vector<PaintList> paintLists() {
 }
 
 void BM_NodeValues_PaintLists(benchmark::State& state) {
-  const int threads = int(state.range(0));
-  double bestHandlers = 1e300, bestDirect = 1e300;
-  for (auto _ : state) {
-    EntityPools pools;
-    const auto& convert = pools.convertHandlers().at(21);
-    const auto& restore = pools.restoreHandlers().at(21);
-    double h = timed(threads, [&](int, int begin, int end) {
-      auto lists = paintLists();
-      std::vector<std::any> held(lists.begin(), lists.end());
-      for (int i = begin; i < end; ++i) {
-        uint32_t id = convert(held[size_t(i % kDistinct)]);
-        benchmark::DoNotOptimize(restore(id));
-      }
-    });
-    auto pool = pools.typedPoolForField<Schema::Paint>(21);
-    auto& arrays = pools.arrayPool();
-    double d = timed(threads, [&](int, int begin, int end) {
-      // The floor starts from values whose nested ids are current, as the handlers leave them.
-      auto lists = paintLists();
-      auto internFn = pools._makeInternFn();
-      for (auto& list : lists)
-        for (auto& p : list) p->internFields(internFn);
+  auto held = [] {
+    auto lists = paintLists();
+    return std::vector<std::any>(lists.begin(), lists.end());
+  };
+  comparePaths(state, 21, held, [](const EntityPools& pools) -> Range {
+    // The floor starts from values whose nested ids are current, as the handlers leave them.
+    auto lists = std::make_shared<std::vector<PaintList>>(paintLists());
+    auto internFn = pools._makeInternFn();
+    for (auto& list : *lists)
+      for (auto& p : list) p->internFields(internFn);
+    return [lists, pool = pools.typedPoolForField<Schema::Paint>(21), &arrays = pools.arrayPool()](int begin,
+                                                                                                   int end) {
       std::vector<uint32_t> ids;
       std::vector<const Schema::Paint*> back;
       for (int i = begin; i < end; ++i) {
         ids.clear();
-        for (const auto& p : lists[size_t(i % kDistinct)]) ids.push_back(pool->intern(*p));
-        uint32_t id = arrays.intern(ids.data(), uint32_t(ids.size()));
-        const entity::ArrayPool::Entry* e = arrays.entry(id);
+        for (const auto& p : (*lists)[size_t(i % kDistinct)]) ids.push_back(pool->intern(*p));
+        const entity::ArrayPool::Entry* e = arrays.entry(arrays.intern(ids.data(), uint32_t(ids.size())));
         back.clear();
         for (uint32_t k = 0; k < e->count; ++k) back.push_back(pool->get(e->words[k]));
         benchmark::DoNotOptimize(back.data());
       }
-    });
-    bestHandlers = std::min(bestHandlers, h);
-    bestDirect = std::min(bestDirect, d);
-    state.SetIterationTime(h / 1000);
-  }
-  report(state, bestHandlers, bestDirect);
+    };
+  });
 }
 BENCHMARK(BM_NodeValues_PaintLists)
     ->Arg(1)
@@ -109,8 +117,6 @@ BENCHMARK(BM_NodeValues_PaintLists)
     ->Iterations(3);
 
 void BM_NodeValues_Vector(benchmark::State& state) {
-  const int threads = int(state.range(0));
-  double bestHandlers = 1e300, bestDirect = 1e300;
   std::vector<std::shared_ptr<Schema::Vector>> values;
   for (int i = 0; i < kDistinct; ++i) {
     auto v = std::make_shared<Schema::Vector>();
@@ -118,25 +124,13 @@ void BM_NodeValues_Vector(benchmark::State& state) {
     v->set_y(float(i % 7));
     values.push_back(v);
   }
-  std::vector<std::any> held(values.begin(), values.end());
-  for (auto _ : state) {
-    EntityPools pools;
-    const auto& convert = pools.convertHandlers().at(11);
-    const auto& restore = pools.restoreHandlers().at(11);
-    double h = timed(threads, [&](int, int begin, int end) {
-      for (int i = begin; i < end; ++i)
-        benchmark::DoNotOptimize(restore(convert(held[size_t(i % kDistinct)])));
-    });
-    auto pool = pools.typedPoolForField<Schema::Vector>(11);
-    double d = timed(threads, [&](int, int begin, int end) {
+  auto held = [&] { return std::vector<std::any>(values.begin(), values.end()); };
+  comparePaths(state, 11, held, [&](const EntityPools& pools) -> Range {
+    return [&values, pool = pools.typedPoolForField<Schema::Vector>(11)](int begin, int end) {
       for (int i = begin; i < end; ++i)
         benchmark::DoNotOptimize(pool->get(pool->intern(*values[size_t(i % kDistinct)])));
-    });
-    bestHandlers = std::min(bestHandlers, h);
-    bestDirect = std::min(bestDirect, d);
-    state.SetIterationTime(h / 1000);
-  }
-  report(state, bestHandlers, bestDirect);
+    };
+  });
 }
 BENCHMARK(BM_NodeValues_Vector)
     ->Arg(1)
@@ -146,31 +140,18 @@ BENCHMARK(BM_NodeValues_Vector)
     ->Iterations(3);
 
 void BM_NodeValues_String(benchmark::State& state) {
-  const int threads = int(state.range(0));
-  double bestHandlers = 1e300, bestDirect = 1e300;
   std::vector<std::string> values;
   for (int i = 0; i < kDistinct; ++i) values.push_back("Rectangle " + std::to_string(i));
-  std::vector<std::any> held(values.begin(), values.end());
-  for (auto _ : state) {
-    EntityPools pools;
-    const auto& convert = pools.convertHandlers().at(5);
-    const auto& restore = pools.restoreHandlers().at(5);
-    double h = timed(threads, [&](int, int begin, int end) {
-      for (int i = begin; i < end; ++i)
-        benchmark::DoNotOptimize(restore(convert(held[size_t(i % kDistinct)])));
-    });
-    auto pool = pools.typedPoolForField<std::string>(5);
-    double d = timed(threads, [&](int, int begin, int end) {
+  auto held = [&] { return std::vector<std::any>(values.begin(), values.end()); };
+  comparePaths(state, 5, held, [&](const EntityPools& pools) -> Range {
+    // A restored string is a copy, so the floor copies too.
+    return [&values, pool = pools.typedPoolForField<std::string>(5)](int begin, int end) {
       for (int i = begin; i < end; ++i) {
         std::string copy = *pool->get(pool->intern(values[size_t(i % kDistinct)]));
         benchmark::DoNotOptimize(copy);
       }
-    });
-    bestHandlers = std::min(bestHandlers, h);
-    bestDirect = std::min(bestDirect, d);
-    state.SetIterationTime(h / 1000);
-  }
-  report(state, bestHandlers, bestDirect);
+    };
+  });
 }
 BENCHMARK(BM_NodeValues_String)
     ->Arg(1)

@@ -13,6 +13,7 @@
 
 #include "entity/src/handlers/handler_factories.h"
 #include "entity/src/pools/entity_pools.h"
+#include "entity/src/utils/node_id.h"
 #include "schema_gen/roundtrip.h"
 
 namespace {
@@ -41,13 +42,6 @@ std::vector<std::shared_ptr<T>> distinctValues(size_t count) {
     if (fresh) out.push_back(v);
   }
   return out;
-}
-
-Schema::GUID guid(uint32_t session, uint32_t local) {
-  Schema::GUID g;
-  g.set_sessionNumber(session);
-  g.set_localNumber(local);
-  return g;
 }
 
 template <class T>
@@ -214,9 +208,9 @@ TEST(HandlerFamiliesTest, SharedValues) {
                   .empty());
 
   // The list and one-value handlers of one type share their instances.
-  auto g = std::make_shared<Schema::GUID>(guid(4, 5));
+  auto g = std::make_shared<Schema::GUID>(entity::makeGuid(4, 5));
   pools.objectHandlers().at(87)(std::vector<std::shared_ptr<Schema::GUID>>{g});
-  auto same = std::make_shared<Schema::GUID>(guid(4, 5));
+  auto same = std::make_shared<Schema::GUID>(entity::makeGuid(4, 5));
   EXPECT_EQ(std::any_cast<std::shared_ptr<Schema::GUID>>(pools.objectHandlers().at(1)(same)), g);
 }
 
@@ -316,7 +310,7 @@ TEST(HandlerFamiliesTest, BasicArraysAndLargeScalars) {
 
   auto intern = pools._makeInternFn();
   std::string empty, text = "abc";
-  Schema::GUID g = guid(1, 1);
+  Schema::GUID g = entity::makeGuid(1, 1);
   for (std::string_view name : {"guid", "GUID ", "", "Nope"}) EXPECT_EQ(intern(name, &g), kNoId) << name;
   EXPECT_EQ(intern("string", &empty), kNoId);
   uint32_t abc = intern("string", &text);
@@ -332,12 +326,12 @@ TEST(HandlerFamiliesTest, ObjectValues) {
   const auto& restore = pools.restoreHandlers().at(3);
   auto pool = pools.typedPoolForField<Schema::ParentIndex>(3);
   auto index = std::make_shared<Schema::ParentIndex>();
-  index->set_guid(std::make_shared<Schema::GUID>(guid(1, 2)));
+  index->set_guid(std::make_shared<Schema::GUID>(entity::makeGuid(1, 2)));
   index->set_position("a");
   for (const std::any& refused :
        {std::any(), std::any(Schema::ParentIndex(*index)), std::any(index.get()),
         std::any(std::shared_ptr<Schema::ParentIndex>()),
-        std::any(std::shared_ptr<const Schema::ParentIndex>()), std::any(guid(1, 2))})
+        std::any(std::shared_ptr<const Schema::ParentIndex>()), std::any(entity::makeGuid(1, 2))})
     EXPECT_EQ(convert(refused), kNoId);
   EXPECT_EQ(pool->size(), 0u);
 
@@ -368,7 +362,7 @@ TEST(HandlerFamiliesTest, ObjectValues) {
   EXPECT_EQ(convert(std::make_shared<Schema::ParentIndex>()), plain);
   // Without GUID and with GUID 0:0 are two values.
   auto zero = std::make_shared<Schema::ParentIndex>();
-  zero->set_guid(std::make_shared<Schema::GUID>(guid(0, 0)));
+  zero->set_guid(std::make_shared<Schema::GUID>(entity::makeGuid(0, 0)));
   auto none = std::make_shared<Schema::ParentIndex>();
   none->set_position("");
   EXPECT_NE(pools.internParentIndex(3, zero), pools.internParentIndex(3, none));
@@ -443,7 +437,7 @@ TEST(HandlerFamiliesTest, ArrayValues) {
             kNoId);
 
   std::vector<std::shared_ptr<Schema::GUID>> many;
-  for (uint32_t i = 0; i < 70000; ++i) many.push_back(std::make_shared<Schema::GUID>(guid(9, i)));
+  for (uint32_t i = 0; i < 70000; ++i) many.push_back(std::make_shared<Schema::GUID>(entity::makeGuid(9, i)));
   uint32_t id = pools.convertHandlers().at(87)(many);
   auto back = std::any_cast<std::vector<std::shared_ptr<Schema::GUID>>>(pools.restoreHandlers().at(87)(id));
   ASSERT_EQ(back.size(), many.size());

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "entity/src/utils/node_id.h"
+
 namespace {
 
 template <class T>
@@ -21,12 +23,6 @@ std::shared_ptr<T> shared(T v) {
   return std::make_shared<T>(std::move(v));
 }
 
-Schema::GUID guid(uint32_t s, uint32_t l) {
-  Schema::GUID g;
-  g.set_sessionNumber(s);
-  g.set_localNumber(l);
-  return g;
-}
 Schema::Color color(float r, float g, float b, float a) {
   Schema::Color c;
   c.set_r(r);
@@ -63,7 +59,7 @@ Schema::AssetRef assetRef() {
 }
 Schema::VariableData variableData() {
   Schema::VariableID id;
-  id.set_guid(shared(guid(3, 4)));
+  id.set_guid(shared(entity::makeGuid(3, 4)));
   id.set_assetRef(shared(assetRef()));
   Schema::VariableAnyValue any;
   any.set_field1(true);
@@ -152,8 +148,8 @@ Hashes both(const T& v) {
 
 std::map<std::string, Hashes> ourTable() {
   std::map<std::string, Hashes> t;
-  t["guid_0_0"] = both(guid(0, 0));
-  t["guid_1_2"] = both(guid(1, 2));
+  t["guid_0_0"] = both(entity::makeGuid(0, 0));
+  t["guid_1_2"] = both(entity::makeGuid(1, 2));
   t["color_alpha_1"] = both(color(0.25f, 0.5f, 0.75f, 1.0f));
   t["color_alpha_half"] = both(color(0.25f, 0.5f, 0.75f, 0.5f));
   t["vector_plus_zero"] = both(vec(0.0f, 1.0f));
@@ -181,11 +177,11 @@ std::map<std::string, Hashes> ourTable() {
   noTag.set_value(400.0f);
   t["font_variation_no_tag"] = both(noTag);
   Schema::StyleId style;
-  style.set_guid(shared(guid(3, 4)));
+  style.set_guid(shared(entity::makeGuid(3, 4)));
   style.set_assetRef(shared(assetRef()));
   t["style_id"] = both(style);
   Schema::StyleId guidOnly;
-  guidOnly.set_guid(shared(guid(3, 4)));
+  guidOnly.set_guid(shared(entity::makeGuid(3, 4)));
   t["style_id_guid_only"] = both(guidOnly);
   t["variable_data"] = both(variableData());
   Schema::VariableDataMapEntry e1, e2;
@@ -265,8 +261,8 @@ TEST(ValueHashesTest, RelationsBetweenValues) {
     EXPECT_EQ(r.x.first == r.y.first, r.sameA) << r.name;
     EXPECT_EQ(r.x.second == r.y.second, r.sameB) << r.name;
   }
-  EXPECT_EQ(both(guid(0, 0)).first, 0xa8c7f832281a39c5ull);  // F over eight zero bytes
-  EXPECT_EQ(entity::hashA(empty), 0u);                       // an empty byte array is no part of A
+  EXPECT_EQ(both(entity::makeGuid(0, 0)).first, 0xa8c7f832281a39c5ull);  // F over eight zero bytes
+  EXPECT_EQ(entity::hashA(empty), 0u);  // an empty byte array is no part of A
 }
 
 }  // namespace
