@@ -87,6 +87,8 @@ void DrawingManager::addOpsRenderTask(std::shared_ptr<RenderTargetProxy> renderT
 
 bool DrawingManager::fillRenderTarget(std::shared_ptr<RenderTargetProxy> renderTarget,
                                       FragmentProcessor* processor, uint32_t renderFlags) {
+  // The processor lives in the drawing allocator: destroyed in place when nothing is recorded.
+  PlacementPtr<FragmentProcessor> owned(processor);
   if (renderTarget == nullptr || processor == nullptr) return false;
   auto* allocator = getDrawingBuffer()->drawingAllocator();
   const auto rect =
@@ -94,7 +96,7 @@ bool DrawingManager::fillRenderTarget(std::shared_ptr<RenderTargetProxy> renderT
   auto* generator = RectsVertexGenerator::MakeFrom(allocator, rect, AAType::None);
   auto op = RectBatchDrawOp::Make(context_, generator, renderFlags);
   if (op == nullptr) return false;
-  op->addColorFP(processor);
+  op->addColorFP(owned.release());
   op->setBlendMode(BlendMode::Src);
   std::vector<PlacementPtr<DrawOp>> ops;
   ops.emplace_back(op.release());

@@ -48,10 +48,11 @@ class DrawingManager {
   // ops destroyed, when there is neither an op nor a clear colour.
   void addOpsRenderTask(std::shared_ptr<RenderTargetProxy> renderTarget,
                         std::vector<PlacementPtr<DrawOp>> ops, std::optional<Color> clearColor);
-  // Draws the processor over the whole target, replacing its pixels. False, with nothing added,
-  // for a null target or processor.
+  // Draws the processor over the whole target, replacing its pixels (the processor sees target
+  // pixel coordinates). Takes over the processor; false, with it destroyed and nothing added, for
+  // a null target or processor or when no op can be made.
   bool fillRenderTarget(std::shared_ptr<RenderTargetProxy> renderTarget, FragmentProcessor* processor,
-                        uint32_t renderFlags);
+                        uint32_t renderFlags = 0);
 
   void addResourceTask(ResourceTask* task);
   void addGenerateMipmapsTask(std::shared_ptr<TextureProxy> textureProxy);

@@ -6,17 +6,6 @@
 #include "vexa/src/gpu/varying_handler.h"
 
 namespace vexa {
-namespace {
-
-Varying PassThrough(GeometryProcessor::EmitArgs& args, const char* name, SLType type,
-                    const Attribute& attribute) {
-  auto varying = args.varyingHandler->addVarying(name, type);
-  args.vertBuilder->codeAppendf("%s = %s;", varying.name.c_str(), attribute.name.c_str());
-  return varying;
-}
-
-}  // namespace
-
 EllipseGeometryProcessor* EllipseGeometryProcessor::Make(BlockAllocator* allocator, bool stroke,
                                                          std::optional<Color> commonColor) {
   return MakeInAllocator<EllipseGeometryProcessor>(allocator, stroke, commonColor);
@@ -42,8 +31,8 @@ void EllipseGeometryProcessor::emitCode(EmitArgs& args) const {
   auto* vertBuilder = args.vertBuilder;
   auto* fragBuilder = args.fragBuilder;
   args.varyingHandler->emitAttributes(*this);
-  auto offsets = PassThrough(args, "EllipseOffsets", SLType::Float2, ellipseOffset_);
-  auto radii = PassThrough(args, "EllipseRadii", SLType::Float4, ellipseRadii_);
+  auto offsets = PassThroughAttribute(args, "EllipseOffsets", SLType::Float2, ellipseOffset_);
+  auto radii = PassThroughAttribute(args, "EllipseRadii", SLType::Float4, ellipseRadii_);
   emitColor(args, commonColor_.has_value(), color_);
   vertBuilder->emitNormalizedPosition(position_.name);
   emitTransforms(args, vertBuilder, args.varyingHandler, args.uniformHandler,
@@ -103,11 +92,11 @@ void ComplexEllipseGeometryProcessor::emitCode(EmitArgs& args) const {
   auto* vertBuilder = args.vertBuilder;
   auto* fragBuilder = args.fragBuilder;
   args.varyingHandler->emitAttributes(*this);
-  auto offsets = PassThrough(args, "EllipseOffsets", SLType::Float2, ellipseOffset_);
-  auto radii = PassThrough(args, "EllipseRadii", SLType::Float4, ellipseRadii_);
-  auto edgeDist = PassThrough(args, "EdgeDist", SLType::Float2, edgeDist_);
+  auto offsets = PassThroughAttribute(args, "EllipseOffsets", SLType::Float2, ellipseOffset_);
+  auto radii = PassThroughAttribute(args, "EllipseRadii", SLType::Float4, ellipseRadii_);
+  auto edgeDist = PassThroughAttribute(args, "EdgeDist", SLType::Float2, edgeDist_);
   Varying strokeWidth;
-  if (stroke_) strokeWidth = PassThrough(args, "StrokeWidth", SLType::Float2, strokeWidth_);
+  if (stroke_) strokeWidth = PassThroughAttribute(args, "StrokeWidth", SLType::Float2, strokeWidth_);
   emitColor(args, commonColor_.has_value(), color_);
   vertBuilder->emitNormalizedPosition(position_.name);
   emitTransforms(args, vertBuilder, args.varyingHandler, args.uniformHandler,

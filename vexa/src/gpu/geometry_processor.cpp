@@ -103,4 +103,11 @@ void GeometryProcessor::setTransformDataHelper(const Matrix& uvMatrix, UniformDa
   }
 }
 
+Varying PassThroughAttribute(GeometryProcessor::EmitArgs& args, const char* name, SLType type,
+                             const Attribute& attribute) {
+  auto varying = args.varyingHandler->addVarying(name, type);
+  args.vertBuilder->codeAppendf("%s = %s;", varying.name.c_str(), attribute.name.c_str());
+  return varying;
+}
+
 }  // namespace vexa

@@ -10,6 +10,7 @@
 #include "vexa/src/gpu/render_pipeline_descriptor.h"
 #include "vexa/src/gpu/sampler_state.h"
 #include "vexa/src/gpu/shader_var.h"
+#include "vexa/src/gpu/varying_handler.h"
 
 namespace vexa {
 
@@ -110,6 +111,10 @@ class GeometryProcessor : public Processor {
   std::vector<Attribute> vertexAttributes_;
   std::vector<Attribute> instanceAttributes_;
 };
+
+// A varying carrying the vertex attribute unchanged to the fragment stage.
+Varying PassThroughAttribute(GeometryProcessor::EmitArgs& args, const char* name, SLType type,
+                             const Attribute& attribute);
 
 // A matrix as a std140 mat3: three columns, each padded to four floats.
 struct Float3x3Columns {

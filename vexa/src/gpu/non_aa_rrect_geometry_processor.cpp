@@ -8,13 +8,6 @@
 namespace vexa {
 namespace {
 
-Varying PassThrough(GeometryProcessor::EmitArgs& args, const char* name, SLType type,
-                    const Attribute& attribute) {
-  auto varying = args.varyingHandler->addVarying(name, type);
-  args.vertBuilder->codeAppendf("%s = %s;", varying.name.c_str(), attribute.name.c_str());
-  return varying;
-}
-
 uint32_t KeyWord(bool stroke, bool hasCommonColor) {
   return (hasCommonColor ? 1 : 0) + (stroke ? 2 : 0);
 }
@@ -50,11 +43,11 @@ void NonAARRectGeometryProcessor::emitCode(EmitArgs& args) const {
   args.varyingHandler->emitAttributes(*this);
   emitColor(args, commonColor_.has_value(), color_);
   vertBuilder->emitNormalizedPosition(position_.name);
-  auto localCoord = PassThrough(args, "localCoord", SLType::Float2, localCoord_);
-  auto radii = PassThrough(args, "radii", SLType::Float2, radii_);
-  auto bounds = PassThrough(args, "rectBounds", SLType::Float4, rectBounds_);
+  auto localCoord = PassThroughAttribute(args, "localCoord", SLType::Float2, localCoord_);
+  auto radii = PassThroughAttribute(args, "radii", SLType::Float2, radii_);
+  auto bounds = PassThroughAttribute(args, "rectBounds", SLType::Float4, rectBounds_);
   Varying strokeWidth;
-  if (stroke_) strokeWidth = PassThrough(args, "strokeWidth", SLType::Float2, strokeWidth_);
+  if (stroke_) strokeWidth = PassThroughAttribute(args, "strokeWidth", SLType::Float2, strokeWidth_);
   emitTransforms(args, vertBuilder, args.varyingHandler, args.uniformHandler,
                  ShaderVar(position_.name, SLType::Float2));
   fragBuilder->codeAppendf("highp vec2 localCoord = %s;", localCoord.name.c_str());
@@ -124,12 +117,12 @@ void ComplexNonAARRectGeometryProcessor::emitCode(EmitArgs& args) const {
   args.varyingHandler->emitAttributes(*this);
   emitColor(args, commonColor_.has_value(), color_);
   vertBuilder->emitNormalizedPosition(position_.name);
-  auto localCoord = PassThrough(args, "localCoord", SLType::Float2, localCoord_);
-  auto xRadii = PassThrough(args, "xRadii", SLType::Float4, xRadii_);
-  auto yRadii = PassThrough(args, "yRadii", SLType::Float4, yRadii_);
-  auto bounds = PassThrough(args, "rectBounds", SLType::Float4, rectBounds_);
+  auto localCoord = PassThroughAttribute(args, "localCoord", SLType::Float2, localCoord_);
+  auto xRadii = PassThroughAttribute(args, "xRadii", SLType::Float4, xRadii_);
+  auto yRadii = PassThroughAttribute(args, "yRadii", SLType::Float4, yRadii_);
+  auto bounds = PassThroughAttribute(args, "rectBounds", SLType::Float4, rectBounds_);
   Varying strokeWidth;
-  if (stroke_) strokeWidth = PassThrough(args, "strokeWidth", SLType::Float2, strokeWidth_);
+  if (stroke_) strokeWidth = PassThroughAttribute(args, "strokeWidth", SLType::Float2, strokeWidth_);
   emitTransforms(args, vertBuilder, args.varyingHandler, args.uniformHandler,
                  ShaderVar(position_.name, SLType::Float2));
   fragBuilder->codeAppendf("highp vec2 localCoord = %s;", localCoord.name.c_str());

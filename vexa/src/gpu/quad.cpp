@@ -54,6 +54,16 @@ Color PremultiplyAndConvert(const Color& color, const std::shared_ptr<ColorSpace
   return result;
 }
 
+std::unique_ptr<ColorSpaceXformSteps> MakeVertexColorSteps(bool hasColor,
+                                                           const std::shared_ptr<ColorSpace>& dstColorSpace) {
+  if (!hasColor || dstColorSpace == nullptr ||
+      !NeedConvertColorSpace(ColorSpace::MakeSRGB(), dstColorSpace)) {
+    return nullptr;
+  }
+  return std::make_unique<ColorSpaceXformSteps>(nullptr, AlphaType::Premultiplied, dstColorSpace.get(),
+                                                AlphaType::Premultiplied);
+}
+
 Color ConvertColor(const Color& color, const std::shared_ptr<ColorSpace>& dstColorSpace) {
   Color result = color;
   if (dstColorSpace != nullptr && NeedConvertColorSpace(ColorSpace::MakeSRGB(), dstColorSpace)) {

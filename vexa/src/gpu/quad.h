@@ -43,6 +43,11 @@ Color PremultiplyAndConvert(const Color& color, const std::shared_ptr<ColorSpace
 // The colour unchanged, or converted (unpremultiplied) from sRGB into dstColorSpace.
 Color ConvertColor(const Color& color, const std::shared_ptr<ColorSpace>& dstColorSpace);
 
+// The converter of premultiplied sRGB vertex colours into dstColorSpace, made once per write of
+// a batch with per-vertex colours; null without colours or when no conversion is needed.
+std::unique_ptr<ColorSpaceXformSteps> MakeVertexColorSteps(bool hasColor,
+                                                           const std::shared_ptr<ColorSpace>& dstColorSpace);
+
 // The colour premultiplied, converted by the steps when given, and packed as four bytes R, G, B,
 // A from the lowest byte up; each byte is the channel times 255, clamped and truncated.
 uint32_t ToPackedRGBA(const Color& color, const ColorSpaceXformSteps* steps = nullptr);

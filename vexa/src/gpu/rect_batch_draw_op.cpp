@@ -6,6 +6,7 @@
 #include "vexa/src/gpu/drawing_buffer.h"
 #include "vexa/src/gpu/drawing_manager.h"
 #include "vexa/src/gpu/global_cache.h"
+#include "vexa/src/gpu/gpu_mesh_proxy.h"
 #include "vexa/src/gpu/proxy_provider.h"
 #include "vexa/src/gpu/quad.h"
 #include "vexa/src/gpu/quad_per_edge_aa_geometry_processor.h"
@@ -74,23 +75,14 @@ GeometryProcessor* RectBatchDrawOp::onMakeGeometryProcessor(RenderTarget* render
                                               aaType_, commonColor_, uvMatrix_, hasSubset_);
 }
 
-namespace {
-
-std::shared_ptr<GPUBuffer> GPUBufferOf(const std::shared_ptr<GPUBufferProxy>& proxy) {
-  if (proxy == nullptr || proxy->resource() == nullptr) return nullptr;
-  return std::static_pointer_cast<BufferResource>(proxy->resource())->gpuBuffer();
-}
-
-}  // namespace
-
 bool RectBatchDrawOp::onDraw(RenderPass* renderPass, RenderTarget*) {
   std::shared_ptr<GPUBuffer> indexBuffer;
   if (indexBuffer_ != nullptr) {
-    indexBuffer = GPUBufferOf(indexBuffer_);
+    indexBuffer = GPUBufferOfProxy(indexBuffer_);
     if (indexBuffer == nullptr) return false;
   }
   if (vertexBuffer_ == nullptr) return false;
-  auto vertexBuffer = GPUBufferOf(vertexBuffer_->proxy);
+  auto vertexBuffer = GPUBufferOfProxy(vertexBuffer_->proxy);
   if (vertexBuffer == nullptr) return false;
   renderPass->setVertexBuffer(0, vertexBuffer, vertexBuffer_->offset);
   renderPass->setIndexBuffer(indexBuffer, IndexFormat::UInt16);

@@ -67,13 +67,6 @@ Point MapBetween(const Rect& from, const Rect& to, const Point& point) {
   return {to.left + (point.x - from.left) * sx, to.top + (point.y - from.top) * sy};
 }
 
-// The colour converter of a batch with per-vertex colours, made once per write.
-std::unique_ptr<ColorSpaceXformSteps> MakeColorSteps(bool hasColor, const std::shared_ptr<ColorSpace>& dst) {
-  if (!hasColor || dst == nullptr || !NeedConvertColorSpace(ColorSpace::MakeSRGB(), dst)) return nullptr;
-  return std::make_unique<ColorSpaceXformSteps>(nullptr, AlphaType::Premultiplied, dst.get(),
-                                                AlphaType::Premultiplied);
-}
-
 // What every vertex of a record carries after its position and corner attributes.
 class RecordTail {
  public:
@@ -132,7 +125,7 @@ class FillRectsVertexGenerator final : public RectsVertexGenerator {
 
   void writeVertices(float* vertices) const override {
     VertexWriter writer(vertices);
-    auto steps = MakeColorSteps(hasColor(), dstColorSpace_);
+    auto steps = MakeVertexColorSteps(hasColor(), dstColorSpace_);
     for (size_t i = 0; i < rects_.count; ++i) {
       const auto& record = rects_[i];
       const auto quad = Quad::MakeFrom(record.rect, &record.viewMatrix);
@@ -158,7 +151,7 @@ class AAFillRectsVertexGenerator final : public RectsVertexGenerator {
 
   void writeVertices(float* vertices) const override {
     VertexWriter writer(vertices);
-    auto steps = MakeColorSteps(hasColor(), dstColorSpace_);
+    auto steps = MakeVertexColorSteps(hasColor(), dstColorSpace_);
     for (size_t i = 0; i < rects_.count; ++i) {
       const auto& record = rects_[i];
       const auto& rect = record.rect;
@@ -228,7 +221,7 @@ class StrokeRectsVertexGenerator final : public RectsVertexGenerator {
 
   void writeVertices(float* vertices) const override {
     VertexWriter writer(vertices);
-    auto steps = MakeColorSteps(hasColor(), dstColorSpace_);
+    auto steps = MakeVertexColorSteps(hasColor(), dstColorSpace_);
     for (size_t i = 0; i < rects_.count; ++i) {
       const auto& record = rects_[i];
       const auto& rect = record.rect;
@@ -266,7 +259,7 @@ class AAStrokeRectsVertexGenerator final : public RectsVertexGenerator {
 
   void writeVertices(float* vertices) const override {
     VertexWriter writer(vertices);
-    auto steps = MakeColorSteps(hasColor(), dstColorSpace_);
+    auto steps = MakeVertexColorSteps(hasColor(), dstColorSpace_);
     for (size_t i = 0; i < rects_.count; ++i) {
       const auto& record = rects_[i];
       const auto& rect = record.rect;
@@ -378,7 +371,7 @@ class RoundStrokeRectsVertexGenerator final : public RectsVertexGenerator {
 
   void writeVertices(float* vertices) const override {
     VertexWriter writer(vertices);
-    auto steps = MakeColorSteps(hasColor(), dstColorSpace_);
+    auto steps = MakeVertexColorSteps(hasColor(), dstColorSpace_);
     for (size_t i = 0; i < rects_.count; ++i) {
       const auto& record = rects_[i];
       const auto scaled = ScaleRecord(record, strokes_[i]);
@@ -419,7 +412,7 @@ class AARoundStrokeRectsVertexGenerator final : public RectsVertexGenerator {
 
   void writeVertices(float* vertices) const override {
     VertexWriter writer(vertices);
-    auto steps = MakeColorSteps(hasColor(), dstColorSpace_);
+    auto steps = MakeVertexColorSteps(hasColor(), dstColorSpace_);
     const float bloat = aaType() == AAType::MSAA ? 1.4142135f : 0.5f;
     constexpr float kNearZero = 1.0f / 4096;
     for (size_t i = 0; i < rects_.count; ++i) {
@@ -468,23 +461,6 @@ class AARoundStrokeRectsVertexGenerator final : public RectsVertexGenerator {
     }
   }
 };
-
-namespace {
-
-template <typename T>
-AllocatorSpan<T> MoveToAllocator(BlockAllocator* allocator, std::vector<T*>* items) {
-  AllocatorSpan<T> span;
-  if (items == nullptr || items->empty()) return span;
-  auto* memory = static_cast<T**>(allocator->allocate(sizeof(T*) * items->size()));
-  if (memory != nullptr) {
-    std::copy(items->begin(), items->end(), memory);
-    span = {memory, items->size()};
-  }
-  items->clear();
-  return span;
-}
-
-}  // namespace
 
 class RectsVertexGeneratorFactory {
  public:

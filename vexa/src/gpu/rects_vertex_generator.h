@@ -1,10 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "vexa/src/core/block_allocator.h"
 #include "vexa/src/core/color.h"
 #include "vexa/src/core/matrix.h"
 #include "vexa/src/core/rect.h"
@@ -40,6 +42,21 @@ struct AllocatorSpan {
   bool empty() const { return count == 0; }
   T& operator[](size_t index) const { return *data[index]; }
 };
+
+// The pointers of items copied into the allocator (empty when it has no memory); items is
+// emptied.
+template <typename T>
+AllocatorSpan<T> MoveToAllocator(BlockAllocator* allocator, std::vector<T*>* items) {
+  AllocatorSpan<T> span;
+  if (items == nullptr || items->empty()) return span;
+  auto* memory = static_cast<T**>(allocator->allocate(sizeof(T*) * items->size()));
+  if (memory != nullptr) {
+    std::copy(items->begin(), items->end(), memory);
+    span = {memory, items->size()};
+  }
+  items->clear();
+  return span;
+}
 
 // Writes the vertices of a batch of filled or stroked rectangles, in the numbering of the shared
 // rectangle index patterns of the global cache. Placed in the drawing allocator; the allocator

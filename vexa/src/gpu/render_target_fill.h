@@ -3,16 +3,23 @@
 #include <cstdint>
 #include <memory>
 
+#include "vexa/src/gpu/context.h"
+#include "vexa/src/gpu/drawing_manager.h"
+
 namespace vexa {
 
-class Context;
 class FragmentProcessor;
 class RenderTargetProxy;
 
-// Records a draw that replaces every pixel of the render target with the processor's colour (the
-// processor sees render-target pixel coordinates). Takes over the processor, which lives in the
-// context's drawing allocator. False, with the processor destroyed, when nothing is recorded.
-bool FillRenderTarget(Context* context, std::shared_ptr<RenderTargetProxy> renderTarget,
-                      FragmentProcessor* processor, uint32_t renderFlags = 0);
+// The drawing manager's fill of the whole target (DrawingManager::fillRenderTarget) for callers
+// that hold only the context.
+inline bool FillRenderTarget(Context* context, std::shared_ptr<RenderTargetProxy> renderTarget,
+                             FragmentProcessor* processor, uint32_t renderFlags = 0) {
+  if (context == nullptr) {
+    PlacementPtr<FragmentProcessor> discarded(processor);
+    return false;
+  }
+  return context->drawingManager()->fillRenderTarget(std::move(renderTarget), processor, renderFlags);
+}
 
 }  // namespace vexa

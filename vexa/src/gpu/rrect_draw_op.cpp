@@ -7,20 +7,12 @@
 #include "vexa/src/gpu/drawing_manager.h"
 #include "vexa/src/gpu/ellipse_geometry_processor.h"
 #include "vexa/src/gpu/global_cache.h"
+#include "vexa/src/gpu/gpu_mesh_proxy.h"
 #include "vexa/src/gpu/non_aa_rrect_geometry_processor.h"
 #include "vexa/src/gpu/proxy_provider.h"
 #include "vexa/src/gpu/quad.h"
 
 namespace vexa {
-namespace {
-
-std::shared_ptr<GPUBuffer> GPUBufferOf(const std::shared_ptr<GPUBufferProxy>& proxy) {
-  if (proxy == nullptr || proxy->resource() == nullptr) return nullptr;
-  return std::static_pointer_cast<BufferResource>(proxy->resource())->gpuBuffer();
-}
-
-}  // namespace
-
 RRectDrawOp::RRectDrawOp(BlockAllocator* allocator, const RRectsVertexProvider& provider)
     : StandardDrawOp(allocator, provider.aaType()),
       rectCount_(provider.rectCount()),
@@ -64,9 +56,9 @@ GeometryProcessor* RRectDrawOp::onMakeGeometryProcessor(RenderTarget*) {
 }
 
 bool RRectDrawOp::onDraw(RenderPass* renderPass, RenderTarget*) {
-  auto indexBuffer = GPUBufferOf(indexBuffer_);
+  auto indexBuffer = GPUBufferOfProxy(indexBuffer_);
   if (indexBuffer == nullptr || vertexBuffer_ == nullptr) return false;
-  auto vertexBuffer = GPUBufferOf(vertexBuffer_->proxy);
+  auto vertexBuffer = GPUBufferOfProxy(vertexBuffer_->proxy);
   if (vertexBuffer == nullptr) return false;
   renderPass->setVertexBuffer(0, vertexBuffer, vertexBuffer_->offset);
   renderPass->setIndexBuffer(indexBuffer, IndexFormat::UInt16);

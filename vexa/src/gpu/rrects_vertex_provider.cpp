@@ -20,25 +20,6 @@ float Reciprocal(float radius) {
   return radius == 0 ? kMaxReciprocal : 1.0f / radius;
 }
 
-template <typename T>
-AllocatorSpan<T> MoveSpan(BlockAllocator* allocator, std::vector<T*>* items) {
-  AllocatorSpan<T> span;
-  if (items == nullptr || items->empty()) return span;
-  auto* memory = static_cast<T**>(allocator->allocate(sizeof(T*) * items->size()));
-  if (memory != nullptr) {
-    std::copy(items->begin(), items->end(), memory);
-    span = {memory, items->size()};
-  }
-  items->clear();
-  return span;
-}
-
-std::unique_ptr<ColorSpaceXformSteps> MakeColorSteps(bool hasColor, const std::shared_ptr<ColorSpace>& dst) {
-  if (!hasColor || dst == nullptr || !NeedConvertColorSpace(ColorSpace::MakeSRGB(), dst)) return nullptr;
-  return std::make_unique<ColorSpaceXformSteps>(nullptr, AlphaType::Premultiplied, dst.get(),
-                                                AlphaType::Premultiplied);
-}
-
 // A record in its own scaled frame: lengths are device pixels along the shape's axes and
 // `matrix` places the frame's points in device space.
 struct RecordFrame {
@@ -111,7 +92,7 @@ class NonAARRectsVertexProvider final : public RRectsVertexProvider {
   }
 
   void writeVertices(float* vertices) const override {
-    auto steps = MakeColorSteps(hasColor(), dstColorSpace_);
+    auto steps = MakeVertexColorSteps(hasColor(), dstColorSpace_);
     VertexWriter writer(vertices);
     for (size_t i = 0; i < rects_.count; ++i) {
       auto frame = MakeFrame(rects_[i], strokeAt(i), steps.get(), hasColor());
@@ -146,7 +127,7 @@ class EllipseRRectsVertexProvider final : public RRectsVertexProvider {
   size_t floatsPerVertex() const override { return 8 + (hasColor() ? 1 : 0); }
 
   void writeVertices(float* vertices) const override {
-    auto steps = MakeColorSteps(hasColor(), dstColorSpace_);
+    auto steps = MakeVertexColorSteps(hasColor(), dstColorSpace_);
     const float a = aaType() == AAType::MSAA ? 1.41421354f : 0.5f;
     VertexWriter writer(vertices);
     for (size_t i = 0; i < rects_.count; ++i) {
@@ -193,7 +174,7 @@ class ComplexEllipseRRectsVertexProvider final : public RRectsVertexProvider {
   size_t floatsPerVertex() const override { return 10 + (hasColor() ? 1 : 0) + (hasStroke() ? 2 : 0); }
 
   void writeVertices(float* vertices) const override {
-    auto steps = MakeColorSteps(hasColor(), dstColorSpace_);
+    auto steps = MakeVertexColorSteps(hasColor(), dstColorSpace_);
     const float a = aaType() == AAType::MSAA ? 1.41421354f : 0.5f;
     VertexWriter writer(vertices);
     for (size_t i = 0; i < rects_.count; ++i) {
@@ -319,9 +300,9 @@ RRectsVertexProvider* RRectsVertexProvider::MakeFrom(BlockAllocator* allocator,
   }
   Params params;
   params.allocatorRef = allocator->addReference();
-  params.rects = MoveSpan(allocator, rects);
+  params.rects = MoveToAllocator(allocator, rects);
   if (params.rects.empty()) return nullptr;
-  params.strokes = MoveSpan(allocator, strokes);
+  params.strokes = MoveToAllocator(allocator, strokes);
   params.dstColorSpace = std::move(dstColorSpace);
   const bool hasStroke = !params.strokes.empty();
   thickStroke = thickStroke && hasStroke && aaType != AAType::None;
