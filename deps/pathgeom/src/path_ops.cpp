@@ -127,6 +127,35 @@ void trimScratch() {
   for (const ScratchEntry& e : scratchEntries()) e.release(e.array);
 }
 
+// Sorts items by key(item), a value below 2^48 (grid coordinates are below 2^41), keeping the
+// order of equal keys: six passes of a byte through tmp, a pass skipped where all keys share its
+// byte. Below kRadixMin items a comparison sort is cheaper and is used instead.
+constexpr size_t kRadixMin = 16384;
+template <typename T, typename Key>
+void radixSort(std::vector<T>& items, std::vector<T>& tmp, Key key) {
+  constexpr int kPasses = 6;
+  uint32_t counts[kPasses][256] = {};
+  for (const T& item : items) {
+    const uint64_t k = key(item);
+    for (int pass = 0; pass < kPasses; ++pass) ++counts[pass][(k >> (8 * pass)) & 255];
+  }
+  tmp.resize(items.size());
+  for (int pass = 0; pass < kPasses; ++pass) {
+    uint32_t* start = counts[pass];
+    bool oneDigit = false;
+    uint32_t sum = 0;
+    for (int b = 0; b < 256; ++b) {
+      const uint32_t c = start[b];
+      oneDigit |= c == items.size();
+      start[b] = sum;
+      sum += c;
+    }
+    if (oneDigit) continue;
+    for (const T& item : items) tmp[start[(key(item) >> (8 * pass)) & 255]++] = item;
+    items.swap(tmp);
+  }
+}
+
 int segmentsForQuad(const Point p[3], double tol) {
   double dx = p[0].x - 2.0 * p[1].x + p[2].x, dy = p[0].y - 2.0 * p[1].y + p[2].y;
   double dd = std::sqrt(dx * dx + dy * dy);
@@ -505,9 +534,12 @@ class Splitter {
       maxX = std::max(maxX, boxes_[i].x1);
     }
     order_.resize(n);
-    for (size_t i = 0; i < n; ++i) order_[i] = static_cast<uint32_t>(i);
-    std::sort(order_.begin(), order_.end(),
-              [&](uint32_t l, uint32_t r) { return boxes_[l].y0 < boxes_[r].y0; });
+    for (size_t i = 0; i < n; ++i) order_[i] = {boxes_[i].y0, static_cast<uint32_t>(i)};
+    if (n < kRadixMin) {
+      std::sort(order_.begin(), order_.end(), [](const ByTop& l, const ByTop& r) { return l.y0 < r.y0; });
+    } else {
+      radixSort(order_, scratch<ByTop, 1>(), [](const ByTop& t) { return uint64_t(t.y0); });
+    }
     // An edge is tested against the active edges of every bin it spans, about A * (s * B + 1) *
     // (s + 1 / B) entries for A active edges of mean width s (a fraction of the whole) in B bins:
     // least near B = 1 / s. Long edges want few bins, short ones many.
@@ -522,7 +554,8 @@ class Splitter {
     };
     bins_.resize(binCount);
     for (auto& b : bins_) b.clear();
-    for (uint32_t i : order_) {
+    for (const ByTop& top : order_) {
+      const uint32_t i = top.id;
       const Box bi = boxes_[i];
       const bool dirtyI = dirty_[i];
       const int b0 = binOf(bi.x0), b1 = binOf(bi.x1);
@@ -615,7 +648,12 @@ class Splitter {
   std::vector<uint8_t>& dirty_ = scratch<uint8_t, 0>();
   std::vector<SplitPoint>& splits_ = scratch<SplitPoint, 0>();
   std::vector<Box>& boxes_ = scratch<Box, 0>();
-  std::vector<uint32_t>& order_ = scratch<uint32_t, 1>();
+  // An edge's top beside it, to sort by.
+  struct ByTop {
+    int64_t y0;
+    uint32_t id;
+  };
+  std::vector<ByTop>& order_ = scratch<ByTop, 0>();
   // An active edge in a bin, with what the sweep tests kept beside it.
   struct Active {
     Box box;
@@ -684,7 +722,20 @@ void buildGraph(std::vector<Seg>& segs, const std::vector<IPoint>& verts, std::v
   std::vector<Ranked>& order = scratch<Ranked, 0>();
   order.resize(verts.size());
   for (size_t k = 0; k < order.size(); ++k) order[k] = {verts[k], static_cast<uint32_t>(k)};
-  std::sort(order.begin(), order.end(), [](const Ranked& l, const Ranked& r) { return l.p < r.p; });
+  if (order.size() < kRadixMin) {
+    std::sort(order.begin(), order.end(), [](const Ranked& l, const Ranked& r) { return l.p < r.p; });
+  } else {
+    // By y, then by x within each run of equal y (short but for points along a horizontal).
+    radixSort(order, scratch<Ranked, 1>(), [](const Ranked& r) { return uint64_t(r.p.y); });
+    for (size_t from = 0; from < order.size();) {
+      size_t to = from + 1;
+      while (to < order.size() && order[to].p.y == order[from].p.y) ++to;
+      if (to - from > 1)
+        std::sort(order.begin() + from, order.begin() + to,
+                  [](const Ranked& l, const Ranked& r) { return l.p.x < r.p.x; });
+      from = to;
+    }
+  }
   std::vector<uint32_t>& rank = scratch<uint32_t, 2>();
   rank.resize(verts.size());
   pts->clear();
