@@ -16,6 +16,7 @@
 #include "vexa/src/gpu/shape_rasterizer.h"
 #include "vexa/src/gpu/stencil_cover_path_generator.h"
 #include "vexa/tests/cairo_path.h"
+#include "vexa/tests/test_paths.h"
 
 namespace vexa {
 namespace {
@@ -25,22 +26,10 @@ struct NamedPath {
   Path path;
 };
 
-Path Star(float cx, float cy, float r) {
-  Path path;
-  for (int i = 0; i < 5; ++i) {
-    const double angle = -M_PI / 2 + i * 4 * M_PI / 5;
-    const float x = cx + r * static_cast<float>(std::cos(angle));
-    const float y = cy + r * static_cast<float>(std::sin(angle));
-    i == 0 ? path.moveTo(x, y) : path.lineTo(x, y);
-  }
-  path.close();
-  return path;
-}
-
 // Lines, quadratics, conics and cubics; contours in both directions; an open contour.
 std::vector<NamedPath> TestPaths() {
   std::vector<NamedPath> paths;
-  paths.push_back({"star", Star(100, 100, 90)});
+  paths.push_back({"star", StarPath(100, 100, 90)});
   Path curves;
   curves.moveTo(20, 30);
   curves.quadTo(120, -20, 180, 60);

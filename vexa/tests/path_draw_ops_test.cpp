@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <vector>
 
 #include "vexa/src/core/mesh.h"
@@ -11,31 +12,24 @@
 #include "vexa/src/gpu/context.h"
 #include "vexa/src/gpu/drawing_buffer.h"
 #include "vexa/src/gpu/drawing_manager.h"
+#include "vexa/src/gpu/global_cache.h"
 #include "vexa/src/gpu/hairline_draw_op.h"
+#include "vexa/src/gpu/hairline_geometry_processor.h"
 #include "vexa/src/gpu/mesh_draw_op.h"
+#include "vexa/src/gpu/mesh_geometry_processor.h"
 #include "vexa/src/gpu/ops_render_task.h"
 #include "vexa/src/gpu/proxy_provider.h"
+#include "vexa/src/gpu/stencil_cover_geometry_processor.h"
 #include "vexa/src/gpu/stencil_cover_path_draw_op.h"
 #include "vexa/tests/cairo_path.h"
 #include "vexa/tests/gpu_test_harness.h"
 #include "vexa/tests/gpu_test_processors.h"
+#include "vexa/tests/test_paths.h"
 
 namespace vexa {
 namespace {
 
 const Color kBlue = {0.1f, 0.3f, 0.9f, 1};
-
-Path Star(float cx, float cy, float r) {
-  Path path;
-  for (int i = 0; i < 5; ++i) {
-    const double angle = -M_PI / 2 + i * 4 * M_PI / 5;
-    const float x = cx + r * static_cast<float>(std::cos(angle));
-    const float y = cy + r * static_cast<float>(std::sin(angle));
-    i == 0 ? path.moveTo(x, y) : path.lineTo(x, y);
-  }
-  path.close();
-  return path;
-}
 
 // Lines, quadratics, a conic and a cubic in one closed contour, inside 64 x 64.
 Path Curves() {
@@ -112,11 +106,11 @@ std::vector<FillCase> FillCases() {
   std::vector<FillCase> cases;
   for (auto fill : {PathFillType::Winding, PathFillType::EvenOdd, PathFillType::InverseWinding,
                     PathFillType::InverseEvenOdd}) {
-    cases.push_back({"star", WithFill(Star(32, 33, 29), fill)});
+    cases.push_back({"star", WithFill(StarPath(32, 33, 29), fill)});
     cases.push_back({"curves", WithFill(Curves(), fill)});
     cases.push_back({"ovals", WithFill(Ovals(), fill)});
   }
-  cases.push_back({"rotated star", Star(32, 32, 28), rotation});
+  cases.push_back({"rotated star", StarPath(32, 32, 28), rotation});
   cases.push_back({"scaled curves", WithFill(Curves(), PathFillType::EvenOdd), scaled});
   cases.push_back({"translucent ovals", Ovals(), Matrix::I(), {0.9f, 0.2f, 0.1f, 0.6f}});
   return cases;
@@ -210,7 +204,7 @@ TEST(StencilCoverPathDrawOpTest, FillRulesMatchCairoAndTheTrianglesRoute) {
 TEST(StencilCoverPathDrawOpTest, MultisampledTargetsGetAMultisampledStencil) {
   ScopedTestContext scope;
   ASSERT_NE(scope.context(), nullptr);
-  const FillCase cases[] = {{"star", WithFill(Star(32, 33, 29), PathFillType::EvenOdd)},
+  const FillCase cases[] = {{"star", WithFill(StarPath(32, 33, 29), PathFillType::EvenOdd)},
                             {"ovals", WithFill(Ovals(), PathFillType::InverseWinding)}};
   for (const auto& c : cases) {
     auto gpuCase = MakeCase(c, "multisampled stencil", RecordStencilCover);
@@ -235,7 +229,8 @@ TEST(StencilCoverPathDrawOpTest, BoundsScissorAndMissingTriangles) {
     ScopedTestContext scope;
     auto* context = scope.context();
     ASSERT_NE(context, nullptr);
-    auto proxy = context->proxyProvider()->createStencilCoverPathProxy(Shape::MakeFrom(Star(20, 15, 10)), 0);
+    auto proxy =
+        context->proxyProvider()->createStencilCoverPathProxy(Shape::MakeFrom(StarPath(20, 15, 10)), 0);
     auto op = StencilCoverPathDrawOp::Make(proxy, kBlue, Matrix::I(), Rect::MakeLTRB(10, 10, 30, 20),
                                            PathFillType::EvenOdd);
     ASSERT_NE(op, nullptr);
@@ -260,7 +255,7 @@ TEST(StencilCoverPathDrawOpTest, BoundsScissorAndMissingTriangles) {
     GPUCase gpuCase;
     gpuCase.name = "no triangles";
     gpuCase.drawGPU = [fill](Context* context, const std::shared_ptr<RenderTargetProxy>& target) {
-      auto path = context->proxyProvider()->createStencilCoverPathProxy(Shape::MakeFrom(Star(5, 5, 4)),
+      auto path = context->proxyProvider()->createStencilCoverPathProxy(Shape::MakeFrom(StarPath(5, 5, 4)),
                                                                         RenderFlags::NoCacheKey);
       auto op = StencilCoverPathDrawOp::Make(path, kBlue, Matrix::I(), Rect::MakeLTRB(8, 8, 40, 24), fill);
       // The triangles never arrive.
@@ -321,7 +316,7 @@ struct HairlineCase {
 TEST(HairlineDrawOpTest, HairlinesMatchCairoOnePixelStrokes) {
   Path hexagon;
   for (int i = 0; i < 6; ++i) {
-    const double angle = i * M_PI / 3 + 0.2;
+    const double angle = i * std::numbers::pi / 3 + 0.2;
     const float x = 32 + 26 * static_cast<float>(std::cos(angle));
     const float y = 32 + 24 * static_cast<float>(std::sin(angle));
     i == 0 ? hexagon.moveTo(x, y) : hexagon.lineTo(x, y);
@@ -402,15 +397,7 @@ TEST(HairlineDrawOpTest, BatchesOf256Segments) {
   EXPECT_EQ(HairlineLineDrawOp::Make(nullptr, kBlue, Matrix::I(), 1, AAType::None), nullptr);
 }
 
-struct MeshCase {
-  const char* name;
-  MeshTopology topology;
-  std::vector<Point> positions;
-  std::vector<Color> colors;
-  std::vector<Point> texCoords;
-  std::vector<uint16_t> indices;
-};
-
+// A 4 x 4 texture of distinct opaque texels, rows top first.
 std::vector<uint8_t> TexturePixels() {
   std::vector<uint8_t> pixels(4 * 4 * 4);
   for (int i = 0; i < 16; ++i) {
@@ -421,6 +408,116 @@ std::vector<uint8_t> TexturePixels() {
   }
   return pixels;
 }
+
+// A horizontal hairline under a translation: its coverage factor scales the alpha, and the
+// fragment processors see local coordinates (texel rows 16 local units apart).
+TEST(HairlineDrawOpTest, CoverageFactorAndLocalCoordinates) {
+  ScopedTestContext scope;
+  ASSERT_NE(scope.context(), nullptr);
+  const auto texels = TexturePixels();
+  Path line;
+  line.moveTo(2, 8.5f);
+  line.lineTo(62, 8.5f);
+  const Matrix view = Matrix::MakeTrans(0.3f, 32);
+  for (float coverage : {1.0f, 0.5f}) {
+    GPUCase gpuCase;
+    gpuCase.name = "hairline local coordinates";
+    gpuCase.drawGPU = [&](Context* context, const std::shared_ptr<RenderTargetProxy>& target) {
+      auto proxy = context->proxyProvider()->createGPUHairlineProxy(
+          Shape::ApplyMatrix(Shape::MakeFrom(line), view), false, RenderFlags::NoAsyncTasks);
+      Matrix uv;
+      ASSERT_TRUE(view.invert(&uv));
+      auto op = HairlineLineDrawOp::Make(proxy, Color::White(), uv, coverage, AAType::None);
+      ASSERT_NE(op, nullptr);
+      auto* allocator = context->drawingManager()->getDrawingBuffer()->drawingAllocator();
+      op->addColorFP(MakeInAllocator<TextureFragmentProcessor>(
+          allocator, MakeRGBATexture(context, 4, 4, texels), Matrix::MakeScale(1.0f / 64)));
+      std::vector<PlacementPtr<DrawOp>> ops;
+      ops.emplace_back(op.release());
+      AddOps(context, target, std::move(ops));
+    };
+    const auto pixels = RenderGPUCase(scope, gpuCase);
+    for (int x : {5, 20, 40, 58}) {
+      const int texel = x / 16;  // row 0 of the texture: local y 8.5 of 64
+      for (int c = 0; c < 4; ++c) {
+        EXPECT_NEAR(pixels[(40 * 64 + x) * 4 + c], texels[texel * 4 + c] * coverage, 2) << x << " " << c;
+      }
+      EXPECT_EQ(pixels[(38 * 64 + x) * 4 + 3], 0);
+    }
+  }
+}
+
+TEST(PathGeometryProcessorTest, KeysAttributesAndSharedPrograms) {
+  BlockAllocator allocator;
+  auto wordOf = [](const GeometryProcessor* processor) {
+    BytesKey key;
+    processor->onComputeProcessorKey(&key);
+    return key.size() == 1 ? key.data()[0] : 0xFFFFFFFFu;
+  };
+  auto fullKey = [](const GeometryProcessor* processor) {
+    BytesKey key;
+    processor->computeProcessorKey(nullptr, &key);
+    return std::vector<uint32_t>(key.data(), key.data() + key.size());
+  };
+  auto namesOf = [](const GeometryProcessor* processor) {
+    std::vector<std::string> names;
+    for (const auto& attribute : processor->vertexAttributes()) names.push_back(attribute.name);
+    return names;
+  };
+  auto* positions = MeshGeometryProcessor::Make(&allocator, false, false, false, kBlue, Matrix::I());
+  auto* everything = MeshGeometryProcessor::Make(&allocator, true, true, true, kBlue, Matrix::I());
+  auto* colours = MeshGeometryProcessor::Make(&allocator, false, true, false, kBlue, Matrix::I());
+  EXPECT_EQ(wordOf(positions), 0u);
+  EXPECT_EQ(wordOf(everything), 7u);
+  EXPECT_EQ(wordOf(colours), 2u);
+  EXPECT_EQ(namesOf(positions), (std::vector<std::string>{"aPosition"}));
+  EXPECT_EQ(namesOf(everything), (std::vector<std::string>{"aPosition", "aTexCoord", "aColor", "aCoverage"}));
+  EXPECT_EQ(VertexBufferLayout(everything->vertexAttributes()).stride, 24u);
+  EXPECT_EQ(positions->name(), "MeshGeometryProcessor");
+
+  auto* line =
+      HairlineLineGeometryProcessor::Make(&allocator, kBlue, Matrix::I(), Matrix::I(), 1, AAType::Coverage);
+  auto* aliasedLine =
+      HairlineLineGeometryProcessor::Make(&allocator, kBlue, Matrix::I(), std::nullopt, 1, AAType::None);
+  auto* quad =
+      HairlineQuadGeometryProcessor::Make(&allocator, kBlue, Matrix::I(), Matrix::I(), 1, AAType::Coverage);
+  EXPECT_EQ(wordOf(line), 1u);
+  EXPECT_EQ(wordOf(aliasedLine), 0u);
+  EXPECT_NE(fullKey(line), fullKey(quad));
+  EXPECT_EQ(namesOf(quad), (std::vector<std::string>{"aPosition", "hairQuadEdge"}));
+  EXPECT_EQ(quad->name(), "HairlineQuadGeometryProcessor");
+
+  auto* stencilRed = StencilCoverStencilPassGeometryProcessor::Make(&allocator, Matrix::I());
+  auto* stencilScaled = StencilCoverStencilPassGeometryProcessor::Make(&allocator, Matrix::MakeScale(3, 2));
+  auto* cover = StencilCoverCoverPassGeometryProcessor::Make(&allocator, kBlue, Matrix::I());
+  EXPECT_EQ(fullKey(stencilRed), fullKey(stencilScaled));
+  EXPECT_NE(fullKey(stencilRed), fullKey(cover));
+  EXPECT_EQ(namesOf(stencilRed), (std::vector<std::string>{"aPosition", "aKLM"}));
+  EXPECT_EQ(namesOf(cover), (std::vector<std::string>{"aPosition"}));
+  for (auto* processor : std::initializer_list<GeometryProcessor*>{
+           positions, everything, colours, line, aliasedLine, quad, stencilRed, stencilScaled, cover}) {
+    processor->~GeometryProcessor();
+  }
+
+  // Stencil-then-cover fills of different colours share both programs.
+  ScopedTestContext scope;
+  ASSERT_NE(scope.context(), nullptr);
+  auto* cache = scope.context()->globalCache();
+  RenderGPUCase(scope, MakeCase({"star", StarPath(32, 33, 29)}, "stencil", RecordStencilCover));
+  const size_t programs = cache->programCount();
+  RenderGPUCase(scope, MakeCase({"star", StarPath(20, 30, 19), Matrix::I(), {0.9f, 0.2f, 0.1f, 0.6f}},
+                                "stencil", RecordStencilCover));
+  EXPECT_EQ(cache->programCount(), programs);
+}
+
+struct MeshCase {
+  const char* name;
+  MeshTopology topology;
+  std::vector<Point> positions;
+  std::vector<Color> colors;
+  std::vector<Point> texCoords;
+  std::vector<uint16_t> indices;
+};
 
 // The mesh rasterized on the CPU at pixel centres: colours and texture coordinates interpolated
 // with barycentric weights, the nearest texel times the colour. Pixels whose centre lies on an
