@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "entity/src/nodes/base_node.h"
+#include "entity/src/nodes/node_classes.h"
 #include "entity/src/pools/entity_pools.h"
 #include "schema_gen/schema.h"
 

@@ -145,7 +145,7 @@ std::vector<std::string> nodeIdStringsOfNodes(const std::vector<std::shared_ptr<
   std::vector<std::string> out;
   out.reserve(nodes.size());
   for (const auto& node : nodes) {
-    const NodeIdPtr* id = node && node->ownProperty() ? &node->ownProperty()->nodeId() : nullptr;
+    const NodeIdPtr* id = node ? &node->nodeId() : nullptr;
     out.push_back(id && *id ? dataproc::guids_to_string(**id) : std::string("0:0"));
   }
   return out;

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <shared_mutex>
+
+#include "entity/src/nodes/node_classes.h"
+
+namespace entity {
+
+class InstanceNodeState;
+class InstanceSubNodeStore;
+
+// What an instance's state asks of the node that owns it.
+class InstanceNodeDelegate {
+ public:
+  virtual ~InstanceNodeDelegate() = default;
+  // The id the node's committed property reports; empty without one.
+  virtual NodeIdPtr sourceNodeId() const = 0;
+  // A new copy of the GUID of that id's own link; empty without property or id.
+  virtual std::shared_ptr<Schema::GUID> headGuid() const = 0;
+  virtual std::shared_ptr<BaseNodeMixin> mainComponent() const = 0;
+  virtual const NodeIdPtr& nodeIdRef() const = 0;
+  // The fixed view when the node has one, else its committed property.
+  virtual PropertyReaderPtr propertyHolder() const = 0;
+  // Stores the scale, making the node's shared scale value when it has none.
+  virtual void setScale(float scale) = 0;
+  // True when the node has a scale that differs from 1 by more than 1e-6.
+  virtual bool hasScale() const = 0;
+};
+
+// What an instance resolves: the readers its view shows in place of the node's own override and
+// derived layers, and the store of its sub-nodes. The instance code installs the resolution.
+class InstanceNodeState {
+ public:
+  // Brings a stale state up to date: sets its readers (and store) from the delegate's node.
+  using Resolution = void (*)(InstanceNodeState& state);
+  static void setResolution(Resolution resolution);
+
+  explicit InstanceNodeState(InstanceNodeDelegate* delegate) : delegate_(delegate) {}
+  InstanceNodeState(const InstanceNodeState&) = delete;
+  InstanceNodeState& operator=(const InstanceNodeState&) = delete;
+
+  InstanceNodeDelegate& delegate() const { return *delegate_; }
+  // Runs the installed resolution when the state is stale (under the state's lock when the
+  // document asks for locking) and returns the reader.
+  PropertyReaderPtr reader();
+  PropertyReaderPtr secondaryReader();
+  PropertyReaderPtr readerNoRefresh() const;
+  PropertyReaderPtr secondaryReaderNoRefresh() const;
+  void setReaders(PropertyReaderPtr reader, PropertyReaderPtr secondary);
+  // Marks the resolved state stale (its resolved index becomes -1).
+  void invalidateResolved();
+  int32_t resolvedIndex() const;
+  void setResolvedIndex(int32_t index);
+
+  std::shared_ptr<InstanceSubNodeStore> subNodeStore;
+
+ private:
+  void refresh();
+
+  InstanceNodeDelegate* delegate_;
+  mutable std::shared_mutex lock_;
+  int32_t resolvedIndex_ = -1;
+  PropertyReaderPtr reader_;
+  PropertyReaderPtr secondary_;
+};
+
+// The node class of INSTANCE (16): a placed copy of a component, owning its instance state. A
+// node whose id is nested (an instance inside another instance's expansion) answers its readers
+// like any node.
+class InstanceNode final : public SceneNodeOf<16>, public InstanceNodeDelegate {
+ public:
+  explicit InstanceNode(std::shared_ptr<SharedProperty> property);
+  ~InstanceNode() override;
+
+  PropertyReaderPtr reader() const override;
+  PropertyReaderPtr readerNoRefresh() const override;
+  PropertyReaderPtr secondaryReader() const override;
+  PropertyReaderPtr secondaryReaderNoRefresh() const override;
+  // The process-wide instance defaults.
+  PropertyReaderPtr builtinDefaults() const override;
+
+  // InstanceNodeDelegate.
+  NodeIdPtr sourceNodeId() const override;
+  std::shared_ptr<Schema::GUID> headGuid() const override;
+  std::shared_ptr<BaseNodeMixin> mainComponent() const override;
+  const NodeIdPtr& nodeIdRef() const override { return nodeId(); }
+  PropertyReaderPtr propertyHolder() const override;
+  void setScale(float scale) override;
+  bool hasScale() const override;
+
+  InstanceNodeState& state() const { return state_; }
+  // True when the node's id is nested: its readers are its own.
+  bool isNestedCopy() const { return hasNestedId(); }
+
+ private:
+  mutable InstanceNodeState state_;
+};
+
+}  // namespace entity
