@@ -2,6 +2,7 @@
 
 #include "dataproc/src/tree/shadow_tree.h"
 #include "dataproc/src/tree/thread_contract.h"
+#include "dataproc/src/tree/tree_rw_lock.h"
 
 namespace dataproc {
 
@@ -64,7 +65,10 @@ void TreeSink::absorbShadowTree(ShadowTree& shadow) {
 void TreeSink::onNotify(const NodeMap& inserted, const entity::NodeIdMap<NodeChangeDetail>& updated,
                         const NodeMap& removed, const NodeMap& changedParents, PatchType type,
                         const std::vector<TreeObserverPtr>& observers) {
-  if (tree_) {
+  if (tree_ && !removed.empty()) {
+    // Readers on other threads may hold the tree while blocking is on: the data cache changes
+    // under the write lock like every other store.
+    TreeWriteLock lock;
     for (const auto& [id, node] : removed) {
       if (id && tree_->dataCache()) tree_->dataCache()->remove(id);
     }
