@@ -68,8 +68,7 @@ HairlineLineGeometryProcessor::HairlineLineGeometryProcessor(const Color& color,
 
 void GLSLHairlineLineGeometryProcessor::emitCode(EmitArgs& args) const {
   emitHairline(args, [&] {
-    auto edge = args.varyingHandler->addVarying("EdgeDistance", SLType::Float);
-    args.vertBuilder->codeAppendf("%s = %s;", edge.name.c_str(), edge_.name.c_str());
+    auto edge = PassThroughAttribute(args, "EdgeDistance", SLType::Float, edge_);
     args.fragBuilder->codeAppendf("highp float edgeAlpha = abs(%s);", edge.name.c_str());
     args.fragBuilder->codeAppend("edgeAlpha = clamp(edgeAlpha, 0.0, 1.0);");
   });
@@ -92,8 +91,7 @@ HairlineQuadGeometryProcessor::HairlineQuadGeometryProcessor(const Color& color,
 
 void GLSLHairlineQuadGeometryProcessor::emitCode(EmitArgs& args) const {
   emitHairline(args, [&] {
-    auto edge = args.varyingHandler->addVarying("HairQuadEdge", SLType::Float4);
-    args.vertBuilder->codeAppendf("%s = %s;", edge.name.c_str(), edge_.name.c_str());
+    auto edge = PassThroughAttribute(args, "HairQuadEdge", SLType::Float4, edge_);
     const char* e = edge.name.c_str();
     auto* frag = args.fragBuilder;
     frag->codeAppend("highp float edgeAlpha;");

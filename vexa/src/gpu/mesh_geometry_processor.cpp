@@ -45,16 +45,14 @@ void GLSLMeshGeometryProcessor::emitCode(EmitArgs& args) const {
   emitTransforms(args, vertBuilder, args.varyingHandler, args.uniformHandler,
                  ShaderVar(localCoords.name, SLType::Float2));
   if (hasColors_) {
-    auto color = args.varyingHandler->addVarying("Color", SLType::Float4);
-    vertBuilder->codeAppendf("%s = %s;", color.name.c_str(), color_.name.c_str());
+    auto color = PassThroughAttribute(args, "Color", SLType::Float4, color_);
     fragBuilder->codeAppendf("%s = %s;", args.outputColor.c_str(), color.name.c_str());
   } else {
     auto color = args.uniformHandler->addUniform("Color", UniformFormat::Float4, ShaderStage::Fragment);
     fragBuilder->codeAppendf("%s = %s;", args.outputColor.c_str(), color.c_str());
   }
   if (hasCoverage_) {
-    auto coverage = args.varyingHandler->addVarying("Coverage", SLType::Float);
-    vertBuilder->codeAppendf("%s = %s;", coverage.name.c_str(), coverage_.name.c_str());
+    auto coverage = PassThroughAttribute(args, "Coverage", SLType::Float, coverage_);
     fragBuilder->codeAppendf("%s = vec4(%s);", args.outputCoverage.c_str(), coverage.name.c_str());
   } else {
     fragBuilder->codeAppendf("%s = vec4(1.0);", args.outputCoverage.c_str());

@@ -34,8 +34,7 @@ StencilCoverStencilPassGeometryProcessor::StencilCoverStencilPassGeometryProcess
 void GLSLStencilCoverStencilPassGeometryProcessor::emitCode(EmitArgs& args) const {
   args.varyingHandler->emitAttributes(*this);
   EmitDevicePosition(args, position_);
-  auto klm = args.varyingHandler->addVarying("KLM", SLType::Float3);
-  args.vertBuilder->codeAppendf("%s = %s;", klm.name.c_str(), klm_.name.c_str());
+  auto klm = PassThroughAttribute(args, "KLM", SLType::Float3, klm_);
   const char* k = klm.name.c_str();
   args.fragBuilder->codeAppendf("if (%s.x * %s.x - %s.y > 0.0) { discard; }", k, k, k);
   args.fragBuilder->codeAppendf("%s = vec4(0.0);", args.outputColor.c_str());

@@ -18,21 +18,6 @@
 namespace vexa {
 namespace {
 
-// The four corners of the cover quad in triangle-strip order.
-class CoverQuadGenerator final : public VertexGenerator {
- public:
-  explicit CoverQuadGenerator(const Rect& rect) : rect_(rect) {}
-  size_t vertexFloatCount() const override { return 8; }
-  void writeVertices(float* vertices) const override {
-    const float values[8] = {rect_.left,  rect_.top, rect_.left,  rect_.bottom,
-                             rect_.right, rect_.top, rect_.right, rect_.bottom};
-    std::copy(values, values + 8, vertices);
-  }
-
- private:
-  Rect rect_;
-};
-
 bool IsEvenOdd(PathFillType fillType) {
   return fillType == PathFillType::EvenOdd || fillType == PathFillType::InverseEvenOdd;
 }
@@ -50,7 +35,7 @@ PlacementPtr<StencilCoverPathDrawOp> StencilCoverPathDrawOp::Make(
   PlacementPtr<StencilCoverPathDrawOp> op(drawingBuffer->make<StencilCoverPathDrawOp>(
       allocator, std::move(pathProxy), color, viewMatrix, bounds, fillType));
   if (op == nullptr) return nullptr;
-  auto* generator = drawingBuffer->make<CoverQuadGenerator>(bounds);
+  auto* generator = drawingBuffer->make<RectQuadGenerator>(bounds);
   op->coverVertexBuffer_ = context->proxyProvider()->createVertexBuffer(generator, RenderFlags::NoAsyncTasks);
   return op;
 }
