@@ -4,9 +4,12 @@
 #include <cmath>
 
 #include "vexa/src/core/block_allocator.h"
+#include "vexa/src/core/image.h"
+#include "vexa/src/core/image_shader.h"
 #include "vexa/src/core/mesh.h"
 #include "vexa/src/core/shader.h"
 #include "vexa/src/core/shape.h"
+#include "vexa/src/gpu/atlas_text_draw_op.h"
 #include "vexa/src/gpu/blend_formula.h"
 #include "vexa/src/gpu/context.h"
 #include "vexa/src/gpu/device_space_texture_effect.h"
@@ -195,6 +198,64 @@ void OpsRecorder::fillShape(std::shared_ptr<Shape> shape, const Matrix& viewMatr
   shapeColors_ = {paint.getColor()};
 }
 
+void OpsRecorder::fillImage(std::shared_ptr<Image> image, const SamplingOptions& sampling,
+                            const Matrix& viewMatrix, const ClipStack& clip, Paint paint) {
+  if (image == nullptr) return;
+  const Rect rect = Rect::MakeWH(static_cast<float>(image->width()), static_cast<float>(image->height()));
+  fillImageRect(std::move(image), rect, rect, sampling, viewMatrix, clip, std::move(paint),
+                SrcRectConstraint::Fast);
+}
+
+void OpsRecorder::fillImageRect(std::shared_ptr<Image> image, const Rect& src, const Rect& dst,
+                                const SamplingOptions& sampling, const Matrix& viewMatrix,
+                                const ClipStack& clip, Paint paint, SrcRectConstraint constraint,
+                                const Rect* subset) {
+  if (isClosed() || image == nullptr || paint.nothingToDraw()) return;
+  // The paint's shader and mask filter see the image's coordinates, like the image itself.
+  if (src != dst) paint = paint.makeWithMatrix(Matrix::MakeRectToRect(dst, src));
+  if (!canAppend(PendingOpType::Image, clip, paint) || pendingImage_ != image ||
+      !(pendingSampling_ == sampling) || pendingConstraint_ != constraint) {
+    flushPendingOps(PendingOpType::Image, clip, paint);
+    pendingImage_ = image;
+    pendingSampling_ = sampling;
+    pendingConstraint_ = constraint;
+  }
+  auto* allocator = context_->drawingAllocator();
+  // A colour image keeps its colours: only the paint's alpha applies. An alpha-only image is
+  // tinted with the paint's colour.
+  Color color = paint.getColor();
+  if (!image->isAlphaOnly()) color = {1, 1, 1, color.alpha};
+  auto* record = Place(allocator, RectRecord{dst, viewMatrix, color});
+  auto* uvRect = Place(allocator, src);
+  if (record == nullptr || uvRect == nullptr) return;
+  if (constraint == SrcRectConstraint::Strict) {
+    auto* subsetRect = Place(allocator, subset != nullptr ? *subset : src);
+    if (subsetRect == nullptr) return;
+    subsetRects_.push_back(subsetRect);
+  }
+  // A NaN edge counts as different.
+  if (!uvDiffers_ &&
+      !(src.left == dst.left && src.top == dst.top && src.right == dst.right && src.bottom == dst.bottom)) {
+    uvDiffers_ = true;
+  }
+  rectRecords_.push_back(record);
+  uvRects_.push_back(uvRect);
+}
+
+void OpsRecorder::fillGlyphQuad(std::shared_ptr<TextureProxy> atlas, const Rect& atlasRect,
+                                const SamplingOptions& sampling, const Matrix& viewMatrix,
+                                const ClipStack& clip, Paint paint) {
+  if (isClosed() || atlas == nullptr || paint.nothingToDraw()) return;
+  if (!canAppend(PendingOpType::Atlas, clip, paint) || pendingAtlas_ != atlas ||
+      !(pendingSampling_ == sampling)) {
+    flushPendingOps(PendingOpType::Atlas, clip, paint);
+    pendingAtlas_ = std::move(atlas);
+    pendingSampling_ = sampling;
+  }
+  auto* record = Place(context_->drawingAllocator(), RectRecord{atlasRect, viewMatrix, paint.getColor()});
+  if (record != nullptr) rectRecords_.push_back(record);
+}
+
 void OpsRecorder::drawMesh(std::shared_ptr<Mesh> mesh, const Matrix& viewMatrix, const ClipStack& clip,
                            Paint paint) {
   if (isClosed()) return;
@@ -291,6 +352,11 @@ void OpsRecorder::discardAll() {
 }
 
 void OpsRecorder::resetPendingState(PendingOpType kind, const ClipStack& clip, const Paint& paint) {
+  uvDiffers_ = false;
+  pendingImage_ = nullptr;
+  pendingAtlas_ = nullptr;
+  pendingConstraint_ = SrcRectConstraint::Fast;
+  pendingSampling_ = {};
   pendingType_ = kind;
   pendingClip_ = clip;
   pendingPaint_ = paint;
@@ -388,10 +454,10 @@ void OpsRecorder::flushPendingOps(PendingOpType kind, const ClipStack& clip, con
     flushShapeInstances();
     return;
   }
-  if (pendingType_ != PendingOpType::Rect && pendingType_ != PendingOpType::RRect) return;
+  const bool isImage = pendingType_ == PendingOpType::Image;
   const bool hasCoverage =
       pendingPaint_.getMaskFilter() != nullptr || pendingClip_.state() != ClipState::Empty;
-  const auto needs = boundsNeeds(pendingPaint_, hasCoverage, false);
+  const auto needs = boundsNeeds(pendingPaint_, hasCoverage, isImage);
   const AAType aaType = aaTypeOf(pendingPaint_);
   Rect clipArea = {};
   if (needs.localBounds || needs.deviceBounds) clipArea = clipBounds(pendingClip_);
@@ -401,15 +467,28 @@ void OpsRecorder::flushPendingOps(PendingOpType kind, const ClipStack& clip, con
   auto strokeAt = [this](size_t index) -> const Stroke* {
     return index < strokes_.size() ? strokes_[index] : nullptr;
   };
-  if (pendingType_ == PendingOpType::Rect) {
+  if (pendingType_ != PendingOpType::RRect) {
     if (needs.localBounds) {
       Rect bounds = Rect::MakeEmpty();
       drawScale = 0;
       for (size_t i = 0; i < rectRecords_.size(); ++i) {
         const auto& record = *rectRecords_[i];
-        const auto local = StrokedBounds(record.rect, record.viewMatrix, strokeAt(i));
-        bounds.join(clippedLocalBounds(local, record.viewMatrix, clipArea));
-        drawScale = std::max(drawScale, record.viewMatrix.getMaxScale());
+        Rect local = StrokedBounds(record.rect, record.viewMatrix, strokeAt(i));
+        Matrix matrix = record.viewMatrix;
+        if (uvDiffers_) {
+          // Image batches work in the image's coordinates: the source rectangle under the matrix
+          // that carries it onto the destination.
+          local = *uvRects_[i];
+          Matrix toRect = Matrix::I();
+          if (record.rect.isEmpty()) {
+            toRect = Matrix::MakeAll(0, 0, 0, 0, 0, 0, 0, 0, 0);
+          } else if (!local.isEmpty()) {
+            toRect = Matrix::MakeRectToRect(local, record.rect);
+          }
+          matrix = Matrix::Concat(record.viewMatrix, toRect);
+        }
+        bounds.join(clippedLocalBounds(local, matrix, clipArea));
+        drawScale = std::max(drawScale, matrix.getMaxScale());
       }
       localBounds = bounds;
     }
@@ -438,7 +517,9 @@ void OpsRecorder::flushPendingOps(PendingOpType kind, const ClipStack& clip, con
   if (localBounds && localBounds->isEmpty()) return;
   auto* allocator = context_->drawingAllocator();
   PlacementPtr<DrawOp> op;
-  if (pendingType_ == PendingOpType::Rect) {
+  if (isImage || pendingType_ == PendingOpType::Atlas) {
+    op = makeTexturedRectOp(aaType, needs.localBounds, localBounds, drawScale);
+  } else if (pendingType_ == PendingOpType::Rect) {
     if (rectRecords_.size() == 1 && strokes_.empty() &&
         tryClear(*rectRecords_[0], pendingClip_, pendingPaint_)) {
       return;
@@ -460,6 +541,53 @@ void OpsRecorder::flushPendingOps(PendingOpType kind, const ClipStack& clip, con
     op.reset(RRectDrawOp::Make(context_, provider, renderFlags_).release());
   }
   addDrawOp(std::move(op), pendingClip_, pendingPaint_, localBounds, deviceBounds, drawScale);
+}
+
+PlacementPtr<DrawOp> OpsRecorder::makeTexturedRectOp(AAType aaType, bool needsLocalBounds,
+                                                     const std::optional<Rect>& localBounds,
+                                                     float drawScale) {
+  auto* allocator = context_->drawingAllocator();
+  if (pendingType_ == PendingOpType::Atlas) {
+    std::vector<Rect*> noRects;
+    auto* generator =
+        RectsVertexGenerator::MakeFrom(allocator, &rectRecords_, &noRects, &noRects, AAType::None, true,
+                                       RectSubsetMode::None, &strokes_, dstColorSpace_);
+    return PlacementPtr<DrawOp>(
+        AtlasTextDrawOp::Make(context_, generator, renderFlags_, std::move(pendingAtlas_), pendingSampling_)
+            .release());
+  }
+  auto image = pendingImage_;
+  auto subsetMode = RectSubsetMode::None;
+  if (pendingConstraint_ == SrcRectConstraint::Strict) {
+    subsetMode = pendingSampling_.filterMode == FilterMode::Linear ? RectSubsetMode::Exact
+                                                                   : RectSubsetMode::PixelSnapped;
+  }
+  bool sharedMatrix = true;
+  for (const auto* record : rectRecords_) {
+    if (record->viewMatrix != rectRecords_[0]->viewMatrix) {
+      sharedMatrix = false;
+      break;
+    }
+  }
+  std::vector<Rect*> noRects;
+  auto* generator = RectsVertexGenerator::MakeFrom(
+      allocator, &rectRecords_, uvDiffers_ ? &uvRects_ : &noRects, &subsetRects_, aaType,
+      needsLocalBounds && (uvDiffers_ || !sharedMatrix), subsetMode, &strokes_, dstColorSpace_);
+  PlacementPtr<DrawOp> op(RectBatchDrawOp::Make(context_, generator, renderFlags_).release());
+  if (op == nullptr) return nullptr;
+  FPArgs args;
+  args.context = context_;
+  args.renderFlags = renderFlags_;
+  args.drawRect = localBounds.value_or(Rect::MakeEmpty());
+  args.drawScale = drawScale;
+  SamplingArgs samplingArgs;
+  samplingArgs.sampling = pendingSampling_;
+  samplingArgs.constraint = pendingConstraint_;
+  auto* processor = ConvertImageProcessor(
+      context_, *image, image->asFragmentProcessor(args, samplingArgs, nullptr), dstColorSpace_);
+  if (processor == nullptr) return nullptr;
+  op->addColorFP(processor);
+  return op;
 }
 
 bool OpsRecorder::shouldStencilCover(const Shape& deviceShape, AAType aaType) const {

@@ -8,6 +8,7 @@
 
 #include "vexa/src/core/clip_stack.h"
 #include "vexa/src/core/color.h"
+#include "vexa/src/core/draw_context.h"
 #include "vexa/src/core/matrix.h"
 #include "vexa/src/core/paint.h"
 #include "vexa/src/core/rect.h"
@@ -23,6 +24,7 @@ namespace vexa {
 class ColorSpace;
 class Context;
 class FragmentProcessor;
+class Image;
 class Mesh;
 class RenderTargetProxy;
 class Shape;
@@ -66,6 +68,19 @@ class OpsRecorder {
   void fillRRect(const RRect& rRect, const Matrix& viewMatrix, const ClipStack& clip, Paint paint,
                  const Stroke* stroke = nullptr);
   void fillShape(std::shared_ptr<Shape> shape, const Matrix& viewMatrix, const ClipStack& clip, Paint paint);
+  // The whole image at (0, 0) in local coordinates.
+  void fillImage(std::shared_ptr<Image> image, const SamplingOptions& sampling, const Matrix& viewMatrix,
+                 const ClipStack& clip, Paint paint);
+  // The image's part src (image pixels) onto dst (local coordinates). A strict constraint keeps
+  // sampling inside subset, or src without one.
+  void fillImageRect(std::shared_ptr<Image> image, const Rect& src, const Rect& dst,
+                     const SamplingOptions& sampling, const Matrix& viewMatrix, const ClipStack& clip,
+                     Paint paint, SrcRectConstraint constraint, const Rect* subset = nullptr);
+  // One glyph quad: the atlas's pixels atlasRect drawn at the same size under the view matrix
+  // (whose translation places the quad).
+  void fillGlyphQuad(std::shared_ptr<TextureProxy> atlas, const Rect& atlasRect,
+                     const SamplingOptions& sampling, const Matrix& viewMatrix, const ClipStack& clip,
+                     Paint paint);
   // Never batched: they flush the pending batch first.
   void drawMesh(std::shared_ptr<Mesh> mesh, const Matrix& viewMatrix, const ClipStack& clip, Paint paint);
   void drawHairline(std::shared_ptr<Shape> shape, const Matrix& viewMatrix, const ClipStack& clip,
@@ -105,6 +120,9 @@ class OpsRecorder {
   Rect clippedLocalBounds(const Rect& localRect, const Matrix& viewMatrix, const Rect& clipBounds) const;
   // A full-target opaque rectangle becomes a clear of the pass; true when it did.
   bool tryClear(const RectRecord& record, const ClipStack& clip, const Paint& paint);
+  // The op of a pending batch of image rectangles or glyph quads; null when none can be made.
+  PlacementPtr<DrawOp> makeTexturedRectOp(AAType aaType, bool needsLocalBounds,
+                                          const std::optional<Rect>& localBounds, float drawScale);
   AAType aaTypeOf(const Paint& paint) const;
 
   void addDrawOp(PlacementPtr<DrawOp> op, const ClipStack& clip, const Paint& paint,
@@ -130,6 +148,11 @@ class OpsRecorder {
   PendingOpType pendingType_ = PendingOpType::None;
   ClipStack pendingClip_;
   Paint pendingPaint_;
+  bool uvDiffers_ = false;
+  std::shared_ptr<Image> pendingImage_;
+  SrcRectConstraint pendingConstraint_ = SrcRectConstraint::Fast;
+  SamplingOptions pendingSampling_ = {};
+  std::shared_ptr<TextureProxy> pendingAtlas_;
   std::vector<RectRecord*> rectRecords_;
   std::vector<Rect*> uvRects_;
   std::vector<Rect*> subsetRects_;

@@ -171,8 +171,12 @@ class AAFillRectsVertexGenerator final : public RectsVertexGenerator {
       const Rect inner = rect.makeOutset(-insetX, -insetY);
       const Rect outer = rect.makeOutset(outsetX, outsetY);
       const Rect& uv = uvRect(i);
-      const auto uvInner = Quad::MakeFrom(uv.makeOutset(-insetX, -insetY));
-      const auto uvOuter = Quad::MakeFrom(uv.makeOutset(outsetX, outsetY));
+      // The rings' local coordinates are the source rectangle's, which may be of another size:
+      // insets and outsets are carried over at the source's scale.
+      const float uvScaleX = rect.width() == 0 ? 0 : uv.width() / rect.width();
+      const float uvScaleY = rect.height() == 0 ? 0 : uv.height() / rect.height();
+      const auto uvInner = Quad::MakeFrom(uv.makeOutset(-insetX * uvScaleX, -insetY * uvScaleY));
+      const auto uvOuter = Quad::MakeFrom(uv.makeOutset(outsetX * uvScaleX, outsetY * uvScaleY));
       const RecordTail tail(*this, i, steps.get());
       const Quad quads[] = {Quad::MakeFrom(inner, &record.viewMatrix),
                             Quad::MakeFrom(outer, &record.viewMatrix)};

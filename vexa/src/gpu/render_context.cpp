@@ -1,5 +1,7 @@
 #include "vexa/src/gpu/render_context.h"
 
+#include <cmath>
+
 #include "vexa/src/core/clip_stack.h"
 #include "vexa/src/core/paint.h"
 #include "vexa/src/core/rect.h"
@@ -135,17 +137,30 @@ void RenderContext::drawMesh(std::shared_ptr<Mesh> mesh, const Matrix& matrix, c
   recorder->drawMesh(std::move(mesh), matrix, clip, paint);
 }
 
-void RenderContext::drawImage(std::shared_ptr<Image>, const SamplingOptions&, const Matrix&, const ClipStack&,
-                              const Paint&) {
-  // Images reach the GPU through image processors, which this backend does not make: only the
-  // surface's preparation runs.
-  getOpsRecorder(false);
+void RenderContext::drawImage(std::shared_ptr<Image> image, const SamplingOptions& sampling,
+                              const Matrix& matrix, const ClipStack& clip, const Paint& paint) {
+  auto* recorder = getOpsRecorder(false);
+  if (recorder == nullptr) return;
+  recorder->fillImage(std::move(image), sampling, matrix, clip, paint);
 }
 
-void RenderContext::drawImageRect(std::shared_ptr<Image>, const Rect&, const Rect&, const SamplingOptions&,
-                                  const Matrix&, const ClipStack&, const Paint&, SrcRectConstraint,
-                                  const Rect*) {
-  getOpsRecorder(false);
+void RenderContext::drawImageRect(std::shared_ptr<Image> image, const Rect& src, const Rect& dst,
+                                  const SamplingOptions& sampling, const Matrix& matrix,
+                                  const ClipStack& clip, const Paint& paint, SrcRectConstraint constraint,
+                                  const Rect* extra) {
+  auto* recorder = getOpsRecorder(false);
+  if (recorder == nullptr) return;
+  // Strict draws never sample mipmaps (a coarser level reaches outside the source rectangle), and
+  // neither do draws that keep the image's scale.
+  SamplingOptions options = sampling;
+  if (constraint == SrcRectConstraint::Strict) {
+    options.mipmapMode = MipmapMode::None;
+  } else if (options.mipmapMode != MipmapMode::None) {
+    const float columnX = std::hypot(matrix.getScaleX(), matrix.getSkewY());
+    const float columnY = std::hypot(matrix.getSkewX(), matrix.getScaleY());
+    if (columnX == 1 && columnY == 1) options.mipmapMode = MipmapMode::None;
+  }
+  recorder->fillImageRect(std::move(image), src, dst, options, matrix, clip, paint, constraint, extra);
 }
 
 void RenderContext::drawGlyphRunList(std::shared_ptr<GlyphRunList>, const Matrix&, const ClipStack&,
