@@ -16,6 +16,7 @@
 #include "vexa/src/gpu/render_target_proxy.h"
 #include "vexa/src/gpu/surface_readback.h"
 #include "vexa/tests/gpu_test_device.h"
+#include "vexa/tests/image_draw_util.h"
 
 namespace vexa {
 namespace {
@@ -38,23 +39,9 @@ std::shared_ptr<Image> PixelImage(int width, int height, const PixelFunction& pi
   return Image::MakeFrom(std::shared_ptr<ImageBuffer>(buffer));
 }
 
-// The image drawn as a processor over a target of its size, premultiplied RGBA rows.
+// The image drawn over a target of its size, nearest texels.
 std::vector<uint8_t> Draw(Context* context, const Image& image) {
-  auto target = RenderTargetProxy::Make(context, image.width(), image.height());
-  FPArgs args;
-  args.context = context;
-  args.drawRect = image.bounds();
-  auto* processor =
-      image.makeFragmentProcessor(args, TileMode::Clamp, TileMode::Clamp,
-                                  {FilterMode::Nearest, MipmapMode::None}, SrcRectConstraint::Fast, nullptr);
-  if (target == nullptr || processor == nullptr || !FillRenderTarget(context, target, processor)) return {};
-  auto readback = SurfaceReadback::Record(target, image.bounds());
-  if (readback == nullptr || readback->status(context) == ReadbackStatus::Failed) return {};
-  const auto* pixels = static_cast<const uint8_t*>(readback->lockPixels(context));
-  std::vector<uint8_t> result(pixels,
-                              pixels + readback->info().rowBytes() * static_cast<size_t>(image.height()));
-  readback->unlockPixels(context);
-  return result;
+  return DrawImagePixels(context, image, image.width(), image.height(), {FilterMode::Nearest});
 }
 
 const Pixel kRed = {255, 0, 0, 255};

@@ -45,6 +45,7 @@
 #include "vexa/tests/gpu_test_device.h"
 #include "vexa/tests/gpu_test_harness.h"
 #include "vexa/tests/gpu_test_processors.h"
+#include "vexa/tests/image_draw_util.h"
 
 namespace vexa {
 namespace {
@@ -275,33 +276,6 @@ TEST(ImageTest, FilterImagesMeasureAndStack) {
   auto part = filtered->makeSubset(Rect::MakeLTRB(5, 5, 20, 20));
   ASSERT_EQ(part->type(), Image::kFilter);
   EXPECT_EQ(static_cast<FilterImage&>(*part).subsetBounds(), Rect::MakeLTRB(-5, -5, 10, 10));
-}
-
-// Premultiplied RGBA rows of a render target, top row first.
-std::vector<uint8_t> ReadTargetPixels(Context* context, const std::shared_ptr<RenderTargetProxy>& target) {
-  auto readback = SurfaceReadback::Record(
-      target, Rect::MakeWH(static_cast<float>(target->width()), static_cast<float>(target->height())));
-  if (readback == nullptr || readback->status(context) == ReadbackStatus::Failed) return {};
-  const auto* pixels = static_cast<const uint8_t*>(readback->lockPixels(context));
-  if (pixels == nullptr) return {};
-  std::vector<uint8_t> result(pixels, pixels + readback->info().rowBytes() * target->height());
-  readback->unlockPixels(context);
-  return result;
-}
-
-// The image drawn as a processor over a width x height target (image pixel = target pixel unless
-// uvMatrix says otherwise).
-std::vector<uint8_t> DrawImagePixels(Context* context, const Image& image, int width, int height,
-                                     const SamplingOptions& sampling, const Matrix* uvMatrix = nullptr) {
-  auto target = RenderTargetProxy::Make(context, width, height);
-  if (target == nullptr) return {};
-  FPArgs args;
-  args.context = context;
-  args.drawRect = Rect::MakeWH(static_cast<float>(width), static_cast<float>(height));
-  auto* processor = image.makeFragmentProcessor(args, TileMode::Clamp, TileMode::Clamp, sampling,
-                                                SrcRectConstraint::Fast, uvMatrix);
-  if (processor == nullptr || !FillRenderTarget(context, target, processor)) return {};
-  return ReadTargetPixels(context, target);
 }
 
 // ImageMagick's rendering of the file with the operations, premultiplied RGBA rows.

@@ -17,6 +17,7 @@
 #include "vexa/src/gpu/surface_readback.h"
 #include "vexa/src/gpu/window.h"
 #include "vexa/tests/gpu_test_device.h"
+#include "vexa/tests/image_draw_util.h"
 
 namespace vexa {
 namespace {
@@ -65,20 +66,7 @@ Pixel At(const std::vector<uint8_t>& pixels, int x, int y) {
 
 // The image's pixels, drawn into a render target of its size and read back.
 std::vector<uint8_t> ReadImage(Context* context, const Image& image) {
-  auto target = RenderTargetProxy::Make(context, image.width(), image.height());
-  FPArgs args;
-  args.context = context;
-  args.drawRect = image.bounds();
-  auto* processor = image.makeFragmentProcessor(args, TileMode::Clamp, TileMode::Clamp, {FilterMode::Nearest},
-                                                SrcRectConstraint::Fast, nullptr);
-  if (target == nullptr || processor == nullptr || !FillRenderTarget(context, target, processor)) return {};
-  auto readback = SurfaceReadback::Record(target, image.bounds());
-  if (readback == nullptr || readback->status(context) == ReadbackStatus::Failed) return {};
-  const auto* pixels = static_cast<const uint8_t*>(readback->lockPixels(context));
-  std::vector<uint8_t> result(pixels,
-                              pixels + readback->info().rowBytes() * static_cast<size_t>(image.height()));
-  readback->unlockPixels(context);
-  return result;
+  return DrawImagePixels(context, image, image.width(), image.height(), {FilterMode::Nearest});
 }
 
 const Pixel kRed = {255, 0, 0, 255};

@@ -1,31 +1,12 @@
 #include "vexa/src/core/blend_image_filter.h"
 
 #include "vexa/src/core/image.h"
+#include "vexa/src/core/layer_paint_context.h"
 #include "vexa/src/core/shader.h"
 #include "vexa/src/gpu/context.h"
 #include "vexa/src/gpu/xfermode_fragment_processor.h"
 
 namespace vexa {
-namespace {
-
-// The modes whose result over a transparent destination is the source.
-bool KeepsSourceOverTransparent(BlendMode mode) {
-  switch (mode) {
-    case BlendMode::Src:
-    case BlendMode::SrcOver:
-    case BlendMode::DstOver:
-    case BlendMode::SrcOut:
-    case BlendMode::DstATop:
-    case BlendMode::Xor:
-    case BlendMode::PlusLighter:
-    case BlendMode::Screen:
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
 
 std::shared_ptr<ImageFilter> BlendImageFilter::Make(BlendMode mode, std::shared_ptr<Shader> shader) {
   if (shader == nullptr) return nullptr;
@@ -49,7 +30,7 @@ FragmentProcessor* BlendImageFilter::asFragmentProcessor(std::shared_ptr<Image> 
     return XfermodeFragmentProcessor::Make(args.context->drawingAllocator(), shaderProcessor, imageProcessor,
                                            mode_);
   }
-  if (KeepsSourceOverTransparent(mode_)) return shaderProcessor;
+  if (LayerPaintContext::LeavesSourceOverTransparent(mode_)) return shaderProcessor;
   shaderProcessor->~FragmentProcessor();
   return nullptr;
 }

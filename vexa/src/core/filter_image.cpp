@@ -89,12 +89,9 @@ FragmentProcessor* FilterImage::asFragmentProcessor(const FPArgs& args, const Sa
     return filter_->asFragmentProcessor(source_, args, samplingArgs.sampling, samplingArgs.constraint,
                                         matrix.has_value() ? &*matrix : nullptr);
   }
-  TPArgs tpArgs;
-  tpArgs.context = args.context;
-  tpArgs.renderFlags = args.renderFlags;
-  tpArgs.mipmapped = samplingArgs.sampling.mipmapMode != MipmapMode::None && source_->hasMipmaps();
-  tpArgs.backingFit = BackingFit::Approx;
-  tpArgs.drawScale = args.drawScale;
+  const auto tpArgs =
+      TPArgs::Make(args, samplingArgs.sampling.mipmapMode != MipmapMode::None && source_->hasMipmaps(),
+                   BackingFit::Approx);
   auto proxy = filter_->lockTextureProxy(source_, dstBounds, tpArgs);
   if (proxy == nullptr) return nullptr;
   auto textureMatrix = Matrix::MakeTrans(-dstBounds.left, -dstBounds.top);

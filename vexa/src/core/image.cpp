@@ -189,12 +189,8 @@ FragmentProcessor* Image::makeFragmentProcessor(const FPArgs& args, TileMode til
 FragmentProcessor* Image::makeTextureSamplingProcessor(const FPArgs& args, const SamplingArgs& samplingArgs,
                                                        const Matrix* uvMatrix) const {
   if (args.context == nullptr) return nullptr;
-  TPArgs tpArgs;
-  tpArgs.context = args.context;
-  tpArgs.renderFlags = args.renderFlags;
-  tpArgs.mipmapped = samplingArgs.sampling.mipmapMode != MipmapMode::None && hasMipmaps();
-  tpArgs.backingFit = BackingFit::Approx;
-  tpArgs.drawScale = args.drawScale;
+  const auto tpArgs = TPArgs::Make(args, samplingArgs.sampling.mipmapMode != MipmapMode::None && hasMipmaps(),
+                                   BackingFit::Approx);
   return sampleLockedTexture(tpArgs, samplingArgs, uvMatrix);
 }
 

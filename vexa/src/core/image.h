@@ -29,6 +29,11 @@ enum class BackingFit : uint32_t;
 
 // What an image needs to lock a texture of its pixels.
 struct TPArgs {
+  // The context, render flags and draw scale of a processor's arguments.
+  static TPArgs Make(const FPArgs& args, bool mipmapped, BackingFit backingFit) {
+    return {args.context, args.renderFlags, mipmapped, backingFit, args.drawScale};
+  }
+
   Context* context = nullptr;
   uint32_t renderFlags = 0;
   bool mipmapped = false;

@@ -83,12 +83,8 @@ FragmentProcessor* ImageFilter::makeFPFromTextureProxy(std::shared_ptr<Image> so
   Rect dstBounds = onFilterBounds(inputBounds, MapDirection::Forward);
   if (!dstBounds.intersect(clipBounds)) return nullptr;
   if (!RoundOutToInt32(&dstBounds)) return nullptr;
-  TPArgs tpArgs;
-  tpArgs.context = args.context;
-  tpArgs.renderFlags = args.renderFlags;
-  tpArgs.mipmapped = source->hasMipmaps() && sampling.mipmapMode != MipmapMode::None;
-  tpArgs.backingFit = BackingFit::Approx;
-  tpArgs.drawScale = args.drawScale;
+  const auto tpArgs =
+      TPArgs::Make(args, source->hasMipmaps() && sampling.mipmapMode != MipmapMode::None, BackingFit::Approx);
   const bool alphaOnly = source->isAlphaOnly();
   auto proxy = lockTextureProxy(std::move(source), dstBounds, tpArgs);
   if (proxy == nullptr) return nullptr;

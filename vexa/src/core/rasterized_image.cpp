@@ -44,12 +44,7 @@ std::shared_ptr<TextureProxy> RasterizedImage::lockTextureProxy(const TPArgs& ar
 FragmentProcessor* RasterizedImage::asFragmentProcessor(const FPArgs& args, const SamplingArgs& samplingArgs,
                                                         const Matrix* uvMatrix) const {
   if (args.context == nullptr) return nullptr;
-  TPArgs tpArgs;
-  tpArgs.context = args.context;
-  tpArgs.renderFlags = args.renderFlags;
-  tpArgs.mipmapped = hasMipmaps();
-  tpArgs.backingFit = BackingFit::Exact;
-  tpArgs.drawScale = args.drawScale;
+  const auto tpArgs = TPArgs::Make(args, hasMipmaps(), BackingFit::Exact);
   return sampleLockedTexture(tpArgs, samplingArgs, uvMatrix);
 }
 

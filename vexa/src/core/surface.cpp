@@ -109,11 +109,15 @@ Canvas* Surface::getCanvas() {
 std::shared_ptr<RenderTargetProxy> Surface::reconciledRenderTarget() {
   auto renderTarget = renderContext_->renderTarget();
   if (source_ == nullptr || renderTarget == nullptr) return renderTarget;
-  auto matched = getContext()->matchSourceRenderTarget(source_.get(), renderTarget);
-  if (matched != nullptr && matched != renderTarget) {
+  auto* context = getContext();
+  auto matched = context->matchSourceRenderTarget(source_.get(), renderTarget);
+  if (matched == nullptr) return nullptr;
+  if (matched != renderTarget) {
     renderContext_->flush();
     renderContext_->replaceRenderTarget(matched, false);
   }
+  // Other surfaces over the source may have drawing of their own open for the target.
+  context->drawingManager()->closeOpsRecorders(matched);
   return matched;
 }
 

@@ -74,12 +74,7 @@ FragmentProcessor* TransformImage::sampleDrawnRegion(const FPArgs& args, const S
                                                      const Matrix* uvMatrix, const Rect& region,
                                                      bool mipmapped,
                                                      const SamplingOptions& drawSampling) const {
-  TPArgs tpArgs;
-  tpArgs.context = args.context;
-  tpArgs.renderFlags = args.renderFlags;
-  tpArgs.mipmapped = mipmapped;
-  tpArgs.backingFit = BackingFit::Approx;
-  tpArgs.drawScale = args.drawScale;
+  const auto tpArgs = TPArgs::Make(args, mipmapped, BackingFit::Approx);
   auto proxy = lockTextureProxyByDrawing(tpArgs, region, drawSampling);
   if (proxy == nullptr) return nullptr;
   auto matrix = Matrix::MakeTrans(-region.left, -region.top);
