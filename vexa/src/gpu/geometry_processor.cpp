@@ -110,4 +110,10 @@ Varying PassThroughAttribute(GeometryProcessor::EmitArgs& args, const char* name
   return varying;
 }
 
+void EmitMatrixPosition(GeometryProcessor::EmitArgs& args, const char* name, const Attribute& position) {
+  auto matrix = args.uniformHandler->addUniform("Matrix", UniformFormat::Float3x3, ShaderStage::Vertex);
+  args.vertBuilder->codeAppendf("highp vec2 %s = (%s * vec3(%s, 1.0)).xy;", name, matrix.c_str(),
+                                position.name.c_str());
+}
+
 }  // namespace vexa

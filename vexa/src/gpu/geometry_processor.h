@@ -116,6 +116,10 @@ class GeometryProcessor : public Processor {
 Varying PassThroughAttribute(GeometryProcessor::EmitArgs& args, const char* name, SLType type,
                              const Attribute& attribute);
 
+// Declares the vertex uniform "Matrix" and writes the vec2 `name`, the position attribute mapped
+// by it.
+void EmitMatrixPosition(GeometryProcessor::EmitArgs& args, const char* name, const Attribute& position);
+
 // A matrix as a std140 mat3: three columns, each padded to four floats.
 struct Float3x3Columns {
   float values[12];

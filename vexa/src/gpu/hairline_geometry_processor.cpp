@@ -28,9 +28,7 @@ void HairlineGeometryProcessor::emitHairline(EmitArgs& args, EmitEdge emitEdge) 
   auto* vertBuilder = args.vertBuilder;
   auto* fragBuilder = args.fragBuilder;
   args.varyingHandler->emitAttributes(*this);
-  auto matrix = args.uniformHandler->addUniform("Matrix", UniformFormat::Float3x3, ShaderStage::Vertex);
-  vertBuilder->codeAppendf("highp vec2 %s = (%s * vec3(%s, 1.0)).xy;", "transformedPosition", matrix.c_str(),
-                           position_.name.c_str());
+  EmitMatrixPosition(args, "transformedPosition", position_);
   // The uv matrix already includes the view matrix, so it maps the local position.
   emitTransforms(args, vertBuilder, args.varyingHandler, args.uniformHandler,
                  ShaderVar(position_.name, SLType::Float2));

@@ -38,9 +38,7 @@ void GLSLMeshGeometryProcessor::emitCode(EmitArgs& args) const {
   auto* vertBuilder = args.vertBuilder;
   auto* fragBuilder = args.fragBuilder;
   args.varyingHandler->emitAttributes(*this);
-  auto matrix = args.uniformHandler->addUniform("Matrix", UniformFormat::Float3x3, ShaderStage::Vertex);
-  vertBuilder->codeAppendf("highp vec2 %s = (%s * vec3(%s, 1.0)).xy;", "position", matrix.c_str(),
-                           position_.name.c_str());
+  EmitMatrixPosition(args, "position", position_);
   const auto& localCoords = hasTexCoords_ ? texCoord_ : position_;
   emitTransforms(args, vertBuilder, args.varyingHandler, args.uniformHandler,
                  ShaderVar(localCoords.name, SLType::Float2));

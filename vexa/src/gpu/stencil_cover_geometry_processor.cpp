@@ -6,17 +6,6 @@
 #include "vexa/src/gpu/varying_handler.h"
 
 namespace vexa {
-namespace {
-
-// Declares the view matrix and writes the device position "position" from "aPosition".
-void EmitDevicePosition(GeometryProcessor::EmitArgs& args, const Attribute& position) {
-  auto matrix = args.uniformHandler->addUniform("Matrix", UniformFormat::Float3x3, ShaderStage::Vertex);
-  args.vertBuilder->codeAppendf("highp vec2 %s = (%s * vec3(%s, 1.0)).xy;", "position", matrix.c_str(),
-                                position.name.c_str());
-}
-
-}  // namespace
-
 StencilCoverStencilPassGeometryProcessor* StencilCoverStencilPassGeometryProcessor::Make(
     BlockAllocator* allocator, const Matrix& viewMatrix) {
   return MakeInAllocator<GLSLStencilCoverStencilPassGeometryProcessor>(allocator, viewMatrix);
@@ -33,7 +22,7 @@ StencilCoverStencilPassGeometryProcessor::StencilCoverStencilPassGeometryProcess
 
 void GLSLStencilCoverStencilPassGeometryProcessor::emitCode(EmitArgs& args) const {
   args.varyingHandler->emitAttributes(*this);
-  EmitDevicePosition(args, position_);
+  EmitMatrixPosition(args, "position", position_);
   auto klm = PassThroughAttribute(args, "KLM", SLType::Float3, klm_);
   const char* k = klm.name.c_str();
   args.fragBuilder->codeAppendf("if (%s.x * %s.x - %s.y > 0.0) { discard; }", k, k, k);
@@ -63,7 +52,7 @@ StencilCoverCoverPassGeometryProcessor::StencilCoverCoverPassGeometryProcessor(c
 
 void GLSLStencilCoverCoverPassGeometryProcessor::emitCode(EmitArgs& args) const {
   args.varyingHandler->emitAttributes(*this);
-  EmitDevicePosition(args, position_);
+  EmitMatrixPosition(args, "position", position_);
   emitTransforms(args, args.vertBuilder, args.varyingHandler, args.uniformHandler,
                  ShaderVar(position_.name, SLType::Float2));
   args.fragBuilder->codeAppendf("%s = vec4(1.0);", args.outputCoverage.c_str());
