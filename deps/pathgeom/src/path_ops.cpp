@@ -209,8 +209,6 @@ I128 orient(IPoint a, IPoint b, IPoint c) {
   return I128(b.x - a.x) * (c.y - a.y) - I128(b.y - a.y) * (c.x - a.x);
 }
 
-// Sign of orient(a, b, c): in double when the value is far from the rounding error (products of
-// differences below 2^42 err by less than 2^31), exactly otherwise.
 // orient(a, b, c) in double. Coordinates lie within 0..2^40, so the products stay below 2^81 and
 // the value errs by less than kOrientError.
 constexpr double kOrientError = 0x1p31;
@@ -218,7 +216,9 @@ double orientD(IPoint a, IPoint b, IPoint c) {
   return double(b.x - a.x) * double(c.y - a.y) - double(b.y - a.y) * double(c.x - a.x);
 }
 
-int orientSign(IPoint a, IPoint b, IPoint c) {
+// Sign of orient(a, b, c): in double when the value is far from the rounding error, exactly
+// otherwise. It runs in the hottest loops, so it is always inlined.
+[[gnu::always_inline]] inline int orientSign(IPoint a, IPoint b, IPoint c) {
   const double o = orientD(a, b, c);
   if (o > 0x1p33) return 1;
   if (o < -0x1p33) return -1;
