@@ -157,6 +157,14 @@ TEST(ImageFilterGPUTest, FiltersDrawTheirPixels) {
       }
     }
   }
+  // Texture areas that are not finite or not in the 32-bit range give no texture.
+  TPArgs args;
+  args.context = context;
+  auto shadow = DropShadowImageFilter::Make(1, 1, 0, 0, {0, 0, 0, 1});
+  for (const Rect& area : {Rect::MakeLTRB(0, 0, std::nanf(""), 5), Rect::MakeLTRB(0, 0, 3e9f, 5),
+                           Rect::MakeLTRB(-INFINITY, 0, 5, 5)}) {
+    EXPECT_EQ(shadow->lockTextureProxy(source, area, args), nullptr);
+  }
   // A transparent shadow alone has no processor.
   auto transparent = source->makeWithFilter(DropShadowImageFilter::MakeShadowOnly(1, 1, 0, 0, {0, 0, 0, 0}));
   ASSERT_NE(transparent, nullptr);

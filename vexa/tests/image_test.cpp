@@ -137,6 +137,10 @@ TEST(ImageTest, PublicDerivingOperationsCheckTheirArguments) {
   EXPECT_EQ(image->makeOriented(Orientation::TopLeft), image);
   EXPECT_EQ(image->makeWithFilter(nullptr), image);
   EXPECT_EQ(image->makeDecoded(), image);  // buffers need no decoding
+  // Nor does a transform of a buffer image: decoding it gives no copy.
+  auto part = image->makeSubset(Rect::MakeWH(5, 5));
+  EXPECT_EQ(part->onMakeDecoded(nullptr), nullptr);
+  EXPECT_EQ(part->makeDecoded(), part);
   auto mipmapped = image->makeMipmapped(true);
   ASSERT_NE(mipmapped, nullptr);
   EXPECT_TRUE(mipmapped->hasMipmaps());
@@ -471,6 +475,36 @@ TEST(ImageGPUTest, TextureCacheFindsItsTexturesByScale) {
   EXPECT_NE(context->resourceCache()->findUniqueResource(cache.textureKey(1)), nullptr);
   // The decoded version is not needed once the texture exists.
   EXPECT_EQ(cache.onMakeDecoded(context), nullptr);
+
+  // A transform image renders itself at the draw scale, its edges rounded to the nearest pixel.
+  auto oriented = BufferImageOf(50, 100)->makeOriented(Orientation::RightTop);
+  ASSERT_EQ(oriented->width(), 100);
+  args.drawScale = 0.25f;
+  auto drawn = oriented->lockTextureProxy(args);
+  ASSERT_NE(drawn, nullptr);
+  EXPECT_EQ(drawn->width(), 25);
+  EXPECT_EQ(drawn->height(), 13);
+  // Sampling with a mipmap mode locks mipmaps only for images that have them.
+  FPArgs fpArgs;
+  fpArgs.context = context;
+  fpArgs.drawRect = Rect::MakeWH(8, 8);
+  auto plain = Image::MakeFrom(std::shared_ptr<ImageBuffer>(PixelBuffer::Make(8, 8)));
+  auto* processor = plain->makeFragmentProcessor(fpArgs, TileMode::Clamp, TileMode::Clamp,
+                                                 {FilterMode::Linear, MipmapMode::Linear},
+                                                 SrcRectConstraint::Fast, nullptr);
+  ASSERT_NE(processor, nullptr);
+  processor->~FragmentProcessor();
+  args.drawScale = 1;
+  auto plainProxy = plain->lockTextureProxy(args);
+  ASSERT_NE(plainProxy, nullptr);
+  EXPECT_FALSE(plainProxy->hasMipmaps());
+  args.mipmapped = true;
+  auto mipmapped = plain->makeMipmapped(true);
+  auto mipmappedProxy = mipmapped->lockTextureProxy(args);
+  ASSERT_NE(mipmappedProxy, nullptr);
+  EXPECT_TRUE(mipmappedProxy->hasMipmaps());
+  EXPECT_NE(mipmappedProxy, plainProxy);
+  args.mipmapped = false;
 
   // Without a cache key the texture is only registered with the proxy provider.
   auto uncached = BufferImageOf(40, 30);
