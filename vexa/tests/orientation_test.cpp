@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "vexa/src/codec/image_codec.h"
 #include "vexa/src/core/pixel_buffer.h"
 #include "vexa/src/core/scaled_generator.h"
@@ -49,6 +51,10 @@ TEST(ScaledGeneratorTest, DecodeScale) {
   EXPECT_EQ(GetDecodeScale(0.51f), 1.0f);
   EXPECT_EQ(GetDecodeScale(0.01f), 0.125f);
   EXPECT_EQ(GetDecodeScale(0.125f), 0.125f);
+  // Scales that are not numbers or not finite stay in range.
+  EXPECT_EQ(GetDecodeScale(std::numeric_limits<float>::quiet_NaN()), 0.125f);
+  EXPECT_EQ(GetDecodeScale(std::numeric_limits<float>::infinity()), 1.0f);
+  EXPECT_EQ(GetDecodeScale(-std::numeric_limits<float>::infinity()), 0.125f);
 }
 
 }  // namespace

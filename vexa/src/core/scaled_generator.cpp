@@ -35,7 +35,8 @@ std::shared_ptr<ImageBuffer> ScaledGenerator::onMakeBuffer(bool tryHardware) con
 }
 
 float GetDecodeScale(float requestedScale) {
-  if (requestedScale <= 0.125f) return 0.125f;
+  // NaN takes the smallest scale, so the power below is always computed from a finite value.
+  if (!(requestedScale > 0.125f)) return 0.125f;
   if (requestedScale > 0.5f) return 1.0f;
   const int k = static_cast<int>(std::floor(std::log2(1.0f / requestedScale)));
   return 1.0f / static_cast<float>(1 << k);
