@@ -12,6 +12,7 @@
 #include "vexa/src/core/path.h"
 #include "vexa/src/core/stroke.h"
 #include "vexa/src/text/ft_typeface.h"
+#include "vexa/tests/cairo_path.h"
 
 // Expected outlines and metrics were read from the fonts with fontTools (glyf, hmtx, head, hhea,
 // post); at a text size equal to the units per em, pixels equal font units.
@@ -302,30 +303,7 @@ TEST_F(FTScalerContextTest, GlyphMasksMatchCairoFillsOfTheOutline) {
       cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
       cairo_t* cr = cairo_create(surface);
       cairo_translate(cr, -bounds.left, -bounds.top);
-      for (PathIterator it(path); !it.done(); it.next()) {
-        const Point* p = it.points();
-        switch (it.verb()) {
-          case PathVerb::Move:
-            cairo_move_to(cr, p[0].x, p[0].y);
-            break;
-          case PathVerb::Line:
-            cairo_line_to(cr, p[1].x, p[1].y);
-            break;
-          case PathVerb::Quad:
-            cairo_curve_to(cr, p[0].x + 2.0 / 3 * (p[1].x - p[0].x), p[0].y + 2.0 / 3 * (p[1].y - p[0].y),
-                           p[2].x + 2.0 / 3 * (p[1].x - p[2].x), p[2].y + 2.0 / 3 * (p[1].y - p[2].y), p[2].x,
-                           p[2].y);
-            break;
-          case PathVerb::Cubic:
-            cairo_curve_to(cr, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y);
-            break;
-          case PathVerb::Close:
-            cairo_close_path(cr);
-            break;
-          default:
-            break;
-        }
-      }
+      AppendCairoPath(cr, path);
       cairo_fill(cr);
       cairo_surface_flush(surface);
       const uint8_t* theirs = cairo_image_surface_get_data(surface);

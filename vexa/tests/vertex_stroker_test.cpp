@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "vexa/tests/cairo_path.h"
+
 namespace vexa {
 namespace {
 
@@ -54,40 +56,13 @@ Path StrokeWithStyles(const Path& path, float width, const std::vector<VertexStr
   return result;
 }
 
-void AddToCairo(cairo_t* cr, const Path& path) {
-  for (PathIterator it(path); !it.done(); it.next()) {
-    const Point* p = it.points();
-    switch (it.verb()) {
-      case PathVerb::Move:
-        cairo_move_to(cr, p[0].x, p[0].y);
-        break;
-      case PathVerb::Line:
-        cairo_line_to(cr, p[1].x, p[1].y);
-        break;
-      case PathVerb::Quad:
-        cairo_curve_to(cr, p[0].x + 2.0 / 3 * (p[1].x - p[0].x), p[0].y + 2.0 / 3 * (p[1].y - p[0].y),
-                       p[2].x + 2.0 / 3 * (p[1].x - p[2].x), p[2].y + 2.0 / 3 * (p[1].y - p[2].y), p[2].x,
-                       p[2].y);
-        break;
-      case PathVerb::Cubic:
-        cairo_curve_to(cr, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y);
-        break;
-      case PathVerb::Close:
-        cairo_close_path(cr);
-        break;
-      default:
-        break;
-    }
-  }
-}
-
 std::vector<uint8_t> Coverage(const Path& path, const Path* strokeSource, const VertexStrokeStyle& style,
                               float width) {
   constexpr int kSize = 200;
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, kSize, kSize);
   cairo_t* cr = cairo_create(surface);
   if (strokeSource != nullptr) {
-    AddToCairo(cr, *strokeSource);
+    AppendCairoPath(cr, *strokeSource);
     cairo_set_line_width(cr, width);
     cairo_set_line_cap(cr, style.cap == 1   ? CAIRO_LINE_CAP_ROUND
                            : style.cap == 2 ? CAIRO_LINE_CAP_SQUARE
@@ -98,7 +73,7 @@ std::vector<uint8_t> Coverage(const Path& path, const Path* strokeSource, const 
     cairo_set_miter_limit(cr, style.miterLimit);
     cairo_stroke(cr);
   } else {
-    AddToCairo(cr, path);
+    AppendCairoPath(cr, path);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     cairo_fill(cr);
   }
