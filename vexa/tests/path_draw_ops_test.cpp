@@ -686,8 +686,15 @@ TEST(GeometryProxyTest, ResultsAreFoundAgainByKeyInALaterFrame) {
     auto first = provider->createGPUShapeProxy(shape, AAType::Coverage, clip, 0);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->drawingMatrix, Matrix::MakeTrans(9, 19));
-    EXPECT_EQ(provider->createGPUShapeProxy(shape, AAType::None, clip, 0)->drawingMatrix,
-              Matrix::MakeTrans(10, 20));
+    auto aliased = provider->createGPUShapeProxy(shape, AAType::None, clip, 0);
+    EXPECT_EQ(aliased->drawingMatrix, Matrix::MakeTrans(10, 20));
+    if (!triangles) {
+      // Bounds (10.5, 20.2, 30.1, 40): 21 x 20 pixels, one more on every side when anti-aliased.
+      EXPECT_EQ(aliased->texture->width(), 21);
+      EXPECT_EQ(aliased->texture->height(), 20);
+      EXPECT_EQ(first->texture->width(), 23);
+      EXPECT_EQ(first->texture->height(), 22);
+    }
     context->flushAndSubmit(true);
     // Large shapes become triangles, small ones masks; the other proxy stays empty.
     EXPECT_EQ(first->triangles->resource() != nullptr, triangles);
