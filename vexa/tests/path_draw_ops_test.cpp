@@ -717,6 +717,26 @@ TEST(GeometryProxyTest, ResultsAreFoundAgainByKeyInALaterFrame) {
     EXPECT_TRUE(drawingBufferIsEmpty());
   }
 
+  // Translations are not part of a shape's key, but where the shape lies within its pixels is:
+  // a quarter-pixel shift makes new geometry, a whole-pixel one finds the old.
+  auto device = [&](float dx) { return Shape::ApplyMatrix(Shape::MakeFrom(big), Matrix::MakeTrans(dx, 0)); };
+  auto hairlineAt = [&](float dx) { return provider->createGPUHairlineProxy(device(dx), false, 0); };
+  auto quarter = provider->createGPUShapeProxy(device(0.25f), AAType::Coverage, clip, 0);
+  auto quarterHairline = hairlineAt(0.25f);
+  context->flushAndSubmit(true);
+  quarter = nullptr;
+  quarterHairline = nullptr;
+  auto threeQuarters = provider->createGPUShapeProxy(device(0.75f), AAType::Coverage, clip, 0);
+  EXPECT_EQ(threeQuarters->triangles->resource(), nullptr);
+  EXPECT_EQ(hairlineAt(0.75f)->quadVertexBuffer->resource(), nullptr);
+  EXPECT_FALSE(drawingBufferIsEmpty());
+  context->flushAndSubmit(true);
+  auto shifted = provider->createGPUShapeProxy(device(3.25f), AAType::Coverage, clip, 0);
+  EXPECT_NE(shifted->triangles->resource(), nullptr);
+  EXPECT_EQ(shifted->drawingMatrix, Matrix::MakeTrans(12, 19));
+  EXPECT_NE(hairlineAt(3.25f)->quadVertexBuffer->resource(), nullptr);
+  EXPECT_TRUE(drawingBufferIsEmpty());
+
   // Inverse fills are keyed by their clip.
   auto inverse = Shape::MakeFrom(WithFill(small, PathFillType::InverseWinding));
   auto inside = provider->createGPUShapeProxy(inverse, AAType::Coverage, Rect::MakeWH(64, 64), 0);

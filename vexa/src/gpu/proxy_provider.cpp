@@ -77,6 +77,13 @@ uint32_t FloatBits(float value) {
   return bits;
 }
 
+// The key extended by the offset of the shape's bounds from the pixel grid its geometry is made on.
+UniqueKey AppendPlacement(const UniqueKey& key, float dx, float dy) {
+  static const uint32_t kPlacementTag = UniqueID::Next();
+  const uint32_t words[3] = {kPlacementTag, FloatBits(dx), FloatBits(dy)};
+  return UniqueKey::Append(key, words, 3);
+}
+
 }  // namespace
 
 int ProxyProvider::ApproxSize(int size) {
@@ -420,6 +427,8 @@ std::shared_ptr<GPUShapeProxy> ProxyProvider::createGPUShapeProxy(std::shared_pt
   Rect area = inverse ? clipBounds : bounds;
   area = Rect::MakeLTRB(std::floor(area.left), std::floor(area.top), std::ceil(area.right),
                         std::ceil(area.bottom));
+  // Shape keys leave translations out, so the key names where the shape lies inside its pixels.
+  key = AppendPlacement(key, bounds.left - area.left, bounds.top - area.top);
   auto result = std::make_shared<GPUShapeProxy>();
   result->drawingMatrix = Matrix::MakeTrans(area.left, area.top);
   const auto trianglesKey = AppendTag(key, kTrianglesTag);
@@ -458,7 +467,7 @@ std::shared_ptr<GPUHairlineProxy> ProxyProvider::createGPUHairlineProxy(std::sha
   result->drawingMatrix = Matrix::MakeTrans(left, top);
   auto placed = Shape::ApplyMatrix(std::move(shape), Matrix::MakeTrans(-left, -top));
   if (placed == nullptr) return nullptr;
-  UniqueKey key = placed->getUniqueKey();
+  UniqueKey key = AppendPlacement(placed->getUniqueKey(), bounds.left - left, bounds.top - top);
   if (hasCap) key = AppendTag(key, kCapTag);
   const auto lineKey = AppendTag(key, kLineTag);
   const auto quadKey = AppendTag(key, kQuadTag);
