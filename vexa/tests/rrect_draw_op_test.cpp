@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -115,6 +116,8 @@ Matrix Turn(float degrees, float px, float py) {
 }
 
 const Point kCorners[4] = {{4, 6}, {12, 8}, {2, 2}, {9, 14}};
+const Point kSmallCorners[4] = {{2, 3}, {3, 1.5f}, {1, 2}, {2.5f, 2.5f}};
+const Point kFlatCorners[4] = {{5, 1.5f}, {1.5f, 4}, {4, 1}, {1, 5}};
 
 TEST(RRectDrawOpTest, FillsAndStrokesMatchCairo) {
   const Rect box = Rect::MakeLTRB(8.5f, 10.25f, 55.5f, 52.75f);
@@ -130,6 +133,9 @@ TEST(RRectDrawOpTest, FillsAndStrokesMatchCairo) {
     RRect rRect;
     Matrix matrix;
     std::optional<Stroke> stroke;
+    // The outer edge of a stroked elliptical corner is the ellipse of the radii grown by the half
+    // stroke, which parts from the true offset curve where the corner is flat.
+    int edgeTolerance = 48;
   };
   const Row rows[] = {
       {"simple fill", simple, Matrix::I(), std::nullopt},
@@ -137,6 +143,9 @@ TEST(RRectDrawOpTest, FillsAndStrokesMatchCairo) {
       {"complex fill", complex, Matrix::I(), std::nullopt},
       {"complex stroke", complex, Matrix::I(), Stroke(3)},
       {"simple thick stroke", Rounded(box, 4, 4), Matrix::I(), Stroke(10)},
+      {"stroke wider than every differing radius", PerCorner(box, kSmallCorners), Matrix::I(), Stroke(9)},
+      {"stroke wider than one radius of each corner", PerCorner(box, kFlatCorners), Matrix::I(), Stroke(4),
+       96},
       {"oval fill", oval, Matrix::I(), std::nullopt},
       {"oval stroke", oval, Matrix::I(), Stroke(5)},
       {"scaled fill", Rounded(small, 5, 5), scale, std::nullopt},
@@ -148,9 +157,9 @@ TEST(RRectDrawOpTest, FillsAndStrokesMatchCairo) {
   for (const auto& row : rows) {
     for (bool antiAlias : {true, false}) {
       const std::string name = std::string(row.name) + (antiAlias ? "" : " aliased");
-      EXPECT_TRUE(CheckGPUCase(
-          DrawsCase(name, {{row.rRect, row.matrix, {0.1f, 0.3f, 0.9f, 1}, row.stroke}}, antiAlias)))
-          << name;
+      auto gpuCase = DrawsCase(name, {{row.rRect, row.matrix, {0.1f, 0.3f, 0.9f, 1}, row.stroke}}, antiAlias);
+      gpuCase.edgeTolerance = std::max(gpuCase.edgeTolerance, row.edgeTolerance);
+      EXPECT_TRUE(CheckGPUCase(gpuCase)) << name;
     }
   }
 }
@@ -165,6 +174,9 @@ TEST(RRectDrawOpTest, BatchesWithColoursAndMultisamplingMatchCairo) {
        {0.2f, 0.8f, 0.3f, 0.9f}},
   };
   EXPECT_TRUE(CheckGPUCase(DrawsCase("coloured batch", batch, true)));
+  auto stroked = batch;
+  for (auto& draw : stroked) draw.stroke = Stroke(3);
+  EXPECT_TRUE(CheckGPUCase(DrawsCase("stroked coloured batch", stroked, true)));
   EXPECT_TRUE(CheckGPUCase(DrawsCase("msaa batch", batch, true, 4)));
 }
 
