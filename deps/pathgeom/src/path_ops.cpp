@@ -890,6 +890,32 @@ class WindingSweep {
           if (std::next(it) != active_.end() && meet(now, std::next(it)->id)) return false;
           continue;
         }
+        if (endCount == 2 && i - from == 2 && !horizontalEnd[vtx] && sloped(edges_[from]) &&
+            sloped(edges_[from + 1])) {
+          // Two edges end and two begin (a crossing): the ending ones must be neighbours.
+          auto left = where_[ends[endStart[vtx]]], right = where_[ends[endStart[vtx] + 1]];
+          if (std::next(left) != right) {
+            if (std::next(right) != left) return false;
+            std::swap(left, right);
+          }
+          uint32_t first = static_cast<uint32_t>(from), second = first + 1;
+          if (less(second, first)) std::swap(first, second);
+          UEdge& e0 = edges_[first];
+          UEdge& e1 = edges_[second];
+          const UEdge& old = edges_[left->id];
+          e0.before[0] = old.before[0];
+          e0.before[1] = old.before[1];
+          e1.before[0] = e0.before[0] + e0.wind[0];
+          e1.before[1] = e0.before[1] + e0.wind[1];
+          left->id = first;
+          right->id = second;
+          where_[first] = left;
+          where_[second] = right;
+          if (left != active_.begin() && meet(std::prev(left)->id, first)) return false;
+          if (std::next(right) != active_.end() && meet(second, std::next(right)->id)) return false;
+          if (meet(first, second)) return false;
+          continue;
+        }
         if (endCount > 0 && endCount == i - from && !horizontalEnd[vtx] &&
             std::all_of(edges_.begin() + from, edges_.begin() + i,
                         [&](const UEdge& e) { return sloped(e); })) {
@@ -964,7 +990,7 @@ class WindingSweep {
   static bool sloped(const UEdge& e) { return e.sloped; }
 
   // Whether two sloped edges have a common point other than a shared end.
-  bool meet(uint32_t l, uint32_t r) const {
+  [[gnu::always_inline]] bool meet(uint32_t l, uint32_t r) const {
     const IPoint a = geom_[l].t, b = geom_[l].b;
     const IPoint c = geom_[r].t, d = geom_[r].b;
     // Apart in x (usually so for neighbours on different contours).
