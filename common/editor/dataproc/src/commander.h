@@ -8,15 +8,9 @@
 #include <unordered_map>
 #include <vector>
 
-namespace dataproc {
+#include "dataproc/src/change_set.h"
 
-// What one history step changed, as handed to the commander's listeners.
-struct ChangeSet {
-  int32_t origin = 0;
-  // The number of node changes the step carried.
-  size_t changeCount = 0;
-};
-using ChangeSetPtr = std::shared_ptr<ChangeSet>;
+namespace dataproc {
 
 // One undoable change.
 class Command {

@@ -6,6 +6,7 @@
 #include "absl/log/log.h"
 #include "dataproc/src/tree/node_position.h"
 #include "dataproc/src/tree/tree_rw_lock.h"
+#include "dataproc/src/tree/type_reset_value.h"
 
 namespace dataproc {
 namespace {
@@ -336,13 +337,18 @@ void NodeTreeEditor::processUpdate(const entity::NodeIdPtr& id, const PatchItemP
     if (explicitMove && readNodePosition(*item->property, target)) newParent = target.parent;
     moves.push_back(Move{id, oldParent ? oldParent->nodeId() : nullptr, newParent, explicitMove});
   }
-  // The undo image: the node's committed value of every changed field.
+  // The undo image: the node's committed value of every changed field, else the field's reset
+  // value for the node's type.
   auto undo = emptyProperty();
   PropertyPtr own = node->ownProperty();
   if (item->property) {
     item->property->keys(true).forEach([&](uint32_t field) {
       uint32_t word = 0;
-      if (own && own->getOwn(field, word)) undo->set(field, word);
+      if (own && own->getOwn(field, word)) {
+        undo->set(field, word);
+      } else if (int64_t reset = type_reset_value_id(oldType, field); reset != -1) {
+        undo->set(field, uint32_t(reset));
+      }
     });
   }
   inverse_->prepend(id, PatchItem::make(PatchItemKind::kUpdate, undo));

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "entity/src/utils/node_id.h"
 #include "schema_gen/schema.h"
 
 namespace dataproc {
@@ -47,6 +48,10 @@ class BaseGUIDGenerator : public SessionIdHolder {
 class GUIDGenerator : public BaseGUIDGenerator {
  public:
   Schema::GUID generateGUID() { return generate(); }
+  // The plain node id of a new GUID.
+  entity::NodeIdPtr generateNodeId() {
+    return entity::makeNodeIdHandle(entity::NodeIdRegistry::instance().intern(generate(), nullptr));
+  }
   void onSessionChanged(uint32_t sessionId) { updateSessionID(sessionId); }
 };
 

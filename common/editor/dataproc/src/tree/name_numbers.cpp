@@ -32,24 +32,6 @@ std::string nodeName(const entity::BaseNodeMixin& node) {
   return view ? entity::pooledFieldText(view.get(), kNameField) : std::string();
 }
 
-bool is_container_type(uint32_t type) {
-  switch (type) {
-    case 3:
-    case 4:
-    case 5:
-    case 15:
-    case 16:
-    case 25:
-    case 32:
-    case 37:
-    case 38:
-    case 48:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool MaxPrefixNumberCollector::operator()(const std::shared_ptr<entity::BaseNodeMixin>& node) const {
   if (node) *maximum_ = std::max(*maximum_, parse_name_number(nodeName(*node), *key_));
   return true;

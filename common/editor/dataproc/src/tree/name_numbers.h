@@ -36,7 +36,5 @@ int32_t maxPrefixNumberInList(const std::vector<std::shared_ptr<entity::BaseNode
 
 // The name (field 5) of a node; empty without one.
 std::string nodeName(const entity::BaseNodeMixin& node);
-// Node types that hold children besides pages and the document.
-bool is_container_type(uint32_t type);
 
 }  // namespace dataproc

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "dataproc/src/node_types.h"
 #include "entity/src/pools/entity_pools.h"
 #include "geometry/src/calculate.h"
 #include "geometry/src/node_transform_3d.h"
@@ -15,7 +16,7 @@ constexpr uint32_t kSizeField = 11;
 constexpr uint32_t kTransformField = 12;
 
 bool isSceneType(uint32_t type) {
-  return type != 0 && type != 1 && type != 2 && type != 28 && type != 31 && type != 49 && type != 50;
+  return type != 0 && dataproc::is_scene_node_type(Schema::NodeType(type));
 }
 
 template <class T>
@@ -89,12 +90,11 @@ constexpr uint32_t kFrameType = 4;
 
 bool isSceneNode(const NodePtr& node) {
   uint32_t type = nodeTypeOf(node);
-  return type != 0 && type != 1 && type != 2 && type != 28 && type != 31 && type != 49 && type != 50;
+  return type != 0 && is_scene_node_type(Schema::NodeType(type));
 }
 
 bool isFrameLike(const NodePtr& node) {
-  uint32_t type = nodeTypeOf(node);
-  return type == 4 || type == 15 || type == 16 || type == 38;
+  return node && is_frame_like_type(node->nodeType());
 }
 
 bool isVisible(const NodePtr& node) {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "absl/log/log.h"
+#include "dataproc/src/node_types.h"
 #include "dataproc/src/tree/name_numbers.h"
 #include "dataproc/src/tree/node_position.h"
 #include "entity/src/utils/node_id_convert.h"
@@ -87,7 +88,7 @@ int32_t ITree::maxNameNumberInSubtree(const NodePtr& node, const std::string& ba
 int32_t ITree::maxNameNumberInChildren(const NodePtr& node, const std::string& baseName) {
   if (!node) return 0;
   uint32_t type = nodeTypeOf(node);
-  if (type != kPageNodeType && !is_container_type(type)) return 0;
+  if (type != kPageNodeType && !is_container_type(Schema::NodeType(type))) return 0;
   return maxPrefixNumberInList(getChildren(node).toVector(), baseName);
 }
 
