@@ -1198,6 +1198,10 @@ bool computeLoops(const Path& one, const Path& two, PathOp op, double tolerance,
   }
 
   const FillType f1 = one.getFillType(), f2 = two.getFillType();
+  // Whether the result (as written, even-odd) covers a place, by whether each operand does.
+  bool covered[2][2];
+  for (int a = 0; a < 2; ++a)
+    for (int b = 0; b < 2; ++b) covered[a][b] = combine(a, b, op) != out->inverse;
   size_t kept = 0;
   for (UEdge& e : edges) {
     if (e.wind[0] == 0 && e.wind[1] == 0) continue;
@@ -1205,8 +1209,8 @@ bool computeLoops(const Path& one, const Path& two, PathOp op, double tolerance,
     // Crossing a sloped edge left to right, or a horizontal one top to bottom.
     const int s = sloped ? 1 : -1;
     const int after[2] = {e.before[0] + s * e.wind[0], e.before[1] + s * e.wind[1]};
-    const bool in0 = combine(fillOf(e.before[0], f1), fillOf(e.before[1], f2), op) != out->inverse;
-    const bool in1 = combine(fillOf(after[0], f1), fillOf(after[1], f2), op) != out->inverse;
+    const bool in0 = covered[fillOf(e.before[0], f1)][fillOf(e.before[1], f2)];
+    const bool in1 = covered[fillOf(after[0], f1)][fillOf(after[1], f2)];
     if (in0 == in1) continue;
     e.keep = true;
     ++kept;
