@@ -3,6 +3,7 @@
 #include <cpuid.h>
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace dataproc {
@@ -116,6 +117,11 @@ void compressBlocks(uint32_t state[8], const uint8_t* data, size_t blocks, bool 
 
 std::array<uint8_t, 32> sha256(const void* data, size_t size) {
   return detail::sha256With(data, size, hasShaInstructions());
+}
+
+void sha256(uint8_t* out, const void* data, size_t size) {
+  const std::array<uint8_t, 32> digest = sha256(data, size);
+  std::copy(digest.begin(), digest.end(), out);
 }
 
 std::array<uint8_t, 32> detail::sha256With(const void* data, size_t size, bool useShaInstructions) {

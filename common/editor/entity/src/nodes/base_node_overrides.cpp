@@ -1,7 +1,5 @@
 // The node base's operations on its override keeper.
 #include "entity/src/nodes/base_node.h"
-
-#if __has_include("entity/src/property/property_chain_keeper.h")
 #include "entity/src/property/property_chain_keeper.h"
 
 namespace entity {
@@ -41,22 +39,3 @@ void BaseNodeMixin::editOwnOverrides(const std::function<void(SharedProperty&)>&
 }
 
 }  // namespace entity
-
-#else
-
-// Without the keeper no keeper can be made: every keeper handed in is empty.
-namespace entity {
-
-void BaseNodeMixin::setOverrideKeeper(std::shared_ptr<PropertyChainKeeper> keeper) {
-  overrideKeeper_ = std::move(keeper);
-  keeperReader_.reset();
-  onLinksChanged();
-}
-
-void BaseNodeMixin::clearOverrideLevels() {}
-
-void BaseNodeMixin::editOwnOverrides(const std::function<void(SharedProperty&)>&) {}
-
-}  // namespace entity
-
-#endif

@@ -314,6 +314,26 @@ const NodeIdPtr& ResolvedPropertyGetter::nodeId() const {
 
 namespace {
 
+// A node's committed set as a view layer: everything the set answers with its own layers (its
+// per-field sources and parent set) counts as its own values.
+class CommittedLayer final : public PropertyReader {
+ public:
+  explicit CommittedLayer(PropertyReaderPtr set) : set_(std::move(set)) {}
+  uint32_t get(uint32_t field) const override { return set_->get(field); }
+  bool has(uint32_t field, bool) const override { return set_->has(field, true); }
+  bool getInto(uint32_t field, uint32_t& out) const override { return set_->getInto(field, out); }
+  ProKeyBitSet keys(bool) const override { return set_->keys(true); }
+  bool getOwn(uint32_t field, uint32_t& out) const override { return set_->getInto(field, out); }
+  const NodeIdPtr& nodeId() const override { return set_->nodeId(); }
+
+ private:
+  PropertyReaderPtr set_;
+};
+
+PropertyReaderPtr committedLayer(const std::shared_ptr<PropertyReader>& set) {
+  return set ? std::make_shared<CommittedLayer>(set) : nullptr;
+}
+
 // The inputs of one node's view, gathered once per build.
 struct ViewInputs {
   const BaseNodeMixin& node;
@@ -330,7 +350,7 @@ struct ViewInputs {
 
   explicit ViewInputs(const BaseNodeMixin& n)
       : node(n),
-        committed(n.committedProperty()),
+        committed(committedLayer(n.committedProperty())),
         defaults(n.prototype()),
         reader(n.reader()),
         secondary(n.secondaryReader()),
@@ -487,7 +507,7 @@ PropertyReaderPtr build_stored_view(const BaseNodeMixin& node) {
   ViewInputs in(node);
   if (in.nestedCopy()) return in.committedView(false);
   if (node.inheritFrom() && in.reader) return in.committedView(false);
-  return in.committed;
+  return node.committedProperty();
 }
 
 PropertyReaderPtr nested_source_view(const BaseNodeMixin& node) {
