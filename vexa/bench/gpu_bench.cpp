@@ -9,7 +9,10 @@
 #include "vexa/src/core/block_allocator.h"
 #include "vexa/src/core/clip_stack.h"
 #include "vexa/src/core/paint.h"
+#include "vexa/src/core/path.h"
+#include "vexa/src/core/quad_path_iterator.h"
 #include "vexa/src/core/rrect.h"
+#include "vexa/src/core/shape.h"
 #include "vexa/src/gpu/const_color_processor.h"
 #include "vexa/src/gpu/context.h"
 #include "vexa/src/gpu/default_geometry_processor.h"
@@ -40,6 +43,28 @@ constexpr size_t kBytes = size_t{kWidth} * kHeight * 4;
 
 double Seconds(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// One cairo frame of a scene: cleared, then every draw's outline (added by addPath) filled or
+// stroked 3 pixels wide in its colour. Returns the seconds it took.
+template <typename Draw, typename AddPath>
+double CairoFrame(cairo_t* cr, const std::vector<Draw>& draws, AddPath addPath) {
+  const auto start = Clock::now();
+  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  cairo_set_line_width(cr, 3);
+  for (const auto& draw : draws) {
+    cairo_set_source_rgba(cr, draw.color.red, draw.color.green, draw.color.blue, draw.color.alpha);
+    addPath(draw);
+    if (draw.stroked) {
+      cairo_stroke(cr);
+    } else {
+      cairo_fill(cr);
+    }
+  }
+  cairo_surface_flush(cairo_get_target(cr));
+  return Seconds(start);
 }
 
 // The one device of the process, locked for a benchmark.
@@ -347,22 +372,9 @@ void BM_GPU_RectBatch(benchmark::State& state) {
     const double elapsed = Seconds(start);
     product += elapsed;
     state.SetIterationTime(elapsed);
-    start = Clock::now();
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    cairo_set_line_width(cr, 3);
-    for (const auto& rect : rects) {
-      cairo_set_source_rgba(cr, rect.color.red, rect.color.green, rect.color.blue, rect.color.alpha);
+    peer += CairoFrame(cr, rects, [cr](const auto& rect) {
       cairo_rectangle(cr, rect.rect.left, rect.rect.top, rect.rect.width(), rect.rect.height());
-      if (rect.stroked) {
-        cairo_stroke(cr);
-      } else {
-        cairo_fill(cr);
-      }
-    }
-    cairo_surface_flush(surface);
-    peer += Seconds(start);
+    });
   }
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
@@ -372,13 +384,32 @@ void BM_GPU_RectBatch(benchmark::State& state) {
   state.counters["ratio_to_cairo"] = peer > 0 ? product / peer : 0;
 }
 
-// One draw of the mixed scene: a rectangle or a rounded rectangle, filled or stroked.
+// One draw of the mixed scene: a rectangle, a rounded rectangle or a curved path, filled or
+// stroked.
+enum class SceneKind { Rect, RRect, Path };
+
 struct SceneDraw {
+  SceneKind kind = SceneKind::Rect;
   vexa::RRect shape;
+  vexa::Path path;
+  std::shared_ptr<vexa::Shape> pathShape;
   vexa::Color color;
-  bool rounded = false;
   bool stroked = false;
 };
+
+// A closed blob of two cubics and a quadratic inside the rectangle.
+vexa::Path CurvedPath(const vexa::Rect& r) {
+  vexa::Path path;
+  const float w = r.width();
+  const float h = r.height();
+  path.moveTo(r.left + 0.1f * w, r.top + 0.5f * h);
+  path.cubicTo(r.left + 0.2f * w, r.top - 0.1f * h, r.left + 0.8f * w, r.top + 0.2f * h, r.right,
+               r.top + 0.4f * h);
+  path.quadTo(r.right - 0.1f * w, r.bottom, r.left + 0.5f * w, r.bottom);
+  path.cubicTo(r.left + 0.2f * w, r.bottom, r.left, r.top + 0.8f * h, r.left + 0.1f * w, r.top + 0.5f * h);
+  path.close();
+  return path;
+}
 
 std::vector<SceneDraw> MakeScene(int count, int width, int height) {
   std::vector<SceneDraw> draws;
@@ -393,17 +424,48 @@ std::vector<SceneDraw> MakeScene(int count, int width, int height) {
     const float h = 8 + next(90);
     const auto rect =
         vexa::Rect::MakeXYWH(next(static_cast<float>(width) - w), next(static_cast<float>(height) - h), w, h);
-    draw.rounded = (i % 4) >= 2;
+    draw.kind = static_cast<SceneKind>((i / 2) % 3);
     draw.stroked = (i % 2) == 1;
-    if (draw.rounded) {
+    if (draw.kind == SceneKind::RRect) {
       draw.shape.setRectXY(rect, 2 + next(std::min(w, h) / 2 - 2), 2 + next(std::min(w, h) / 2 - 2));
     } else {
       draw.shape.setRect(rect);
+    }
+    if (draw.kind == SceneKind::Path) {
+      draw.path = CurvedPath(rect);
+      draw.pathShape = vexa::Shape::MakeFrom(draw.path);
     }
     draw.color = {next(1), next(1), next(1), 0.5f + next(0.5f)};
     draws.push_back(draw);
   }
   return draws;
+}
+
+void CairoPath(cairo_t* cr, const vexa::Path& path) {
+  for (vexa::QuadPathIterator iter(path); !iter.done(); ++iter) {
+    const vexa::Point* p = iter.points();
+    switch (iter.verb()) {
+      case vexa::PathVerb::Move:
+        cairo_move_to(cr, p[0].x, p[0].y);
+        break;
+      case vexa::PathVerb::Line:
+        cairo_line_to(cr, p[1].x, p[1].y);
+        break;
+      case vexa::PathVerb::Quad:
+        cairo_curve_to(cr, p[0].x + 2.0 / 3 * (p[1].x - p[0].x), p[0].y + 2.0 / 3 * (p[1].y - p[0].y),
+                       p[2].x + 2.0 / 3 * (p[1].x - p[2].x), p[2].y + 2.0 / 3 * (p[1].y - p[2].y), p[2].x,
+                       p[2].y);
+        break;
+      case vexa::PathVerb::Cubic:
+        cairo_curve_to(cr, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y);
+        break;
+      case vexa::PathVerb::Close:
+        cairo_close_path(cr);
+        break;
+      default:
+        break;
+    }
+  }
 }
 
 void CairoRoundedRect(cairo_t* cr, const vexa::RRect& rRect) {
@@ -430,7 +492,8 @@ void CairoRoundedRect(cairo_t* cr, const vexa::RRect& rRect) {
   cairo_close_path(cr);
 }
 
-// A 1920 x 1080 scene of N mixed rectangles and rounded rectangles, filled and stroked, drawn
+// A 1920 x 1080 scene of N mixed rectangles, rounded rectangles and curved paths, filled and
+// stroked, drawn
 // through the GPU canvas backend (record, flush, submit, wait) beside cairo's raster of the same
 // scene. The first frame (program builds) is reported apart from the steady frames.
 void BM_GPU_MixedScene(benchmark::State& state) {
@@ -452,10 +515,17 @@ void BM_GPU_MixedScene(benchmark::State& state) {
     for (const auto& draw : draws) {
       vexa::Paint paint;
       paint.setColor(draw.color);
-      if (draw.rounded) {
-        backend.drawRRect(draw.shape, vexa::Matrix::I(), clip, paint, draw.stroked ? &stroke : nullptr);
-      } else {
-        backend.drawRect(draw.shape.rect, vexa::Matrix::I(), clip, paint, draw.stroked ? &stroke : nullptr);
+      const auto* drawStroke = draw.stroked ? &stroke : nullptr;
+      switch (draw.kind) {
+        case SceneKind::Rect:
+          backend.drawRect(draw.shape.rect, vexa::Matrix::I(), clip, paint, drawStroke);
+          break;
+        case SceneKind::RRect:
+          backend.drawRRect(draw.shape, vexa::Matrix::I(), clip, paint, drawStroke);
+          break;
+        case SceneKind::Path:
+          backend.drawShape(draw.pathShape, vexa::Matrix::I(), clip, paint, drawStroke);
+          break;
       }
     }
     backend.flush();
@@ -474,22 +544,13 @@ void BM_GPU_MixedScene(benchmark::State& state) {
     const double elapsed = Seconds(start);
     product += elapsed;
     state.SetIterationTime(elapsed);
-    start = Clock::now();
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    cairo_set_line_width(cr, 3);
-    for (const auto& draw : draws) {
-      cairo_set_source_rgba(cr, draw.color.red, draw.color.green, draw.color.blue, draw.color.alpha);
-      CairoRoundedRect(cr, draw.shape);
-      if (draw.stroked) {
-        cairo_stroke(cr);
+    peer += CairoFrame(cr, draws, [cr](const SceneDraw& draw) {
+      if (draw.kind == SceneKind::Path) {
+        CairoPath(cr, draw.path);
       } else {
-        cairo_fill(cr);
+        CairoRoundedRect(cr, draw.shape);
       }
-    }
-    cairo_surface_flush(surface);
-    peer += Seconds(start);
+    });
   }
   cairo_destroy(cr);
   cairo_surface_destroy(surface);

@@ -56,24 +56,9 @@ GeometryProcessor* AtlasTextDrawOp::onMakeGeometryProcessor(RenderTarget*) {
 }
 
 bool AtlasTextDrawOp::onDraw(RenderPass* renderPass, RenderTarget*) {
-  std::shared_ptr<GPUBuffer> indexBuffer;
-  if (indexBuffer_ != nullptr) {
-    indexBuffer = GPUBufferOfProxy(indexBuffer_);
-    if (indexBuffer == nullptr) return false;
-  }
-  if (vertexBuffer_ == nullptr) return false;
-  auto vertexBuffer = GPUBufferOfProxy(vertexBuffer_->proxy);
-  if (vertexBuffer == nullptr) return false;
-  renderPass->setVertexBuffer(0, vertexBuffer, vertexBuffer_->offset);
-  if (indexBuffer != nullptr) {
-    renderPass->setIndexBuffer(indexBuffer, IndexFormat::UInt16);
-    const uint32_t indicesPerQuad = aaType_ == AAType::Coverage ? 30 : 6;
-    renderPass->drawIndexed(PrimitiveType::Triangles, indicesPerQuad * static_cast<uint32_t>(rectCount_), 1,
-                            0);
-    return true;
-  }
-  renderPass->draw(PrimitiveType::TriangleStrip, 4, 1, 0);
-  return true;
+  const uint32_t indicesPerQuad = aaType_ == AAType::Coverage ? 30 : 6;
+  return DrawQuads(renderPass, indexBuffer_, vertexBuffer_,
+                   indicesPerQuad * static_cast<uint32_t>(rectCount_));
 }
 
 }  // namespace vexa

@@ -21,6 +21,7 @@ class DeviceSpaceTextureEffect final : public FragmentProcessor {
   void emitCode(EmitArgs& args) const override;
   void onSetData(UniformData* vertexUniformData, UniformData* fragmentUniformData) const override;
   size_t numTextureSamplers() const override;
+  bool hasTextures() const override { return numTextureSamplers() > 0; }
   std::shared_ptr<GPUTexture> textureAt(size_t index) const override;
 
  private:

@@ -7,9 +7,11 @@
 #include "vexa/src/core/print_error.h"
 #include "vexa/src/gpu/command_encoder.h"
 #include "vexa/src/gpu/geometry_processor.h"
+#include "vexa/src/gpu/gpu_mesh_proxy.h"
 #include "vexa/src/gpu/program.h"
 #include "vexa/src/gpu/program_info.h"
 #include "vexa/src/gpu/render_target.h"
+#include "vexa/src/gpu/vertex_generator.h"
 
 namespace vexa {
 
@@ -41,7 +43,18 @@ bool StandardDrawOp::execute(RenderPass* renderPass, RenderTarget* renderTarget)
   return onDraw(renderPass, renderTarget);
 }
 
+bool DrawOp::hasAllTextures() const {
+  for (const auto* processor : fragmentProcessors()) {
+    FragmentProcessor::Iter iter(processor);
+    while (const auto* node = iter.next()) {
+      if (!node->hasTextures()) return false;
+    }
+  }
+  return true;
+}
+
 bool StandardDrawOp::bindStandardPipeline(RenderPass* renderPass, RenderTarget* renderTarget) {
+  if (!hasAllTextures()) return false;
   PlacementPtr<GeometryProcessor> geometryProcessor(onMakeGeometryProcessor(renderTarget));
   if (geometryProcessor == nullptr) return false;
   ProgramInfo programInfo(renderTarget, geometryProcessor.get(), fragmentProcessors(), colors_.size(),
@@ -102,6 +115,26 @@ void SetDeviceScissor(RenderPass* renderPass, RenderTarget* renderTarget, Rect r
   const int right = std::min(width, SaturateToInt(std::ceil(rect.right)));
   const int bottom = std::min(height, SaturateToInt(std::ceil(rect.bottom)));
   renderPass->setScissorRect(x, y, std::max(right - x, 0), std::max(bottom - y, 0));
+}
+
+bool DrawQuads(RenderPass* renderPass, const std::shared_ptr<GPUBufferProxy>& indexBuffer,
+               const std::shared_ptr<VertexBufferView>& vertexBuffer, uint32_t indexCount) {
+  std::shared_ptr<GPUBuffer> indices;
+  if (indexBuffer != nullptr) {
+    indices = GPUBufferOfProxy(indexBuffer);
+    if (indices == nullptr) return false;
+  }
+  if (vertexBuffer == nullptr) return false;
+  auto vertices = GPUBufferOfProxy(vertexBuffer->proxy);
+  if (vertices == nullptr) return false;
+  renderPass->setVertexBuffer(0, vertices, vertexBuffer->offset);
+  if (indices != nullptr) {
+    renderPass->setIndexBuffer(indices, IndexFormat::UInt16);
+    renderPass->drawIndexed(PrimitiveType::Triangles, indexCount, 1, 0);
+  } else {
+    renderPass->draw(PrimitiveType::TriangleStrip, 4, 1, 0);
+  }
+  return true;
 }
 
 }  // namespace vexa

@@ -16,6 +16,8 @@ namespace vexa {
 
 class BlockAllocator;
 class GeometryProcessor;
+class GPUBufferProxy;
+struct VertexBufferView;
 class ProgramInfo;
 class RenderPass;
 class RenderTarget;
@@ -56,6 +58,8 @@ class DrawOp {
  protected:
   // Every colour processor, then every coverage processor, as a program lists them.
   std::vector<const FragmentProcessor*> fragmentProcessors() const;
+  // False when a processor's texture is missing: nothing can be drawn with them.
+  bool hasAllTextures() const;
 
   BlockAllocator* allocator_ = nullptr;
   AAType aaType_ = AAType::None;
@@ -87,6 +91,12 @@ class StandardDrawOp : public DrawOp {
   virtual void onAdjustProgramInfo(ProgramInfo*) {}
   virtual bool onDraw(RenderPass* renderPass, RenderTarget* renderTarget) = 0;
 };
+
+// Binds the vertices of a batch of quads and draws them: indexCount indices over the shared index
+// pattern when an index buffer is given, else the one quad as a triangle strip of 4 vertices.
+// False, with nothing drawn, when a buffer has not been made.
+bool DrawQuads(RenderPass* renderPass, const std::shared_ptr<GPUBufferProxy>& indexBuffer,
+               const std::shared_ptr<VertexBufferView>& vertexBuffer, uint32_t indexCount);
 
 // Sets the scissor to the device rectangle rounded out and clamped to the target (flipped for a
 // bottom-left origin); a rectangle outside the target gives an empty scissor.

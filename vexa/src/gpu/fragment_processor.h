@@ -109,6 +109,9 @@ class FragmentProcessor : public Processor {
   virtual void onSetData(UniformData* vertexUniformData, UniformData* fragmentUniformData) const {}
   virtual void onComputeProcessorKey(BytesKey* key) const {}
   virtual size_t numTextureSamplers() const { return 0; }
+  // False while a texture the processor samples has not been made (an upload that failed): the
+  // draw is then skipped, since the processor's code needs its samplers.
+  virtual bool hasTextures() const { return true; }
   virtual std::shared_ptr<GPUTexture> textureAt(size_t index) const { return nullptr; }
   virtual SamplerState samplerStateAt(size_t index) const { return {}; }
 

@@ -802,21 +802,32 @@ std::shared_ptr<TextureProxy> OpsRecorder::makeClipMask(const std::vector<const 
   const int width = static_cast<int>(std::clamp(bounds.right - bounds.left, -kMaxDimension, kMaxDimension));
   const int height = static_cast<int>(std::clamp(bounds.bottom - bounds.top, -kMaxDimension, kMaxDimension));
   if (width < 1 || height < 1) return nullptr;
-  // The mask is the intersection of the elements' device paths, rasterised with coverage when
-  // any of them is anti-aliased.
-  std::shared_ptr<Shape> shape;
-  bool antiAlias = false;
+  auto maskTarget = context_->proxyProvider()->createRenderTargetProxy(
+      UniqueKey(), width, height, PixelFormat::ALPHA_8, 1, false, ImageOrigin::TopLeft, BackingFit::Approx);
+  if (maskTarget == nullptr) return nullptr;
+  // The mask is the intersection of the elements: the first is drawn, and every later one, filled
+  // inversely, removes what lies outside it.
+  const Rect maskBounds = Rect::MakeWH(static_cast<float>(width), static_cast<float>(height));
+  const Matrix toMask = Matrix::MakeTrans(-bounds.left, -bounds.top);
+  const Matrix fromMask = Matrix::MakeTrans(bounds.left, bounds.top);
+  std::vector<PlacementPtr<DrawOp>> ops;
   for (const auto* element : elements) {
     auto path = element->asDevicePath();
-    path.transform(Matrix::MakeTrans(-bounds.left, -bounds.top));
-    auto elementShape = Shape::MakeFrom(std::move(path));
-    if (elementShape == nullptr) return nullptr;
-    shape = shape == nullptr ? elementShape : Shape::Merge(shape, elementShape, PathOp::Intersect);
-    antiAlias = antiAlias || element->antiAlias;
+    if (!ops.empty()) path.toggleInverseFillType();
+    auto shape = Shape::ApplyMatrix(Shape::MakeFrom(std::move(path)), toMask);
+    if (shape == nullptr) return nullptr;
+    const AAType aaType = element->antiAlias ? AAType::Coverage : AAType::None;
+    auto shapeProxy =
+        context_->proxyProvider()->createGPUShapeProxy(std::move(shape), aaType, maskBounds, renderFlags_);
+    PlacementPtr<DrawOp> op(
+        ShapeDrawOp::Make(std::move(shapeProxy), Color::White(), fromMask, aaType).release());
+    if (op == nullptr) return nullptr;
+    if (!ops.empty()) op->setBlendMode(BlendMode::DstOut);
+    ops.push_back(std::move(op));
   }
-  auto rasterizer = PathRasterizer::Make(width, height, std::move(shape), antiAlias, false);
-  if (rasterizer == nullptr) return nullptr;
-  return context_->proxyProvider()->createTextureProxy(std::move(rasterizer), false, renderFlags_);
+  auto mask = maskTarget->asTextureProxy();
+  context_->drawingManager()->addOpsRenderTask(std::move(maskTarget), std::move(ops), Color::Transparent());
+  return mask;
 }
 
 DstTextureInfo OpsRecorder::makeDstTextureInfo(const Rect& deviceBounds, AAType aaType) {

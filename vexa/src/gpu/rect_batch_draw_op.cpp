@@ -76,22 +76,8 @@ GeometryProcessor* RectBatchDrawOp::onMakeGeometryProcessor(RenderTarget* render
 }
 
 bool RectBatchDrawOp::onDraw(RenderPass* renderPass, RenderTarget*) {
-  std::shared_ptr<GPUBuffer> indexBuffer;
-  if (indexBuffer_ != nullptr) {
-    indexBuffer = GPUBufferOfProxy(indexBuffer_);
-    if (indexBuffer == nullptr) return false;
-  }
-  if (vertexBuffer_ == nullptr) return false;
-  auto vertexBuffer = GPUBufferOfProxy(vertexBuffer_->proxy);
-  if (vertexBuffer == nullptr) return false;
-  renderPass->setVertexBuffer(0, vertexBuffer, vertexBuffer_->offset);
-  renderPass->setIndexBuffer(indexBuffer, IndexFormat::UInt16);
-  if (indexBuffer != nullptr) {
-    renderPass->drawIndexed(PrimitiveType::Triangles, static_cast<uint32_t>(indicesPerRect() * rectCount_));
-  } else {
-    renderPass->draw(PrimitiveType::TriangleStrip, 4);
-  }
-  return true;
+  return DrawQuads(renderPass, indexBuffer_, vertexBuffer_,
+                   static_cast<uint32_t>(indicesPerRect() * rectCount_));
 }
 
 }  // namespace vexa

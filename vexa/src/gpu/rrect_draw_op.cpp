@@ -56,14 +56,10 @@ GeometryProcessor* RRectDrawOp::onMakeGeometryProcessor(RenderTarget*) {
 }
 
 bool RRectDrawOp::onDraw(RenderPass* renderPass, RenderTarget*) {
-  auto indexBuffer = GPUBufferOfProxy(indexBuffer_);
-  if (indexBuffer == nullptr || vertexBuffer_ == nullptr) return false;
-  auto vertexBuffer = GPUBufferOfProxy(vertexBuffer_->proxy);
-  if (vertexBuffer == nullptr) return false;
-  renderPass->setVertexBuffer(0, vertexBuffer, vertexBuffer_->offset);
-  renderPass->setIndexBuffer(indexBuffer, IndexFormat::UInt16);
-  renderPass->drawIndexed(PrimitiveType::Triangles, static_cast<uint32_t>(indicesPerRRect_ * rectCount_));
-  return true;
+  // Always indexed: without its pattern nothing is drawn.
+  if (indexBuffer_ == nullptr) return false;
+  return DrawQuads(renderPass, indexBuffer_, vertexBuffer_,
+                   static_cast<uint32_t>(indicesPerRRect_ * rectCount_));
 }
 
 }  // namespace vexa

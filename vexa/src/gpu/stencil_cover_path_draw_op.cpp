@@ -72,7 +72,7 @@ PixelFormat StencilCoverPathDrawOp::depthStencilFormat(RenderPass* renderPass) c
 }
 
 bool StencilCoverPathDrawOp::execute(RenderPass* renderPass, RenderTarget* renderTarget) {
-  if (pathProxy_ == nullptr || coverVertexBuffer_ == nullptr) return false;
+  if (pathProxy_ == nullptr || coverVertexBuffer_ == nullptr || !hasAllTextures()) return false;
   auto coverBuffer = GPUBufferOfProxy(coverVertexBuffer_->proxy);
   if (coverBuffer == nullptr) return false;
   auto pathBuffer = GPUBufferOfProxy(pathProxy_->vertexBuffer);

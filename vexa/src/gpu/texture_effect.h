@@ -40,6 +40,7 @@ class TextureEffect final : public FragmentProcessor {
   void onSetData(UniformData* vertexUniformData, UniformData* fragmentUniformData) const override;
   void onComputeProcessorKey(BytesKey* key) const override;
   size_t numTextureSamplers() const override;
+  bool hasTextures() const override { return view() != nullptr; }
   std::shared_ptr<GPUTexture> textureAt(size_t index) const override;
   SamplerState samplerStateAt(size_t) const override { return samplerState_; }
 

@@ -51,6 +51,7 @@ class TiledTextureEffect final : public FragmentProcessor {
   void onSetData(UniformData* vertexUniformData, UniformData* fragmentUniformData) const override;
   void onComputeProcessorKey(BytesKey* key) const override;
   size_t numTextureSamplers() const override { return view() != nullptr ? 1 : 0; }
+  bool hasTextures() const override { return view() != nullptr; }
   std::shared_ptr<GPUTexture> textureAt(size_t index) const override;
   SamplerState samplerStateAt(size_t index) const override;
 
