@@ -183,5 +183,23 @@ TEST(FTTypefaceThreadsTest, ContextsAndMetricsAreSharedAcrossThreads) {
   }
 }
 
+// Concurrent first callers wait for one computation of the glyph table and all see it.
+TEST(FTTypefaceThreadsTest, GlyphTableIsComputedOnce) {
+  auto typeface = Typeface::MakeFromPath(kFixtures + "fixture.ttf");
+  ASSERT_NE(typeface, nullptr);
+  std::vector<const std::vector<uint32_t>*> seen(8);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&, i] { seen[i] = &typeface->getGlyphTable(); });
+  }
+  for (auto& thread : threads) {
+    thread.join();
+  }
+  for (auto* table : seen) {
+    EXPECT_EQ(table, seen[0]);
+  }
+  EXPECT_EQ(*seen[0], (std::vector<uint32_t>{0, 0x20, 0x41, 0x42}));
+}
+
 }  // namespace
 }  // namespace vexa

@@ -89,6 +89,9 @@ class Typeface : public std::enable_shared_from_this<Typeface> {
   virtual std::shared_ptr<ScalerContext> getScalerContext(float size) const = 0;
   // Bounding box of all glyphs in em units (at size 1), computed once; empty when unknown.
   virtual Rect getBounds() const = 0;
+  // The glyph-to-code-point table (getGlyphToUnicodeMap), computed once and kept for the life of
+  // the typeface; safe to call from several threads.
+  virtual const std::vector<uint32_t>& getGlyphTable() const = 0;
 };
 
 }  // namespace vexa

@@ -47,6 +47,19 @@ Rect TypefaceBase::getBounds() const {
   return bounds_;
 }
 
+const std::vector<uint32_t>& TypefaceBase::getGlyphTable() const {
+  std::call_once(glyphTableOnce_, [this] {
+    std::vector<uint32_t> table;
+    onComputeGlyphTable(&table);
+    glyphTable_ = std::move(table);
+  });
+  return glyphTable_;
+}
+
+void TypefaceBase::onComputeGlyphTable(std::vector<uint32_t>* table) const {
+  *table = getGlyphToUnicodeMap();
+}
+
 bool TypefaceBase::onComputeBounds(Rect* bounds) const {
   if (hasColor()) {
     return false;

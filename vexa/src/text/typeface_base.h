@@ -22,6 +22,7 @@ class TypefaceBase : public Typeface {
   // Cached while someone holds the context.
   std::shared_ptr<ScalerContext> getScalerContext(float size) const final;
   Rect getBounds() const final;
+  const std::vector<uint32_t>& getGlyphTable() const final;
 
   // Serialises every use of the typeface's font state (FreeType face and glyph slot).
   std::mutex& faceLock() const { return faceLock_; }
@@ -31,6 +32,8 @@ class TypefaceBase : public Typeface {
   virtual std::shared_ptr<ScalerContext> onCreateScalerContext(float size) const = 0;
   // Default: false for colour typefaces, else the metrics box of the size-2048 context / 2048.
   virtual bool onComputeBounds(Rect* bounds) const;
+  // Default: getGlyphToUnicodeMap.
+  virtual void onComputeGlyphTable(std::vector<uint32_t>* table) const;
   // Gives the typeface the shared ownership its scaler contexts take; called by factories.
   // (Typeface's enable_shared_from_this holds the weak self reference.)
   template <typename T>
@@ -48,6 +51,8 @@ class TypefaceBase : public Typeface {
   mutable std::unordered_map<uint32_t, std::weak_ptr<ScalerContext>> scalerContexts_;
   mutable std::once_flag boundsOnce_;
   mutable Rect bounds_;
+  mutable std::once_flag glyphTableOnce_;
+  mutable std::vector<uint32_t> glyphTable_;
 };
 
 }  // namespace vexa
