@@ -1,0 +1,93 @@
+#include "entity/src/instance/variable_bindings.h"
+
+#include "entity/src/instance/instance_sub_node_store.h"
+#include "entity/src/pools/entity_pools.h"
+
+namespace motion {
+namespace {
+
+constexpr uint32_t kConsumptionMapField = 217;
+
+// The node field a variable field writes; 0 for fields without one.
+uint32_t nodeFieldOf(uint32_t variableField) {
+  switch (variableField) {
+    case 1:
+      return 26;  // corner radius
+    case 4:
+      return 15;  // stroke weight
+    case 5:
+      return 59;  // stack spacing
+    case 6:
+      return 60;  // horizontal padding
+    case 7:
+      return 61;  // vertical padding
+    case 8:
+      return 67;  // right padding
+    case 9:
+      return 68;  // bottom padding
+    case 14:
+      return 32;  // corner radii, one per corner
+    case 15:
+      return 33;
+    case 16:
+      return 34;
+    case 17:
+      return 35;
+    case 18:
+      return 95;  // border weights, one per side
+    case 19:
+      return 96;
+    case 20:
+      return 97;
+    case 21:
+      return 98;
+    case 23:
+      return 73;  // counter spacing
+    case 24:
+      return 236;  // min width and height
+    case 26:
+      return 236;
+    case 25:
+      return 237;  // max width and height
+    case 27:
+      return 237;
+    case 32:
+      return 45;  // font size
+    case 34:
+      return 46;  // letter spacing
+    case 36:
+      return 47;  // line height
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<const Schema::VariableDataMap> get_variable_consumption_map(
+    const std::shared_ptr<const entity::SharedPropertyGetter>& getter, bool inherited) {
+  if (!getter) return nullptr;
+  uint32_t id;
+  if (!(inherited ? getter->getInto(kConsumptionMapField, id) : getter->getOwn(kConsumptionMapField, id))) {
+    return nullptr;
+  }
+  std::shared_ptr<entity::EntityPools> pools = entity::globalEntityPools();
+  if (!pools) return nullptr;
+  std::any value = pools->resolveAny(kConsumptionMapField, id);
+  if (auto* map = std::any_cast<std::shared_ptr<const Schema::VariableDataMap>>(&value)) return *map;
+  return nullptr;
+}
+
+entity::ProKeyBitSet variable_bound_fields(const std::shared_ptr<const Schema::VariableDataMap>& map) {
+  entity::ProKeyBitSet fields;
+  if (!map || !map->entries()) return fields;
+  const entity::ProKeyBitSet& boundOnly = entity::InstanceSubNodeStore::variableBoundOnlyKeys();
+  for (const auto& entry : *map->entries()) {
+    if (!entry || !entry->variableField()) continue;
+    const uint32_t field = nodeFieldOf(uint32_t(*entry->variableField()));
+    if (field && boundOnly.test(field)) fields.add(field);
+  }
+  return fields;
+}
+
+}  // namespace motion
