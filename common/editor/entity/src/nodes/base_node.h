@@ -171,6 +171,11 @@ class BaseNodeMixin : public std::enable_shared_from_this<BaseNodeMixin> {
   virtual const ProKeyBitSet& layoutKeys() const;
   virtual const ProKeyBitSet& geometryKeys() const;
   virtual const ProKeyBitSet& identityKeys() const;
+  // The same sets under the names the instance code reads them by.
+  const ProKeyBitSet& secondarySourceKeys() const { return positionKeys(); }
+  const ProKeyBitSet& nonInheritedKeys() const { return ownKeys(); }
+  const ProKeyBitSet& instanceOwnKeys() const { return linkKeys(); }
+  const ProKeyBitSet& calculationExcludedKeys() const { return layoutKeys(); }
   // Fields removed from the override levels of nested nodes, fields a nested node may not
   // change (in their order) and the fields scaled by the scale factors.
   static const ProKeyBitSet& overrideExcludedKeys();
@@ -206,6 +211,12 @@ class BaseNodeMixin : public std::enable_shared_from_this<BaseNodeMixin> {
   // Runs `fn` on the level-0 set of the override keeper (made when missing); nothing without a
   // keeper. For a nested node the excluded fields are removed afterwards.
   void editOwnOverrides(const std::function<void(SharedProperty&)>& fn);
+
+  // The instance code's names for the operations above.
+  NodeIdPtr inheritSourceId() const { return enclosingId(); }
+  void setInheritSource(const std::shared_ptr<BaseNodeMixin>& source) { setInheritFrom(source); }
+  bool stripRejectedFields(ProKeyBitSet& mask) const { return removeNestedLockedFields(mask); }
+  PropertyReaderPtr layoutViewFast() const { return layoutView(); }
 
   // Multi-line text of the node and its layers for logs.
   virtual std::string description() const;

@@ -189,4 +189,16 @@ class PropertyViewCache {
   static size_t threadEntryCount();
 };
 
+// Drops the id's memoised view on the calling thread (and advances the generation every thread
+// checks); the names the node cache and the instance code use.
+inline void forget_cached_view(const NodeIdPtr& id) {
+  PropertyViewCache::invalidate(id);
+}
+inline void forget_thread_node_state(const NodeIdPtr& id) {
+  PropertyViewCache::invalidate(id);
+}
+inline void clear_thread_node_state() {
+  PropertyViewCache::invalidateAll();
+}
+
 }  // namespace dataproc
