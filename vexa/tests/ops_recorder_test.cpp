@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "vexa/src/core/clip_stack.h"
+#include "vexa/src/core/mesh.h"
 #include "vexa/src/core/paint.h"
 #include "vexa/src/core/path.h"
 #include "vexa/src/core/shader.h"
@@ -13,6 +14,7 @@
 #include "vexa/src/gpu/rect_batch_draw_op.h"
 #include "vexa/src/gpu/render_target_proxy.h"
 #include "vexa/src/gpu/rrect_draw_op.h"
+#include "vexa/src/gpu/shape_draw_op.h"
 #include "vexa/tests/gpu_test_device.h"
 
 namespace vexa {
@@ -178,6 +180,38 @@ TEST_F(OpsRecorderTest, ShapeInstancesBatchByKeyAndMatrix) {
   scaled.postTranslate(3, 3);
   recorder_->fillShape(shape, scaled, clip_, PaintOf(blue_));
   EXPECT_EQ(recorder_->pendingCount(), 1u);
+  // Three instances made one instanced op, the lone one a plain shape op.
+  recorder_->fillRect(Rect::MakeWH(4, 4), Matrix::I(), clip_, PaintOf(blue_));
+  ASSERT_EQ(recorder_->ops().size(), 2u);
+  auto* instanced = dynamic_cast<const ShapeInstancedDrawOp*>(recorder_->ops()[0].get());
+  ASSERT_NE(instanced, nullptr);
+  EXPECT_EQ(instanced->instanceCount(), 3u);
+  // Colours per instance: 12-byte records.
+  EXPECT_TRUE(instanced->hasColors());
+  EXPECT_EQ(instanced->instanceBuffer()->size, 36u);
+  EXPECT_EQ(recorder_->ops()[1]->type(), 2u);
+}
+
+TEST_F(OpsRecorderTest, MeshesAndHairlinesFlushTheBatchAndDrawAtOnce) {
+  const Point positions[3] = {{1, 1}, {30, 2}, {4, 40}};
+  auto mesh = Mesh::MakeCopy(MeshTopology::Triangles, 3, positions);
+  Path line;
+  line.moveTo(2, 2);
+  line.lineTo(50, 30);
+  line.quadTo(60, 60, 10, 50);
+  recorder_->fillRect(Rect::MakeWH(4, 4), Matrix::I(), clip_, PaintOf(blue_));
+  recorder_->drawMesh(mesh, Matrix::I(), clip_, PaintOf(red_));
+  EXPECT_EQ(recorder_->pendingType(), PendingOpType::None);
+  ASSERT_EQ(recorder_->ops().size(), 2u);
+  EXPECT_EQ(recorder_->ops()[1]->type(), 5u);
+  recorder_->drawHairline(Shape::MakeFrom(line), Matrix::I(), clip_, PaintOf(blue_), Stroke(0));
+  ASSERT_EQ(recorder_->ops().size(), 4u);
+  EXPECT_EQ(recorder_->ops()[2]->type(), 6u);
+  EXPECT_EQ(recorder_->ops()[3]->type(), 7u);
+  // Nothing under a matrix that cannot be inverted, nor with a paint that shows nothing.
+  recorder_->drawHairline(Shape::MakeFrom(line), Matrix::MakeScale(0, 1), clip_, PaintOf(blue_), Stroke(0));
+  recorder_->drawMesh(mesh, Matrix::I(), clip_, PaintOf(Color::Transparent()));
+  EXPECT_EQ(recorder_->ops().size(), 4u);
 }
 
 TEST_F(OpsRecorderTest, FullTargetOpaqueRectBecomesAClear) {

@@ -22,6 +22,7 @@
 #include "vexa/src/gpu/proxy_provider.h"
 #include "vexa/src/gpu/render_context.h"
 #include "vexa/src/gpu/shape_draw_op.h"
+#include "vexa/tests/cairo_fill.h"
 #include "vexa/tests/cairo_path.h"
 #include "vexa/tests/gpu_test_harness.h"
 #include "vexa/tests/gpu_test_processors.h"
@@ -77,28 +78,8 @@ void CairoSource(cairo_t* cr, const Color& c) {
   cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
 }
 
-// Fills the path (under matrix) with cairo; inverse fills cover the target outside it.
 void CairoFill(cairo_t* cr, const Path& path, const Matrix& matrix, const Color& color, int size) {
-  CairoSource(cr, color);
-  if (path.isInverseFillType()) {
-    cairo_push_group(cr);
-    cairo_rectangle(cr, 0, 0, size, size);
-    cairo_fill(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-  }
-  cairo_save(cr);
-  SetCairoMatrix(cr, matrix);
-  AppendCairoPath(cr, path);
-  cairo_restore(cr);
-  const auto fill = path.getFillType();
-  const bool evenOdd = fill == PathFillType::EvenOdd || fill == PathFillType::InverseEvenOdd;
-  cairo_set_fill_rule(cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-  cairo_fill(cr);
-  if (path.isInverseFillType()) {
-    cairo_pop_group_to_source(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    cairo_paint(cr);
-  }
+  CairoFillPath(cr, path, matrix, color, size, size);
 }
 
 // The kind of the op the recorder makes of one filled path.
@@ -171,18 +152,6 @@ GPUCase FillCase(const FillRow& row, const std::string& route, int size, bool an
   return gpuCase;
 }
 
-// Pixels that cairo covers fully or not at all (its aliased and anti-aliased renderings agree);
-// the largest difference of the GPU's rendering there.
-int WorstInterior(const std::vector<uint8_t>& gpu, const std::vector<uint8_t>& aliased,
-                  const std::vector<uint8_t>& smooth) {
-  int worst = 0;
-  for (size_t p = 0; p + 4 <= gpu.size(); p += 4) {
-    if (std::memcmp(&aliased[p], &smooth[p], 4) != 0) continue;
-    for (size_t c = 0; c < 4; ++c) worst = std::max(worst, std::abs(gpu[p + c] - aliased[p + c]));
-  }
-  return worst;
-}
-
 TEST(RenderContextGeometryTest, PathsByEveryRouteMatchCairoAndEachOther) {
   // The mask route: 64 pixels; triangles and stencil: 192 pixels, anti-aliased or not.
   for (const auto& row : FillRows(1)) {
@@ -201,7 +170,7 @@ TEST(RenderContextGeometryTest, PathsByEveryRouteMatchCairoAndEachOther) {
     const auto aliased = RenderCairoCase(triangles, CAIRO_ANTIALIAS_NONE);
     const auto trianglePixels = RenderGPUCase(scope, triangles);
     const auto stencilPixels = RenderGPUCase(scope, stencil);
-    EXPECT_LE(WorstInterior(stencilPixels, aliased, smooth), 2) << row.name;
+    EXPECT_LE(WorstInteriorDifference(stencilPixels, aliased, smooth), 2) << row.name;
     // The routes differ only along the outline: where one is aliased and where chords cut
     // curves, a pixel's width at most.
     size_t differing = 0;
