@@ -1,6 +1,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "vexa/src/core/bitmap.h"
 #include "vexa/src/core/clip_stack.h"
 #include "vexa/src/core/image.h"
+#include "vexa/src/core/image_shader.h"
 #include "vexa/src/core/paint.h"
 #include "vexa/src/gpu/atlas_text_draw_op.h"
 #include "vexa/src/gpu/atlas_text_geometry_processor.h"
@@ -129,6 +131,68 @@ TEST(RenderContextImageTest, ImagesThroughTheRecorderMatchCairoPatterns) {
       cairo_paint_with_alpha(cr, row.alpha);
       cairo_restore(cr);
       cairo_surface_destroy(part);
+      cairo_surface_destroy(surface);
+    };
+    EXPECT_TRUE(CheckGPUCase(gpuCase));
+  }
+}
+
+TEST(RenderContextImageTest, ImageShadersMatchCairoPatterns) {
+  const auto texels = TexelColors();
+  auto image = Image::MakeFrom(MakeBitmap(texels, kTexels, false));
+  ASSERT_NE(image, nullptr);
+  struct Row {
+    const char* name;
+    TileMode tileMode;
+    cairo_extend_t extend;
+    Matrix matrix;
+  };
+  Matrix scaled = Matrix::MakeScale(3.25f);
+  scaled.postTranslate(5.125f, 7.125f);
+  const Row rows[] = {
+      {"repeat", TileMode::Repeat, CAIRO_EXTEND_REPEAT, scaled},
+      {"mirror", TileMode::Mirror, CAIRO_EXTEND_REFLECT, scaled},
+      {"clamp", TileMode::Clamp, CAIRO_EXTEND_PAD, scaled},
+  };
+  const SamplingOptions nearest = {FilterMode::Nearest, MipmapMode::None};
+  for (const auto& row : rows) {
+    GPUCase gpuCase;
+    gpuCase.name = std::string("image shader ") + row.name;
+    gpuCase.edgeBand = 1;
+    gpuCase.edgeTolerance = 255;
+    gpuCase.drawGPU = [&](Context*, const std::shared_ptr<RenderTargetProxy>& target) {
+      RenderContext backend(target, 0, true, nullptr, nullptr);
+      Paint paint;
+      // The shader's own matrix places the image; the draw's matrix is the identity.
+      paint.setShader(
+          ImageShader::Make(image, row.tileMode, row.tileMode, nearest)->makeWithMatrix(row.matrix));
+      RRect rRect;
+      rRect.setRectXY(Rect::MakeLTRB(2.5f, 3.5f, 61.5f, 40.5f), 6, 6);
+      backend.drawRRect(rRect, Matrix::I(), ClipStack(), paint, nullptr);
+      backend.drawRect(Rect::MakeLTRB(2, 44, 62, 62), Matrix::I(), ClipStack(), paint, nullptr);
+      backend.flush();
+    };
+    gpuCase.drawCairo = [&](cairo_t* cr) {
+      auto* surface = CairoTexels(texels);
+      auto* pattern = cairo_pattern_create_for_surface(surface);
+      cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+      cairo_pattern_set_extend(pattern, row.extend);
+      cairo_matrix_t m;
+      cairo_matrix_init(&m, row.matrix.getScaleX(), row.matrix.getSkewY(), row.matrix.getSkewX(),
+                        row.matrix.getScaleY(), row.matrix.getTranslateX(), row.matrix.getTranslateY());
+      cairo_matrix_invert(&m);
+      cairo_pattern_set_matrix(pattern, &m);
+      cairo_set_source(cr, pattern);
+      cairo_new_sub_path(cr);
+      const double r = 6;
+      cairo_arc(cr, 2.5 + r, 3.5 + r, r, M_PI, 1.5 * M_PI);
+      cairo_arc(cr, 61.5 - r, 3.5 + r, r, 1.5 * M_PI, 2 * M_PI);
+      cairo_arc(cr, 61.5 - r, 40.5 - r, r, 0, 0.5 * M_PI);
+      cairo_arc(cr, 2.5 + r, 40.5 - r, r, 0.5 * M_PI, M_PI);
+      cairo_close_path(cr);
+      cairo_rectangle(cr, 2, 44, 60, 18);
+      cairo_fill(cr);
+      cairo_pattern_destroy(pattern);
       cairo_surface_destroy(surface);
     };
     EXPECT_TRUE(CheckGPUCase(gpuCase));
