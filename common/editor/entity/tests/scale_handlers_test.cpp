@@ -9,8 +9,11 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
+#include <optional>
 #include <string>
 
+#include "entity/src/nodes/base_node.h"
 #include "entity/src/pools/entity_pools.h"
 #include "entity/src/property/effect_properties.h"
 
@@ -421,6 +424,38 @@ TEST(SharedBytes, EqualContentsShareOneBuffer) {
   EXPECT_EQ(entity::internSharedBytes(b), first);
   EXPECT_NE(entity::internSharedBytes(c), first);
   EXPECT_EQ(entity::internSharedBytes(nullptr), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Parents by child address.
+class ParentTable : public entity::NodeOwner {
+ public:
+  std::map<const entity::BaseNodeMixin*, std::shared_ptr<entity::BaseNodeMixin>> parents;
+  std::shared_ptr<entity::BaseNodeMixin> parentOf(const entity::BaseNodeMixin& node) const override {
+    auto it = parents.find(&node);
+    return it != parents.end() ? it->second : nullptr;
+  }
+};
+
+TEST(AccumulatedScale, MultipliesOwnAndAncestorFactors) {
+  auto make = [](std::optional<float> factor) {
+    auto node = std::make_shared<entity::BaseNodeMixin>(std::make_shared<SharedProperty>());
+    if (factor) node->setScaleFactor(std::make_shared<const float>(*factor));
+    return node;
+  };
+  auto child = make(2), parent = make(3), grandparent = make(std::nullopt);
+  auto owner = std::make_shared<ParentTable>();
+  owner->parents[child.get()] = parent;
+  owner->parents[parent.get()] = grandparent;
+  for (auto& n : {child, parent, grandparent}) n->setOwner(owner);
+  EXPECT_EQ(entity::getAccumulatedScale(nullptr), 1.0f);
+  EXPECT_EQ(entity::getAccumulatedScale(child), 6.0f);
+  EXPECT_EQ(entity::getAccumulatedScale(grandparent), 1.0f);
+  owner.reset();  // the tree has gone: the node's own factor
+  EXPECT_EQ(entity::getAccumulatedScale(child), 2.0f);
 }
 
 }  // namespace

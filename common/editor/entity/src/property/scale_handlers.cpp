@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "entity/src/nodes/base_node.h"
 #include "entity/src/pools/entity_pools.h"
 #include "entity/src/property/effect_properties.h"
 #include "entity/src/utils/property.h"
@@ -382,6 +383,15 @@ void scaleProperties(const std::shared_ptr<SharedProperty>& properties, float fa
     if (!scalable.test(field) || !properties->has(field, false)) return;
     properties->set(field, scaleStoredValue(field, properties->get(field), factor, mode));
   });
+}
+
+float getAccumulatedScale(const std::shared_ptr<const BaseNodeMixin>& node) {
+  if (!node) return 1.0f;
+  float scale = optional_float_or_one(*node);
+  for (std::shared_ptr<BaseNodeMixin> parent = node->parent(); parent; parent = parent->parent()) {
+    scale *= optional_float_or_one(*parent);
+  }
+  return scale;
 }
 
 std::shared_ptr<Schema::Effect> cloneEffect(const Schema::Effect& effect) {

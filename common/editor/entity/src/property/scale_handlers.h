@@ -15,6 +15,7 @@
 
 namespace entity {
 
+class BaseNodeMixin;
 class EntityPools;
 
 // What a scale handler applies: the (absolute) factor and, for effects, whether bound properties
@@ -43,6 +44,8 @@ inline bool isUnitScale(float factor) {
 // Scales the own fields of `properties` that `keys` names and that are lengths, in place.
 void scaleProperties(const std::shared_ptr<SharedProperty>& properties, float factor,
                      const ProKeyBitSet& keys, int32_t mode);
+// The node's own scale factor times those of all its ancestors (1 for a null node).
+float getAccumulatedScale(const std::shared_ptr<const BaseNodeMixin>& node);
 // One value of a field scaled by the field's handler; a copy of the value when the field does not
 // scale or the handler has nothing to scale.
 std::any scaleValue(uint32_t field, const std::any& value, float factor, int32_t mode);
