@@ -672,6 +672,26 @@ TEST(ImageGPUTest, ImageShaderTilesThroughTheUVMatrix) {
     }
   }
   EXPECT_EQ(mismatches, 0);
+
+  // A subset repeats itself, not its source: its part is drawn into a texture of its own first.
+  auto part = image->makeSubset(Rect::MakeLTRB(4, 4, 12, 12));
+  auto partShader = ImageShader::Make(part, TileMode::Repeat, TileMode::Repeat, {FilterMode::Nearest});
+  auto partTarget = RenderTargetProxy::Make(context, kTarget, kTarget);
+  auto* partProcessor = partShader->asFragmentProcessor(args, nullptr, nullptr);
+  ASSERT_NE(partProcessor, nullptr);
+  ASSERT_TRUE(FillRenderTarget(context, partTarget, partProcessor));
+  const auto repeated = ReadTargetPixels(context, partTarget);
+  ASSERT_EQ(repeated.size(), drawn.size());
+  mismatches = 0;
+  for (int y = 0; y < kTarget; ++y) {
+    for (int x = 0; x < kTarget; ++x) {
+      const auto expected = texel(x % 8 + 4, y % 8 + 4);
+      if (std::memcmp(&repeated[static_cast<size_t>((y * kTarget + x) * 4)], expected.data(), 4) != 0) {
+        ++mismatches;
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace
