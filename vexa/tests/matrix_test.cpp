@@ -222,6 +222,14 @@ TEST(MatrixTest, MakeRectToRect) {
   EXPECT_EQ(m.mapXY(10, 10), (Point{0, 0}));
   EXPECT_EQ(m.mapXY(20, 30), (Point{100, 100}));
   EXPECT_TRUE(Matrix::MakeRectToRect(Rect(), Rect::MakeWH(1, 1)).isIdentity());
+  Matrix collapsed = Matrix::MakeRectToRect(Rect::MakeWH(1, 1), Rect::MakeLTRB(5, 5, 5, 9));
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(collapsed[i], 0) << i;
+  EXPECT_EQ(collapsed[8], 1);
+  Matrix scaled = Matrix::MakeRectToRect(Rect::MakeLTRB(0, 0, 10, 20), Rect::MakeLTRB(5, 5, 25, 45));
+  EXPECT_EQ(scaled.getScaleX(), 2);
+  EXPECT_EQ(scaled.getScaleY(), 2);
+  EXPECT_EQ(scaled.getTranslateX(), 5);
+  EXPECT_EQ(scaled.getTranslateY(), 5);
 }
 
 // Every compiled highway target against the scalar kernels, over batch lengths that exercise

@@ -106,8 +106,14 @@ Matrix Matrix::MakeAll(float scaleX, float skewX, float transX, float skewY, flo
 }
 
 Matrix Matrix::MakeRectToRect(const Rect& src, const Rect& dst) {
-  if (src.isEmpty() || dst.isEmpty()) {
+  if (src.isEmpty()) {
     return I();
+  }
+  if (dst.isEmpty()) {
+    // Everything collapses: nothing of the source stays visible.
+    Matrix m;
+    m.setAll(0, 0, 0, 0, 0, 0, 0, 0, 1);
+    return m;
   }
   float sx = dst.width() / src.width();
   float sy = dst.height() / src.height();
