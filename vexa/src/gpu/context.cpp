@@ -4,6 +4,7 @@
 
 #include "vexa/src/core/print_error.h"
 #include "vexa/src/core/unique_id.h"
+#include "vexa/src/gpu/atlas_manager.h"
 #include "vexa/src/gpu/device.h"
 #include "vexa/src/gpu/drawing_buffer.h"
 #include "vexa/src/gpu/drawing_manager.h"
@@ -14,6 +15,7 @@
 #include "vexa/src/gpu/render_target_source.h"
 #include "vexa/src/gpu/resource_cache.h"
 #include "vexa/src/gpu/shader_language_caps.h"
+#include "vexa/src/gpu/strike_cache.h"
 
 namespace vexa {
 
@@ -25,11 +27,15 @@ Context::Context(Device* device, GPU* gpu)
       globalCache_(std::make_unique<GlobalCache>(this)),
       resourceCache_(std::make_unique<ResourceCache>(this)),
       drawingManager_(std::make_unique<DrawingManager>(this)),
-      proxyProvider_(std::make_unique<ProxyProvider>(this)) {}
+      proxyProvider_(std::make_unique<ProxyProvider>(this)),
+      atlasManager_(std::make_unique<AtlasManager>(this)),
+      strikeCache_(std::make_unique<StrikeCache>()) {}
 
 Context::~Context() {
   sourceTargets_.clear();
   pendingDrawingBuffers_.clear();
+  strikeCache_ = nullptr;
+  atlasManager_ = nullptr;
   proxyProvider_ = nullptr;
   drawingManager_ = nullptr;
   globalCache_ = nullptr;
@@ -43,6 +49,7 @@ BlockAllocator* Context::drawingAllocator() {
 std::unique_ptr<Recording> Context::flush(BackendSemaphore* signalSemaphore) {
   auto drawingBuffer = drawingManager_->flush();
   if (drawingBuffer == nullptr) return nullptr;
+  atlasManager_->advanceFlushToken();
   if (signalSemaphore != nullptr) {
     if (auto semaphore = gpu_->queue()->insertSemaphore()) {
       *signalSemaphore = gpu_->stealBackendSemaphore(std::move(semaphore));

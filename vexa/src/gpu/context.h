@@ -9,6 +9,7 @@
 
 namespace vexa {
 
+class AtlasManager;
 class BackendSemaphore;
 class BlockAllocator;
 class Device;
@@ -19,6 +20,7 @@ class GlobalCache;
 class ProxyProvider;
 class RenderTargetOwner;
 class RenderTargetProxy;
+class StrikeCache;
 class RenderTargetSource;
 class ResourceCache;
 struct ShaderLanguageCaps;
@@ -48,6 +50,10 @@ class Context {
   ProxyProvider* proxyProvider() const { return proxyProvider_.get(); }
   const ShaderLanguageCaps* shaderCaps() const { return shaderCaps_.get(); }
   GlobalCache* globalCache() const { return globalCache_.get(); }
+  // The glyph atlases and the glyph records drawn from them; their flush token advances at every
+  // flush.
+  AtlasManager* atlasManager() const { return atlasManager_.get(); }
+  StrikeCache* strikeCache() const { return strikeCache_.get(); }
   // The allocator of the current drawing buffer, in which this flush's tasks and ops live.
   BlockAllocator* drawingAllocator();
 
@@ -91,6 +97,8 @@ class Context {
   std::unique_ptr<ResourceCache> resourceCache_;
   std::unique_ptr<DrawingManager> drawingManager_;
   std::unique_ptr<ProxyProvider> proxyProvider_;
+  std::unique_ptr<AtlasManager> atlasManager_;
+  std::unique_ptr<StrikeCache> strikeCache_;
   std::unordered_map<const RenderTargetSource*, std::weak_ptr<RenderTargetProxy>> sourceTargets_;
   std::deque<std::shared_ptr<DrawingBuffer>> pendingDrawingBuffers_;
 };
