@@ -15,11 +15,13 @@
 #include "vexa/src/codec/image_codec.h"
 #include "vexa/src/codec/pixel_buffer_codec.h"
 #include "vexa/src/core/buffer_image.h"
+#include "vexa/src/core/canvas.h"
 #include "vexa/src/core/codec_image.h"
 #include "vexa/src/core/color_space.h"
 #include "vexa/src/core/compose_image_filter.h"
 #include "vexa/src/core/filter_image.h"
 #include "vexa/src/core/image_filter.h"
+#include "vexa/src/core/image_info.h"
 #include "vexa/src/core/image_shader.h"
 #include "vexa/src/core/orient_image.h"
 #include "vexa/src/core/pixel_buffer.h"
@@ -27,6 +29,7 @@
 #include "vexa/src/core/scaled_generator.h"
 #include "vexa/src/core/scaled_image.h"
 #include "vexa/src/core/subset_image.h"
+#include "vexa/src/core/surface.h"
 #include "vexa/src/gpu/context.h"
 #include "vexa/src/gpu/fragment_processor.h"
 #include "vexa/src/gpu/image_rect_op.h"
@@ -357,17 +360,29 @@ TEST(ImageGPUTest, DerivedImagesMatchImageMagick) {
     ASSERT_NE(image, nullptr);
     const auto expected = MagickPixels(c.file, c.operations);
     ASSERT_EQ(expected.size(), static_cast<size_t>(image->width() * image->height() * 4));
-    const auto actual = DrawImagePixels(context, *image, image->width(), image->height(), c.sampling);
-    ASSERT_EQ(actual.size(), expected.size());
-    int maxDifference = 0;
-    double sum = 0;
-    for (size_t i = 0; i < actual.size(); ++i) {
-      const int difference = std::abs(actual[i] - expected[i]);
-      maxDifference = std::max(maxDifference, difference);
-      sum += difference;
+    // Drawn as a processor, and through a surface's canvas.
+    const auto asProcessor = DrawImagePixels(context, *image, image->width(), image->height(), c.sampling);
+    auto surface = Surface::MakeFrom(context, image->width(), image->height());
+    ASSERT_NE(surface, nullptr);
+    surface->getCanvas()->drawImage(image, c.sampling);
+    std::vector<uint8_t> throughCanvas(expected.size());
+    ASSERT_TRUE(surface->readPixels(
+        ImageInfo::Make(image->width(), image->height(), ColorType::RGBA8888, AlphaType::Premultiplied),
+        throughCanvas.data()));
+    const std::vector<uint8_t>* results[] = {&asProcessor, &throughCanvas};
+    for (const auto* actual : results) {
+      SCOPED_TRACE(actual == &asProcessor ? "processor" : "canvas");
+      ASSERT_EQ(actual->size(), expected.size());
+      int maxDifference = 0;
+      double sum = 0;
+      for (size_t i = 0; i < actual->size(); ++i) {
+        const int difference = std::abs((*actual)[i] - expected[i]);
+        maxDifference = std::max(maxDifference, difference);
+        sum += difference;
+      }
+      EXPECT_LE(maxDifference, c.maxDifference);
+      EXPECT_LE(sum / static_cast<double>(actual->size()), c.meanDifference);
     }
-    EXPECT_LE(maxDifference, c.maxDifference);
-    EXPECT_LE(sum / static_cast<double>(actual.size()), c.meanDifference);
   }
 }
 
