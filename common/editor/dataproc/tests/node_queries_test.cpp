@@ -19,6 +19,7 @@
 #include "entity/src/nodes/property_view.h"
 #include "entity/src/property/property_chain_keeper.h"
 #include "entity/src/utils/node_id_convert.h"
+#include "entity/tests/node_test_tree.h"
 
 namespace {
 
@@ -26,50 +27,14 @@ using entity::NodeIdPtr;
 using entity::SharedProperty;
 using NodePtr = std::shared_ptr<entity::BaseNodeMixin>;
 
-NodeIdPtr idOf(uint32_t session, uint32_t local, const NodeIdPtr& parent = nullptr) {
-  return entity::makeNodeIdHandle(entity::NodeIdRegistry::instance().intern(
-      entity::makeGuid(session, local), parent ? parent->record() : nullptr));
-}
-
-std::shared_ptr<SharedProperty> props(uint32_t type, const NodeIdPtr& id,
-                                      std::initializer_list<std::pair<uint32_t, uint32_t>> fields = {}) {
-  auto p = std::make_shared<SharedProperty>();
-  p->set(4, type);
-  if (id) p->setGuid(id);
-  for (auto [field, word] : fields) p->set(field, word);
-  return p;
-}
+using Tree = entity::testing::TestTree;
+using entity::testing::idOf;
+using entity::testing::props;
 
 NodePtr node(uint32_t type, const NodeIdPtr& id,
              std::initializer_list<std::pair<uint32_t, uint32_t>> fields = {}) {
   return entity::make_scene_node(props(type, id, fields));
 }
-
-// Nodes by id with parents by id; parents may form a cycle.
-class Tree : public entity::NodeOwner {
- public:
-  NodePtr add(NodePtr n, const NodePtr& parent = nullptr) {
-    byId_[n->nodeId()] = n;
-    if (parent) parents_[n->nodeId()] = parent->nodeId();
-    return n;
-  }
-  void setParent(const NodePtr& n, const NodePtr& parent) { parents_[n->nodeId()] = parent->nodeId(); }
-  void attach(const std::shared_ptr<Tree>& self) {
-    for (auto& [id, n] : byId_) n->setOwner(self);
-  }
-  NodePtr nodeById(const NodeIdPtr& id) const override {
-    auto it = byId_.find(id);
-    return it == byId_.end() ? nullptr : it->second;
-  }
-  NodePtr parentOf(const entity::BaseNodeMixin& n) const override {
-    auto it = parents_.find(n.nodeId());
-    return it == parents_.end() ? nullptr : nodeById(it->second);
-  }
-
- private:
-  entity::NodeIdMap<NodePtr> byId_;
-  entity::NodeIdMap<NodeIdPtr> parents_;
-};
 
 class NodeQueriesTest : public ::testing::Test {
  protected:

@@ -18,6 +18,7 @@
 #include "entity/src/nodes/property_view.h"
 #include "entity/src/property/property_chain_keeper.h"
 #include "entity/src/utils/property.h"
+#include "entity/tests/node_test_tree.h"
 
 namespace {
 
@@ -29,51 +30,13 @@ using NodePtr = std::shared_ptr<BaseNodeMixin>;
 
 constexpr uint32_t kNoWord = 0xFFFFFFFFu;
 
-NodeIdPtr idOf(uint32_t session, uint32_t local, const NodeIdPtr& parent = nullptr) {
-  return entity::makeNodeIdHandle(entity::NodeIdRegistry::instance().intern(
-      entity::makeGuid(session, local), parent ? parent->record() : nullptr));
-}
-
 uint32_t floatWord(float f) {
   return std::bit_cast<uint32_t>(f);
 }
 
-std::shared_ptr<SharedProperty> props(uint32_t type, const NodeIdPtr& id,
-                                      std::initializer_list<std::pair<uint32_t, uint32_t>> fields = {}) {
-  auto p = std::make_shared<SharedProperty>();
-  p->set(4, type);
-  if (id) p->setGuid(id);
-  for (auto [field, word] : fields) p->set(field, word);
-  return p;
-}
-
-// A tree of nodes by id with parents, handing out an optional read context.
-class TestTree : public entity::NodeOwner {
- public:
-  NodePtr add(NodePtr node, const NodePtr& parent = nullptr) {
-    byId_[node->nodeId()] = node;
-    if (parent) parents_[node->nodeId()] = parent->nodeId();
-    return node;
-  }
-  void attach(const std::shared_ptr<TestTree>& self) {
-    for (auto& [id, node] : byId_) node->setOwner(self);
-  }
-  NodePtr nodeById(const NodeIdPtr& id) const override {
-    auto it = byId_.find(id);
-    return it == byId_.end() ? nullptr : it->second;
-  }
-  NodePtr parentOf(const BaseNodeMixin& node) const override {
-    auto it = parents_.find(node.nodeId());
-    return it == parents_.end() ? nullptr : nodeById(it->second);
-  }
-  std::shared_ptr<entity::NodeValueResolver> readContext() const override { return context; }
-
-  std::shared_ptr<entity::NodeValueResolver> context;
-
- private:
-  entity::NodeIdMap<NodePtr> byId_;
-  entity::NodeIdMap<NodeIdPtr> parents_;
-};
+using entity::testing::idOf;
+using entity::testing::props;
+using entity::testing::TestTree;
 
 // Adds 1000 to every word it is offered and counts the offers.
 class AddingResolver : public entity::NodeValueResolver {

@@ -154,41 +154,41 @@ const NodeIdPtr& MaskedPropertyGetter::nodeId() const {
   return empty_node_id();
 }
 
-// BlobHookPropertyGetter.
+// ForwardingPropertyGetter.
 
-void BlobHookPropertyGetter::rewrite(uint32_t field, uint32_t& value) const {
-  if (!isBlobField(field)) return;
-  if (auto resolver = resolver_.lock()) resolver->adjustFieldValue(id_, field, &value);
-}
-
-uint32_t BlobHookPropertyGetter::get(uint32_t field) const {
+uint32_t ForwardingPropertyGetter::get(uint32_t field) const {
   uint32_t word = inner_ ? inner_->get(field) : 0;
   rewrite(field, word);
   return word;
 }
 
-bool BlobHookPropertyGetter::has(uint32_t field, bool deep) const {
+bool ForwardingPropertyGetter::has(uint32_t field, bool deep) const {
   return inner_ && inner_->has(field, deep);
 }
 
-bool BlobHookPropertyGetter::getInto(uint32_t field, uint32_t& out) const {
+bool ForwardingPropertyGetter::getInto(uint32_t field, uint32_t& out) const {
   if (!inner_ || !inner_->getInto(field, out)) return false;
   rewrite(field, out);
   return true;
 }
 
-ProKeyBitSet BlobHookPropertyGetter::keys(bool deep) const {
+ProKeyBitSet ForwardingPropertyGetter::keys(bool deep) const {
   return inner_ ? inner_->keys(deep) : ProKeyBitSet();
 }
 
-bool BlobHookPropertyGetter::getOwn(uint32_t field, uint32_t& out) const {
+bool ForwardingPropertyGetter::getOwn(uint32_t field, uint32_t& out) const {
   if (!inner_ || !inner_->getOwn(field, out)) return false;
   rewrite(field, out);
   return true;
 }
 
-const NodeIdPtr& BlobHookPropertyGetter::nodeId() const {
+const NodeIdPtr& ForwardingPropertyGetter::nodeId() const {
   return inner_ ? inner_->nodeId() : empty_node_id();
+}
+
+void BlobHookPropertyGetter::rewrite(uint32_t field, uint32_t& value) const {
+  if (!isBlobField(field)) return;
+  if (auto resolver = resolver_.lock()) resolver->adjustFieldValue(id_, field, &value);
 }
 
 // InheritedPropertyGetter.
@@ -242,72 +242,17 @@ void set_pooled_value_scaler(PooledValueScaler scaler) {
   gPooledScaler.store(scaler, std::memory_order_release);
 }
 
-uint32_t ScaledPropertyGetter::scaled(uint32_t field, uint32_t word) const {
+void ScaledPropertyGetter::rewrite(uint32_t field, uint32_t& word) const {
   const float f = factor();
-  if (f == 1.0f || !BaseNodeMixin::scalableKeys().test(field)) return word;
+  if (f == 1.0f || !BaseNodeMixin::scalableKeys().test(field)) return;
   std::shared_ptr<entity::EntityPools> pools = entity::globalEntityPools();
-  if (!pools) return word;
+  if (!pools) return;
   auto kind = pools->fieldKinds().find(field);
   if (kind != pools->fieldKinds().end() && kind->second == entity::FieldKind::Float) {
-    return std::bit_cast<uint32_t>(std::bit_cast<float>(word) * f);
+    word = std::bit_cast<uint32_t>(std::bit_cast<float>(word) * f);
+    return;
   }
-  if (PooledValueScaler scaler = gPooledScaler.load(std::memory_order_acquire)) return scaler(field, word, f);
-  return word;
-}
-
-uint32_t ScaledPropertyGetter::get(uint32_t field) const {
-  uint32_t word;
-  return getInto(field, word) ? word : 0;
-}
-
-bool ScaledPropertyGetter::has(uint32_t field, bool deep) const {
-  return inner_ && inner_->has(field, deep);
-}
-
-bool ScaledPropertyGetter::getInto(uint32_t field, uint32_t& out) const {
-  if (!inner_ || !inner_->getInto(field, out)) return false;
-  out = scaled(field, out);
-  return true;
-}
-
-ProKeyBitSet ScaledPropertyGetter::keys(bool deep) const {
-  return inner_ ? inner_->keys(deep) : ProKeyBitSet();
-}
-
-bool ScaledPropertyGetter::getOwn(uint32_t field, uint32_t& out) const {
-  if (!inner_ || !inner_->getOwn(field, out)) return false;
-  out = scaled(field, out);
-  return true;
-}
-
-const NodeIdPtr& ScaledPropertyGetter::nodeId() const {
-  return inner_ ? inner_->nodeId() : empty_node_id();
-}
-
-// ResolvedPropertyGetter.
-
-uint32_t ResolvedPropertyGetter::get(uint32_t field) const {
-  return inner_ ? inner_->get(field) : 0;
-}
-
-bool ResolvedPropertyGetter::has(uint32_t field, bool deep) const {
-  return inner_ && inner_->has(field, deep);
-}
-
-bool ResolvedPropertyGetter::getInto(uint32_t field, uint32_t& out) const {
-  return inner_ && inner_->getInto(field, out);
-}
-
-ProKeyBitSet ResolvedPropertyGetter::keys(bool deep) const {
-  return inner_ ? inner_->keys(deep) : ProKeyBitSet();
-}
-
-bool ResolvedPropertyGetter::getOwn(uint32_t field, uint32_t& out) const {
-  return inner_ && inner_->getOwn(field, out);
-}
-
-const NodeIdPtr& ResolvedPropertyGetter::nodeId() const {
-  return inner_ ? inner_->nodeId() : empty_node_id();
+  if (PooledValueScaler scaler = gPooledScaler.load(std::memory_order_acquire)) word = scaler(field, word, f);
 }
 
 // Composition.

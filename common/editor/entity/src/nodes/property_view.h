@@ -70,13 +70,11 @@ class MaskedPropertyGetter final : public PropertyReader {
   PropertyReaderPtr b_;
 };
 
-// Forwards to the inner view; the words of effects (24), vectorData (31) and textData (42) pass
-// through the resolver's rewrite while it lives.
-class BlobHookPropertyGetter final : public PropertyReader {
+// A layer over one inner view that answers every read as the inner view does (absent without
+// one); the layers below change some of the words on their way out.
+class ForwardingPropertyGetter : public PropertyReader {
  public:
-  BlobHookPropertyGetter(NodeIdPtr id, std::weak_ptr<entity::NodeValueResolver> resolver,
-                         PropertyReaderPtr inner)
-      : id_(std::move(id)), resolver_(std::move(resolver)), inner_(std::move(inner)) {}
+  explicit ForwardingPropertyGetter(PropertyReaderPtr inner) : inner_(std::move(inner)) {}
   uint32_t get(uint32_t field) const override;
   bool has(uint32_t field, bool deep) const override;
   bool getInto(uint32_t field, uint32_t& out) const override;
@@ -84,11 +82,28 @@ class BlobHookPropertyGetter final : public PropertyReader {
   bool getOwn(uint32_t field, uint32_t& out) const override;
   const NodeIdPtr& nodeId() const override;
 
+ protected:
+  // Called with every word read; may change it.
+  virtual void rewrite(uint32_t /*field*/, uint32_t& /*word*/) const {}
+
  private:
-  void rewrite(uint32_t field, uint32_t& value) const;
+  PropertyReaderPtr inner_;
+};
+
+// The words of effects (24), vectorData (31) and textData (42) pass through the resolver's
+// rewrite while it lives.
+class BlobHookPropertyGetter final : public ForwardingPropertyGetter {
+ public:
+  BlobHookPropertyGetter(NodeIdPtr id, std::weak_ptr<entity::NodeValueResolver> resolver,
+                         PropertyReaderPtr inner)
+      : ForwardingPropertyGetter(std::move(inner)), id_(std::move(id)), resolver_(std::move(resolver)) {}
+
+ protected:
+  void rewrite(uint32_t field, uint32_t& value) const override;
+
+ private:
   NodeIdPtr id_;
   std::weak_ptr<entity::NodeValueResolver> resolver_;
-  PropertyReaderPtr inner_;
 };
 
 // Reads through the view of the node that the owner resolves for the id, at read time. Fields of
@@ -125,48 +140,42 @@ class InheritedPropertyGetter final : public PropertyReader {
 using PooledValueScaler = uint32_t (*)(uint32_t field, uint32_t word, float factor);
 void set_pooled_value_scaler(PooledValueScaler scaler);
 
-// Forwards; the words of scalable fields are scaled by scale x second scale (an absent factor
-// counts as 1): float fields directly, pooled fields through the installed scaler.
-class ScaledPropertyGetter final : public PropertyReader {
+// The words of scalable fields are scaled by scale x second scale (an absent factor counts as
+// 1): float fields directly, pooled fields through the installed scaler.
+class ScaledPropertyGetter final : public ForwardingPropertyGetter {
  public:
   ScaledPropertyGetter(std::shared_ptr<const float> scale, std::shared_ptr<const float> second,
                        PropertyReaderPtr inner)
-      : scale_(std::move(scale)), second_(std::move(second)), inner_(std::move(inner)) {}
-  uint32_t get(uint32_t field) const override;
-  bool has(uint32_t field, bool deep) const override;
-  bool getInto(uint32_t field, uint32_t& out) const override;
-  ProKeyBitSet keys(bool deep) const override;
-  bool getOwn(uint32_t field, uint32_t& out) const override;
-  const NodeIdPtr& nodeId() const override;
+      : ForwardingPropertyGetter(std::move(inner)), scale_(std::move(scale)), second_(std::move(second)) {}
   float factor() const { return (scale_ ? *scale_ : 1.0f) * (second_ ? *second_ : 1.0f); }
+  // 0 for an absent field, never a scaled 0.
+  uint32_t get(uint32_t field) const override {
+    uint32_t word;
+    return getInto(field, word) ? word : 0;
+  }
+
+ protected:
+  void rewrite(uint32_t field, uint32_t& word) const override;
 
  private:
-  uint32_t scaled(uint32_t field, uint32_t word) const;
   std::shared_ptr<const float> scale_;
   std::shared_ptr<const float> second_;
-  PropertyReaderPtr inner_;
 };
 
 // The outermost layer of a view whose node has a read context: forwards every read unchanged.
 // Bound values are resolved on demand through the node (resolveFieldValue) and its read hook;
 // the layer keeps the context alive for the view's holders only weakly.
-class ResolvedPropertyGetter final : public PropertyReader {
+class ResolvedPropertyGetter final : public ForwardingPropertyGetter {
  public:
   ResolvedPropertyGetter(NodeIdPtr id, std::weak_ptr<entity::NodeValueResolver> resolver,
                          PropertyReaderPtr inner)
-      : id_(std::move(id)), resolver_(std::move(resolver)), inner_(std::move(inner)) {}
-  uint32_t get(uint32_t field) const override;
-  bool has(uint32_t field, bool deep) const override;
-  bool getInto(uint32_t field, uint32_t& out) const override;
-  ProKeyBitSet keys(bool deep) const override;
-  bool getOwn(uint32_t field, uint32_t& out) const override;
-  const NodeIdPtr& nodeId() const override;
+      : ForwardingPropertyGetter(std::move(inner)), id_(std::move(id)), resolver_(std::move(resolver)) {}
   std::shared_ptr<entity::NodeValueResolver> resolver() const { return resolver_.lock(); }
+  const NodeIdPtr& resolvedId() const { return id_; }
 
  private:
   NodeIdPtr id_;
   std::weak_ptr<entity::NodeValueResolver> resolver_;
-  PropertyReaderPtr inner_;
 };
 
 // The node's view composed from its layers; never empty, never memoised.
