@@ -7,14 +7,15 @@
 #include <memory>
 #include <vector>
 
+#include "vexa/src/core/clip_stack.h"
 #include "vexa/src/core/image.h"
+#include "vexa/src/core/paint.h"
 #include "vexa/src/core/pixel_buffer.h"
 #include "vexa/src/gpu/context.h"
 #include "vexa/src/gpu/gpu.h"
-#include "vexa/src/gpu/image_rect_op.h"
 #include "vexa/src/gpu/opengl/gl_device.h"
-#include "vexa/src/gpu/ops_render_task.h"
 #include "vexa/src/gpu/proxy_provider.h"
+#include "vexa/src/gpu/render_context.h"
 #include "vexa/src/gpu/render_target_proxy.h"
 
 namespace {
@@ -62,9 +63,9 @@ std::vector<Placement> Placements(int count) {
   return placements;
 }
 
-// 100 scaled copies of one 512 x 384 picture drawn as image rectangles (bilinear) into a
-// 1920 x 1080 target, flushed, submitted and waited for, beside cairo drawing the same copies
-// with its bilinear filter. The first frame (texture upload, program builds) is reported apart.
+// 100 scaled copies of one 512 x 384 picture drawn by the render context as image rectangles
+// (bilinear) into a 1920 x 1080 target, flushed, submitted and waited for, beside cairo drawing the same
+// copies with its bilinear filter. The first frame (texture upload, program builds) is reported apart.
 void BM_GPU_ScaledImages(benchmark::State& state) {
   auto device = vexa::GLDevice::Make();
   auto* context = device != nullptr ? device->lockContext() : nullptr;
@@ -80,16 +81,16 @@ void BM_GPU_ScaledImages(benchmark::State& state) {
   auto target = context->proxyProvider()->createRenderTargetProxy({}, kSceneWidth, kSceneHeight,
                                                                   vexa::PixelFormat::RGBA_8888);
   const auto placements = Placements(static_cast<int>(state.range(0)));
+  const vexa::ClipStack clip;
+  vexa::Paint paint;
+  paint.setColor(vexa::Color::White());
   auto frame = [&] {
-    std::vector<vexa::PlacementPtr<vexa::DrawOp>> ops;
+    vexa::RenderContext backend(target, 0, true, nullptr, nullptr);
     for (const auto& placement : placements) {
-      vexa::ImageRectArgs args;
-      args.src = image->bounds();
-      args.dst = placement.dst;
-      args.sampling = {vexa::FilterMode::Linear};
-      if (auto op = vexa::MakeImageRectOp(context, *image, args)) ops.push_back(std::move(op));
+      backend.drawImageRect(image, image->bounds(), placement.dst, {vexa::FilterMode::Linear},
+                            vexa::Matrix::I(), clip, paint, vexa::SrcRectConstraint::Fast, nullptr);
     }
-    vexa::OpsRenderTask::Add(context, target, std::move(ops), vexa::Color::Transparent());
+    backend.flush();
     context->flushAndSubmit(true);
   };
   auto start = Clock::now();

@@ -16,6 +16,7 @@
 #include "vexa/src/codec/pixel_buffer_codec.h"
 #include "vexa/src/core/buffer_image.h"
 #include "vexa/src/core/canvas.h"
+#include "vexa/src/core/clip_stack.h"
 #include "vexa/src/core/codec_image.h"
 #include "vexa/src/core/color_space.h"
 #include "vexa/src/core/compose_image_filter.h"
@@ -24,6 +25,7 @@
 #include "vexa/src/core/image_info.h"
 #include "vexa/src/core/image_shader.h"
 #include "vexa/src/core/orient_image.h"
+#include "vexa/src/core/paint.h"
 #include "vexa/src/core/pixel_buffer.h"
 #include "vexa/src/core/rasterized_image.h"
 #include "vexa/src/core/scaled_generator.h"
@@ -32,10 +34,9 @@
 #include "vexa/src/core/surface.h"
 #include "vexa/src/gpu/context.h"
 #include "vexa/src/gpu/fragment_processor.h"
-#include "vexa/src/gpu/image_rect_op.h"
 #include "vexa/src/gpu/opengl/gl_device.h"
-#include "vexa/src/gpu/ops_render_task.h"
 #include "vexa/src/gpu/proxy_provider.h"
+#include "vexa/src/gpu/render_context.h"
 #include "vexa/src/gpu/render_target_fill.h"
 #include "vexa/src/gpu/render_target_proxy.h"
 #include "vexa/src/gpu/resource_cache.h"
@@ -386,8 +387,8 @@ TEST(ImageGPUTest, DerivedImagesMatchImageMagick) {
   }
 }
 
-// Image rectangles recorded as ops, against cairo filling the same rectangles with ImageMagick's
-// upright pixels of the file.
+// Image rectangles drawn by the render context, against cairo filling the same rectangles with
+// ImageMagick's upright pixels of the file.
 TEST(ImageGPUTest, ImageRectOpsMatchCairo) {
   if (!haveTool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
   struct Case {
@@ -400,25 +401,23 @@ TEST(ImageGPUTest, ImageRectOpsMatchCairo) {
     Rect dst;
     Matrix matrix;
     FilterMode filter;
-    AAType aaType;
+    bool antiAlias;
   };
   Matrix rotated;
   rotated.setRotate(90, 32, 32);
   const Case cases[] = {
       {"whole image magnified", "rgba.png", [](auto& image) { return image; }, 1, Rect::MakeWH(32, 24),
-       Rect::MakeWH(64, 48), Matrix::I(), FilterMode::Nearest, AAType::None},
+       Rect::MakeWH(64, 48), Matrix::I(), FilterMode::Nearest, false},
       {"whole image stretched", "rgba.png", [](auto& image) { return image; }, 1, Rect::MakeWH(32, 24),
-       Rect::MakeLTRB(4, 8, 60, 50), Matrix::I(), FilterMode::Linear, AAType::None},
+       Rect::MakeLTRB(4, 8, 60, 50), Matrix::I(), FilterMode::Linear, false},
       {"part of an oriented image rotated", "orient6.tiff", [](auto& image) { return image; }, 1,
-       Rect::MakeLTRB(4, 6, 20, 26), Rect::MakeLTRB(12, 8, 44, 48), rotated, FilterMode::Nearest,
-       AAType::Coverage},
+       Rect::MakeLTRB(4, 6, 20, 26), Rect::MakeLTRB(12, 8, 44, 48), rotated, FilterMode::Nearest, true},
       {"subset image magnified", "interlaced.png",
        [](auto& image) { return image->makeSubset(Rect::MakeLTRB(8, 4, 24, 20)); }, 1,
-       Rect::MakeLTRB(8, 4, 24, 20), Rect::MakeLTRB(8, 8, 56, 56), Matrix::I(), FilterMode::Nearest,
-       AAType::None},
+       Rect::MakeLTRB(8, 4, 24, 20), Rect::MakeLTRB(8, 8, 56, 56), Matrix::I(), FilterMode::Nearest, false},
       {"scaled image", "interlaced.png",
        [](auto& image) { return image->makeScaled(64, 48, {FilterMode::Linear}); }, 2, Rect::MakeWH(64, 48),
-       Rect::MakeWH(64, 48), Matrix::I(), FilterMode::Nearest, AAType::None},
+       Rect::MakeWH(64, 48), Matrix::I(), FilterMode::Nearest, false},
   };
   for (const auto& c : cases) {
     const auto upright = MagickPixels(c.file, "");
@@ -430,20 +429,17 @@ TEST(ImageGPUTest, ImageRectOpsMatchCairo) {
     const int height = static_cast<int>(upright.size() / 4 / static_cast<size_t>(width));
     GPUCase gpuCase;
     gpuCase.name = std::string("image_rect_") + c.name;
-    gpuCase.drawGPU = [&c, image](Context* context, const std::shared_ptr<RenderTargetProxy>& target) {
-      ImageRectArgs args;
+    gpuCase.drawGPU = [&c, image](Context*, const std::shared_ptr<RenderTargetProxy>& target) {
       // A subset image is drawn from its own origin.
-      args.src = c.src;
-      if (image->type() == Image::kSubset) args.src.offset(-c.src.left, -c.src.top);
-      args.dst = c.dst;
-      args.viewMatrix = c.matrix;
-      args.sampling = {c.filter};
-      args.aaType = c.aaType;
-      auto op = MakeImageRectOp(context, *image, args);
-      ASSERT_NE(op, nullptr);
-      std::vector<PlacementPtr<DrawOp>> ops;
-      ops.push_back(std::move(op));
-      OpsRenderTask::Add(context, target, std::move(ops), Color::Transparent());
+      Rect src = c.src;
+      if (image->type() == Image::kSubset) src.offset(-c.src.left, -c.src.top);
+      Paint paint;
+      paint.setColor(Color::White());
+      paint.setAntiAlias(c.antiAlias);
+      RenderContext backend(target, 0, true, nullptr, nullptr);
+      backend.drawImageRect(image, src, c.dst, {c.filter}, c.matrix, ClipStack(), paint,
+                            SrcRectConstraint::Fast, nullptr);
+      backend.flush();
     };
     gpuCase.drawCairo = [&c, &upright, width, height](cairo_t* cr) {
       auto* surface = CairoImage(upright, width, height);
