@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "vexa/src/core/draw_context.h"
 
 namespace vexa {
 
 class ColorSpace;
+struct GlyphRun;
 class OpsRecorder;
 class RenderTargetProxy;
 class Surface;
@@ -65,6 +67,19 @@ class RenderContext : public DrawContext {
   // discardContent: the draw covers the whole target opaquely, so earlier drawing is dropped and
   // the surface need not carry old content over.
   OpsRecorder* getOpsRecorder(bool discardContent);
+
+  // Text (defined with the picture and layer draws): glyphs from the atlases at device size, the
+  // indices of those that did not fit going to `rejected`; those glyphs at a reduced size; one
+  // glyph as a path clipped to the visible area.
+  void drawGlyphsFromAtlas(const GlyphRun& run, const Matrix& matrix, const ClipStack& clip,
+                           const Paint& paint, const Stroke* stroke, const Rect& localVisible,
+                           std::vector<size_t>* rejected);
+  void drawGlyphsScaledFromAtlas(const GlyphRun& run, const std::vector<size_t>& rejected,
+                                 const Matrix& matrix, const ClipStack& clip, const Paint& paint,
+                                 const Stroke* stroke);
+  void drawGlyphAsPath(const GlyphRun& run, uint16_t glyphID, const Matrix& glyphMatrix, const Matrix& matrix,
+                       const ClipStack& clip, const Paint& paint, const Stroke* stroke,
+                       const Rect& localVisible);
 
   std::shared_ptr<RenderTargetProxy> renderTarget_;
   uint32_t renderFlags_ = 0;
