@@ -1,5 +1,6 @@
 #include "vexa/src/gpu/shape_rasterizer.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "vexa/src/core/print_error.h"
@@ -8,6 +9,9 @@
 
 namespace vexa {
 namespace {
+
+// The largest side of a mask rasterized for a shape that is not inverse-filled.
+constexpr int kMaxMaskSize = 4096;
 
 std::shared_ptr<Data> Triangulate(const Path& path, const Rect& clipBounds, bool antiAlias) {
   std::vector<float> vertices;
@@ -29,6 +33,10 @@ std::shared_ptr<ShapeBuffer> ShapeRasterizer::getData() const {
     path = area;
   }
   if (PathTriangulation::ShouldTriangulate(path)) return makeTriangles(path);
+  // A mask is only as large as the shape's bounds, which can far exceed its path's (a perspective
+  // matrix maps the bounds' corners beyond the vanishing line): such a shape is triangulated
+  // rather than rasterized into a mask of that size.
+  if (!path.isInverseFillType() && std::max(width_, height_) > kMaxMaskSize) return makeTriangles(path);
   return makeImageBuffer();
 }
 
