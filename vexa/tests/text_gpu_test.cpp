@@ -186,5 +186,63 @@ TEST(TextGPUTest, GlyphRunsMatchCairo) {
   }
 }
 
+// Draws the run into a fresh 64 x 64 target and returns its premultiplied RGBA pixels.
+std::vector<uint8_t> DrawRun(ScopedTestContext& scope, std::shared_ptr<GlyphRunList> list,
+                             const Matrix& matrix) {
+  GPUCase gpuCase;
+  gpuCase.name = "run";
+  gpuCase.drawGPU = [&](Context*, const std::shared_ptr<RenderTargetProxy>& target) {
+    RenderContext backend(target, 0, true, nullptr, nullptr);
+    Paint paint;
+    paint.setColor({0, 0, 0, 1});
+    backend.drawGlyphRunList(list, matrix, ClipStack(), paint, nullptr);
+    backend.flush();
+  };
+  return RenderGPUCase(scope, gpuCase);
+}
+
+// Colour glyphs come from the colour atlas in their own colours (the paint's black only sets
+// the opacity); a run under a vanishing scale draws nothing; empty glyphs join the strike's empty
+// set once and the next draw adds no glyph record for them.
+TEST(TextGPUTest, ColourGlyphsEmptyGlyphsAndVanishingScale) {
+  ScopedTestContext scope;
+  ASSERT_NE(scope.context(), nullptr);
+  auto emoji = Typeface::MakeFromPath("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf");
+  ASSERT_NE(emoji, nullptr);
+  ASSERT_TRUE(emoji->hasColor());
+  Font emojiFont(emoji, 40);
+  const uint16_t grin = emojiFont.getGlyphID(0x1F600);
+  ASSERT_NE(grin, 0);
+  auto pixels = DrawRun(scope, PointRun(emojiFont, {{grin, 8, 48}}), Matrix::I());
+  size_t coloured = 0;
+  for (size_t i = 0; i < pixels.size(); i += 4) {
+    if (pixels[i + 3] > 200 && pixels[i] > 150 && pixels[i + 1] > 100) ++coloured;  // the yellow face
+  }
+  EXPECT_GT(coloured, 400u);
+
+  auto typeface = Typeface::MakeFromPath(kDejaVuPath);
+  Font font(typeface, 20);
+  auto text = PointRun(font, Layout(font, "a b", 4, 30));
+  pixels = DrawRun(scope, text, Matrix::MakeScale(1.0f / 8192));
+  for (uint8_t value : pixels) ASSERT_EQ(value, 0);
+
+  StrikeCache* cache = scope.context()->strikeCache();
+  pixels = DrawRun(scope, text, Matrix::I());
+  const uint64_t bytes = cache->totalBytes();
+  size_t covered = 0;
+  for (size_t i = 3; i < pixels.size(); i += 4) covered += pixels[i] > 0 ? 1 : 0;
+  EXPECT_GT(covered, 50u);
+  EXPECT_EQ(DrawRun(scope, text, Matrix::I()), pixels);
+  EXPECT_EQ(cache->totalBytes(), bytes);  // no new record: the glyphs and the space were known
+  BytesKey key;
+  key.write(typeface->uniqueID());
+  key.write(20.0f);
+  key.write(0u);
+  auto strike = cache->findOrCreateStrike(key);
+  EXPECT_EQ(strike->emptyGlyphs().count(font.getGlyphID(' ')), 1u);
+  EXPECT_EQ(strike->emptyGlyphs().count(font.getGlyphID('a')), 0u);
+  EXPECT_EQ(strike->glyphBytes(), 3u * sizeof(GlyphRecord));
+}
+
 }  // namespace
 }  // namespace vexa
