@@ -11,6 +11,7 @@
 #include "vexa/src/core/clip_stack.h"
 #include "vexa/src/core/image.h"
 #include "vexa/src/core/image_shader.h"
+#include "vexa/src/core/mesh.h"
 #include "vexa/src/core/paint.h"
 #include "vexa/src/gpu/atlas_text_draw_op.h"
 #include "vexa/src/gpu/atlas_text_geometry_processor.h"
@@ -197,6 +198,67 @@ TEST(RenderContextImageTest, ImageShadersMatchCairoPatterns) {
     };
     EXPECT_TRUE(CheckGPUCase(gpuCase));
   }
+}
+
+// A mesh with texture coordinates painted by an image shader: every triangle maps the image
+// affinely, as cairo does when the pattern's matrix is that triangle's map.
+TEST(RenderContextImageTest, TexturedMeshesMatchCairoPerTriangle) {
+  const auto texels = TexelColors();
+  auto image = Image::MakeFrom(MakeBitmap(texels, kTexels, false));
+  ASSERT_NE(image, nullptr);
+  const std::vector<Point> positions = {{3.5f, 4.25f}, {60.25f, 7.5f}, {6.75f, 58.5f}, {57.5f, 61.25f}};
+  const std::vector<Point> texCoords = {{0.1f, 0.2f}, {7.9f, 0.3f}, {0.2f, 7.7f}, {6.1f, 7.9f}};
+  const std::vector<uint16_t> indices = {0, 1, 2, 1, 3, 2};
+  auto mesh = Mesh::MakeCopy(MeshTopology::Triangles, 4, positions.data(), nullptr, texCoords.data(), 6,
+                             indices.data());
+  ASSERT_NE(mesh, nullptr);
+  const SamplingOptions nearest = {FilterMode::Nearest, MipmapMode::None};
+  GPUCase gpuCase;
+  gpuCase.name = "textured mesh";
+  gpuCase.edgeBand = 1;
+  gpuCase.edgeTolerance = 255;
+  gpuCase.drawGPU = [&](Context*, const std::shared_ptr<RenderTargetProxy>& target) {
+    RenderContext backend(target, 0, true, nullptr, nullptr);
+    Paint paint;
+    paint.setShader(ImageShader::Make(image, TileMode::Clamp, TileMode::Clamp, nearest));
+    backend.drawMesh(mesh, Matrix::I(), ClipStack(), paint);
+    backend.flush();
+  };
+  gpuCase.drawCairo = [&](cairo_t* cr) {
+    auto* surface = CairoTexels(texels);
+    for (size_t t = 0; t < indices.size(); t += 3) {
+      const Point* p[3];
+      const Point* u[3];
+      for (int k = 0; k < 3; ++k) {
+        p[k] = &positions[indices[t + k]];
+        u[k] = &texCoords[indices[t + k]];
+      }
+      // The affine map from texture coordinates to positions.
+      cairo_matrix_t fromTex;
+      cairo_matrix_t toTex;
+      cairo_matrix_init(&fromTex, p[1]->x - p[0]->x, p[1]->y - p[0]->y, p[2]->x - p[0]->x, p[2]->y - p[0]->y,
+                        p[0]->x, p[0]->y);
+      cairo_matrix_init(&toTex, u[1]->x - u[0]->x, u[1]->y - u[0]->y, u[2]->x - u[0]->x, u[2]->y - u[0]->y,
+                        u[0]->x, u[0]->y);
+      // Positions -> barycentric frame -> texture coordinates.
+      cairo_matrix_t positionToTex;
+      cairo_matrix_invert(&fromTex);
+      cairo_matrix_multiply(&positionToTex, &fromTex, &toTex);
+      auto* pattern = cairo_pattern_create_for_surface(surface);
+      cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+      cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+      cairo_pattern_set_matrix(pattern, &positionToTex);
+      cairo_set_source(cr, pattern);
+      cairo_move_to(cr, p[0]->x, p[0]->y);
+      cairo_line_to(cr, p[1]->x, p[1]->y);
+      cairo_line_to(cr, p[2]->x, p[2]->y);
+      cairo_close_path(cr);
+      cairo_fill(cr);
+      cairo_pattern_destroy(pattern);
+    }
+    cairo_surface_destroy(surface);
+  };
+  EXPECT_TRUE(CheckGPUCase(gpuCase));
 }
 
 TEST(RenderContextImageTest, ImageRectanglesBatchByImageSamplingAndConstraint) {
