@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+#include "vexa/src/core/canvas.h"
+#include "vexa/src/core/clip_stack.h"
+#include "vexa/src/core/color_space.h"
+#include "vexa/src/core/font.h"
+#include "vexa/src/core/path.h"
+#include "vexa/src/core/picture.h"
+#include "vexa/src/core/picture_image.h"
+#include "vexa/src/core/picture_recorder.h"
+#include "vexa/src/core/rrect.h"
+#include "vexa/src/core/text_blob.h"
+#include "vexa/src/gpu/render_context.h"
+#include "vexa/src/text/typeface.h"
+#include "vexa/tests/gpu_test_harness.h"
+
+namespace vexa {
+namespace {
+
+// A scene of rectangles, a rounded rectangle, a stroked path, a clip, a translucent layer and
+// text, drawn on any canvas.
+void DrawScene(Canvas* canvas) {
+  CanvasPaint paint;
+  paint.paint.setColor({0.9f, 0.3f, 0.1f, 1});
+  canvas->drawRect(Rect::MakeLTRB(4, 4, 40, 30), paint);
+  canvas->save();
+  canvas->translate(20, 18);
+  canvas->clipRect(Rect::MakeLTRB(0, 0, 36, 36));
+  paint.paint.setColor({0.1f, 0.5f, 0.9f, 0.8f});
+  RRect rRect;
+  rRect.setRectXY(Rect::MakeLTRB(-10, -10, 40, 30), 8, 8);
+  canvas->drawRRect(rRect, paint);
+  canvas->restore();
+  Path path;
+  path.moveTo(6, 60);
+  path.cubicTo(20, 30, 40, 80, 58, 44);
+  CanvasPaint stroke;
+  stroke.style = PaintStyle::Stroke;
+  stroke.stroke.width = 3;
+  stroke.paint.setColor({0.2f, 0.7f, 0.3f, 1});
+  canvas->drawPath(path, stroke);
+  canvas->saveLayerAlpha(0.5f);
+  paint.paint.setColor({0.5f, 0.1f, 0.6f, 1});
+  canvas->drawCircle(48, 14, 10, paint);
+  canvas->restore();
+  auto typeface = Typeface::MakeFromPath("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  if (typeface != nullptr) {
+    paint.paint.setColor({0, 0, 0, 1});
+    canvas->drawTextBlob(TextBlob::MakeFrom("Pq", Font(typeface, 14)), 30, 60, paint);
+  }
+}
+
+std::shared_ptr<Picture> RecordScene() {
+  PictureRecorder recorder;
+  DrawScene(recorder.beginRecording());
+  return recorder.finishRecordingAsPicture();
+}
+
+std::vector<uint8_t> Render(ScopedTestContext& scope, int size,
+                            const std::function<void(RenderContext*)>& draw) {
+  GPUCase gpuCase;
+  gpuCase.name = "picture";
+  gpuCase.width = size;
+  gpuCase.height = size;
+  gpuCase.drawGPU = [&](Context*, const std::shared_ptr<RenderTargetProxy>& target) {
+    RenderContext backend(target, 0, true, nullptr, nullptr);
+    draw(&backend);
+    backend.flush();
+  };
+  return RenderGPUCase(scope, gpuCase);
+}
+
+TEST(PictureRecorderTest, RecordsBetweenBeginAndFinish) {
+  PictureRecorder recorder;
+  EXPECT_EQ(recorder.finishRecordingAsPicture(), nullptr);
+  Canvas* first = recorder.beginRecording();
+  first->drawRect(Rect::MakeWH(10, 10), CanvasPaint());
+  first->translate(5, 5);
+  Canvas* second = recorder.beginRecording();
+  EXPECT_EQ(first, second);
+  EXPECT_TRUE(second->getMatrix().isIdentity());
+  EXPECT_EQ(recorder.finishRecordingAsPicture(), nullptr);  // the first records are gone
+  EXPECT_EQ(recorder.finishRecordingAsPicture(), nullptr);  // not recording
+  recorder.beginRecording()->drawRect(Rect::MakeLTRB(2, 3, 12, 13), CanvasPaint());
+  auto picture = recorder.finishRecordingAsPicture();
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->drawCount(), 1u);
+  EXPECT_EQ(picture->getBounds(), Rect::MakeLTRB(2, 3, 12, 13));
+}
+
+// A recorded scene replayed on the GPU gives the same bytes as drawing it directly, also under a
+// matrix and a clip.
+TEST(PictureGPUTest, ReplayEqualsDirectDrawing) {
+  ScopedTestContext scope;
+  ASSERT_NE(scope.context(), nullptr);
+  auto picture = RecordScene();
+  ASSERT_NE(picture, nullptr);
+  auto direct = Render(scope, 64, [](RenderContext* backend) {
+    Canvas canvas(backend);
+    DrawScene(&canvas);
+  });
+  auto replayed = Render(scope, 64, [&](RenderContext* backend) { picture->playback(backend); });
+  EXPECT_EQ(direct, replayed);
+  auto directMoved = Render(scope, 64, [](RenderContext* backend) {
+    Canvas canvas(backend);
+    canvas.clipRect(Rect::MakeLTRB(3, 5, 50, 61));
+    canvas.translate(7, -3);
+    canvas.scale(0.75f, 0.75f);
+    DrawScene(&canvas);
+  });
+  auto replayedMoved = Render(scope, 64, [&](RenderContext* backend) {
+    Canvas canvas(backend);
+    canvas.clipRect(Rect::MakeLTRB(3, 5, 50, 61));
+    canvas.translate(7, -3);
+    canvas.scale(0.75f, 0.75f);
+    canvas.drawPicture(picture);
+  });
+  EXPECT_EQ(directMoved, replayedMoved);
+}
+
+// Picture images drawn at scales 0.5, 1 and 2 stay within a small tolerance of drawing the
+// scene directly at that scale.
+TEST(PictureGPUTest, PictureImagesMatchDirectDrawing) {
+  ScopedTestContext scope;
+  ASSERT_NE(scope.context(), nullptr);
+  auto picture = RecordScene();
+  auto image = PictureImage::Make(picture, 64, 64);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->type(), PictureImage::kType);
+  for (float scale : {0.5f, 1.0f, 2.0f}) {
+    SCOPED_TRACE(scale);
+    const int size = static_cast<int>(64 * scale);
+    auto direct = Render(scope, size, [&](RenderContext* backend) {
+      Canvas canvas(backend);
+      canvas.scale(scale, scale);
+      DrawScene(&canvas);
+    });
+    auto drawn = Render(scope, size, [&](RenderContext* backend) {
+      Canvas canvas(backend);
+      canvas.scale(scale, scale);
+      canvas.drawImage(image, SamplingOptions{FilterMode::Linear, MipmapMode::None});
+    });
+    ASSERT_EQ(direct.size(), drawn.size());
+    double total = 0;
+    int worst = 0;
+    for (size_t i = 0; i < direct.size(); ++i) {
+      int d = std::abs(static_cast<int>(direct[i]) - static_cast<int>(drawn[i]));
+      total += d;
+      worst = std::max(worst, d);
+    }
+    const double mean = total / static_cast<double>(direct.size());
+    if (scale == 1.0f) {
+      EXPECT_EQ(worst, 0);
+    } else {
+      EXPECT_LT(mean, 6.0);
+    }
+  }
+}
+
+TEST(PictureImageTest, MakeRejectsAndScales) {
+  auto picture = RecordScene();
+  EXPECT_EQ(PictureImage::Make(picture, 0, 10), nullptr);
+  EXPECT_EQ(PictureImage::Make(nullptr, 10, 10), nullptr);
+  Matrix singular = Matrix::MakeScale(0, 1);
+  EXPECT_EQ(PictureImage::Make(picture, 10, 10, &singular), nullptr);
+  auto image = PictureImage::Make(picture, 100, 50, nullptr, ColorSpace::MakeSRGB());
+  ASSERT_NE(image, nullptr);
+  auto scaled = std::static_pointer_cast<PictureImage>(image->makeScaled(50, 100));
+  ASSERT_NE(scaled, nullptr);
+  ASSERT_NE(scaled->matrix(), nullptr);
+  EXPECT_EQ(scaled->matrix()->getScaleX(), 0.5f);
+  EXPECT_EQ(scaled->matrix()->getScaleY(), 2.0f);
+  EXPECT_EQ(scaled->colorSpace(), nullptr);
+  auto back = std::static_pointer_cast<PictureImage>(scaled->makeScaled(100, 50));
+  EXPECT_EQ(back->matrix(), nullptr);
+  auto mipmapped = image->makeMipmapped(true);
+  EXPECT_TRUE(mipmapped->hasMipmaps());
+  EXPECT_EQ(mipmapped->colorSpace(), nullptr);
+}
+
+}  // namespace
+}  // namespace vexa
