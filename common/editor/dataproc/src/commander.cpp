@@ -12,6 +12,7 @@ void fold(ChangeSetPtr& total, const ChangeSetPtr& part) {
   if (!part) return;
   if (!total) total = std::make_shared<ChangeSet>();
   total->changeCount += part->changeCount;
+  total->items.insert(total->items.end(), part->items.begin(), part->items.end());
 }
 
 }  // namespace

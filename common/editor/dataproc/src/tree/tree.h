@@ -228,6 +228,7 @@ class NodeTree : public ITree, public NodeOrderSource, private HierarchyDelegate
   uint64_t serial() const { return serial_; }
   const ThreadContract& ownerThread() const { return owner_; }
   void setEditor(std::shared_ptr<NodeTreeEditor> editor) { editor_ = std::move(editor); }
+  const std::shared_ptr<NodeTreeEditor>& editorShared() const { return editor_; }
   static constexpr uint64_t kEvictionBatch = 256;
 
  private:

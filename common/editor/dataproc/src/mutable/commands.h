@@ -1,0 +1,71 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "dataproc/src/commander.h"
+#include "dataproc/src/mutable/page_selection.h"
+#include "dataproc/src/tree/tree.h"
+
+namespace dataproc {
+
+// Change-set item kinds of the commands below.
+inline constexpr int32_t kSelectionChangedItem = 100;
+inline constexpr int32_t kCurrentPageChangedItem = 101;
+inline constexpr int32_t kCommandSource = 17;
+
+// Switches the current page: the change list names the page, and the commander's listeners switch.
+class SwitchPageCommand : public Command {
+ public:
+  SwitchPageCommand(std::shared_ptr<NodeTree> tree, entity::NodeIdPtr previous, entity::NodeIdPtr next)
+      : tree_(std::move(tree)), previous_(std::move(previous)), next_(std::move(next)) {}
+  void apply(ChangeSetPtr& changes) override;
+  void revert(ChangeSetPtr& changes) override;
+
+ private:
+  std::shared_ptr<NodeTree> tree_;
+  entity::NodeIdPtr previous_;
+  entity::NodeIdPtr next_;
+};
+
+// Several commands as one: applied first to last, reverted last to first.
+class CompositeCommand : public Command {
+ public:
+  void add(CommandPtr command) {
+    if (command) commands_.push_back(std::move(command));
+  }
+  void apply(ChangeSetPtr& changes) override;
+  void revert(ChangeSetPtr& changes) override;
+
+ private:
+  std::vector<CommandPtr> commands_;
+};
+
+}  // namespace dataproc
+
+namespace selection {
+
+// Sets a page's selection: the redo set on apply, the undo set on revert.
+class SelectionChangeCommand : public dataproc::Command {
+ public:
+  SelectionChangeCommand(std::shared_ptr<dataproc::NodeTree> tree, std::shared_ptr<PageSelectionStore> store,
+                         entity::NodeIdSet undoIds, entity::NodeIdSet redoIds, entity::NodeIdPtr page)
+      : tree_(std::move(tree)),
+        store_(std::move(store)),
+        redoIds_(std::move(redoIds)),
+        undoIds_(std::move(undoIds)),
+        page_(std::move(page)) {}
+  void apply(dataproc::ChangeSetPtr& changes) override { changes = select(redoIds_); }
+  void revert(dataproc::ChangeSetPtr& changes) override { changes = select(undoIds_); }
+
+ private:
+  dataproc::ChangeSetPtr select(const entity::NodeIdSet& ids);
+
+  std::shared_ptr<dataproc::NodeTree> tree_;
+  std::shared_ptr<PageSelectionStore> store_;
+  entity::NodeIdSet redoIds_;
+  entity::NodeIdSet undoIds_;
+  entity::NodeIdPtr page_;
+};
+
+}  // namespace selection
