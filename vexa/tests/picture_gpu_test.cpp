@@ -7,6 +7,7 @@
 #include "vexa/src/core/canvas.h"
 #include "vexa/src/core/clip_stack.h"
 #include "vexa/src/core/color_space.h"
+#include "vexa/src/core/drop_shadow_image_filter.h"
 #include "vexa/src/core/font.h"
 #include "vexa/src/core/path.h"
 #include "vexa/src/core/picture.h"
@@ -158,6 +159,49 @@ TEST(PictureGPUTest, PictureImagesMatchDirectDrawing) {
     } else {
       EXPECT_LT(mean, 6.0);
     }
+  }
+}
+
+// Layers: a picture drawn through a drop shadow equals drawing the shadow and the shape
+// directly; a picture that fills without bounds covers exactly the visible target.
+TEST(PictureGPUTest, LayersMatchDirectDrawing) {
+  ScopedTestContext scope;
+  ASSERT_NE(scope.context(), nullptr);
+  PictureRecorder recorder;
+  CanvasPaint paint;
+  paint.paint.setColor({0.1f, 0.4f, 0.8f, 1});
+  recorder.beginRecording()->drawRect(Rect::MakeLTRB(10, 8, 30, 26), paint);
+  auto shape = recorder.finishRecordingAsPicture();
+  auto shadow = DropShadowImageFilter::Make(6, 5, 0, 0, Color{0, 0, 0, 0.5f});
+  ASSERT_NE(shadow, nullptr);
+  const Matrix moved = Matrix::MakeTrans(7, 3);
+  auto layered = Render(scope, 64, [&](RenderContext* backend) {
+    backend->drawLayer(shape, shadow, moved, ClipStack(), Paint());
+  });
+  auto direct = Render(scope, 64, [&](RenderContext* backend) {
+    Canvas canvas(backend);
+    canvas.setMatrix(moved);
+    CanvasPaint shade;
+    shade.paint.setColor({0, 0, 0, 0.5f});
+    canvas.drawRect(Rect::MakeLTRB(16, 13, 36, 31), shade);
+    canvas.drawRect(Rect::MakeLTRB(10, 8, 30, 26), paint);
+  });
+  ASSERT_EQ(layered.size(), direct.size());
+  int worst = 0;
+  for (size_t i = 0; i < direct.size(); ++i) {
+    worst = std::max(worst, std::abs(static_cast<int>(direct[i]) - static_cast<int>(layered[i])));
+  }
+  EXPECT_LE(worst, 1);
+
+  recorder.beginRecording()->drawColor({0.2f, 0.9f, 0.4f, 1});
+  auto fill = recorder.finishRecordingAsPicture();
+  ASSERT_NE(fill, nullptr);
+  ASSERT_TRUE(fill->hasUnboundedFill());
+  auto covered = Render(scope, 64, [&](RenderContext* backend) {
+    backend->drawLayer(fill, nullptr, Matrix::MakeScale(3), ClipStack(), Paint());
+  });
+  for (size_t i = 0; i < covered.size(); i += 4) {
+    ASSERT_EQ(covered[i + 3], 255) << "pixel " << i / 4;
   }
 }
 

@@ -163,9 +163,4 @@ void RenderContext::drawImageRect(std::shared_ptr<Image> image, const Rect& src,
   recorder->fillImageRect(std::move(image), src, dst, options, matrix, clip, paint, constraint, extra);
 }
 
-void RenderContext::drawLayer(std::shared_ptr<Picture>, std::shared_ptr<ImageFilter>, const Matrix&,
-                              const ClipStack&, const Paint&) {
-  getOpsRecorder(false);
-}
-
 }  // namespace vexa

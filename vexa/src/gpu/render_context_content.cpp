@@ -1,4 +1,5 @@
 // Text, picture and layer draws of the GPU render context.
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -7,8 +8,12 @@
 #include "vexa/src/core/clip_stack.h"
 #include "vexa/src/core/font.h"
 #include "vexa/src/core/glyph_run_list.h"
+#include "vexa/src/core/image.h"
+#include "vexa/src/core/image_filter.h"
 #include "vexa/src/core/paint.h"
 #include "vexa/src/core/path.h"
+#include "vexa/src/core/picture.h"
+#include "vexa/src/core/picture_image.h"
 #include "vexa/src/core/shape.h"
 #include "vexa/src/core/stroke.h"
 #include "vexa/src/core/text_blob.h"
@@ -34,6 +39,8 @@ constexpr float kNearlyZero = 1.0f / 4096.0f;
 // Largest glyph image placed in an atlas, and the size the reduced-size fallback shrinks to.
 constexpr float kMaxAtlasGlyphSize = 256.0f;
 constexpr float kMaxReducedGlyphSize = 254.0f;
+// The largest float below 2^31: layer image sizes are clamped to it before becoming integers.
+constexpr float kMaxLayerSize = 2147483520.0f;
 
 bool IsRSXformOrMatrix(GlyphPositioning positioning) {
   return positioning == GlyphPositioning::RSXform || positioning == GlyphPositioning::Matrix;
@@ -457,6 +464,61 @@ void RenderContext::drawGlyphAsPath(const GlyphRun& run, uint16_t glyphID, const
   }
   recorder->fillShape(Shape::Merge(std::move(glyph), std::move(areaShape), PathOp::Intersect), matrix, clip,
                       paint);
+}
+
+// Rasterises the visible part of the picture into a picture image, filters it and draws it.
+void RenderContext::drawLayer(std::shared_ptr<Picture> picture, std::shared_ptr<ImageFilter> filter,
+                              const Matrix& matrix, const ClipStack& clip, const Paint& paint) {
+  if (picture == nullptr) {
+    return;
+  }
+  Rect bounds;
+  if (picture->hasUnboundedFill()) {
+    bounds =
+        Rect::MakeWH(static_cast<float>(renderTarget_->width()), static_cast<float>(renderTarget_->height()));
+    if (clip.state() != ClipState::WideOpen && !bounds.intersect(clip.bounds())) {
+      return;
+    }
+    if (!matrix.isIdentity()) {
+      Matrix inverse;
+      if (!matrix.invert(&inverse)) {
+        return;
+      }
+      bounds = inverse.mapRect(bounds);
+    }
+  } else {
+    bounds = picture->getBounds();
+  }
+  if (bounds.isEmpty()) {
+    return;
+  }
+  bounds = Rect::MakeLTRB(std::floor(bounds.left), std::floor(bounds.top), std::ceil(bounds.right),
+                          std::ceil(bounds.bottom));
+  auto clampSize = [](float size) {
+    return static_cast<int>(std::clamp(size, -kMaxLayerSize, kMaxLayerSize));
+  };
+  Matrix toImage = Matrix::MakeTrans(-bounds.left, -bounds.top);
+  auto image = PictureImage::Make(std::move(picture), clampSize(bounds.right - bounds.left),
+                                  clampSize(bounds.bottom - bounds.top), &toImage, colorSpace_);
+  if (image == nullptr) {
+    return;
+  }
+  if (filter != nullptr) {
+    Point offset;
+    image = image->makeWithFilter(std::move(filter), &offset);
+    if (image == nullptr) {
+      return;
+    }
+    toImage.preTranslate(-offset.x, -offset.y);
+  }
+  Matrix fromImage;
+  if (!toImage.invert(&fromImage)) {
+    return;
+  }
+  Matrix drawMatrix = matrix;
+  drawMatrix.preConcat(fromImage);
+  drawImage(std::move(image), SamplingOptions{FilterMode::Linear, MipmapMode::Linear}, drawMatrix, clip,
+            paint.makeWithMatrix(toImage));
 }
 
 }  // namespace vexa
