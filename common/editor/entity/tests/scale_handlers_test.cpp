@@ -16,6 +16,7 @@
 #include "entity/src/nodes/base_node.h"
 #include "entity/src/pools/entity_pools.h"
 #include "entity/src/property/effect_properties.h"
+#include "entity/src/property/schema_values.h"
 
 namespace {
 
@@ -29,10 +30,7 @@ class ScaleHandlersTest : public ::testing::Test {
 };
 
 std::shared_ptr<Schema::Vector> vec(float x, float y) {
-  auto v = std::make_shared<Schema::Vector>();
-  v->set_x(x);
-  v->set_y(y);
-  return v;
+  return entity::make_shared_vector(x, y);
 }
 
 std::shared_ptr<Schema::Number> number(uint32_t units, float value) {

@@ -9,6 +9,7 @@
 
 #include "entity/src/pools/entity_pools.h"
 #include "entity/src/property/scale_handlers.h"
+#include "entity/src/property/schema_values.h"
 
 namespace {
 
@@ -22,10 +23,7 @@ class UnscaledCopyTest : public ::testing::Test {
 };
 
 std::shared_ptr<Schema::Vector> vec(float x, float y) {
-  auto v = std::make_shared<Schema::Vector>();
-  v->set_x(x);
-  v->set_y(y);
-  return v;
+  return entity::make_shared_vector(x, y);
 }
 
 std::shared_ptr<Schema::Effect> shadow(float dx, float dy, float radius, uint32_t type = 1) {

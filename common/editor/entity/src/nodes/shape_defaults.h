@@ -7,6 +7,7 @@
 
 namespace entity {
 
+std::shared_ptr<Schema::Color> makeColor(float red, float green, float blue, float alpha);
 // A visible solid paint of the colour, its opacity equal to alpha.
 std::shared_ptr<Schema::Paint> makeSolidPaint(float red, float green, float blue, float alpha);
 

@@ -13,15 +13,6 @@ constexpr uint32_t kFillPaintsField = 21;
 constexpr uint32_t kAssignmentsField = 129;
 constexpr uint32_t kOverrideKeyField = 163;
 
-std::shared_ptr<Schema::Color> color(float r, float g, float b, float a) {
-  auto c = std::make_shared<Schema::Color>();
-  c->set_r(r);
-  c->set_g(g);
-  c->set_b(b);
-  c->set_a(a);
-  return c;
-}
-
 }  // namespace
 
 std::shared_ptr<Schema::Vector> make_shared_vector(float x, float y) {
@@ -72,14 +63,14 @@ std::shared_ptr<Schema::Effect> make_shared_effect(uint32_t kind, bool visible, 
   e->set_type(Schema::EffectType(kind));
   e->set_visible(visible);
   e->set_blendMode(Schema::BlendMode(blendMode));
-  e->set_color(color(0, 0, 0, 0.25f));
+  e->set_color(makeColor(0, 0, 0, 0.25f));
   e->set_offset(make_shared_vector(0, 0));
   e->set_spread(0);
   e->set_showShadowBehindNode(false);
   e->set_noiseType(1);
   e->set_noiseSize(make_shared_vector(0.5f, 0.5f));
   e->set_density(1);
-  e->set_secondaryColor(color(1, 1, 1, 0.25f));
+  e->set_secondaryColor(makeColor(1, 1, 1, 0.25f));
   e->set_opacity(0.25f);
   e->set_seed(0);
   e->set_refractionRadius(20);
