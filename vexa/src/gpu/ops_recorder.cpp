@@ -17,7 +17,6 @@
 #include "vexa/src/gpu/gpu.h"
 #include "vexa/src/gpu/hairline_draw_op.h"
 #include "vexa/src/gpu/mesh_draw_op.h"
-#include "vexa/src/gpu/path_rasterizer.h"
 #include "vexa/src/gpu/path_triangulation.h"
 #include "vexa/src/gpu/proxy_provider.h"
 #include "vexa/src/gpu/quad.h"
