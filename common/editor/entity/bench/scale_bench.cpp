@@ -66,8 +66,8 @@ void BM_ScaleProperties_100kThereAndBack(benchmark::State& state) {
       entity::scaleProperties(p, 1.0f / 1.5f, keys, 0);
     }
   }
-  state.counters["us_per_set"] = benchmark::Counter(
-      double(kSets) * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_set"] = benchmark::Counter(
+      double(kSets), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   entity::publishEntityPools(nullptr);
 }
 BENCHMARK(BM_ScaleProperties_100kThereAndBack)->Unit(benchmark::kMillisecond)->Iterations(2);
