@@ -96,56 +96,44 @@ void Commander::recordTagged(const std::string& tag, const CommandPtr& command, 
   if (changeCallback_) changeCallback_();
 }
 
-void Commander::undo() {
+void Commander::step(std::deque<CommandPtr>& from, std::deque<CommandPtr>& to,
+                     std::unordered_map<std::string, CommandPtr>& fromTags,
+                     std::unordered_map<std::string, CommandPtr>& toTags, bool forward) {
   if (groupDepth_ > 0) return;
   const std::string& commitTag = current_commit_tag();
   std::vector<CommandPtr> setAside;
-  while (!undoStack_.empty()) {
-    CommandPtr entry = undoStack_.back();
-    undoStack_.pop_back();
+  while (!from.empty()) {
+    CommandPtr entry = from.back();
+    from.pop_back();
     const std::string& tag = entry->tag();
-    if (!tag.empty() && !undoTags_.count(tag)) continue;
+    if (!tag.empty() && !fromTags.count(tag)) continue;  // stepped by tag earlier
     if (!commitTag.empty() && commitTag == tag) {
       setAside.push_back(entry);
       continue;
     }
     ChangeSetPtr changes;
-    entry->revert(changes);
+    if (forward) {
+      entry->apply(changes);
+    } else {
+      entry->revert(changes);
+    }
     notify(changes, localOrigin_ ? 17 : 1, kReasonHistoryStep);
     if (!tag.empty()) {
-      redoTags_[tag] = entry;
-      undoTags_.erase(tag);
+      toTags[tag] = entry;
+      fromTags.erase(tag);
     }
-    redoStack_.push_back(std::move(entry));
+    to.push_back(std::move(entry));
     break;
   }
-  for (auto it = setAside.rbegin(); it != setAside.rend(); ++it) undoStack_.push_back(*it);
+  for (auto it = setAside.rbegin(); it != setAside.rend(); ++it) from.push_back(*it);
+}
+
+void Commander::undo() {
+  step(undoStack_, redoStack_, undoTags_, redoTags_, false);
 }
 
 void Commander::redo() {
-  if (groupDepth_ > 0) return;
-  const std::string& commitTag = current_commit_tag();
-  std::vector<CommandPtr> setAside;
-  while (!redoStack_.empty()) {
-    CommandPtr entry = redoStack_.back();
-    redoStack_.pop_back();
-    const std::string& tag = entry->tag();
-    if (!tag.empty() && !redoTags_.count(tag)) continue;
-    if (!commitTag.empty() && commitTag == tag) {
-      setAside.push_back(entry);
-      continue;
-    }
-    ChangeSetPtr changes;
-    entry->apply(changes);
-    notify(changes, localOrigin_ ? 17 : 1, kReasonHistoryStep);
-    if (!tag.empty()) {
-      undoTags_[tag] = entry;
-      redoTags_.erase(tag);
-    }
-    undoStack_.push_back(std::move(entry));
-    break;
-  }
-  for (auto it = setAside.rbegin(); it != setAside.rend(); ++it) redoStack_.push_back(*it);
+  step(redoStack_, undoStack_, redoTags_, undoTags_, true);
 }
 
 bool Commander::beginGroup() {

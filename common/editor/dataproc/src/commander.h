@@ -88,6 +88,10 @@ class Commander {
 
  private:
   void notify(ChangeSetPtr& changes, int32_t origin, int32_t reason);
+  // One undo (backward) or redo (forward) step from one stack to the other.
+  void step(std::deque<CommandPtr>& from, std::deque<CommandPtr>& to,
+            std::unordered_map<std::string, CommandPtr>& fromTags,
+            std::unordered_map<std::string, CommandPtr>& toTags, bool forward);
   void pushEntry(std::shared_ptr<CommandGroup> entry);
 
   bool localOrigin_ = true;

@@ -11,7 +11,6 @@
 namespace geometry {
 namespace {
 
-constexpr uint32_t kIndependentField = 389;
 constexpr uint32_t kPostureField = 390;
 constexpr uint32_t kDepthField = 391;
 constexpr uint32_t kOriginField = 392;
@@ -135,21 +134,6 @@ void Transform3DRegistry::setDepthPreserving(const entity::NodeIdPtr& id, bool k
 bool Transform3DRegistry::isDepthPreserving(const entity::NodeIdPtr& id) const {
   std::lock_guard lock(mutex_);
   return depthPreserving_.count(id) != 0;
-}
-
-bool hasActive3DTransform(const entity::BaseNodeMixin& node) {
-  auto view = node.property();
-  if (!view) return false;
-  uint32_t on = 0;
-  if (!view->getInto(389, on) || on == 0) return false;
-  uint32_t word = 0;
-  if (!view->has(390, true) || !view->getInto(390, word)) return false;
-  auto pools = entity::globalEntityPools();
-  auto pool = pools ? pools->typedPoolForField<Schema::Posture>(390) : nullptr;
-  const Schema::Posture* posture = pool ? pool->get(word) : nullptr;
-  if (!posture) return false;
-  auto tilted = [](float angle) { return std::fabs(angle - 0.00001f) > 0.001f; };
-  return tilted(posture->field1()) || tilted(posture->field2());
 }
 
 }  // namespace foundation

@@ -56,23 +56,4 @@ class Transform3DRegistry {
 };
 using Node3DRegistry = Transform3DRegistry;
 
-// The node's independent 3D transform is on and tilts it out of the plane.
-bool hasActive3DTransform(const entity::BaseNodeMixin& node);
-
-// The node or one of its ancestors tilts out of the plane.
-template <class Tree>
-bool is_real_3d_tree(const std::shared_ptr<Tree>& tree, const std::shared_ptr<entity::BaseNodeMixin>& node) {
-  if (!node) return false;
-  if (!tree) return hasActive3DTransform(*node);
-  bool found = false;
-  tree->walkAncestors(
-      node,
-      [&](const std::shared_ptr<entity::BaseNodeMixin>& visited) {
-        found = visited && hasActive3DTransform(*visited);
-        return !found;
-      },
-      true);
-  return found;
-}
-
 }  // namespace foundation

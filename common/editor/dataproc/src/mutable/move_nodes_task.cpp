@@ -2,6 +2,7 @@
 
 #include "absl/log/log.h"
 #include "dataproc/src/tree/node_geometry.h"
+#include "dataproc/src/utils/geometry_convert.h"
 #include "entity/src/pools/entity_pools.h"
 #include "geometry/src/calculate.h"
 #include "schema_gen/schema.h"
@@ -17,13 +18,7 @@ void MoveNodesTask::keepCanvasPlaces(ITree& view, const NodePtr& parent) {
     NodePtr current = view.getParent(node);
     if (current == parent) continue;
     vexa::Matrix m = geometry::relativeMatrix(NodeBounding(node, shared).absoluteTransform(), parentAbsolute);
-    auto matrix = std::make_shared<Schema::Matrix>();
-    matrix->set_m00(m.getScaleX());
-    matrix->set_m01(m.getSkewX());
-    matrix->set_m02(m.getTranslateX());
-    matrix->set_m10(m.getSkewY());
-    matrix->set_m11(m.getScaleY());
-    matrix->set_m12(m.getTranslateY());
+    std::shared_ptr<Schema::Matrix> matrix = to_schema_matrix(m);
     auto change = std::make_shared<entity::SharedProperty>();
     change->set(12, pools->intern<Schema::Matrix>(12, matrix));
     changes.emplace_back(node, change);

@@ -28,8 +28,7 @@ int32_t parse_name_number(const std::string& name, const std::string& key) {
 }
 
 std::string nodeName(const entity::BaseNodeMixin& node) {
-  auto view = node.property();
-  return view ? entity::pooledFieldText(view.get(), kNameField) : std::string();
+  return node.name();
 }
 
 bool MaxPrefixNumberCollector::operator()(const std::shared_ptr<entity::BaseNodeMixin>& node) const {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "dataproc/src/node_kinds.h"
+
 namespace dataproc {
 namespace {
 
@@ -13,19 +15,9 @@ constexpr uint32_t kInstanceType = 16;
 constexpr uint32_t kVariableType = 28;
 constexpr uint32_t kVariableSetType = 31;
 constexpr uint32_t kDesignSystemType = 48;
-constexpr uint32_t kStyleTypeField = 76;
 
 uint32_t typeOf(const NodeCache::NodePtr& node) {
   return node ? uint32_t(node->nodeType()) : 0;
-}
-
-// A style: a plain (not nested) node whose view has field 76.
-bool isStyle(const NodeCache::NodePtr& node) {
-  if (!node) return false;
-  const entity::NodeIdPtr& id = node->nodeId();
-  if (!id || id->parent() != nullptr) return false;
-  auto view = node->property();
-  return view && view->has(kStyleTypeField, true);
 }
 
 }  // namespace
@@ -34,27 +26,33 @@ size_t NodeCache::shardIndex(const entity::NodeIdPtr& id) {
   return id && id->record() ? size_t(id->record()->hash & 15u) : 0;
 }
 
-void NodeCache::unindex(Shard& shard, const entity::NodeIdPtr& id, const NodePtr& stored) {
-  switch (typeOf(stored)) {
+std::vector<entity::NodeIdSet*> NodeCache::kindSetsOf(Shard& shard, const NodePtr& node) {
+  std::vector<entity::NodeIdSet*> sets;
+  switch (typeOf(node)) {
     case kPageType:
-      shard.pages.erase(id);
+      sets.push_back(&shard.pages);
       break;
     case kComponentType:
-      shard.components.erase(id);
+      sets.push_back(&shard.components);
       break;
     case kDesignSystemType:
-      shard.designSystems.erase(id);
+      sets.push_back(&shard.designSystems);
       break;
     case kVariableType:
-      shard.variables.erase(id);
+      sets.push_back(&shard.variables);
       break;
     case kVariableSetType:
-      shard.variableSets.erase(id);
+      sets.push_back(&shard.variableSets);
       break;
     default:
       break;
   }
-  if (isStyle(stored)) shard.styles.erase(id);
+  if (is_style_node(node)) sets.push_back(&shard.styles);
+  return sets;
+}
+
+void NodeCache::unindex(Shard& shard, const entity::NodeIdPtr& id, const NodePtr& stored) {
+  for (entity::NodeIdSet* set : kindSetsOf(shard, stored)) set->erase(id);
 }
 
 void NodeCache::touch(Shard& shard, const entity::NodeIdPtr& id) {
@@ -87,26 +85,7 @@ void NodeCache::saveLocked(Shard& shard, const entity::NodeIdPtr& id, const Node
   shard.nodes[id] = node;
   shard.weakNodes[id] = node;
   touch(shard, id);
-  switch (typeOf(node)) {
-    case kPageType:
-      shard.pages.insert(id);
-      break;
-    case kComponentType:
-      shard.components.insert(id);
-      break;
-    case kDesignSystemType:
-      shard.designSystems.insert(id);
-      break;
-    case kVariableType:
-      shard.variables.insert(id);
-      break;
-    case kVariableSetType:
-      shard.variableSets.insert(id);
-      break;
-    default:
-      break;
-  }
-  if (isStyle(node)) shard.styles.insert(id);
+  for (entity::NodeIdSet* set : kindSetsOf(shard, node)) set->insert(id);
 }
 
 void NodeCache::save(const NodePtr& node) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "dataproc/src/tree/thread_contract.h"
 #include "entity/src/nodes/base_node.h"
@@ -91,6 +92,8 @@ class NodeCache {
   static size_t shardIndex(const entity::NodeIdPtr& id);
   Shard& shardOf(const entity::NodeIdPtr& id) { return shards_[shardIndex(id)]; }
   void saveLocked(Shard& shard, const entity::NodeIdPtr& id, const NodePtr& node);
+  // The kind sets a node belongs to (by type, and the styles).
+  static std::vector<entity::NodeIdSet*> kindSetsOf(Shard& shard, const NodePtr& node);
   void unindex(Shard& shard, const entity::NodeIdPtr& id, const NodePtr& stored);
   void touch(Shard& shard, const entity::NodeIdPtr& id);
   void forgetRecency(Shard& shard, const entity::NodeIdPtr& id);

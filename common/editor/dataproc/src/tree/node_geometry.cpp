@@ -3,7 +3,9 @@
 #include <cmath>
 #include <mutex>
 
+#include "dataproc/src/node_kinds.h"
 #include "dataproc/src/node_types.h"
+#include "dataproc/src/utils/geometry_convert.h"
 #include "entity/src/pools/entity_pools.h"
 #include "geometry/src/calculate.h"
 #include "geometry/src/node_transform_3d.h"
@@ -52,8 +54,7 @@ vexa::Point getNodeSize(const std::shared_ptr<BaseNodeMixin>& node) {
 vexa::Matrix getNodeTransform(const std::shared_ptr<BaseNodeMixin>& node) {
   if (!node || !isSceneType(uint32_t(node->nodeType()))) return vexa::Matrix();
   const Schema::Matrix* m = usableTransform(*node);
-  return m ? vexa::Matrix::MakeAll(m->m00(), m->m01(), m->m02(), m->m10(), m->m11(), m->m12(), 0, 0, 1)
-           : vexa::Matrix();
+  return m ? dataproc::to_matrix(*m) : vexa::Matrix();
 }
 
 float getNodeRotation(const std::shared_ptr<BaseNodeMixin>& node) {
@@ -77,6 +78,24 @@ bool hasUsableGeometry(const std::shared_ptr<BaseNodeMixin>& node) {
 }
 
 }  // namespace entity
+
+namespace foundation {
+
+bool is_real_3d_tree(const std::shared_ptr<dataproc::ITree>& tree, const dataproc::NodePtr& node) {
+  if (!node) return false;
+  if (!tree) return dataproc::is_real_3d_node(node);
+  bool found = false;
+  tree->walkAncestors(
+      node,
+      [&](const dataproc::NodePtr& visited) {
+        found = dataproc::is_real_3d_node(visited);
+        return !found;
+      },
+      true);
+  return found;
+}
+
+}  // namespace foundation
 
 namespace dataproc {
 namespace {

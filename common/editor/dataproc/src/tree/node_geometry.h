@@ -109,6 +109,13 @@ struct NodeListBounding {
 
 }  // namespace dataproc
 
+namespace foundation {
+
+// The node or one of its ancestors tilts out of the plane (its independent 3D transform is on).
+bool is_real_3d_tree(const std::shared_ptr<dataproc::ITree>& tree, const dataproc::NodePtr& node);
+
+}  // namespace foundation
+
 namespace entity {
 
 // Field 11; (0, 0) without a node or for a value that is absent or not finite.

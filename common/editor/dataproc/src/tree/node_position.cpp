@@ -25,8 +25,7 @@ entity::NodeIdPtr positionParentId(const entity::SharedPropertyGetter& getter) {
 }
 
 entity::NodeIdPtr positionParentId(const entity::BaseNodeMixin& node) {
-  auto view = node.property();
-  return view ? positionParentId(*view) : nullptr;
+  return node.parentId();
 }
 
 entity::Decimal positionKeyOf(const entity::SharedPropertyGetter& getter) {
@@ -35,8 +34,7 @@ entity::Decimal positionKeyOf(const entity::SharedPropertyGetter& getter) {
 }
 
 entity::Decimal positionKeyOf(const entity::BaseNodeMixin& node) {
-  auto view = node.property();
-  return view ? positionKeyOf(*view) : entity::Decimal();
+  return node.positionKey();
 }
 
 uint32_t internParentIndex(const Schema::GUID& parent, const std::string& position) {

@@ -355,27 +355,26 @@ class ScriptRunner {
     if (!shown || shown->get(8) != 4242) fail("display-only value missing from the overrides");
   }
 
-  void undo() {
-    if (commander_->undoCount() == 0) return;
-    trace_ << "undo\n";
-    commander_->undo();
-    --cursor_;
-    model_ = history_[cursor_].first;
-    std::string now = dump(*f_.tree);
-    if (now != history_[cursor_].second)
-      fail("undo did not restore the earlier tree:\n" + history_[cursor_].second + "--\n" + now);
-    checkModel();
-  }
+  void undo() { step(false); }
+  void redo() { step(true); }
 
-  void redo() {
-    if (commander_->redoCount() == 0) return;
-    trace_ << "redo\n";
-    commander_->redo();
-    ++cursor_;
+  // One history step; the tree must equal the one recorded at the step it arrives at.
+  void step(bool forward) {
+    if ((forward ? commander_->redoCount() : commander_->undoCount()) == 0) return;
+    trace_ << (forward ? "redo\n" : "undo\n");
+    if (forward) {
+      commander_->redo();
+      ++cursor_;
+    } else {
+      commander_->undo();
+      --cursor_;
+    }
     model_ = history_[cursor_].first;
     std::string now = dump(*f_.tree);
-    if (now != history_[cursor_].second)
-      fail("redo did not restore the later tree:\n" + history_[cursor_].second + "--\n" + now);
+    if (now != history_[cursor_].second) {
+      fail(std::string(forward ? "redo" : "undo") + " did not restore the recorded tree:\n" +
+           history_[cursor_].second + "--\n" + now);
+    }
     checkModel();
   }
 
