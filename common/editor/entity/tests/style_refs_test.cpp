@@ -188,6 +188,25 @@ TEST_F(StyleRefsTest, StyleNodes) {
   EXPECT_FALSE(entity::isStyleNode(*seenThroughInstance));
   auto deleted = node(10, "4:4", [](SharedProperty& p) { p.set(76, 1), p.set(81, 1); });
   EXPECT_TRUE(entity::isSoftDeletedStyle(*deleted));
+
+  // With its owner alive a reference counts while the owner holds the node; afterwards while it
+  // is not empty.
+  struct Entries : entity::NodeOwner {
+    std::shared_ptr<entity::BaseNodeMixin> held;
+    std::shared_ptr<entity::BaseNodeMixin> entryOf(const entity::BaseNodeMixin&) const override {
+      return held;
+    }
+  };
+  auto owner = std::make_shared<Entries>();
+  style->setOwner(owner);
+  const auto live = ref(std::pair{1u, 1u}, std::nullopt);
+  EXPECT_FALSE(entity::hasLiveStyleRef(style, live));
+  owner->held = style;
+  EXPECT_TRUE(entity::hasLiveStyleRef(style, entity::makeEmptyIdRef()));
+  owner.reset();
+  EXPECT_TRUE(entity::hasLiveStyleRef(style, live));
+  EXPECT_FALSE(entity::hasLiveStyleRef(style, entity::makeEmptyIdRef()));
+  EXPECT_FALSE(entity::hasLiveStyleRef(nullptr, live));
   EXPECT_FALSE(entity::isSoftDeletedStyle(*style));
 }
 

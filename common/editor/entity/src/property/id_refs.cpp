@@ -201,6 +201,12 @@ bool isListedLocalStyle(const std::shared_ptr<BaseNodeMixin>& node, LocalNodeOpt
   return node && isStyleNode(*node) && !isPublishedStyleNode(*node) && isLocalNode(node, filter);
 }
 
+bool hasLiveStyleRef(const std::shared_ptr<BaseNodeMixin>& node, const IdRef& ref) {
+  if (!node || !node->nodeId()) return false;
+  if (std::shared_ptr<NodeOwner> owner = node->owner()) return owner->entryOf(*node) != nullptr;
+  return !isIdRefUnresolved(ref);
+}
+
 bool isSoftDeletedStyle(const BaseNodeMixin& node) {
   PropertyReaderPtr view = node.propertyView();
   uint32_t value;

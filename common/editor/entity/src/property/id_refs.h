@@ -62,6 +62,10 @@ bool isStyleNode(const BaseNodeMixin& node);
 bool isPublishedStyleNode(const BaseNodeMixin& node);
 // A local style node that passes the listing filter.
 bool isListedLocalStyle(const std::shared_ptr<BaseNodeMixin>& node, LocalNodeOptions filter);
+// Whether the reference still counts for the node: false without a node or identifier; while the
+// node's owner exists, whether it holds an entry for the node; afterwards, whether the reference
+// is not empty.
+bool hasLiveStyleRef(const std::shared_ptr<BaseNodeMixin>& node, const IdRef& ref);
 // Field 81 read through all layers; false when absent.
 bool isSoftDeletedStyle(const BaseNodeMixin& node);
 
