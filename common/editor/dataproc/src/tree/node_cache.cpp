@@ -147,37 +147,30 @@ void NodeCache::erase(const entity::NodeIdPtr& id) {
   shard.weakNodes.erase(id);
 }
 
-void NodeCache::clear() {
+void NodeCache::clearShards(bool keepRecency) {
   for (Shard& shard : shards_) {
     MaybeLock lock(shard.mutex);
     shard.nodes.clear();
-    shard.recency.clear();
     shard.recencyIndex.clear();
-    shard.sequence.clear();
     shard.weakNodes.clear();
-    shard.pages.clear();
-    shard.components.clear();
-    shard.designSystems.clear();
-    shard.styles.clear();
-    shard.variables.clear();
-    shard.variableSets.clear();
+    for (entity::NodeIdSet* set : {&shard.pages, &shard.components, &shard.designSystems, &shard.styles,
+                                   &shard.variables, &shard.variableSets}) {
+      set->clear();
+    }
+    if (!keepRecency) {
+      shard.recency.clear();
+      shard.sequence.clear();
+    }
   }
+}
+
+void NodeCache::clear() {
+  clearShards(false);
   nothingEvictable_ = false;
 }
 
 void NodeCache::clearEntries() {
-  for (Shard& shard : shards_) {
-    MaybeLock lock(shard.mutex);
-    shard.nodes.clear();
-    shard.recencyIndex.clear();
-    shard.weakNodes.clear();
-    shard.pages.clear();
-    shard.components.clear();
-    shard.designSystems.clear();
-    shard.styles.clear();
-    shard.variables.clear();
-    shard.variableSets.clear();
-  }
+  clearShards(true);
 }
 
 entity::NodeIdMap<NodeCache::NodePtr> NodeCache::collectAll() const {

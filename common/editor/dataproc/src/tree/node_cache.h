@@ -95,6 +95,8 @@ class NodeCache {
   // The kind sets a node belongs to (by type, and the styles).
   static std::vector<entity::NodeIdSet*> kindSetsOf(Shard& shard, const NodePtr& node);
   void unindex(Shard& shard, const entity::NodeIdPtr& id, const NodePtr& stored);
+  // Empties every shard; the recency list and sequence numbers stay when asked.
+  void clearShards(bool keepRecency);
   void touch(Shard& shard, const entity::NodeIdPtr& id);
   void forgetRecency(Shard& shard, const entity::NodeIdPtr& id);
   bool revive(Shard& shard, const entity::NodeIdPtr& id, NodePtr& out);

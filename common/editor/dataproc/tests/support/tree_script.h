@@ -218,6 +218,16 @@ class ScriptRunner {
 
   NodePtr live(uint32_t id) { return editor_->shadowTree()->getNodeImpl(plainId(id)); }
 
+  // A node of the model chosen by the script, with its live node; nothing when either is missing.
+  std::optional<std::pair<uint32_t, NodePtr>> pick(Choices& choices, const std::vector<uint32_t>& nodes) {
+    if (nodes.empty()) return std::nullopt;
+    auto n = choices.next(uint32_t(nodes.size()));
+    if (!n) return std::nullopt;
+    NodePtr node = live(nodes[*n]);
+    if (!node) return std::nullopt;
+    return std::make_pair(nodes[*n], node);
+  }
+
   void transaction(Choices& choices) {
     auto count = choices.next(3);
     if (!count) return;
@@ -308,12 +318,9 @@ class ScriptRunner {
         return;
       }
       case 4: {  // type change (whole set with the new type)
-        if (nodes.empty()) return;
-        auto n = choices.next(uint32_t(nodes.size()));
-        if (!n) return;
-        uint32_t node = nodes[*n];
-        NodePtr liveNode = live(node);
-        if (!liveNode) return;
+        auto picked = pick(choices, nodes);
+        if (!picked) return;
+        auto [node, liveNode] = *picked;
         auto full = std::make_shared<entity::SharedProperty>();
         full->merge(liveNode->property(), true);
         uint32_t type = model_[node].type == 4 ? 5 : 4;
@@ -324,12 +331,9 @@ class ScriptRunner {
         return;
       }
       case 5: {  // remove one node (its children keep their parent link)
-        if (nodes.empty()) return;
-        auto n = choices.next(uint32_t(nodes.size()));
-        if (!n) return;
-        uint32_t node = nodes[*n];
-        NodePtr liveNode = live(node);
-        if (!liveNode) return;
+        auto picked = pick(choices, nodes);
+        if (!picked) return;
+        auto [node, liveNode] = *picked;
         trace_ << "remove " << node << "\n";
         editor_->removeNodes({liveNode});
         model_.erase(node);
