@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dataproc/src/node_kinds.h"
+#include "entity/src/nodes/property_view.h"
 
 namespace dataproc {
 namespace {
@@ -144,6 +145,7 @@ void NodeCache::erase(const entity::NodeIdPtr& id) {
   unindex(shard, id, it->second);
   shard.nodes.erase(it);
   forgetRecency(shard, id);
+  entity::forget_thread_node_state(id);
   shard.weakNodes.erase(id);
 }
 
@@ -167,6 +169,7 @@ void NodeCache::clearShards(bool keepRecency) {
 void NodeCache::clear() {
   clearShards(false);
   nothingEvictable_ = false;
+  entity::clear_thread_node_state();
 }
 
 void NodeCache::clearEntries() {
@@ -327,6 +330,7 @@ uint64_t NodeCache::evict(uint64_t maxCount) {
     if (mayEvict(shard, candidate.id)) {
       shard.nodes.erase(candidate.id);
       forgetRecency(shard, candidate.id);
+      entity::forget_thread_node_state(candidate.id);
       ++dropped;
     } else if (shard.nodes.count(candidate.id)) {
       touch(shard, candidate.id);
