@@ -145,7 +145,7 @@ void NodeCache::erase(const entity::NodeIdPtr& id) {
   unindex(shard, id, it->second);
   shard.nodes.erase(it);
   forgetRecency(shard, id);
-  entity::forget_thread_node_state(id);
+  forget_thread_node_state(id);
   shard.weakNodes.erase(id);
 }
 
@@ -169,7 +169,7 @@ void NodeCache::clearShards(bool keepRecency) {
 void NodeCache::clear() {
   clearShards(false);
   nothingEvictable_ = false;
-  entity::clear_thread_node_state();
+  clear_thread_node_state();
 }
 
 void NodeCache::clearEntries() {
@@ -330,7 +330,7 @@ uint64_t NodeCache::evict(uint64_t maxCount) {
     if (mayEvict(shard, candidate.id)) {
       shard.nodes.erase(candidate.id);
       forgetRecency(shard, candidate.id);
-      entity::forget_thread_node_state(candidate.id);
+      forget_thread_node_state(candidate.id);
       ++dropped;
     } else if (shard.nodes.count(candidate.id)) {
       touch(shard, candidate.id);
