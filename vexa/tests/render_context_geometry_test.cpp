@@ -160,6 +160,10 @@ TEST(RenderContextGeometryTest, PathsByEveryRouteMatchCairoAndEachOther) {
   for (const auto& row : FillRows(3)) {
     EXPECT_TRUE(CheckGPUCase(FillCase(row, "triangles", 192, true)));
     EXPECT_TRUE(CheckGPUCase(FillCase(row, "stencil", 192, false)));
+    // On a multisampled target anti-aliased fills go through the stencil too.
+    auto multisampled = FillCase(row, "multisampled stencil", 192, true);
+    multisampled.sampleCount = 4;
+    EXPECT_TRUE(CheckGPUCase(multisampled));
   }
   ScopedTestContext scope;
   ASSERT_NE(scope.context(), nullptr);
