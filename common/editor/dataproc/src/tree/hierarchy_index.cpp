@@ -164,10 +164,9 @@ void HierarchyIndex::build(const entity::NodeIdMap<NodePtr>& nodes, const NodePt
   entity::NodeIdMap<std::vector<Entry>> grouped;
   for (const auto& [id, node] : nodes) {
     if (!node || node == excluded) continue;
-    NodePosition position;
-    auto view = node->property();
-    if (!view || !readNodePosition(*view, position) || !position.parent) continue;
-    grouped[position.parent].push_back(Entry{std::move(position.key), id});
+    entity::NodeIdPtr parent = node->parentId();
+    if (!parent) continue;
+    grouped[parent].push_back(Entry{node->positionKey(), id});
   }
   for (auto& [parent, entries] : grouped) {
     if (!delegate_->exists(parent)) continue;
