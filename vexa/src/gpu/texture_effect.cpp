@@ -150,7 +150,6 @@ void TextureEffect::emitCode(EmitArgs& args) const {
 void TextureEffect::emitRGBA(EmitArgs& args, const TextureView* view) const {
   auto* fsb = args.fragBuilder;
   auto vertexCoord = fsb->emitPerspTextCoord(args.transformedCoords[0]);
-  if (args.coordFunc) vertexCoord = args.coordFunc(vertexCoord);
   const auto subset = subsetUniform(args, view);
   fsb->codeAppendf("highp vec2 %s;", "finalCoord");
   AppendClamp(fsb, vertexCoord, "finalCoord", subset, constraint_ == 0 ? args.subsetVaryingName : "");

@@ -181,7 +181,6 @@ void TiledTextureEffect::emitCode(EmitArgs& args) const {
   const Mode modes[2] = {decision.shaderModeX, decision.shaderModeY};
   const bool isRectangle = textureView->getTexture()->type() == TextureType::Rectangle;
   auto coord = fsb->emitPerspTextCoord(args.transformedCoords[0]);
-  if (args.coordFunc) coord = args.coordFunc(coord);
   if (modes[0] == Mode::None && modes[1] == Mode::None) {
     fsb->codeAppendf("%s = ", out);
     fsb->appendTextureLookup(args.textureSamplers[0], coord);
