@@ -32,6 +32,10 @@ class ImageFilter {
     Blend = 6
   };
 
+  // A Gaussian blur (BlurImageFilter); null for a negative sigma or two zero sigmas.
+  static std::shared_ptr<ImageFilter> Blur(float blurrinessX, float blurrinessY,
+                                           TileMode tileMode = TileMode::Decal);
+
   virtual ~ImageFilter() = default;
   virtual Type type() const = 0;
 
