@@ -344,7 +344,7 @@ class Flattener {
     }
     const uint32_t vb = static_cast<uint32_t>(verts_->size());
     verts_->push_back(ib);
-    segs_->emplace_back(ia, ib, va, vb, operand, curve, t0, t1);
+    segs_->push_back(Seg{ia, ib, va, vb, operand, curve, t0, t1});
   }
 
   double tol_;
@@ -424,7 +424,7 @@ class Splitter {
       *v = static_cast<uint32_t>(verts_.size());
       verts_.push_back(p);
     }
-    splits_.emplace_back(s, *v, p, along);
+    splits_.push_back(SplitPoint{s, *v, p, along});
   }
   void addSplit(uint32_t s, IPoint p, uint32_t v) { addSplit(s, p, &v); }
 
@@ -441,7 +441,7 @@ class Splitter {
     if (o * o > len2) return false;
     const I128 proj = I128(q.x - e.a.x) * dx + I128(q.y - e.a.y) * dy;
     if (proj <= 0 || proj >= len2) return false;
-    splits_.emplace_back(s, v, q, double(proj) / double(len2));
+    splits_.push_back(SplitPoint{s, v, q, double(proj) / double(len2)});
     return true;
   }
 
@@ -630,13 +630,13 @@ class Splitter {
         const IPoint p = splits_[k].p;
         if (p == prev) continue;
         const double t = e.t0 + (e.t1 - e.t0) * splits_[k].s;
-        out.emplace_back(prev, p, prevV, splits_[k].v, e.operand, e.curve, prevT, t);
+        out.push_back(Seg{prev, p, prevV, splits_[k].v, e.operand, e.curve, prevT, t});
         dirty.push_back(1);
         prev = p;
         prevV = splits_[k].v;
         prevT = t;
       }
-      out.emplace_back(prev, e.b, prevV, e.vb, e.operand, e.curve, prevT, e.t1);
+      out.push_back(Seg{prev, e.b, prevV, e.vb, e.operand, e.curve, prevT, e.t1});
       dirty.push_back(1);
     }
     segs_.swap(out);
