@@ -109,3 +109,71 @@ TEST(QuadsVertexProviderTest, LayoutFlagsAndCounts) {
 
 }  // namespace
 }  // namespace vexa
+
+#include "vexa/src/gpu/drawing_manager.h"
+#include "vexa/src/gpu/quads_draw_op.h"
+#include "vexa/tests/gpu_test_harness.h"
+
+namespace vexa {
+namespace {
+
+// Turned squares drawn by the quads op (coverage and aliased, one quad and several) against
+// cairo's fill of the same quadrilaterals.
+TEST(QuadsDrawOpTest, TurnedQuadsMatchCairo) {
+  struct Row {
+    const char* name;
+    AAType aaType;
+    int count;
+    uint32_t indices;
+    bool indexed;
+  };
+  const Row rows[] = {{"one coverage quad", AAType::Coverage, 1, 30, true},
+                      {"one aliased quad", AAType::None, 1, 0, false},
+                      {"three coverage quads", AAType::Coverage, 3, 90, true},
+                      {"three aliased quads", AAType::None, 3, 18, true}};
+  for (const auto& row : rows) {
+    std::vector<Matrix> matrices;
+    for (int i = 0; i < row.count; ++i) {
+      Matrix m;
+      m.setRotate(20.0f + 25.0f * static_cast<float>(i), 8, 8);
+      m.postTranslate(6.0f + 18.0f * static_cast<float>(i), 20.0f);
+      matrices.push_back(m);
+    }
+    const Rect square = Rect::MakeWH(16, 16);
+    GPUCase gpuCase;
+    gpuCase.name = row.name;
+    if (row.aaType == AAType::None) gpuCase.edgeTolerance = 255;
+    gpuCase.drawGPU = [&](Context* context, const std::shared_ptr<RenderTargetProxy>& target) {
+      auto* allocator = context->drawingAllocator();
+      std::vector<QuadRecord*> records;
+      for (const auto& m : matrices) {
+        records.push_back(new (allocator->allocate(sizeof(QuadRecord)))
+                              QuadRecord{Quad::MakeFrom(square), 15, {0.2f, 0.5f, 0.9f, 1}, m});
+      }
+      auto* provider = QuadsVertexProvider::Make(allocator, &records, row.aaType, nullptr);
+      ASSERT_NE(provider, nullptr);
+      auto op = QuadsDrawOp::Make(context, provider, 0);
+      ASSERT_NE(op, nullptr);
+      EXPECT_EQ(op->hasIndexBuffer(), row.indexed);
+      EXPECT_EQ(op->indexCount(), row.indices);
+      EXPECT_EQ(op->type(), 4u);
+      std::vector<PlacementPtr<DrawOp>> ops;
+      ops.emplace_back(op.release());
+      context->drawingManager()->addOpsRenderTask(target, std::move(ops), Color::Transparent());
+    };
+    gpuCase.drawCairo = [&](cairo_t* cr) {
+      cairo_set_source_rgba(cr, 0.2, 0.5, 0.9, 1);
+      for (const auto& m : matrices) {
+        const Point corners[4] = {m.mapXY(0, 0), m.mapXY(16, 0), m.mapXY(16, 16), m.mapXY(0, 16)};
+        cairo_move_to(cr, corners[0].x, corners[0].y);
+        for (int i = 1; i < 4; ++i) cairo_line_to(cr, corners[i].x, corners[i].y);
+        cairo_close_path(cr);
+      }
+      cairo_fill(cr);
+    };
+    EXPECT_TRUE(CheckGPUCase(gpuCase));
+  }
+}
+
+}  // namespace
+}  // namespace vexa
