@@ -19,7 +19,7 @@ PACKAGES=(
   libcairo2-dev lib2geom-dev libboost-dev libpolyclipping-dev libgsl-dev libdouble-conversion-dev
   imagemagick pngcheck webp libjpeg-turbo-progs liblcms2-utils zstd
   fonts-dejavu-core fonts-noto-cjk fonts-noto-color-emoji python3-fonttools libharfbuzz-bin
-  qpdf poppler-utils librsvg2-bin libxml2-utils curl openssl wrk nginx-light iproute2 procps
+  qpdf poppler-utils librsvg2-bin libxml2-utils glslang-tools curl openssl wrk nginx-light iproute2 procps
 )
 
 missing=()

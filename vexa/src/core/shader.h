@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "vexa/src/core/color.h"
+#include "vexa/src/core/point.h"
 #include "vexa/src/core/rect.h"
 
 namespace vexa {
@@ -23,6 +25,19 @@ struct FPArgs {
   Rect drawRect = {};
   // The scale at which the result will be drawn.
   float drawScale = 1.0f;
+};
+
+// The kind of a gradient shader.
+enum class GradientType : int32_t { None = 0, Linear = 1, Radial = 2, Conic = 3, Diamond = 4 };
+
+// A gradient described in drawing space, for exporters: the stops and the geometry of its kind
+// (linear: both end points; radial: centre and radius; conic: centre, start and end angle in
+// degrees; diamond: centre and half diagonal).
+struct GradientInfo {
+  std::vector<Color> colors;
+  std::vector<float> positions;
+  Point points[2] = {};
+  float radiuses[2] = {};
 };
 
 // Colour source of a paint. Shared and immutable; concrete shaders (gradients, images, ...) derive.
@@ -59,8 +74,36 @@ class Shader : public std::enable_shared_from_this<Shader> {
     return nullptr;
   }
 
+  // The gradient kind, with its description written to `info` when given; None for shaders that
+  // are not gradients.
+  virtual GradientType asGradient(GradientInfo* info) const {
+    (void)info;
+    return GradientType::None;
+  }
+
   // This shader followed by colorFilter; the shader itself when the filter is null.
   std::shared_ptr<Shader> makeWithColorFilter(std::shared_ptr<ColorFilter> colorFilter) const;
+
+  // One constant colour.
+  static std::shared_ptr<Shader> MakeColorShader(const Color& color);
+  // Gradients over colours (unpremultiplied) at positions (empty for even spacing, else one per
+  // colour, non-decreasing in 0..1), clamped past their ends. Null for no colours, positions of
+  // another count, or any value that is not finite; one colour, or a degenerate geometry, gives
+  // a colour shader.
+  static std::shared_ptr<Shader> MakeLinearGradient(const Point& start, const Point& end,
+                                                    const std::vector<Color>& colors,
+                                                    const std::vector<float>& positions);
+  static std::shared_ptr<Shader> MakeRadialGradient(const Point& center, float radius,
+                                                    const std::vector<Color>& colors,
+                                                    const std::vector<float>& positions);
+  // Angles in degrees, measured from the positive x axis towards the positive y axis.
+  static std::shared_ptr<Shader> MakeConicGradient(const Point& center, float startAngle, float endAngle,
+                                                   const std::vector<Color>& colors,
+                                                   const std::vector<float>& positions);
+  // A square turned by 45 degrees whose corners lie halfDiagonal from the centre.
+  static std::shared_ptr<Shader> MakeDiamondGradient(const Point& center, float halfDiagonal,
+                                                     const std::vector<Color>& colors,
+                                                     const std::vector<float>& positions);
 };
 
 // Coverage modifier of a paint (blur, ...).
