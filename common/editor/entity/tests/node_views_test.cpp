@@ -466,12 +466,20 @@ TEST_F(NodeViewsTest, NodeClassesByType) {
 
 TEST_F(NodeViewsTest, InstanceNodeReadersScaleAndDelegate) {
   static int resolutions = 0;
+  // The resolution reads other nodes' views while the instance's own view is being built.
+  static std::vector<NodePtr> others;
+  for (uint32_t i = 0; i < 64; ++i) others.push_back(entity::make_node_by_type(props(4, idOf(36, i)), false));
   entity::InstanceNodeState::setResolution([](entity::InstanceNodeState& state) {
     ++resolutions;
+    for (const NodePtr& other : others) other->propertyView();
     state.setReaders(props(16, nullptr, {{26, 77}}), nullptr);
   });
   auto top = std::dynamic_pointer_cast<entity::InstanceNode>(entity::make_scene_node(props(16, idOf(34, 1))));
   ASSERT_TRUE(top);
+  // Gathering the view's inputs resolves the state, which reads other views through the memo.
+  auto view = top->propertyView();
+  EXPECT_EQ(resolutions, 1);
+  EXPECT_EQ(top->propertyView(), view);
   EXPECT_EQ(top->reader()->get(26), 77u);
   EXPECT_EQ(resolutions, 1);
   top->reader();
@@ -490,6 +498,7 @@ TEST_F(NodeViewsTest, InstanceNodeReadersScaleAndDelegate) {
   EXPECT_EQ(nested->reader(), std::static_pointer_cast<const entity::PropertyReader>(keeper));
   EXPECT_EQ(resolutions, 2);
   entity::InstanceNodeState::setResolution(nullptr);
+  others.clear();
 
   struct ScaleRow {
     std::optional<float> scale;

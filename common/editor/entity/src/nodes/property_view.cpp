@@ -484,14 +484,17 @@ PropertyReaderPtr cached_property_view(const BaseNodeMixin& node) {
   };
   const void* keySets[3] = {&node.ownKeys(), &node.positionKeys(), &node.linkKeys()};
   const NodeIdPtr& id = node.nodeId();
-  MemoEntry& entry = memo.entries[id];
-  if (entry.view) {
+  auto found = memo.entries.find(id);
+  if (found != memo.entries.end() && found->second.view) {
+    const MemoEntry& entry = found->second;
     bool same = entry.resolver == node.readContextAddress() && sameOwner(entry.owner, node.ownerRef());
     for (int i = 0; same && i < kMemoInputs; ++i) same = entry.inputs[i].get() == inputs[i].get();
     for (int i = 0; same && i < 3; ++i) same = entry.keySets[i] == keySets[i];
     if (same) return entry.view;
   }
+  // Building may read other nodes' views through this memo: look the entry up again afterwards.
   PropertyReaderPtr view = build_property_view(node);
+  MemoEntry& entry = memo.entries[id];
   for (int i = 0; i < kMemoInputs; ++i) entry.inputs[i] = inputs[i];
   for (int i = 0; i < 3; ++i) entry.keySets[i] = keySets[i];
   entry.owner = node.ownerRef();
