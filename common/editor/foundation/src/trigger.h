@@ -43,6 +43,16 @@ class Trigger {
     removed = eraseNamed(key);
   }
 
+  // Calls every listener's nodes-and-flag operation, then (the other broadcast) its flag
+  // operation, in list order, with the arguments unchanged.
+  template <typename Nodes>
+  void notifyListenersNodesFlag(const Nodes& nodes, int flag) const {
+    notify([&](Listener& listener) { listener.onNodesFlag(nodes, flag); });
+  }
+  void notifyListenersFlag(int flag) const {
+    notify([&](Listener& listener) { listener.onFlag(flag); });
+  }
+
   // A snapshot of the list in notification order.
   std::vector<std::shared_ptr<Listener>> listeners() const {
     std::lock_guard lock(mutex_);
