@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "entity/src/utils/node_id.h"
+#include "foundation/src/trigger.h"
+
+namespace behavior {
+
+// One handle of an auto-layout container: its kind, three values describing it, its centre in
+// the container's coordinates, whether it is turned, the size it stands for and a flag byte.
+struct AutoLayoutHandle {
+  uint8_t kind = 0;
+  int32_t values[3] = {0, 0, 0};
+  float centerX = 0;
+  float centerY = 0;
+  bool turned = false;
+  float value = 0;
+  uint8_t flag = 0;
+};
+
+// The side or gap of an auto-layout container under the pointer, dragged, or selected for value
+// entry.
+struct AutoLayoutControlState {
+  std::shared_ptr<const entity::NodeId> container;
+  bool hovering = false;
+  bool overAbsoluteChild = false;
+  uint8_t hoverKind = 0;
+  std::optional<AutoLayoutHandle> hoveredHandle;
+  bool dragging = false;
+  bool editing = false;
+  uint8_t editKind = 0;
+
+  // Handle centre and orientation take no part; handle values compare within float epsilon.
+  bool operator==(const AutoLayoutControlState& other) const;
+  bool operator!=(const AutoLayoutControlState& other) const { return !(*this == other); }
+  // Clears everything; false when container, hover, handle, drag and entry were already clear.
+  bool reset();
+};
+
+struct AutoLayoutPoint {
+  float x = 0;
+  float y = 0;
+};
+
+class AutoLayoutCanvasListener {
+ public:
+  virtual ~AutoLayoutCanvasListener() = default;
+  virtual std::string name() const = 0;
+  // A snapshot of the state, or empty when nothing is hovered, dragged or edited.
+  virtual void onAutoLayoutCanvasChanged(const std::shared_ptr<AutoLayoutControlState>& state) = 0;
+  // Where the value entry goes, for which kind, with its value and flag; kind 0 ends the entry.
+  virtual void onAutoLayoutSpacingEdit(const std::shared_ptr<const entity::NodeId>& container,
+                                       AutoLayoutPoint at, uint8_t kind, float value, uint8_t flag) = 0;
+  void callback(const std::shared_ptr<AutoLayoutControlState>& state) { onAutoLayoutCanvasChanged(state); }
+};
+
+class AutoLayoutCanvasTrigger : public foundation::ObserverList<AutoLayoutCanvasListener> {
+ public:
+  AutoLayoutCanvasTrigger() : ObserverList("AutoLayoutCanvasTrigger") {}
+  void notifyEdit(const std::shared_ptr<const entity::NodeId>& container, AutoLayoutPoint at, uint8_t kind,
+                  float value, uint8_t flag) const {
+    notify([&](AutoLayoutCanvasListener& l) { l.onAutoLayoutSpacingEdit(container, at, kind, value, flag); });
+  }
+};
+
+// Changes the shared state and tells the trigger's listeners. Built on the spot by its callers on
+// the main thread; either pointer may be empty.
+class AutoLayoutCanvasOperator {
+ public:
+  AutoLayoutCanvasOperator(std::shared_ptr<AutoLayoutControlState> state,
+                           std::shared_ptr<AutoLayoutCanvasTrigger> trigger)
+      : state_(std::move(state)), trigger_(std::move(trigger)) {}
+
+  void publish() const;
+  void setState(const AutoLayoutControlState& state);
+  bool clearHover(bool keepSelection);
+  bool reset();
+  void beginEdit(const AutoLayoutControlState& state, const std::shared_ptr<const entity::NodeId>& container,
+                 AutoLayoutPoint at, uint8_t kind, float value, uint8_t flag);
+
+ private:
+  // Copies `next` in and publishes when it differs from the current state.
+  bool store(const AutoLayoutControlState& next);
+
+  std::shared_ptr<AutoLayoutControlState> state_;
+  std::shared_ptr<AutoLayoutCanvasTrigger> trigger_;
+};
+
+// The side or gap after (or before) `kind` in the cycle top, right, bottom, left, item gap and,
+// when the container wraps, row gap. Paired kinds step out of their pair.
+uint8_t nextHandleKind(uint8_t kind, bool backward, bool wraps);
+
+}  // namespace behavior
