@@ -2,6 +2,7 @@
 // equality of small values, hit counts, unknown fields, colliding hashes and racing threads.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -97,6 +98,74 @@ TEST(FieldInterningTest, ParentIndexes) {
   auto stored = pools.typedPoolForField<Schema::ParentIndex>(3)->get(first);
   ASSERT_NE(stored, nullptr);
   EXPECT_EQ(Schema::poolHashOf(*stored), Schema::poolHashOf(*value));
+}
+
+// Values equal by content share one id, whatever was set and interned before: a sub-value
+// removed after an intern leaves no old id in the hashed slots, and a struct set to its defaults
+// is the untouched struct.
+TEST(FieldInterningTest, EqualValuesShareOneIdAfterEarlierInterns) {
+  EntityPools pools;
+  auto guid = [](uint32_t n) {
+    auto g = std::make_shared<Schema::GUID>();
+    g->set_sessionNumber(n);
+    g->set_localNumber(n);
+    return g;
+  };
+  // Several GUIDs first, so that an id left behind is not the slot value of a fresh value.
+  for (uint32_t n = 1; n <= 3; ++n) pools.intern(1, guid(n));
+
+  struct Case {
+    const char* type;
+    std::function<std::shared_ptr<void>()> changed;  // interned, then brought to `same`'s content
+    std::function<std::shared_ptr<void>()> same;
+  };
+  const Case cases[] = {
+      {"ParentIndex",
+       [&] {
+         auto p = std::make_shared<Schema::ParentIndex>();
+         p->set_guid(guid(3));
+         p->set_position("a0");
+         pools.internByName("ParentIndex", p.get());
+         p->set_guid(nullptr);
+         return std::shared_ptr<void>(p);
+       },
+       [&] {
+         auto p = std::make_shared<Schema::ParentIndex>();
+         p->set_position("a0");
+         return std::shared_ptr<void>(p);
+       }},
+      {"ParentIndex",
+       [&] {
+         auto p = std::make_shared<Schema::ParentIndex>();
+         p->set_position("");
+         return std::shared_ptr<void>(p);
+       },
+       [&] { return std::shared_ptr<void>(std::make_shared<Schema::ParentIndex>()); }},
+      {"StyleId",
+       [&] {
+         auto s = std::make_shared<Schema::StyleId>();
+         s->set_guid(guid(3));
+         pools.internByName("StyleId", s.get());
+         s->set_guid(nullptr);
+         return std::shared_ptr<void>(s);
+       },
+       [&] {
+         auto s = std::make_shared<Schema::StyleId>();
+         s->set_guid(nullptr);
+         return std::shared_ptr<void>(s);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    auto pool = pools.poolForType(c.type);
+    ASSERT_NE(pool, nullptr);
+    auto changed = c.changed();
+    uint32_t a = pools.internByName(c.type, changed.get());
+    uint64_t size = pool->size();
+    uint32_t b = pools.internByName(c.type, c.same().get());
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(pool->size(), size);
+  }
 }
 
 }  // namespace

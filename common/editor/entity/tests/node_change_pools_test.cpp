@@ -77,6 +77,53 @@ TEST(NodeChangePoolsTest, EveryPooledFieldSurvivesEncodeAndDecode) {
   entity::publishEntityPools(nullptr);
 }
 
+// Decoding interns strings, structs and message lists from values reused across decodes on one
+// thread; those ids must be the ones the std::any convert handlers give, with no value stored
+// twice, whatever the previous decodes left in the reused values.
+TEST(NodeChangePoolsTest, DecodedValuesGetTheConvertHandlersIds) {
+  auto pools = std::make_shared<entity::EntityPools>();
+  entity::publishEntityPools(pools);
+  auto stored = [&] {
+    uint64_t n = pools->arrayPool().size();
+    for (const auto& [field, pool] : pools->poolsByField()) n += pool->size();
+    return n;
+  };
+  // Later rounds decode over what earlier ones left; seed 3 comes back after others.
+  for (uint64_t seed : {1, 2, 3, 4, 3}) {
+    SCOPED_TRACE(seed);
+    Schema::RandomChoices rng(seed);
+    Schema::NodeChange change;
+#define TOVRA_NODE_FIELD(number, Kind, ValueType)                                         \
+  if (FieldKind::Kind >= FieldKind::Object && FieldKind::Kind != FieldKind::BasicArray) { \
+    change.setAny(number, sampleValue<ValueType>(FieldKind::Kind, rng));                  \
+  }
+#include "schema_gen/pool_lists.inc"
+    kiwi::ByteBuffer out;
+    ASSERT_TRUE(change.encode(out));
+    auto decode = [&](bool throughConvert) {
+      pools->setTimingEnabled(throughConvert);
+      Schema::NodeChange decoded;
+      kiwi::ByteBuffer in(out.data(), out.size());
+      EXPECT_TRUE(decoded.decode(in, nullptr));
+      pools->setTimingEnabled(false);
+      return decoded.fields();
+    };
+    // Alternate which path meets the values first.
+    bool convertFirst = seed % 2 == 0;
+    auto first = decode(convertFirst);
+    uint64_t size = stored();
+    auto second = decode(!convertFirst);
+    EXPECT_EQ(stored(), size);
+    ASSERT_EQ(first.size(), second.size());
+    for (size_t i = 0; i < first.size(); ++i) {
+      EXPECT_EQ(first[i].field, second[i].field);
+      EXPECT_EQ(first[i].value, second[i].value) << "field " << first[i].field;
+    }
+  }
+  EXPECT_FALSE(pools->convertTimings().empty());
+  entity::publishEntityPools(nullptr);
+}
+
 TEST(NodeChangePoolsTest, PublishingOnceAndReplacingMovesTheHook) {
   auto first = entity::obtainGlobalEntityPools();
   ASSERT_TRUE(first);

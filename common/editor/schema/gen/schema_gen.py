@@ -77,7 +77,7 @@ typedef typeid typename union unsigned using virtual void volatile wchar_t while
 NULL EOF TRUE FALSE DELETE IN OUT ERROR OPTIONAL DOMAIN OVERFLOW UNDERFLOW
 int8_t int16_t int32_t int64_t uint8_t uint16_t uint32_t uint64_t size_t std
 """.split())
-MESSAGE_RESERVED = {"encode", "decode", "skip", "internReferences", "internFields", "intern", "detach", "kMessageIndex",
+MESSAGE_RESERVED = {"encode", "decode", "skip", "clearForDecode", "internReferences", "internFields", "intern", "detach", "kMessageIndex",
                     "poolHash", "poolEquals", "kPoolHashBytes", "kPoolVisitsFields", "poolImage",
                     "Block", "kDefaultBlock", "hasBit", "setBit", "bits", "owned", "cur", "refs"}
 NODE_RESERVED = {"encode", "decode", "skip", "setField", "removeField", "clearFields", "flushCells",
@@ -625,6 +625,10 @@ def gen_message_decl(model, d, out):
     out.append("  bool decode(kiwi::ByteBuffer& bb, const ::Schema::BinarySchema* schema);")
     out.append("  // Reads past one whole encoded message without building anything.")
     out.append("  static bool skip(kiwi::ByteBuffer& bb, const ::Schema::BinarySchema* schema);")
+    if d.name in scratch_messages(model):
+        out.append("  // Back to the state of a fresh message, keeping the memory already held, so that a")
+        out.append("  // reused message decodes as a new one would.")
+        out.append("  void clearForDecode();")
     if d.has_refs:
         out.append("  // Stores the pool id of every present string, struct and message field in its slot.")
         out.append("  void internFields(const ::Schema::InternFn& intern);")
@@ -712,7 +716,10 @@ def gen_struct_decl(model, d, out):
         init = " = {}" if (not f.is_array and model.kind_of(f) in ("scalar", "enum")) else ""
         out.append("  %s %s%s;" % (model.cpp_type(f), f.store, init))
     if d.has_refs:
-        out.append("  uint32_t refs_[%d] = {};" % sum(1 for f in d.fields if model.is_ref(f)))
+        # A fresh struct holds what interning its defaults gives: no sub-value and empty strings
+        # are both absent, so an unchanged struct and one set to its defaults hash alike.
+        slots = sum(1 for f in d.fields if model.is_ref(f))
+        out.append("  uint32_t refs_[%d] = {%s};" % (slots, ", ".join(["0xFFFFFFFFu"] * slots)))
         out.append("  bool owned_ = false;")
     out.append("};")
     out.append("")
@@ -1131,6 +1138,24 @@ def gen_message_impl(model, d, out):
     out.append("  return *this;")
     out.append("}")
 
+    if n in scratch_messages(model):
+        out.append("void %s::clearForDecode() {" % n)
+        if block:
+            out.append("  if (owned_) std::memcpy(static_cast<void*>(owned_), &kDefaultBlock, sizeof(Block));")
+        else:
+            out.append("  std::memset(bits_, 0, sizeof bits_);")
+            for f in scalars:
+                out.append("  %s = {};" % f.store)
+        for f in d.fields:
+            if f in scalars:
+                continue
+            k = model.kind_of(f)
+            if f.shared or (not f.is_array and k in ("struct", "message")):
+                out.append("  %s.reset();" % f.store)
+            else:
+                out.append("  %s.clear();" % f.store)
+        out.append("}")
+
     # Accessors.
     for f in d.fields:
         t = model.cpp_type(f)
@@ -1227,16 +1252,20 @@ def gen_message_impl(model, d, out):
             if not model.is_ref(f):
                 continue
             k = model.kind_of(f)
+            # An absent value leaves the slot as a fresh block has it (0), so that a value
+            # removed after an earlier intern cannot leave its old id in the hashed block.
             if f.shared:
-                out.append("  if (hasBit(%d) && %s) owned_->ref_%s = intern(\"Blob\", %s.get());"
-                           % (f.value, f.store, f.name, f.store))
+                out.append("  owned_->ref_%s = hasBit(%d) && %s ? intern(\"Blob\", %s.get()) : 0;"
+                           % (f.name, f.value, f.store, f.store))
             elif k == "string":
-                out.append('  if (hasBit(%d)) owned_->ref_%s = intern("string", &%s);' % (f.value, f.name, f.store))
+                out.append('  owned_->ref_%s = hasBit(%d) ? intern("string", &%s) : 0;' % (f.name, f.value, f.store))
             else:
                 out.append("  if (hasBit(%d) && %s) {" % (f.value, f.store))
                 if model.type_has_refs(f.type):
                     out.append("    %s->internFields(intern);" % f.store)
                 out.append('    owned_->ref_%s = intern("%s", %s.get());' % (f.name, f.type, f.store))
+                out.append("  } else {")
+                out.append("    owned_->ref_%s = 0;" % f.name)
                 out.append("  }")
         out.append("}")
     out.append("")
@@ -1323,6 +1352,12 @@ def gen_struct_impl(model, d, out):
         out.append("  {")
         if f.is_array:
             read_array(model, f, f.store, out, "    ")
+        elif scratch_decodable(model, f) and k == "struct":
+            # A struct decode writes every member, so a sub-struct nobody else holds is decoded
+            # over in place (a reused value decodes without allocating it again).
+            out.append("    if (!%s || %s.use_count() != 1) %s = std::make_shared<::Schema::%s>();"
+                       % (f.store, f.store, f.store, f.type))
+            read_value(model, f, f.store, out, "    ")
         elif k in ("struct", "message"):
             out.append("    auto value = std::make_shared<::Schema::%s>();" % f.type)
             out.append("    %s = value;" % f.store)
@@ -1349,10 +1384,14 @@ def gen_struct_impl(model, d, out):
             if k == "string":
                 out.append('  refs_[%d] = intern("string", &%s);' % (slot, f.store))
             else:
+                # An absent value takes the slot value of a fresh struct, whatever an earlier
+                # intern left there.
                 out.append("  if (%s) {" % f.store)
                 if model.type_has_refs(f.type):
                     out.append("    %s->internFields(intern);" % f.store)
                 out.append('    refs_[%d] = intern("%s", %s.get());' % (slot, f.type, f.store))
+                out.append("  } else {")
+                out.append("    refs_[%d] = 0xFFFFFFFFu;" % slot)
                 out.append("  }")
             slot += 1
         out.append("}")
@@ -1386,6 +1425,32 @@ def pooled_decoded_type(model, f):
     if k in ("struct", "message"):
         return "std::shared_ptr<const ::Schema::%s>" % f.type
     return SCALARS[f.type][0]
+
+
+def scratch_messages(model):
+    """The message types of the node's message-array fields, whose values a reused per-thread
+    array decodes into."""
+    if getattr(model, "scratch_message_names", None) is None:
+        node = model.node
+        model.scratch_message_names = set(
+            f.type for f in (node.fields if node else [])
+            if f.is_array and model.kind_of(f) == "message" and f.type != node.name)
+    return model.scratch_message_names
+
+
+def scratch_decodable(model, f):
+    """Whether a pooled node field's value may be decoded into one reused per-thread value: a
+    string, or a struct without arrays (a struct decode writes every member, so nothing of the
+    previous value survives; arrays would be appended to)."""
+    k = model.kind_of(f)
+    if f.is_array:
+        return f.type in scratch_messages(model)
+    if k == "string":
+        return True
+    if k != "struct":
+        return False
+    d = model.by_name[f.type]
+    return not any(x.is_array or x.shared for x in d.fields)
 
 
 def gen_node_fields(model):
@@ -1474,6 +1539,36 @@ def gen_node_fields(model):
         out.append("  (void)schema;")
         out.append("  return true;")
         out.append("}")
+        # decode into a per-thread value reused by every call (see scratch_decodable)
+        if scratch_decodable(model, f):
+            ct = "std::string" if k == "string" else "::Schema::%s" % f.type
+            out.append("const void* decodeScratch%s(kiwi::ByteBuffer& bb, const BinarySchema* schema) {" % tag)
+            if f.is_array:
+                ct = model.cpp_type(f)
+            out.append("  thread_local %s scratch;" % ct)
+            if f.is_array:
+                # Elements nobody else holds are cleared and decoded over; each takes at least
+                # its end byte, so the count cannot outgrow the input.
+                out.append("  uint32_t count = 0;")
+                out.append("  if (!bb.readVarUint(count)) return nullptr;")
+                out.append("  if (scratch.size() > count) scratch.resize(count);")
+                out.append("  for (uint32_t i = 0; i < count; ++i) {")
+                out.append("    if (i == scratch.size()) {")
+                out.append("      scratch.push_back(std::make_shared<::Schema::%s>());" % f.type)
+                out.append("    } else if (scratch[i].use_count() != 1) {")
+                out.append("      scratch[i] = std::make_shared<::Schema::%s>();" % f.type)
+                out.append("    } else {")
+                out.append("      scratch[i]->clearForDecode();")
+                out.append("    }")
+                out.append("    if (!scratch[i]->decode(bb, schema)) return nullptr;")
+                out.append("  }")
+            elif k == "string":
+                out.append("  if (!bb.readString(scratch)) return nullptr;")
+            else:
+                out.append("  if (!scratch.decode(bb, schema)) return nullptr;")
+            out.append("  (void)schema;")
+            out.append("  return &scratch;")
+            out.append("}")
         out.append("bool skip%s(kiwi::ByteBuffer& bb, const BinarySchema* schema) {" % tag)
         skip_field(model, f, out, "  ")
         out.append("  (void)schema;")
@@ -1486,11 +1581,12 @@ def gen_node_fields(model):
     for i in range(top + 1):
         f = by_id.get(i)
         if f is None:
-            out.append('    {NodeFieldKind::None, "", "", false, false, nullptr, nullptr, nullptr},')
+            out.append('    {NodeFieldKind::None, "", "", false, false, nullptr, nullptr, nullptr, nullptr},')
             continue
         kind = node_kind(model, f)
         tag = seen.get((f.type, f.is_array))
         fns = "encode%s, decode%s, skip%s" % (tag, tag, tag) if kind == "Pooled" else "nullptr, nullptr, nullptr"
+        fns += ", decodeScratch%s" % tag if kind == "Pooled" and scratch_decodable(model, f) else ", nullptr"
         out.append('    {NodeFieldKind::%s, "%s", "%s", %s, %s, %s},'
                    % (kind, f.type, f.name, "true" if f.is_array else "false",
                       "true" if i in dropped else "false", fns))

@@ -437,10 +437,27 @@ void NodeChange::applyRead(const void* readFields, size_t count) {
   }
 }
 
+namespace {
+// The typed interns of the installed pools, looked up once per pools generation and thread.
+const DecodedIntern* decodedInternsOf(NodeValuePools* pools) {
+  thread_local NodeValuePools* lastPools = nullptr;
+  thread_local uint32_t lastGeneration = 0;
+  thread_local const DecodedInterns* lastInterns = nullptr;
+  uint32_t generation = nodeValuePoolsGeneration();
+  if (pools != lastPools || generation != lastGeneration) {
+    lastPools = pools;
+    lastGeneration = generation;
+    lastInterns = dynamic_cast<const DecodedInterns*>(pools);
+  }
+  return lastInterns ? lastInterns->decodedInterns() : nullptr;
+}
+}  // namespace
+
 bool NodeChange::readFields(kiwi::ByteBuffer& bb, const BinarySchema* schema, NodeChange* into) {
   kiwi::NestingGuard guard;
   if (!guard.ok()) return false;
   NodeValuePools* pools = into ? nodeValuePools() : nullptr;
+  const DecodedIntern* typed = pools ? decodedInternsOf(pools) : nullptr;
   std::optional<ReadScratch> scratch;
   if (into) scratch.emplace();
   // Fields read before a failure still apply.
@@ -461,6 +478,14 @@ bool NodeChange::readFields(kiwi::ByteBuffer& bb, const BinarySchema* schema, No
     if (info->kind == NodeFieldKind::Pooled) {
       if (!into) {
         if (!info->skipValue(bb, schema)) return false;
+        continue;
+      }
+      if (typed && info->decodeScratch && typed[id].fn && !info->dropped) {
+        // Straight to the id: no std::any, no heap copy unless the pool lacks the value.
+        const void* value = info->decodeScratch(bb, schema);
+        if (!value) return finish(false);
+        const DecodedIntern& t = typed[id];
+        scratch->list().push_back(ReadField{id, t.fn(t.registry, t.pool, value), ReadField::kPooled});
         continue;
       }
       std::any value;

@@ -31,6 +31,25 @@ struct NodeFieldInfo {
   int (*encodeValue)(kiwi::ByteBuffer& bb, uint32_t id, const std::any& value);
   bool (*decodeValue)(kiwi::ByteBuffer& bb, const BinarySchema* schema, std::any& out);
   bool (*skipValue)(kiwi::ByteBuffer& bb, const BinarySchema* schema);
+  // For strings and array-free structs: decodes into one per-thread value, reused by the next
+  // call on the thread, and returns its address (null on failure). Null for other types.
+  const void* (*decodeScratch)(kiwi::ByteBuffer& bb, const BinarySchema* schema) = nullptr;
+};
+
+// A typed intern of one node field: the id of the value a decodeScratch call produced, equal to
+// what convert() gives for the same value held in a std::any.
+struct DecodedIntern {
+  uint32_t (*fn)(const void* registry, const void* pool, const void* value) = nullptr;
+  const void* registry = nullptr;
+  const void* pool = nullptr;
+};
+// Implemented by node value pools that intern decoded values without a std::any.
+class DecodedInterns {
+ public:
+  virtual ~DecodedInterns() = default;
+  // kNodeFieldCount + 1 entries by field number (fn null where the field has none), or null
+  // while every value must go through convert().
+  virtual const DecodedIntern* decodedInterns() const = 0;
 };
 
 extern const NodeFieldInfo kNodeFields[kNodeFieldCount + 1];

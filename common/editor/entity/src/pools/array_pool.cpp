@@ -49,15 +49,20 @@ uint32_t ArrayPool::lookup(uint64_t hash, const uint32_t* ids, uint32_t count) c
 
 uint32_t ArrayPool::intern(const uint32_t* ids, uint32_t count) {
   uint64_t hash = hashIds(ids, count);
+  size_t seen = 0;
   {
     SharedLockGuard guard(_lock);
+    seen = _entries.size();
     uint32_t id = lookup(hash, ids, count);
     if (id != HashIndex::kNoId) return id;
   }
   ExclusiveLockGuard guard(_lock);
-  uint32_t id = lookup(hash, ids, count);
-  if (id != HashIndex::kNoId) return id;
-  id = uint32_t(_entries.size());
+  // Only arrays stored since the shared lookup can match now.
+  if (_entries.size() != seen) {
+    uint32_t id = lookup(hash, ids, count);
+    if (id != HashIndex::kNoId) return id;
+  }
+  uint32_t id = uint32_t(_entries.size());
   const uint32_t* words = storeWords(ids, count);
   _entries.emplaceBack(Entry{uint32_t(_wordTotal), count, words});
   _wordTotal += count;

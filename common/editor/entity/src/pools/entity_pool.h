@@ -60,13 +60,17 @@ class EntityPool final : public EntityPoolBase {
   // As intern(), with the value's hash already computed.
   uint32_t internHashed(const T& value, uint64_t hash) {
     calls_.fetch_add(1, std::memory_order_relaxed);
-    uint32_t id = findShared(hash, value);
+    size_t seen = 0;
+    uint32_t id = findShared(hash, value, seen);
     if (id != kNoId) return id;
     ExclusiveLockGuard guard(lock_);
-    id = lookup(hash, value);
-    if (id != kNoId) {
-      hits_.fetch_add(1, std::memory_order_relaxed);
-      return id;
+    // Only values appended since the shared lookup can match now.
+    if (storage_.size() != seen) {
+      id = lookup(hash, value);
+      if (id != kNoId) {
+        hits_.fetch_add(1, std::memory_order_relaxed);
+        return id;
+      }
     }
     return append(hash, value);
   }
@@ -122,8 +126,9 @@ class EntityPool final : public EntityPoolBase {
   uint64_t hits() const { return hits_.load(std::memory_order_relaxed); }
 
  private:
-  uint32_t findShared(uint64_t hash, const T& value) {
+  uint32_t findShared(uint64_t hash, const T& value, size_t& seen) {
     SharedLockGuard guard(lock_);
+    seen = storage_.size();
     uint32_t id = lookup(hash, value);
     if (id != kNoId) hits_.fetch_add(1, std::memory_order_relaxed);
     return id;

@@ -2,7 +2,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <iterator>
+#include <memory>
 #include <type_traits>
+#include <vector>
 
 #include "entity/src/handlers/handler_factories.h"
 
@@ -36,6 +39,39 @@ constexpr bool kSharedObjectType =
 template <class T>
 constexpr bool kSharedArrayType = std::is_same_v<T, Schema::Paint> || std::is_same_v<T, Schema::Effect> ||
                                   std::is_same_v<T, Schema::GUID> || std::is_same_v<T, Schema::FontVariation>;
+
+// The typed intern of a decoded value of T, as the field's convert handler interns it.
+template <class T>
+uint32_t internDecoded(const void* registry, const void* pool, const void* value) {
+  auto* typedPool = const_cast<EntityPool<T>*>(static_cast<const EntityPool<T>*>(pool));
+  if constexpr (std::is_same_v<T, std::string>) {
+    return typedPool->intern(*static_cast<const std::string*>(value));
+  } else {
+    return detail::internObject(*typedPool, static_cast<const EntityPools*>(registry),
+                                *static_cast<const T*>(value));
+  }
+}
+
+// The typed intern of a decoded list of T, as the field's convert handler interns it: the
+// elements' ids as one array of the array pool.
+template <class T>
+uint32_t internDecodedArray(const void* registry, const void* pool, const void* value) {
+  const auto* pools = static_cast<const EntityPools*>(registry);
+  auto* typedPool = const_cast<EntityPool<T>*>(static_cast<const EntityPool<T>*>(pool));
+  const auto& elements = *static_cast<const std::vector<std::shared_ptr<T>>*>(value);
+  uint32_t local[16];
+  std::vector<uint32_t> more;
+  uint32_t* ids = local;
+  if (elements.size() > std::size(local)) {
+    more.resize(elements.size());
+    ids = more.data();
+  }
+  uint32_t count = 0;
+  for (const auto& e : elements)
+    if (e) ids[count++] = detail::internObject(*typedPool, pools, *e);
+  ArrayPool& arrays = pools->arrayPool();
+  return count == 0 ? arrays.emptyArrayId() : arrays.intern(ids, count);
+}
 
 template <class Map, class Fn>
 void insertFirst(Map& map, uint32_t field, Fn&& fn) {
@@ -114,6 +150,11 @@ void EntityPools::registerFields() {
   _poolsByType.erase("\x01uint64");
   auto strings = typedPoolForField<std::string>(5);
 
+  _decodedInterns.assign(Schema::kNodeFieldCount + 1, Schema::DecodedIntern{});
+  auto addDecoded = [&](uint32_t field, auto fn, const void* pool) {
+    if (field <= Schema::kNodeFieldCount && !_decodedInterns[field].fn)
+      _decodedInterns[field] = Schema::DecodedIntern{fn, this, pool};
+  };
   auto add = [&](uint32_t field, FieldKind kind, auto tag, std::string_view spelled) {
     using T = typename decltype(tag)::type;
     if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, float> || std::is_same_v<T, int32_t> ||
@@ -139,6 +180,7 @@ void EntityPools::registerFields() {
       insertFirst(_internHandlers, field, makeInternHandler<std::string>(strings));
       insertFirst(_resolveHandlers, field, makeResolveHandler<std::string>(strings));
       insertFirst(_convertHandlers, field, makeStringConvertHandler(strings));
+      addDecoded(field, &internDecoded<std::string>, strings.get());
       insertFirst(_restoreHandlers, field, makeStringRestoreHandler(strings));
     } else {
       auto pool = typedPoolForType<T>(schemaName(spelled));
@@ -148,6 +190,7 @@ void EntityPools::registerFields() {
       insertFirst(_resolveHandlers, field, makeResolveHandler<T>(pool));
       if (kind == FieldKind::Object) {
         insertFirst(_convertHandlers, field, makeObjectConvertHandler<T>(pool, this));
+        addDecoded(field, &internDecoded<T>, pool.get());
         insertFirst(_restoreHandlers, field, makeObjectRestoreHandler<T>(pool));
         if constexpr (kSharedObjectType<T>) insertFirst(_objectHandlers, field, makeObjectHandler<T>(pool));
       } else {
@@ -158,6 +201,7 @@ void EntityPools::registerFields() {
           insertFirst(_restoreHandlers, field, makePropertyMapArrayRestoreHandler(this, _arrayPool));
         } else {
           insertFirst(_convertHandlers, field, makeArrayConvertHandler<T>(pool, _arrayPool, this));
+          addDecoded(field, &internDecodedArray<T>, pool.get());
           insertFirst(_restoreHandlers, field, makeArrayRestoreHandler<T>(pool, _arrayPool));
           if constexpr (kSharedArrayType<T>) insertFirst(_objectHandlers, field, makeArrayHandler<T>(pool));
         }

@@ -16,6 +16,7 @@
 #include "entity/src/pools/array_pool.h"
 #include "entity/src/pools/entity_pool.h"
 #include "schema/src/intern.h"
+#include "schema/src/node_change.h"
 #include "schema/src/node_value_pools.h"
 #include "schema_gen/schema.h"
 
@@ -56,7 +57,7 @@ struct NameHash {
 // intern functions by type name, the handler tables by field number, the pool of id arrays and
 // the pool of property maps. Everything but the node-change id cache, the timings and the pools'
 // contents is fixed when the constructor returns.
-class EntityPools final : public Schema::NodeValuePools {
+class EntityPools final : public Schema::NodeValuePools, public Schema::DecodedInterns {
  public:
   EntityPools();
   ~EntityPools() override;
@@ -105,6 +106,11 @@ class EntityPools final : public Schema::NodeValuePools {
   // Schema::NodeValuePools.
   bool restore(uint32_t field, uint32_t id, std::any& out) const override;
   uint32_t convert(uint32_t field, const std::any& value) override { return internAny(field, value); }
+  // Schema::DecodedInterns: the typed interns of string and object fields; none while convert
+  // timings are taken, so that every value passes the timed convert handlers.
+  const Schema::DecodedIntern* decodedInterns() const override {
+    return _timingEnabled ? nullptr : _decodedInterns.data();
+  }
 
   // The node-change id cache, keyed by the node change's encoding.
   uint32_t findNodeChangeId(const std::string& encoding) const;
@@ -168,6 +174,7 @@ class EntityPools final : public Schema::NodeValuePools {
   // Direct tables by field number for the codec's hot path (the maps above stay the reference).
   std::vector<const ConvertHandler*> _convertByField;
   std::vector<const RestoreHandler*> _restoreByField;
+  std::vector<Schema::DecodedIntern> _decodedInterns;
   std::vector<std::shared_ptr<EntityPoolBase>> _allPools;
 };
 
