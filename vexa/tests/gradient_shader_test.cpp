@@ -34,16 +34,6 @@ const Color kRed = {1, 0, 0, 1};
 const Color kGreen = {0, 1, 0, 1};
 const Color kBlue = {0, 0, 1, 1};
 
-// n opaque colours that differ from their neighbours in every channel.
-std::vector<Color> Rainbow(int n) {
-  std::vector<Color> colors;
-  for (int i = 0; i < n; ++i) {
-    colors.push_back({static_cast<float>((i * 7) % 11) / 10.0f, static_cast<float>((i * 3) % 5) / 4.0f,
-                      static_cast<float>((i * 5 + 2) % 7) / 6.0f, 1.0f});
-  }
-  return colors;
-}
-
 void ExpectPoint(const Point& p, float x, float y) {
   EXPECT_NEAR(p.x, x, 1e-3f);
   EXPECT_NEAR(p.y, y, 1e-3f);
@@ -234,7 +224,7 @@ TEST(GradientShaderTest, DescriptionsGiveTheGeometryBack) {
       Shader::MakeLinearGradient({0, 0}, {1, 0}, std::vector<Color>{kRed, kGreen, kBlue}, {0, 0.7f, 0.4f});
   backwards->asGradient(&info);
   EXPECT_EQ(info.positions, (std::vector<float>{0, 0.7f, 0.7f, 1}));
-  auto even = Shader::MakeLinearGradient({0, 0}, {1, 0}, Rainbow(5), {});
+  auto even = Shader::MakeLinearGradient({0, 0}, {1, 0}, std::vector<Color>(5, kGreen), {});
   even->asGradient(&info);
   EXPECT_EQ(info.positions, (std::vector<float>{0, 0.25f, 0.5f, 0.75f, 1}));
 }

@@ -12,6 +12,7 @@ namespace vexa {
 
 class ColorFilter;
 class ColorSpace;
+enum class BlendMode : int32_t;
 class Context;
 class FragmentProcessor;
 class Matrix;
@@ -86,6 +87,10 @@ class Shader : public std::enable_shared_from_this<Shader> {
 
   // One constant colour.
   static std::shared_ptr<Shader> MakeColorShader(const Color& color);
+  // src blended over dst by mode: Dst gives dst, Src gives src, Clear transparent black; other
+  // modes need both shaders (null otherwise).
+  static std::shared_ptr<Shader> MakeBlend(BlendMode mode, std::shared_ptr<Shader> dst,
+                                           std::shared_ptr<Shader> src);
   // Gradients over colours (unpremultiplied) at positions (empty for even spacing, else one per
   // colour, non-decreasing in 0..1), clamped past their ends. Null for no colours, positions of
   // another count, or any value that is not finite; one colour, or a degenerate geometry, gives
@@ -123,6 +128,13 @@ class ColorFilter : public std::enable_shared_from_this<ColorFilter> {
   virtual bool affectsTransparentBlack() const { return false; }
   // Kind code of the concrete filter (3: a composition); 0 when the kind has none.
   virtual int32_t type() const { return 0; }
+  // True for a constant colour blended with the input, whose colour and mode are written to the
+  // outputs given.
+  virtual bool asColorMode(Color* color, BlendMode* mode) const {
+    (void)color;
+    (void)mode;
+    return false;
+  }
   // Whether other filters colours the same way; false unless a kind says otherwise.
   virtual bool isEqual(const ColorFilter& other) const {
     (void)other;
@@ -140,6 +152,11 @@ class ColorFilter : public std::enable_shared_from_this<ColorFilter> {
   // Un-premultiplies and sets alpha to 1 where it reaches threshold, else 0 (a negative
   // threshold counts as 0).
   static std::shared_ptr<ColorFilter> MakeAlphaStep(float threshold);
+  // A 4 x 5 row-major matrix over unpremultiplied colours (rows make red, green, blue and alpha;
+  // column 4 is an offset in 0..1 units).
+  static std::shared_ptr<ColorFilter> Matrix(const float matrix[20]);
+  // The colour blended, as source, over the input, as destination, by mode.
+  static std::shared_ptr<ColorFilter> Blend(const Color& color, BlendMode mode);
   // inner first, then outer; one of them when the other is null; null when both are.
   static std::shared_ptr<ColorFilter> Compose(std::shared_ptr<ColorFilter> inner,
                                               std::shared_ptr<ColorFilter> outer);
