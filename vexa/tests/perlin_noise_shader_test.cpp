@@ -5,6 +5,16 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <vector>
+
+#include "vexa/src/core/clip_stack.h"
+#include "vexa/src/core/paint.h"
+#include "vexa/src/gpu/context.h"
+#include "vexa/src/gpu/perlin_noise_fragment_processor.h"
+#include "vexa/src/gpu/render_context.h"
+#include "vexa/tests/gpu_test_harness.h"
+#include "vexa/tests/shader_text_check.h"
 
 namespace vexa {
 namespace {
@@ -69,6 +79,73 @@ TEST(PerlinNoiseShaderTest, StitchingPicksTheCloserWholeFrequency) {
       const double gy = tables.noise[c][i][1] / 32767.5 - 1;
       EXPECT_NEAR(std::hypot(gx, gy), 1.0, 1e-3);
     }
+  }
+}
+
+}  // namespace
+}  // namespace vexa
+
+namespace vexa {
+namespace {
+
+// Every program variant (type, stitching, octave count) compiles on Mesa and under
+// glslangValidator, and the key separates exactly those.
+TEST(PerlinNoiseProcessorTest, EveryVariantCompilesWithItsOwnKey) {
+  ScopedTestContext scope;
+  auto* context = scope.context();
+  ASSERT_NE(context, nullptr);
+  BlockAllocator allocator(16 * 1024);
+  std::vector<PerlinNoiseFragmentProcessor*> processors;
+  for (int type : {0, 1}) {
+    for (bool stitch : {false, true}) {
+      for (int octaves : {0, 1, 4}) {
+        auto data = std::make_unique<PerlinNoisePaintingData>(0.05f, 0.07f);
+        data->init(3);
+        if (stitch) data->stitch(64, 64);
+        processors.push_back(PerlinNoiseFragmentProcessor::Make(&allocator, context, type, octaves, stitch,
+                                                                std::move(data), nullptr));
+        ASSERT_NE(processors.back(), nullptr);
+      }
+    }
+  }
+  // The tables are uploaded by a flush.
+  context->flushAndSubmit(true);
+  std::vector<BytesKey> keys;
+  for (auto* processor : processors) {
+    EXPECT_TRUE(CheckProcessorProgram(context, {processor}));
+    BytesKey key;
+    processor->computeProcessorKey(context, &key);
+    for (const auto& other : keys) EXPECT_FALSE(other == key);
+    keys.push_back(key);
+  }
+  for (auto* processor : processors) processor->~PerlinNoiseFragmentProcessor();
+  EXPECT_EQ(PerlinNoiseFragmentProcessor::Make(&allocator, context, 0, 1, false, nullptr, nullptr), nullptr);
+}
+
+// Both noise types drawn through a paint give premultiplied colours that vary over the area.
+TEST(PerlinNoiseProcessorTest, NoiseShadersDrawVaryingPremultipliedColours) {
+  ScopedTestContext scope;
+  ASSERT_NE(scope.context(), nullptr);
+  for (auto shader : {PerlinNoiseShader::MakeFractalNoise(0.1f, 0.1f, 2, 2),
+                      PerlinNoiseShader::MakeTurbulence(0.1f, 0.1f, 2, 2)}) {
+    GPUCase gpuCase;
+    gpuCase.name = "noise";
+    gpuCase.width = gpuCase.height = 16;
+    gpuCase.drawGPU = [&](Context*, const std::shared_ptr<RenderTargetProxy>& target) {
+      RenderContext backend(target, 0, true, nullptr, nullptr);
+      Paint paint;
+      paint.setShader(shader);
+      backend.drawRect(Rect::MakeWH(16, 16), Matrix::I(), ClipStack(), paint, nullptr);
+      backend.flush();
+    };
+    const auto pixels = RenderGPUCase(scope, gpuCase);
+    ASSERT_EQ(pixels.size(), 16u * 16u * 4u);
+    bool varies = false;
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+      for (int c = 0; c < 3; ++c) EXPECT_LE(pixels[i + c], pixels[i + 3]);
+      if (pixels[i + 3] != pixels[3]) varies = true;
+    }
+    EXPECT_TRUE(varies);
   }
 }
 

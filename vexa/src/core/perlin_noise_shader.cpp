@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "vexa/src/gpu/context.h"
+#include "vexa/src/gpu/perlin_noise_fragment_processor.h"
+
 namespace vexa {
 namespace {
 
@@ -123,6 +126,13 @@ std::unique_ptr<PerlinNoisePaintingData> PerlinNoiseShader::makePaintingData() c
   data->init(seed_);
   if (stitchTiles_) data->stitch(static_cast<float>(tileSize_[0]), static_cast<float>(tileSize_[1]));
   return data;
+}
+
+FragmentProcessor* PerlinNoiseShader::asFragmentProcessor(const FPArgs& args, const Matrix* uvMatrix,
+                                                          const std::shared_ptr<ColorSpace>&) const {
+  if (args.context == nullptr) return nullptr;
+  return PerlinNoiseFragmentProcessor::Make(args.context->drawingAllocator(), args.context, noiseType_,
+                                            numOctaves_, stitchTiles_, makePaintingData(), uvMatrix);
 }
 
 }  // namespace vexa

@@ -46,6 +46,8 @@ class PerlinNoiseShader final : public Shader {
 
   int32_t type() const override { return kType; }
   bool isEqual(const Shader& other) const override;
+  FragmentProcessor* asFragmentProcessor(const FPArgs& args, const Matrix* uvMatrix,
+                                         const std::shared_ptr<ColorSpace>& dstColorSpace) const override;
   // The painting data the GPU evaluation reads, built afresh for each draw.
   std::unique_ptr<PerlinNoisePaintingData> makePaintingData() const;
   int32_t noiseType() const { return noiseType_; }
