@@ -134,12 +134,10 @@ TEST(ColorMatrixProcessorTest, MatchesTheCPUFilterAndCompiles) {
     gpuCase.name = "colour matrix";
     gpuCase.width = gpuCase.height = 8;
     gpuCase.drawGPU = [&](Context*, const std::shared_ptr<RenderTargetProxy>& target) {
-      RenderContext backend(target, 0, true, nullptr, nullptr);
       Paint paint;
       paint.setColor(input);
       paint.setColorFilter(filter);
-      backend.drawRect(Rect::MakeWH(8, 8), Matrix::I(), ClipStack(), paint, nullptr);
-      backend.flush();
+      FillTargetWithPaint(target, paint);
     };
     const auto pixels = RenderGPUCase(scope, gpuCase);
     ASSERT_EQ(pixels.size(), 8u * 8u * 4u);

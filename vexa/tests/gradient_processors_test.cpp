@@ -325,13 +325,10 @@ Difference Compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
 
 void DrawGradientRect(const std::shared_ptr<RenderTargetProxy>& target, std::shared_ptr<Shader> shader,
                       float alpha = 1) {
-  RenderContext backend(target, 0, true, nullptr, nullptr);
   Paint paint;
   paint.setShader(std::move(shader));
   paint.setAlpha(alpha);
-  backend.drawRect(Rect::MakeWH(static_cast<float>(target->width()), static_cast<float>(target->height())),
-                   Matrix::I(), ClipStack(), paint, nullptr);
-  backend.flush();
+  FillTargetWithPaint(target, paint);
 }
 
 // Linear and radial gradients (padded past their ends) against cairo's patterns of the same

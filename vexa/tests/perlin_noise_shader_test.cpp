@@ -132,11 +132,9 @@ TEST(PerlinNoiseProcessorTest, NoiseShadersDrawVaryingPremultipliedColours) {
     gpuCase.name = "noise";
     gpuCase.width = gpuCase.height = 16;
     gpuCase.drawGPU = [&](Context*, const std::shared_ptr<RenderTargetProxy>& target) {
-      RenderContext backend(target, 0, true, nullptr, nullptr);
       Paint paint;
       paint.setShader(shader);
-      backend.drawRect(Rect::MakeWH(16, 16), Matrix::I(), ClipStack(), paint, nullptr);
-      backend.flush();
+      FillTargetWithPaint(target, paint);
     };
     const auto pixels = RenderGPUCase(scope, gpuCase);
     ASSERT_EQ(pixels.size(), 16u * 16u * 4u);

@@ -8,9 +8,13 @@
 #include <fstream>
 #include <memory>
 
+#include "vexa/src/core/clip_stack.h"
+#include "vexa/src/core/paint.h"
 #include "vexa/src/gpu/program_builder.h"
 #include "vexa/src/gpu/program_info.h"
+#include "vexa/src/gpu/render_context.h"
 #include "vexa/src/gpu/render_target.h"
+#include "vexa/src/gpu/render_target_proxy.h"
 #include "vexa/tests/gpu_test_processors.h"
 
 namespace vexa {
@@ -23,6 +27,13 @@ std::string ShaderInfoLog(GLuint shader) {
 }
 
 }  // namespace
+
+void FillTargetWithPaint(const std::shared_ptr<RenderTargetProxy>& target, const Paint& paint) {
+  RenderContext backend(target, 0, true, nullptr, nullptr);
+  backend.drawRect(Rect::MakeWH(static_cast<float>(target->width()), static_cast<float>(target->height())),
+                   Matrix::I(), ClipStack(), paint, nullptr);
+  backend.flush();
+}
 
 ::testing::AssertionResult GlslangAccepts(const std::string& source, const std::string& stage) {
   char path[] = "/tmp/vexa_glslang_XXXXXX";

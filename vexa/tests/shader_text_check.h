@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,11 @@ namespace vexa {
 
 class Context;
 class FragmentProcessor;
+class Paint;
+class RenderTargetProxy;
+
+// Fills the whole target with the paint through a render context and flushes.
+void FillTargetWithPaint(const std::shared_ptr<RenderTargetProxy>& target, const Paint& paint);
 
 // Builds the program of a draw whose colour stage is `processors` (over a solid geometry
 // processor into an RGBA target) and checks its text: Mesa compiles and links it without a
