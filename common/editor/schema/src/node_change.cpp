@@ -451,6 +451,13 @@ const DecodedIntern* decodedInternsOf(NodeValuePools* pools) {
   }
   return lastInterns ? lastInterns->decodedInterns() : nullptr;
 }
+
+// Set while a decode uses the per-thread reused values, from the decode to the intern.
+thread_local bool reusedValuesBusy = false;
+struct ReusedValuesGuard {
+  ReusedValuesGuard() { reusedValuesBusy = true; }
+  ~ReusedValuesGuard() { reusedValuesBusy = false; }
+};
 }  // namespace
 
 bool NodeChange::readFields(kiwi::ByteBuffer& bb, const BinarySchema* schema, NodeChange* into) {
@@ -480,8 +487,10 @@ bool NodeChange::readFields(kiwi::ByteBuffer& bb, const BinarySchema* schema, No
         if (!info->skipValue(bb, schema)) return false;
         continue;
       }
-      if (typed && info->decodeScratch && typed[id].fn && !info->dropped) {
-        // Straight to the id: no std::any, no heap copy unless the pool lacks the value.
+      if (typed && !reusedValuesBusy && info->decodeScratch && typed[id].fn && !info->dropped) {
+        // Straight to the id: no std::any, no heap copy unless the pool lacks the value. Node
+        // changes nested in the value decode the plain way, leaving the reused values alone.
+        ReusedValuesGuard busy;
         const void* value = info->decodeScratch(bb, schema);
         if (!value) return finish(false);
         const DecodedIntern& t = typed[id];
