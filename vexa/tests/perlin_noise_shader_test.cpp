@@ -1,11 +1,18 @@
 #include "vexa/src/core/perlin_noise_shader.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "vexa/src/core/clip_stack.h"
@@ -144,6 +151,89 @@ TEST(PerlinNoiseProcessorTest, NoiseShadersDrawVaryingPremultipliedColours) {
       if (pixels[i + 3] != pixels[3]) varies = true;
     }
     EXPECT_TRUE(varies);
+  }
+}
+
+}  // namespace
+}  // namespace vexa
+
+namespace vexa {
+namespace {
+
+// Premultiplied RGBA rows of rsvg-convert's rendering of an SVG; empty when it fails.
+std::vector<uint8_t> RenderWithRsvg(const std::string& svg, int size) {
+  const std::string base = "/tmp/vexa_noise_" + std::to_string(::getpid());
+  {
+    std::ofstream out(base + ".svg");
+    out << svg;
+  }
+  const std::string command = "rsvg-convert " + base + ".svg -o " + base + ".png";
+  if (std::system(command.c_str()) != 0) return {};
+  auto* surface = cairo_image_surface_create_from_png((base + ".png").c_str());
+  std::remove((base + ".svg").c_str());
+  std::remove((base + ".png").c_str());
+  std::vector<uint8_t> rgba;
+  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
+      cairo_image_surface_get_width(surface) == size) {
+    const auto* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < size; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+      for (int x = 0; x < size; ++x) {
+        rgba.push_back(static_cast<uint8_t>(row[x] >> 16));
+        rgba.push_back(static_cast<uint8_t>(row[x] >> 8));
+        rgba.push_back(static_cast<uint8_t>(row[x]));
+        rgba.push_back(static_cast<uint8_t>(row[x] >> 24));
+      }
+    }
+  }
+  cairo_surface_destroy(surface);
+  return rgba;
+}
+
+// feTurbulence scenes (both types) drawn by rsvg-convert against our shader of the same
+// parameters, sampled at the pixel corners as the reference algorithm does. rsvg writes
+// unpremultiplied 8-bit PNGs: premultiplying them again loses most where alpha is low, as in
+// turbulence, hence the wider tolerance there.
+TEST(PerlinNoiseProcessorTest, TurbulenceScenesMatchRsvg) {
+  ScopedTestContext scope;
+  ASSERT_NE(scope.context(), nullptr);
+  constexpr int kSize = 64;
+  struct Row {
+    const char* type;
+    bool stitch;
+    int tolerance;
+  };
+  for (const Row row : {Row{"fractalNoise", false, 6}, Row{"turbulence", false, 12}}) {
+    SCOPED_TRACE(std::string(row.type) + (row.stitch ? " stitched" : ""));
+    const std::string svg =
+        std::string(
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\"><filter id=\"f\" x=\"0\" "
+            "y=\"0\" width=\"64\" height=\"64\" filterUnits=\"userSpaceOnUse\" "
+            "color-interpolation-filters=\"sRGB\"><feTurbulence type=\"") +
+        row.type + "\" baseFrequency=\"0.05 0.07\" numOctaves=\"3\" seed=\"3\"" +
+        (row.stitch ? " stitchTiles=\"stitch\"" : "") +
+        "/></filter><rect width=\"64\" height=\"64\" filter=\"url(#f)\"/></svg>";
+    const auto expected = RenderWithRsvg(svg, kSize);
+    ASSERT_EQ(expected.size(), static_cast<size_t>(kSize * kSize * 4));
+    const int32_t tile[2] = {kSize, kSize};
+    const int32_t* tileSize = row.stitch ? tile : nullptr;
+    auto noise = std::string(row.type) == "turbulence"
+                     ? PerlinNoiseShader::MakeTurbulence(0.05f, 0.07f, 3, 3, tileSize)
+                     : PerlinNoiseShader::MakeFractalNoise(0.05f, 0.07f, 3, 3, tileSize);
+    GPUCase gpuCase;
+    gpuCase.name = "feTurbulence";
+    gpuCase.width = gpuCase.height = kSize;
+    gpuCase.drawGPU = [&](Context*, const std::shared_ptr<RenderTargetProxy>& target) {
+      Paint paint;
+      paint.setShader(noise->makeWithMatrix(Matrix::MakeTrans(0.5f, 0.5f)));
+      FillTargetWithPaint(target, paint);
+    };
+    const auto pixels = RenderGPUCase(scope, gpuCase);
+    ASSERT_EQ(pixels.size(), expected.size());
+    int worst = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) worst = std::max(worst, std::abs(pixels[i] - expected[i]));
+    EXPECT_LE(worst, row.tolerance);
   }
 }
 
