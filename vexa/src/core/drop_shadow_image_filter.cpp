@@ -13,8 +13,9 @@ namespace {
 
 std::shared_ptr<ImageFilter> MakeDropShadow(float dx, float dy, float blurrinessX, float blurrinessY,
                                             const Color& color, bool shadowOnly) {
-  if (blurrinessX != 0 || blurrinessY != 0) return nullptr;
-  return std::make_shared<DropShadowImageFilter>(dx, dy, nullptr, color, shadowOnly);
+  // No blur (both blurrinesses zero) leaves the blur filter null and the shadow sharp.
+  auto blur = ImageFilter::Blur(blurrinessX, blurrinessY, TileMode::Decal);
+  return std::make_shared<DropShadowImageFilter>(dx, dy, std::move(blur), color, shadowOnly);
 }
 
 }  // namespace
