@@ -114,102 +114,47 @@ int triangulatePathAA(const Path& path, const Rect& clipBounds, float tolerance,
   if (!vertices) return 0;
   std::vector<Poly> polys;
   if (!clippedPolys(path, clipBounds, tolerance, &polys)) return 0;
-  const size_t before = vertices->size();
-  // Each edge gets a band one pixel wide centred on it, coverage falling from one on its inner
-  // side to zero on its outer side: a pixel centred at distance d inside a straight edge is
-  // covered 1/2 + d, as cairo's area coverage has it. The interior, less the bands, is full.
-  // Edges on the clip's sides are where the fill leaves the target, not outlines: they get no band.
-  constexpr double kHalfWidth = 0.5;
-  // Joins whose miter would reach further than this fall back to the edges' own normals.
-  constexpr double kMaxMiter = 2.0;
-  constexpr double kOnClip = 1e-3;
-  auto onClipSide = [&](DPoint a, DPoint b) {
-    auto near = [](double v, double side) { return std::fabs(v - side) <= kOnClip; };
-    return (near(a.x, clipBounds.left) && near(b.x, clipBounds.left)) ||
-           (near(a.x, clipBounds.right) && near(b.x, clipBounds.right)) ||
-           (near(a.y, clipBounds.top) && near(b.y, clipBounds.top)) ||
-           (near(a.y, clipBounds.bottom) && near(b.y, clipBounds.bottom));
+  size_t before = vertices->size();
+  trapezoids(polys, vertices, true);
+  auto emit = [&](DPoint p, float coverage) {
+    vertices->push_back(static_cast<float>(p.x));
+    vertices->push_back(static_cast<float>(p.y));
+    vertices->push_back(coverage);
   };
-  Path bands;
-  bands.setFillType(FillType::Winding);
-  std::vector<float> fringe;
-  auto addBandTriangle = [&](DPoint p0, float c0, DPoint p1, float c1, DPoint p2, float c2) {
-    if (cross(p1 - p0, p2 - p0) < 0) {
-      std::swap(p1, p2);
-      std::swap(c1, c2);
-    }
-    bands.moveTo(static_cast<float>(p0.x), static_cast<float>(p0.y));
-    bands.lineTo(static_cast<float>(p1.x), static_cast<float>(p1.y));
-    bands.lineTo(static_cast<float>(p2.x), static_cast<float>(p2.y));
-    bands.close();
-    for (auto [p, c] : {std::pair{p0, c0}, std::pair{p1, c1}, std::pair{p2, c2}}) {
-      fringe.push_back(static_cast<float>(p.x));
-      fringe.push_back(static_cast<float>(p.y));
-      fringe.push_back(c);
-    }
-  };
-  Path interior;
-  interior.setFillType(FillType::EvenOdd);
+  // The boolean result runs with its interior on the right-hand side (y down), so the outward
+  // normal of an edge a->b is (dy, -dx).
+  constexpr double kFringe = 0.5;
+  constexpr float kEdgeCoverage = 0.5f;
   for (const auto& poly : polys) {
     const auto& v = poly.pts;
     const size_t n = v.size();
-    interior.moveTo(static_cast<float>(v[0].x), static_cast<float>(v[0].y));
-    for (size_t i = 1; i < n; ++i) interior.lineTo(static_cast<float>(v[i].x), static_cast<float>(v[i].y));
-    interior.close();
-    // The polygons run with their interior on the right-hand side (y down), so the outward
-    // normal of an edge a->b is (dy, -dx).
     std::vector<DPoint> normals(n);
-    std::vector<bool> banded(n);
     for (size_t i = 0; i < n; ++i) {
-      const DPoint a = v[i], b = v[(i + 1) % n];
-      const DPoint d = b - a;
-      const double len = d.length();
-      banded[i] = len > 0 && !onClipSide(a, b);
-      normals[i] = len > 0 ? DPoint(d.y / len, -d.x / len) : DPoint();
-    }
-    // The offset at the start of edge i: the miter shared with the previous band, or the edge's
-    // own normal where the previous edge has no band or the corner is too sharp.
-    auto startOffset = [&](size_t i, bool* mitered) {
-      const size_t prev = (i + n - 1) % n;
-      const DPoint own = normals[i] * kHalfWidth;
-      *mitered = false;
-      if (!banded[prev]) return own;
-      const DPoint sum = normals[prev] + normals[i];
-      const double cosine = dot(sum, normals[i]);
-      if (cosine <= 0 || sum.length() * kHalfWidth > kMaxMiter * cosine) return own;
-      *mitered = true;
-      return sum * (kHalfWidth / cosine);
-    };
-    std::vector<DPoint> offsets(n);
-    std::vector<bool> mitered(n);
-    for (size_t i = 0; i < n; ++i) {
-      bool m = false;
-      offsets[i] = startOffset(i, &m);
-      mitered[i] = m;
+      DPoint d = v[(i + 1) % n] - v[i];
+      double len = d.length();
+      normals[i] = len > 0 ? DPoint(d.y / len * kFringe, -d.x / len * kFringe) : DPoint();
     }
     for (size_t i = 0; i < n; ++i) {
-      if (!banded[i]) continue;
-      const size_t next = (i + 1) % n;
-      const DPoint a = v[i], b = v[next];
-      const DPoint oa = offsets[i];
-      const DPoint ob = mitered[next] ? offsets[next] : normals[i] * kHalfWidth;
-      addBandTriangle(a - oa, 1, b - ob, 1, b + ob, 0);
-      addBandTriangle(a - oa, 1, b + ob, 0, a + oa, 0);
-      // At an unmitered convex corner the bands leave a wedge outside it open.
-      const size_t prev = (i + n - 1) % n;
-      if (!mitered[i] && banded[prev] && cross(normals[prev], normals[i]) > 0) {
-        addBandTriangle(a, 0.5f, a + normals[prev] * kHalfWidth, 0, a + oa, 0);
+      DPoint a = v[i], b = v[(i + 1) % n];
+      DPoint o = normals[i];
+      // Coverage falls from one half on the edge to zero half a pixel out, as the area of a
+      // pixel centred there would; inside, the interior triangles give full coverage.
+      emit(a, kEdgeCoverage);
+      emit(b, kEdgeCoverage);
+      emit(b + o, 0);
+      emit(a, kEdgeCoverage);
+      emit(b + o, 0);
+      emit(a + o, 0);
+      // Close the gap to the previous edge's fringe at convex corners (a right turn with the
+      // interior on the right); at reflex corners the fringes overlap instead.
+      DPoint prev = normals[(i + n - 1) % n];
+      if (cross(prev, o) > 0) {
+        emit(a, kEdgeCoverage);
+        emit(a + prev, 0);
+        emit(a + o, 0);
       }
     }
   }
-  std::vector<std::vector<DPoint>> inner;
-  if (!fringe.empty() && opContours(interior, bands, PathOp::Difference, 0.01, &inner)) {
-    polys.clear();
-    for (auto& c : inner)
-      if (c.size() >= 3) polys.push_back({std::move(c)});
-  }
-  trapezoids(polys, vertices, true);
-  vertices->insert(vertices->end(), fringe.begin(), fringe.end());
   return static_cast<int>((vertices->size() - before) / 3);
 }
 

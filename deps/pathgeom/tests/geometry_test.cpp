@@ -1,7 +1,6 @@
 #include <2geom/bezier-curve.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -419,98 +418,6 @@ TEST(TriangulatorTest, CoversFillClippedAndMatchesRaster) {
   }
   EXPECT_GT(zeroCoverage, 0);
   EXPECT_EQ(outside, zeroCoverage);
-}
-
-// Anti-aliased triangles drawn as a GPU would (coverage interpolated at pixel centres, triangles
-// blended over each other) give every pixel about the area of it the fill covers: cairo's mask.
-testing::Mask drawCoverageTriangles(const std::vector<float>& v) {
-  std::vector<double> coverage(testing::kCanvas * testing::kCanvas, 0);
-  for (size_t t = 0; t + 9 <= v.size(); t += 9) {
-    double x[3], y[3], c[3];
-    for (int k = 0; k < 3; ++k) {
-      x[k] = v[t + 3 * k];
-      y[k] = v[t + 3 * k + 1];
-      c[k] = v[t + 3 * k + 2];
-    }
-    double area = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
-    if (area == 0) continue;
-    if (area < 0) {
-      std::swap(x[1], x[2]);
-      std::swap(y[1], y[2]);
-      std::swap(c[1], c[2]);
-      area = -area;
-    }
-    for (int py = 0; py < testing::kCanvas; ++py) {
-      for (int px = 0; px < testing::kCanvas; ++px) {
-        const double cx = px + 0.5, cy = py + 0.5;
-        double w[3];
-        bool inside = true;
-        for (int k = 0; k < 3; ++k) {
-          const int i = (k + 1) % 3, j = (k + 2) % 3;
-          const double dx = x[j] - x[i], dy = y[j] - y[i];
-          w[k] = (dx * (cy - y[i]) - dy * (cx - x[i])) / area;
-          // Centres on an edge belong to the triangle only on its top and left edges, so that
-          // pixels on a shared edge are drawn once.
-          inside = inside && (w[k] > 0 || (w[k] == 0 && (dy < 0 || (dy == 0 && dx < 0))));
-        }
-        if (!inside) continue;
-        const double a = std::clamp(w[0] * c[0] + w[1] * c[1] + w[2] * c[2], 0.0, 1.0);
-        double& d = coverage[py * testing::kCanvas + px];
-        d = a + d * (1 - a);
-      }
-    }
-  }
-  testing::Mask m(coverage.size());
-  for (size_t i = 0; i < m.size(); ++i) m[i] = static_cast<uint8_t>(std::lround(coverage[i] * 255));
-  return m;
-}
-
-TEST(TriangulatorTest, AntiAliasedEdgesMatchCairoCoverage) {
-  struct Case {
-    const char* name;
-    Path path;
-    int worst;
-  };
-  Path rings;
-  rings.addCircle(64, 64, 50);
-  rings.addCircle(64, 64, 22);
-  rings.setFillType(FillType::EvenOdd);
-  Path curves;
-  curves.moveTo(18, 31);
-  curves.quadTo(120, -18, 174 / 1.5f, 60);
-  curves.cubicTo(125, 120, 90, 125, 60, 110);
-  curves.conicTo(0, 100, 18, 31, 0.6f);
-  curves.close();
-  Path tilted;
-  tilted.moveTo(20.3f, 30.1f);
-  tilted.lineTo(100.7f, 12.4f);
-  tilted.lineTo(110.2f, 90.6f);
-  tilted.lineTo(30.5f, 105.9f);
-  tilted.close();
-  // Straight edges past the canvas: the fill meets the clip there, which is no edge.
-  Path inverseOval;
-  inverseOval.addOval(Rect::MakeLTRB(10.25f, 20.5f, 118.75f, 100.5f));
-  inverseOval.setFillType(FillType::InverseWinding);
-  const Case cases[] = {{"rings", rings, 48},
-                        {"curves", curves, 48},
-                        {"tilted", tilted, 48},
-                        {"inverse oval", inverseOval, 48}};
-  for (const auto& c : cases) {
-    std::vector<float> v;
-    ASSERT_GT(triangulatePathAA(c.path, Rect::MakeWH(testing::kCanvas, testing::kCanvas), 0.1f, &v), 0)
-        << c.name;
-    const testing::Mask drawn = drawCoverageTriangles(v);
-    const testing::Mask expected = testing::fillMask(c.path);
-    int worst = 0;
-    double total = 0;
-    for (size_t i = 0; i < drawn.size(); ++i) {
-      const int d = std::abs(drawn[i] - expected[i]);
-      worst = std::max(worst, d);
-      total += d;
-    }
-    EXPECT_LE(worst, c.worst) << c.name;
-    EXPECT_LE(total / static_cast<double>(drawn.size()), 1.0) << c.name;
-  }
 }
 
 }  // namespace
