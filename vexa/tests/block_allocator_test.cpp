@@ -37,6 +37,32 @@ TEST(BlockAllocatorTest, BlocksDoubleAndTailsAreLeftBehind) {
   EXPECT_EQ(zero.blockCount(), 1u);
 }
 
+TEST(BlockAllocatorTest, AlignedPlacementSkipsToTheBoundary) {
+  struct alignas(16) Wide {
+    explicit Wide(int v) : value(v) {}
+    double a = 0;
+    int value;
+  };
+  BlockAllocator allocator(64);
+  auto* odd = static_cast<uint8_t*>(allocator.allocate(3));
+  ASSERT_NE(odd, nullptr);
+  auto* wide = allocator.make<Wide>(7);
+  ASSERT_NE(wide, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(wide) % alignof(Wide), 0u);
+  EXPECT_EQ(wide->value, 7);
+  // The plain form stays byte-packed right after the aligned object.
+  EXPECT_EQ(static_cast<uint8_t*>(allocator.allocate(1)), reinterpret_cast<uint8_t*>(wide + 1));
+  // A request that needs a new block is aligned in it too, whatever malloc returned.
+  auto* pointers = allocator.allocateArray<void*>(40);
+  ASSERT_NE(pointers, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(pointers) % alignof(void*), 0u);
+  EXPECT_EQ(allocator.blockCount(), 2u);
+  void* page = allocator.allocate(8, 4096);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(page) % 4096, 0u);
+  EXPECT_EQ(allocator.allocate(8, 3), nullptr);
+  EXPECT_EQ(allocator.allocateArray<uint64_t>(SIZE_MAX / 4), nullptr);
+}
+
 TEST(BlockAllocatorTest, ClearAndRelease) {
   BlockAllocator allocator(256);
   EXPECT_EQ(allocator.release(), nullptr);

@@ -23,22 +23,38 @@ BlockAllocator::~BlockAllocator() {
 }
 
 void* BlockAllocator::allocate(size_t size) {
+  return allocate(size, 1);
+}
+
+void* BlockAllocator::allocate(size_t size, size_t alignment) {
+  if (alignment == 0 || (alignment & (alignment - 1)) != 0) {
+    PrintError("BlockAllocator::allocate() alignment %zu is not a power of two", alignment);
+    return nullptr;
+  }
+  auto paddingAt = [alignment](const Block& block) {
+    auto address = reinterpret_cast<uintptr_t>(block.data) + block.used;
+    return static_cast<size_t>((alignment - (address & (alignment - 1))) & (alignment - 1));
+  };
   for (; currentBlock_ < blocks_.size(); ++currentBlock_) {
     Block& block = blocks_[currentBlock_];
-    if (block.size - block.used >= size) {
-      void* result = static_cast<uint8_t*>(block.data) + block.used;
-      block.used += size;
-      usedSize_ += size;
+    size_t padding = paddingAt(block);
+    size_t room = block.size - block.used;
+    if (room >= padding && room - padding >= size) {
+      void* result = static_cast<uint8_t*>(block.data) + block.used + padding;
+      block.used += padding + size;
+      usedSize_ += padding + size;
       return result;
     }
   }
-  if (!allocateNewBlock(size)) {
+  // A fresh block starts at malloc's alignment; ask for enough room to align past it.
+  if (size > SIZE_MAX - alignment || !allocateNewBlock(size + alignment - 1)) {
     return nullptr;
   }
   Block& block = blocks_[currentBlock_];
-  block.used = size;
-  usedSize_ += size;
-  return block.data;
+  size_t padding = paddingAt(block);
+  block.used = padding + size;
+  usedSize_ += padding + size;
+  return static_cast<uint8_t*>(block.data) + padding;
 }
 
 bool BlockAllocator::allocateNewBlock(size_t requestSize) {

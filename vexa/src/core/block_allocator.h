@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace vexa {
@@ -38,6 +40,24 @@ class BlockAllocator {
   // Memory for `size` bytes, unaligned and not zeroed; consecutive allocations are contiguous
   // within a block. Null when a new block cannot be had.
   void* allocate(size_t size);
+  // Memory for `size` bytes starting at a multiple of `alignment` (a power of two), skipping the
+  // bytes needed to get there. For placing objects; vertex data uses the plain form above.
+  void* allocate(size_t size, size_t alignment);
+  // Constructs a T in aligned memory from this allocator; null when no memory can be had. The
+  // destructor is the caller's business.
+  template <typename T, typename... Args>
+  T* make(Args&&... args) {
+    void* memory = allocate(sizeof(T), alignof(T));
+    return memory == nullptr ? nullptr : new (memory) T(std::forward<Args>(args)...);
+  }
+  // Uninitialised aligned room for `count` values of T; null when no memory can be had.
+  template <typename T>
+  T* allocateArray(size_t count) {
+    if (count > SIZE_MAX / sizeof(T)) {
+      return nullptr;
+    }
+    return static_cast<T*>(allocate(sizeof(T) * count, alignof(T)));
+  }
   // Start of the current block and the bytes used in it; (null, 0) while nothing is allocated.
   std::pair<const void*, size_t> currentBlock() const;
   // Forgets every allocation, keeping blocks (a prefix) for reuse until their total reaches

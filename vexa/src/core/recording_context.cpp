@@ -18,14 +18,11 @@ RecordingContext::~RecordingContext() {
 
 template <typename T, typename... Args>
 void RecordingContext::append(Args&&... args) {
-  // The allocator hands out unaligned memory; take room for the alignment as well.
-  void* memory = allocator_.allocate(sizeof(T) + alignof(T) - 1);
-  if (memory == nullptr) {
+  T* record = allocator_.make<T>(std::forward<Args>(args)...);
+  if (record == nullptr) {
     throw std::bad_alloc();
   }
-  auto address = reinterpret_cast<uintptr_t>(memory);
-  address = (address + alignof(T) - 1) & ~(static_cast<uintptr_t>(alignof(T)) - 1);
-  records_.push_back(new (reinterpret_cast<void*>(address)) T(std::forward<Args>(args)...));
+  records_.push_back(record);
 }
 
 void RecordingContext::resetState() {

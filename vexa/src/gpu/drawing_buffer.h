@@ -37,8 +37,7 @@ class DrawingBuffer {
   // Places a task of type T in the drawing allocator; null when no memory can be had.
   template <typename T, typename... Args>
   T* make(Args&&... args) {
-    void* memory = drawingAllocator_.allocate(sizeof(T));
-    return memory == nullptr ? nullptr : new (memory) T(std::forward<Args>(args)...);
+    return drawingAllocator_.make<T>(std::forward<Args>(args)...);
   }
   void addResourceTask(ResourceTask* task) { resourceTasks_.push_back(task); }
   void addRenderTask(RenderTask* task) { renderTasks_.push_back(task); }

@@ -39,8 +39,7 @@ constexpr float kMaxDimension = 2147483520.0f;
 
 template <typename T>
 T* Place(BlockAllocator* allocator, const T& value) {
-  void* memory = allocator->allocate(sizeof(T));
-  return memory == nullptr ? nullptr : new (memory) T(value);
+  return allocator->make<T>(value);
 }
 
 template <typename T>

@@ -36,7 +36,7 @@ void OpsRenderTask::Add(Context* context, std::shared_ptr<RenderTargetProxy> ren
   auto* allocator = buffer->drawingAllocator();
   DrawOp** array = nullptr;
   if (!ops.empty()) {
-    array = static_cast<DrawOp**>(allocator->allocate(sizeof(DrawOp*) * ops.size()));
+    array = allocator->allocateArray<DrawOp*>(ops.size());
     if (array == nullptr) return;
   }
   for (size_t i = 0; i < ops.size(); ++i) array[i] = ops[i].release();

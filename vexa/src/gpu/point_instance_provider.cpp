@@ -20,7 +20,7 @@ PointInstanceProvider* PointInstanceProvider::Make(BlockAllocator* allocator, co
                                                    dstColorSpace.get(), AlphaType::Premultiplied);
   }
   auto reference = allocator->addReference();
-  void* memory = allocator->allocate(sizeof(PointInstanceProvider));
+  void* memory = allocator->allocate(sizeof(PointInstanceProvider), alignof(PointInstanceProvider));
   if (memory == nullptr) return nullptr;
   return new (memory) PointInstanceProvider(std::move(reference), std::move(steps), points, colors, count);
 }

@@ -36,7 +36,8 @@ uint32_t ProcessorClassID() {
 // Constructs a T in the allocator; null when it has no memory. The owner runs the destructor.
 template <typename T, typename... Args>
 T* MakeInAllocator(BlockAllocator* allocator, Args&&... args) {
-  void* memory = allocator == nullptr ? nullptr : allocator->allocate(sizeof(T));
+  // Not BlockAllocator::make: processors keep their constructors private to this function.
+  void* memory = allocator == nullptr ? nullptr : allocator->allocate(sizeof(T), alignof(T));
   return memory == nullptr ? nullptr : new (memory) T(std::forward<Args>(args)...);
 }
 

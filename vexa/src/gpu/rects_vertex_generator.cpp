@@ -472,7 +472,7 @@ class RectsVertexGeneratorFactory {
 
   template <typename T>
   static RectsVertexGenerator* Make(BlockAllocator* allocator, Params params) {
-    void* memory = allocator->allocate(sizeof(T));
+    void* memory = allocator->allocate(sizeof(T), alignof(T));
     return memory == nullptr ? nullptr : new (memory) T(std::move(params));
   }
 
@@ -485,9 +485,8 @@ class RectsVertexGeneratorFactory {
 RectsVertexGenerator* RectsVertexGenerator::MakeFrom(BlockAllocator* allocator, const Rect& rect,
                                                      AAType aaType) {
   if (allocator == nullptr || !(rect.right > rect.left) || !(rect.bottom > rect.top)) return nullptr;
-  auto* record = static_cast<RectRecord*>(allocator->allocate(sizeof(RectRecord)));
+  auto* record = allocator->make<RectRecord>(RectRecord{rect, Matrix::I(), Color::White()});
   if (record == nullptr) return nullptr;
-  new (record) RectRecord{rect, Matrix::I(), Color::White()};
   std::vector<RectRecord*> records = {record};
   Params params;
   params.allocatorRef = allocator->addReference();

@@ -49,7 +49,7 @@ template <typename T>
 AllocatorSpan<T> MoveToAllocator(BlockAllocator* allocator, std::vector<T*>* items) {
   AllocatorSpan<T> span;
   if (items == nullptr || items->empty()) return span;
-  auto* memory = static_cast<T**>(allocator->allocate(sizeof(T*) * items->size()));
+  auto* memory = allocator->allocateArray<T*>(items->size());
   if (memory != nullptr) {
     std::copy(items->begin(), items->end(), memory);
     span = {memory, items->size()};

@@ -249,7 +249,7 @@ class RRectsVertexProviderFactory {
  public:
   template <typename T>
   static RRectsVertexProvider* Make(BlockAllocator* allocator, RRectsVertexProvider::Params params) {
-    void* memory = allocator->allocate(sizeof(T));
+    void* memory = allocator->allocate(sizeof(T), alignof(T));
     return memory == nullptr ? nullptr : new (memory) T(std::move(params));
   }
 };

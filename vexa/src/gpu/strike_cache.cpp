@@ -14,7 +14,7 @@ GlyphRecord* Strike::getGlyph(uint16_t glyphID) {
   if (found != glyphs_.end()) {
     return found->second;
   }
-  void* memory = allocator_.allocate(sizeof(GlyphRecord));
+  void* memory = allocator_.allocate(sizeof(GlyphRecord), alignof(GlyphRecord));
   if (memory == nullptr) {
     return nullptr;
   }
