@@ -7,7 +7,7 @@
 #include "vexa/src/core/image.h"
 #include "vexa/src/core/shader.h"
 #include "vexa/src/gpu/context.h"
-#include "vexa/src/gpu/render_target_fill.h"
+#include "vexa/src/gpu/drawing_manager.h"
 #include "vexa/src/gpu/render_target_proxy.h"
 #include "vexa/src/gpu/surface_readback.h"
 
@@ -39,7 +39,7 @@ inline std::vector<uint8_t> DrawImagePixels(Context* context, const Image& image
   args.drawRect = Rect::MakeWH(static_cast<float>(width), static_cast<float>(height));
   auto* processor = image.makeFragmentProcessor(args, TileMode::Clamp, TileMode::Clamp, sampling,
                                                 SrcRectConstraint::Fast, uvMatrix);
-  if (processor == nullptr || !FillRenderTarget(context, target, processor)) return {};
+  if (processor == nullptr || !context->drawingManager()->fillRenderTarget(target, processor)) return {};
   return ReadTargetPixels(context, target);
 }
 

@@ -12,7 +12,6 @@
 #include "vexa/src/core/image_shader.h"
 #include "vexa/src/core/pixel_buffer.h"
 #include "vexa/src/gpu/context.h"
-#include "vexa/src/gpu/render_target_fill.h"
 #include "vexa/src/gpu/render_target_proxy.h"
 #include "vexa/src/gpu/surface_readback.h"
 #include "vexa/tests/gpu_test_device.h"

@@ -33,11 +33,11 @@
 #include "vexa/src/core/subset_image.h"
 #include "vexa/src/core/surface.h"
 #include "vexa/src/gpu/context.h"
+#include "vexa/src/gpu/drawing_manager.h"
 #include "vexa/src/gpu/fragment_processor.h"
 #include "vexa/src/gpu/opengl/gl_device.h"
 #include "vexa/src/gpu/proxy_provider.h"
 #include "vexa/src/gpu/render_context.h"
-#include "vexa/src/gpu/render_target_fill.h"
 #include "vexa/src/gpu/render_target_proxy.h"
 #include "vexa/src/gpu/resource_cache.h"
 #include "vexa/src/gpu/resource_proxy.h"
@@ -668,7 +668,7 @@ TEST(ImageGPUTest, ImageShaderTilesThroughTheUVMatrix) {
   const auto uv = Matrix::MakeTrans(-4, -4);
   auto* processor = shader->asFragmentProcessor(args, &uv, nullptr);
   ASSERT_NE(processor, nullptr);
-  ASSERT_TRUE(FillRenderTarget(context, target, processor));
+  ASSERT_TRUE(context->drawingManager()->fillRenderTarget(target, processor));
   const auto drawn = ReadTargetPixels(context, target);
   ASSERT_EQ(drawn.size(), static_cast<size_t>(kTarget * kTarget * 4));
   int mismatches = 0;
@@ -690,7 +690,7 @@ TEST(ImageGPUTest, ImageShaderTilesThroughTheUVMatrix) {
   auto partTarget = RenderTargetProxy::Make(context, kTarget, kTarget);
   auto* partProcessor = partShader->asFragmentProcessor(args, nullptr, nullptr);
   ASSERT_NE(partProcessor, nullptr);
-  ASSERT_TRUE(FillRenderTarget(context, partTarget, partProcessor));
+  ASSERT_TRUE(context->drawingManager()->fillRenderTarget(partTarget, partProcessor));
   const auto repeated = ReadTargetPixels(context, partTarget);
   ASSERT_EQ(repeated.size(), drawn.size());
   mismatches = 0;

@@ -21,6 +21,7 @@
 #include "vexa/src/gpu/proxy_provider.h"
 #include "vexa/src/gpu/stencil_cover_geometry_processor.h"
 #include "vexa/src/gpu/stencil_cover_path_draw_op.h"
+#include "vexa/tests/cairo_fill.h"
 #include "vexa/tests/cairo_path.h"
 #include "vexa/tests/gpu_test_harness.h"
 #include "vexa/tests/gpu_test_processors.h"
@@ -64,32 +65,6 @@ template <typename Op>
 void Push(std::vector<PlacementPtr<DrawOp>>* ops, PlacementPtr<Op> op) {
   ASSERT_NE(op, nullptr);
   ops->emplace_back(op.release());
-}
-
-// Fills the path (local coordinates, under matrix) with cairo; inverse fills cover the target
-// outside it.
-void CairoFill(cairo_t* cr, const Path& path, const Matrix& matrix, const Color& color, int width,
-               int height) {
-  cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
-  if (path.isInverseFillType()) {
-    cairo_push_group(cr);
-    cairo_rectangle(cr, 0, 0, width, height);
-    cairo_fill(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-  }
-  cairo_save(cr);
-  SetCairoMatrix(cr, matrix);
-  AppendCairoPath(cr, path);
-  cairo_restore(cr);
-  const bool evenOdd =
-      path.getFillType() == PathFillType::EvenOdd || path.getFillType() == PathFillType::InverseEvenOdd;
-  cairo_set_fill_rule(cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-  cairo_fill(cr);
-  if (path.isInverseFillType()) {
-    cairo_pop_group_to_source(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    cairo_paint(cr);
-  }
 }
 
 struct FillCase {
@@ -153,20 +128,8 @@ GPUCase MakeCase(
   gpuCase.drawGPU = [c, record](Context* context, const std::shared_ptr<RenderTargetProxy>& target) {
     record(context, target, c);
   };
-  gpuCase.drawCairo = [c](cairo_t* cr) { CairoFill(cr, c.path, c.matrix, c.color, 64, 64); };
+  gpuCase.drawCairo = [c](cairo_t* cr) { CairoFillPath(cr, c.path, c.matrix, c.color, 64, 64); };
   return gpuCase;
-}
-
-// Pixels that cairo covers fully or not at all (its aliased and anti-aliased renderings agree);
-// the GPU must match them within 2.
-int WorstInterior(const std::vector<uint8_t>& gpu, const std::vector<uint8_t>& aliased,
-                  const std::vector<uint8_t>& smooth) {
-  int worst = 0;
-  for (size_t p = 0; p + 4 <= gpu.size(); p += 4) {
-    if (std::memcmp(&aliased[p], &smooth[p], 4) != 0) continue;
-    for (size_t c = 0; c < 4; ++c) worst = std::max(worst, std::abs(gpu[p + c] - aliased[p + c]));
-  }
-  return worst;
 }
 
 TEST(StencilCoverPathDrawOpTest, FillRulesMatchCairoAndTheTrianglesRoute) {
@@ -180,14 +143,14 @@ TEST(StencilCoverPathDrawOpTest, FillRulesMatchCairoAndTheTrianglesRoute) {
     ASSERT_EQ(stencil.size(), aliased.size());
     // The stencil route is aliased: it matches cairo wherever cairo covers a pixel fully or not
     // at all.
-    EXPECT_LE(WorstInterior(stencil, aliased, smooth), 2) << stencilCase.name;
+    EXPECT_LE(WorstInteriorDifference(stencil, aliased, smooth), 2) << stencilCase.name;
     if (c.path.isInverseFillType()) continue;
     // The triangles route covers the same pixels. Its anti-aliased fringe lies outside the
     // edge (pixels just inside are full), so edge pixels may differ from cairo's by up to
     // three quarters of a pixel's coverage.
     const auto trianglesCase = MakeCase(c, "triangles", RecordTriangles);
     const auto triangles = RenderGPUCase(scope, trianglesCase);
-    EXPECT_LE(WorstInterior(triangles, aliased, smooth), 32) << trianglesCase.name;
+    EXPECT_LE(WorstInteriorDifference(triangles, aliased, smooth), 32) << trianglesCase.name;
     int worstEdge = 0;
     double total = 0;
     for (size_t i = 0; i < triangles.size(); ++i) {
@@ -212,7 +175,7 @@ TEST(StencilCoverPathDrawOpTest, MultisampledTargetsGetAMultisampledStencil) {
     const auto gpu = RenderGPUCase(scope, gpuCase);
     const auto aliased = RenderCairoCase(gpuCase, CAIRO_ANTIALIAS_NONE);
     const auto smooth = RenderCairoCase(gpuCase, CAIRO_ANTIALIAS_DEFAULT);
-    EXPECT_LE(WorstInterior(gpu, aliased, smooth), 2) << gpuCase.name;
+    EXPECT_LE(WorstInteriorDifference(gpu, aliased, smooth), 2) << gpuCase.name;
     int worst = 0;
     int partial = 0;
     for (size_t i = 0; i < gpu.size(); ++i) {

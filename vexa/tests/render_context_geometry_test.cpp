@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,7 +36,7 @@ const Color kBlue = {0.1f, 0.3f, 0.9f, 1};
 Path Star(float cx, float cy, float r) {
   Path path;
   for (int i = 0; i < 5; ++i) {
-    const double angle = -M_PI / 2 + i * 4 * M_PI / 5;
+    const double angle = -std::numbers::pi / 2 + i * 4 * std::numbers::pi / 5;
     const float x = cx + r * static_cast<float>(std::cos(angle));
     const float y = cy + r * static_cast<float>(std::sin(angle));
     i == 0 ? path.moveTo(x, y) : path.lineTo(x, y);

@@ -12,7 +12,6 @@
 #include "vexa/src/gpu/backend_objects.h"
 #include "vexa/src/gpu/context.h"
 #include "vexa/src/gpu/gpu_caps.h"
-#include "vexa/src/gpu/render_target_fill.h"
 #include "vexa/src/gpu/render_target_proxy.h"
 #include "vexa/src/gpu/surface_readback.h"
 #include "vexa/src/gpu/window.h"

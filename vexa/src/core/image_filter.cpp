@@ -6,8 +6,8 @@
 #include "vexa/src/core/saturate.h"
 #include "vexa/src/core/transform_image.h"
 #include "vexa/src/gpu/context.h"
+#include "vexa/src/gpu/drawing_manager.h"
 #include "vexa/src/gpu/proxy_provider.h"
-#include "vexa/src/gpu/render_target_fill.h"
 #include "vexa/src/gpu/render_target_proxy.h"
 #include "vexa/src/gpu/resource_proxy.h"
 #include "vexa/src/gpu/texture_effect.h"
@@ -62,7 +62,8 @@ std::shared_ptr<TextureProxy> ImageFilter::lockTextureProxy(std::shared_ptr<Imag
       asFragmentProcessor(std::move(source), fpArgs, SamplingOptions{FilterMode::Linear, MipmapMode::Linear},
                           SrcRectConstraint::Fast, &uvMatrix);
   if (processor == nullptr) return nullptr;
-  if (!FillRenderTarget(args.context, renderTarget, processor, args.renderFlags)) return nullptr;
+  if (!args.context->drawingManager()->fillRenderTarget(renderTarget, processor, args.renderFlags))
+    return nullptr;
   return renderTarget->asTextureProxy();
 }
 

@@ -4,8 +4,8 @@
 
 #include "vexa/src/core/saturate.h"
 #include "vexa/src/gpu/context.h"
+#include "vexa/src/gpu/drawing_manager.h"
 #include "vexa/src/gpu/proxy_provider.h"
-#include "vexa/src/gpu/render_target_fill.h"
 #include "vexa/src/gpu/render_target_proxy.h"
 #include "vexa/src/gpu/resource_proxy.h"
 
@@ -66,7 +66,8 @@ std::shared_ptr<TextureProxy> TransformImage::lockTextureProxyByDrawing(
       source_->makeFragmentProcessor(fpArgs, TileMode::Clamp, TileMode::Clamp, sampling,
                                      SrcRectConstraint::Fast, uvMatrix.has_value() ? &*uvMatrix : nullptr);
   if (processor == nullptr) return nullptr;
-  if (!FillRenderTarget(args.context, renderTarget, processor, args.renderFlags)) return nullptr;
+  if (!args.context->drawingManager()->fillRenderTarget(renderTarget, processor, args.renderFlags))
+    return nullptr;
   return renderTarget->asTextureProxy();
 }
 
