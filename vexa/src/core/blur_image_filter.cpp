@@ -6,10 +6,10 @@
 #include "vexa/src/core/image.h"
 #include "vexa/src/core/shader.h"
 #include "vexa/src/gpu/context.h"
+#include "vexa/src/gpu/drawing_manager.h"
 #include "vexa/src/gpu/fragment_processor.h"
 #include "vexa/src/gpu/gaussian_blur_fragment_processor.h"
 #include "vexa/src/gpu/proxy_provider.h"
-#include "vexa/src/gpu/render_target_fill.h"
 #include "vexa/src/gpu/render_target_proxy.h"
 #include "vexa/src/gpu/resource_proxy.h"
 #include "vexa/src/gpu/texture_effect.h"
@@ -88,7 +88,8 @@ FragmentProcessor* BlurImageFilter::makeSourceProcessor(const std::shared_ptr<Im
   }
   auto target = MakeTarget(args.context, static_cast<int>(scaled.width()), static_cast<int>(scaled.height()),
                            source->isAlphaOnly(), false, BackingFit::Approx);
-  if (target == nullptr || !FillRenderTarget(args.context, target, processor, args.renderFlags)) {
+  if (target == nullptr ||
+      !args.context->drawingManager()->fillRenderTarget(target, processor, args.renderFlags)) {
     return nullptr;
   }
   return MakeTiledTextureProcessor(args.context, target->asTextureProxy(), sampling, Matrix::I(),
@@ -169,7 +170,7 @@ std::shared_ptr<TextureProxy> BlurImageFilter::lockTextureProxy(std::shared_ptr<
       PlacementPtr<FragmentProcessor> discarded(blur);
       return nullptr;
     }
-    if (!FillRenderTarget(context, target, blur, args.renderFlags)) {
+    if (!context->drawingManager()->fillRenderTarget(target, blur, args.renderFlags)) {
       return nullptr;
     }
     return target->asTextureProxy();
@@ -180,7 +181,7 @@ std::shared_ptr<TextureProxy> BlurImageFilter::lockTextureProxy(std::shared_ptr<
                   int direction) {
     auto* blur = GaussianBlur1DFragmentProcessor::Make(allocator, processor, sigma, direction, 1.0f,
                                                        static_cast<int>(kMaxBlurSigma));
-    return blur != nullptr && FillRenderTarget(context, target, blur, args.renderFlags);
+    return blur != nullptr && context->drawingManager()->fillRenderTarget(target, blur, args.renderFlags);
   };
   const bool firstTakesCaller = identityUV && !blurBoth;
   auto first = MakeTarget(
@@ -239,7 +240,7 @@ std::shared_ptr<TextureProxy> BlurImageFilter::lockTextureProxy(std::shared_ptr<
     }
     return nullptr;
   }
-  if (!FillRenderTarget(context, target, effect, args.renderFlags)) {
+  if (!context->drawingManager()->fillRenderTarget(target, effect, args.renderFlags)) {
     return nullptr;
   }
   return target->asTextureProxy();
