@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -186,10 +187,10 @@ TEST(RenderContextImageTest, ImageShadersMatchCairoPatterns) {
       cairo_set_source(cr, pattern);
       cairo_new_sub_path(cr);
       const double r = 6;
-      cairo_arc(cr, 2.5 + r, 3.5 + r, r, M_PI, 1.5 * M_PI);
-      cairo_arc(cr, 61.5 - r, 3.5 + r, r, 1.5 * M_PI, 2 * M_PI);
-      cairo_arc(cr, 61.5 - r, 40.5 - r, r, 0, 0.5 * M_PI);
-      cairo_arc(cr, 2.5 + r, 40.5 - r, r, 0.5 * M_PI, M_PI);
+      cairo_arc(cr, 2.5 + r, 3.5 + r, r, std::numbers::pi, 1.5 * std::numbers::pi);
+      cairo_arc(cr, 61.5 - r, 3.5 + r, r, 1.5 * std::numbers::pi, 2 * std::numbers::pi);
+      cairo_arc(cr, 61.5 - r, 40.5 - r, r, 0, 0.5 * std::numbers::pi);
+      cairo_arc(cr, 2.5 + r, 40.5 - r, r, 0.5 * std::numbers::pi, std::numbers::pi);
       cairo_close_path(cr);
       cairo_rectangle(cr, 2, 44, 60, 18);
       cairo_fill(cr);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -96,7 +97,7 @@ std::shared_ptr<GlyphRunList> RotatedRun(const Font& font, const std::vector<Pla
                                          float degrees) {
   TextBlobBuilder builder;
   auto buffer = builder.allocRunRSXform(font, glyphs.size());
-  const float radians = degrees * static_cast<float>(M_PI) / 180;
+  const float radians = degrees * static_cast<float>(std::numbers::pi) / 180;
   for (size_t i = 0; i < glyphs.size(); ++i) {
     buffer.glyphs[i] = glyphs[i].id;
     float* x = buffer.positions + 4 * i;
@@ -168,7 +169,7 @@ TEST(TextGPUTest, GlyphRunsMatchCairo) {
         for (const auto& g : glyphs) {
           cairo_save(cr);
           cairo_translate(cr, g.x, g.y);
-          cairo_rotate(cr, row.degrees * M_PI / 180);
+          cairo_rotate(cr, row.degrees * std::numbers::pi / 180);
           cairo_glyph_t one = {g.id, 0, 0};
           cairo_glyph_path(cr, &one, 1);
           cairo_restore(cr);
