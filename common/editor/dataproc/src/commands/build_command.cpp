@@ -298,7 +298,6 @@ ChangeSetPtr BuildCommand::executeStreamingFused() {
     return nullptr;
   }
   auto t = std::chrono::steady_clock::now();
-  uint64_t withoutGuid = 0;
   Schema::ChangeVisitor inner;
   inner.onNodeChange = [&](kiwi::ByteBuffer& bb, const Schema::BinarySchema* s) {
     auto property = std::make_shared<entity::SharedProperty>();
@@ -312,8 +311,6 @@ ChangeSetPtr BuildCommand::executeStreamingFused() {
       item.guid = *guid;
       item.property = std::move(property);
       changes->items.push_back(std::move(item));
-    } else {
-      ++withoutGuid;
     }
     return true;
   };
@@ -327,7 +324,7 @@ ChangeSetPtr BuildCommand::executeStreamingFused() {
     return nullptr;
   }
   if (profile) profile->pass2Time = since(t);
-  reportWithoutGuid(withoutGuid);
+  reportWithoutGuid(state->withoutGuid);
   buffer.reset();
   std::vector<uint8_t>().swap(bytes_);
   std::vector<std::shared_ptr<Schema::Blob>>().swap(blobs_);
