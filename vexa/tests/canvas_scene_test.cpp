@@ -504,5 +504,93 @@ TEST(CanvasSceneTest, SvgScenesMatchRsvgAndResvg) {
   }
 }
 
+struct GradientRow {
+  std::string name;
+  bool radial;
+  std::vector<Color> colors;
+  std::vector<float> positions;
+  int tolerance = 3;
+};
+
+std::string SvgGradient(const GradientRow& row) {
+  std::string svg =
+      row.radial ? "<radialGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" cx=\"48\" cy=\"32\" r=\"40\">"
+                 : "<linearGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" x1=\"10\" y1=\"5\" x2=\"86\" "
+                   "y2=\"59\">";
+  for (size_t i = 0; i < row.colors.size(); ++i) {
+    svg += "<stop offset=\"" + std::to_string(row.positions[i]) + "\" stop-color=\"" +
+           SvgColor(row.colors[i]) + "\" stop-opacity=\"" + std::to_string(row.colors[i].alpha) + "\"/>";
+  }
+  svg += row.radial ? "</radialGradient>" : "</linearGradient>";
+  return svg + "<rect width=\"96\" height=\"64\" fill=\"url(#g)\"/>";
+}
+
+// Gradients with stop counts that pick each colorizer (2, 3, a hard stop in the middle, 9, 17),
+// stops inside 0..1 (padded past them) and translucent stops, against rsvg-convert and resvg
+// rendering the same SVG gradients. Colours are 8-bit in SVG, so the stops are too.
+TEST(CanvasSceneTest, SvgGradientsMatchRsvgAndResvg) {
+  const bool resvg = ResvgAvailable();
+  if (!resvg)
+    std::printf("resvg-js is not installed (tools/install-deps.sh): comparing with rsvg-convert only\n");
+  auto byte = [](float value) { return static_cast<float>(std::lround(value * 255)) / 255; };
+  auto color = [&](int i) {
+    return Color{byte(static_cast<float>((i * 37) % 11) / 10), byte(static_cast<float>((i * 53) % 7) / 6),
+                 byte(static_cast<float>((i * 29) % 5) / 4), 1};
+  };
+  auto evenStops = [&](int count, GradientRow row) {
+    for (int i = 0; i < count; ++i) {
+      row.colors.push_back(color(i));
+      row.positions.push_back(static_cast<float>(i) / static_cast<float>(count - 1));
+    }
+    return row;
+  };
+  const std::vector<GradientRow> rows = {
+      evenStops(2, {"linear, 2 stops", false, {}, {}}),
+      {"linear, 3 uneven stops", false, {color(1), color(2), color(3)}, {0, 0.25f, 1}},
+      {"linear, hard stop in the middle",
+       false,
+       {color(1), color(2), color(3), color(4)},
+       {0, 0.5f, 0.5f, 1}},
+      evenStops(9, {"linear, 9 stops", false, {}, {}}),
+      // Past 16 stops the colours come from a 256-texel table: up to a texel off.
+      evenStops(17, {"linear, 17 stops", false, {}, {}, 10}),
+      {"radial, padded past 0.2 and 0.8", true, {color(5), color(6), color(7)}, {0.2f, 0.5f, 0.8f}},
+      evenStops(4, {"radial, 4 stops", true, {}, {}}),
+      {"linear, translucent stops",
+       false,
+       {{byte(0.9f), byte(0.2f), byte(0.1f), 1}, {byte(0.1f), byte(0.3f), byte(0.9f), 0.2f}},
+       {0, 1}},
+  };
+  ScopedTestContext scope;
+  ASSERT_NE(scope.context(), nullptr);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto shader = row.radial ? Shader::MakeRadialGradient({48, 32}, 40, row.colors, row.positions)
+                             : Shader::MakeLinearGradient({10, 5}, {86, 59}, row.colors, row.positions);
+    ASSERT_NE(shader, nullptr);
+    Scene scene;
+    scene.name = row.name;
+    scene.drawCanvas = [shader](Canvas* c) {
+      CanvasPaint paint;
+      paint.paint.setShader(shader);
+      c->drawRect(Rect::MakeWH(kWidth, kHeight), paint);
+    };
+    const auto pixels = RenderGPUCase(scope, SceneCase(scene));
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(kWidth * kHeight * 4));
+    const std::string svg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"96\" height=\"64\">" + SvgGradient(row) + "</svg>";
+    std::vector<std::pair<const char*, std::vector<uint8_t>>> oracles = {
+        {"rsvg-convert", RenderSvgWithRsvg(svg, kWidth, kHeight)}};
+    if (resvg) oracles.push_back({"resvg", RenderSvgWithResvg(svg, kWidth, kHeight)});
+    for (const auto& [name, expected] : oracles) {
+      ASSERT_EQ(expected.size(), pixels.size()) << name;
+      int worst = 0;
+      for (size_t i = 0; i < pixels.size(); ++i) worst = std::max(worst, std::abs(pixels[i] - expected[i]));
+      std::printf("%s / %s: worst %d\n", row.name.c_str(), name, worst);
+      EXPECT_LE(worst, row.tolerance) << name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vexa
