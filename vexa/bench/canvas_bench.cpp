@@ -14,6 +14,7 @@
 #include <numbers>
 #include <vector>
 
+#include "vexa/bench/peer_timing.h"
 #include "vexa/src/core/canvas.h"
 #include "vexa/src/core/image.h"
 #include "vexa/src/core/path.h"
@@ -298,12 +299,6 @@ class CairoScene {
   std::vector<std::vector<cairo_glyph_t>> glyphs_;
 };
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 // The scene through Surface and Canvas on llvmpipe, flushed and read back into memory, beside
 // cairo. The first frame (uploads, program builds) is reported apart.
 void BM_Canvas_GPUSceneVsCairo(benchmark::State& state) {
@@ -324,31 +319,16 @@ void BM_Canvas_GPUSceneVsCairo(benchmark::State& state) {
       scene.draw(*surface->getCanvas());
       return surface->readPixels(info, pixels.data());
     };
-    auto start = Clock::now();
+    auto start = std::chrono::steady_clock::now();
     if (surface == nullptr || !frame()) {
       state.SkipWithError("the scene could not be drawn and read back");
       device->unlock();
       return;
     }
-    const double firstFrame = Seconds(start);
-    double product = 0;
-    double peer = 0;
-    for (auto _ : state) {
-      start = Clock::now();
-      frame();
-      const double elapsed = Seconds(start);
-      product += elapsed;
-      state.SetIterationTime(elapsed);
-      start = Clock::now();
-      cairo.draw();
-      peer += Seconds(start);
-    }
+    const double firstFrame = SecondsSince(start);
+    TimeBesidePeer(state, frame, [&] { cairo.draw(); });
     benchmark::DoNotOptimize(pixels.data());
-    const double n = static_cast<double>(state.iterations());
     state.counters["first_frame_ms"] = firstFrame * 1000;
-    state.counters["product_ms"] = product / n * 1000;
-    state.counters["cairo_ms"] = peer / n * 1000;
-    state.counters["ratio_to_cairo"] = peer > 0 ? product / peer : 0;
   }
   device->unlock();
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "vexa/bench/peer_timing.h"
 #include "vexa/src/core/canvas.h"
 #include "vexa/src/core/image_info.h"
 #include "vexa/src/core/shader.h"
@@ -30,10 +31,6 @@ namespace vexa {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 std::shared_ptr<GLDevice> BenchDevice() {
   static auto device = GLDevice::Make();
@@ -91,27 +88,16 @@ void BM_Shader_LinearGradientFillVsCairo(benchmark::State& state) {
     }
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     if (!fill.frame()) state.SkipWithError("the fill could not be drawn and read back");
-    double product = 0;
-    double peer = 0;
-    for (auto _ : state) {
-      auto start = Clock::now();
-      fill.frame();
-      const double elapsed = Seconds(start);
-      product += elapsed;
-      state.SetIterationTime(elapsed);
-      start = Clock::now();
-      cairo_set_source(cr, pattern);
-      cairo_paint(cr);
-      cairo_surface_flush(surface);
-      peer += Seconds(start);
-    }
+    TimeBesidePeer(
+        state, [&] { fill.frame(); },
+        [&] {
+          cairo_set_source(cr, pattern);
+          cairo_paint(cr);
+          cairo_surface_flush(surface);
+        });
     cairo_pattern_destroy(pattern);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
-    const double n = static_cast<double>(state.iterations());
-    state.counters["product_ms"] = product / n * 1000;
-    state.counters["cairo_ms"] = peer / n * 1000;
-    state.counters["ratio_to_cairo"] = peer > 0 ? product / peer : 0;
   }
   device->unlock();
 }
@@ -132,7 +118,7 @@ std::string ScratchFile(const std::string& name, const std::string& text) {
 double RunSeconds(const std::string& command) {
   const auto start = Clock::now();
   if (std::system(command.c_str()) != 0) return -1;
-  return Seconds(start);
+  return SecondsSince(start);
 }
 
 double Median3(const std::string& command) {
@@ -193,7 +179,7 @@ void ShaderVsSvgPeers(benchmark::State& state, int size, const std::shared_ptr<S
     for (auto _ : state) {
       const auto start = Clock::now();
       fill.frame();
-      const double elapsed = Seconds(start);
+      const double elapsed = SecondsSince(start);
       product += elapsed;
       state.SetIterationTime(elapsed);
     }
