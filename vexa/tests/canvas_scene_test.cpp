@@ -75,7 +75,20 @@ void CairoFill(cairo_t* cr, const Path& path, const Color& color) {
   cairo_fill(cr);
 }
 
-// A rounded rectangle as a path (the canvas's own record for it is checked against this too).
+// Fills the rectangle with the gradient pattern (taken over) of the stops, padded.
+void CairoFillWithGradient(cairo_t* cr, cairo_pattern_t* pattern,
+                           const std::vector<std::pair<double, Color>>& stops, const Rect& rect) {
+  for (const auto& [offset, color] : stops) {
+    cairo_pattern_add_color_stop_rgba(pattern, offset, color.red, color.green, color.blue, color.alpha);
+  }
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  cairo_set_source(cr, pattern);
+  cairo_rectangle(cr, rect.left, rect.top, rect.width(), rect.height());
+  cairo_fill(cr);
+  cairo_pattern_destroy(pattern);
+}
+
+// A rounded rectangle as a path, for cairo and the SVG form.
 Path RoundedRect(const Rect& rect, float rx, float ry) {
   RRect rRect;
   rRect.setRectXY(rect, rx, ry);
@@ -344,24 +357,12 @@ std::vector<Scene> Scenes() {
                       c->drawRect(Rect::MakeXYWH(0, 32, 96, 32), radial);
                     },
                     [=](cairo_t* cr) {
-                      auto* linear = cairo_pattern_create_linear(8, 0, 88, 0);
-                      cairo_pattern_add_color_stop_rgba(linear, 0, kBlue.red, kBlue.green, kBlue.blue, 1);
-                      cairo_pattern_add_color_stop_rgba(linear, 0.4, kOrange.red, kOrange.green, kOrange.blue,
-                                                        1);
-                      cairo_pattern_add_color_stop_rgba(linear, 1, 0.2, 0.8, 0.3, 1);
-                      cairo_pattern_set_extend(linear, CAIRO_EXTEND_PAD);
-                      cairo_set_source(cr, linear);
-                      cairo_rectangle(cr, 0, 0, 96, 32);
-                      cairo_fill(cr);
-                      cairo_pattern_destroy(linear);
-                      auto* radial = cairo_pattern_create_radial(48, 48, 0, 48, 48, 28);
-                      cairo_pattern_add_color_stop_rgba(radial, 0, 1, 0.9, 0.2, 1);
-                      cairo_pattern_add_color_stop_rgba(radial, 1, 0.6, 0.1, 0.6, 1);
-                      cairo_pattern_set_extend(radial, CAIRO_EXTEND_PAD);
-                      cairo_set_source(cr, radial);
-                      cairo_rectangle(cr, 0, 32, 96, 32);
-                      cairo_fill(cr);
-                      cairo_pattern_destroy(radial);
+                      CairoFillWithGradient(cr, cairo_pattern_create_linear(8, 0, 88, 0),
+                                            {{0, kBlue}, {0.4, kOrange}, {1, {0.2f, 0.8f, 0.3f, 1}}},
+                                            Rect::MakeXYWH(0, 0, 96, 32));
+                      CairoFillWithGradient(cr, cairo_pattern_create_radial(48, 48, 0, 48, 48, 28),
+                                            {{0, {1, 0.9f, 0.2f, 1}}, {1, {0.6f, 0.1f, 0.6f, 1}}},
+                                            Rect::MakeXYWH(0, 32, 96, 32));
                     },
                     "<linearGradient id=\"l\" gradientUnits=\"userSpaceOnUse\" x1=\"8\" y1=\"0\" x2=\"88\" "
                     "y2=\"0\"><stop offset=\"0\" "
