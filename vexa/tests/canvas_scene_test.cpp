@@ -437,6 +437,8 @@ std::shared_ptr<TextBlob> PlacedRun(const Font& font, const std::string& text, f
   return TextBlob::MakeFrom(ids.data(), positions.data(), ids.size(), font);
 }
 
+// Runs at two sizes, one translucent, one placed by the canvas's matrix and the draw's offset
+// with glyph origins on half pixels (the advances are whole pixels, the scale 1.25).
 void AddTextScene(Scene* scene) {
   static auto typeface = Typeface::MakeFromPath(kDejaVuPath);
   static CairoFont cairoFont(kDejaVuPath);
@@ -444,19 +446,25 @@ void AddTextScene(Scene* scene) {
   std::vector<cairo_glyph_t> small;
   std::vector<cairo_glyph_t> large;
   auto smallRun = PlacedRun(Font(typeface, 18), "Tovra &g", 22, &small);
-  auto largeRun = PlacedRun(Font(typeface, 27), "Quill", 54, &large);
+  auto largeRun = PlacedRun(Font(typeface, 18), "Quill", 0, &large);
   const Color color = {0.1f, 0.2f, 0.6f, 0.8f};
   scene->drawCanvas = [=](Canvas* c) {
     c->drawTextBlob(smallRun, 0, 0, Fill(color));
-    c->drawTextBlob(largeRun, 0, 0, Fill(kOrange));
+    c->scale(1.25f, 1.25f);
+    c->drawTextBlob(largeRun, 2, 44, Fill(kOrange));
   };
   scene->drawCairo = [=](cairo_t* cr) {
     cairoFont.apply(cr, 18);
     CairoColor(cr, color);
     cairo_show_glyphs(cr, small.data(), static_cast<int>(small.size()));
-    cairoFont.apply(cr, 27);
+    cairo_scale(cr, 1.25, 1.25);
+    auto moved = large;
+    for (auto& glyph : moved) {
+      glyph.x += 2;
+      glyph.y = 44;
+    }
     CairoColor(cr, kOrange);
-    cairo_show_glyphs(cr, large.data(), static_cast<int>(large.size()));
+    cairo_show_glyphs(cr, moved.data(), static_cast<int>(moved.size()));
   };
 }
 
@@ -473,6 +481,59 @@ TEST(CanvasSceneTest, ScenesMatchCairo) {
   auto scenes = Scenes();
   AddTextScene(&scenes.back());
   for (const auto& scene : scenes) EXPECT_TRUE(CheckGPUCase(SceneCase(scene)));
+}
+
+// Where a glyph lands does not depend on where the atlas packed it: a run whose glyph origins
+// fall on half pixels is drawn identically, and as cairo draws it, after other glyphs of a fresh
+// strike have taken different atlas cells first.
+TEST(CanvasSceneTest, GlyphPlacementDoesNotDependOnTheAtlasCell) {
+  static CairoFont cairoFont(kDejaVuPath);
+  std::vector<uint8_t> first;
+  const std::string glyphSource = "ZXWMQ0123456789bcdefhijkmnpstuwyz";
+  for (size_t count = 0; count <= glyphSource.size(); count += 3) {
+    const std::string warmUp = glyphSource.substr(0, count);
+    SCOPED_TRACE("after \"" + warmUp + "\"");
+    // A new typeface has a strike of its own, so its glyphs are packed anew.
+    auto typeface = Typeface::MakeFromPath(kDejaVuPath);
+    ASSERT_NE(typeface, nullptr);
+    Font font(typeface, 18);
+    std::vector<cairo_glyph_t> unused;
+    auto warmRun = warmUp.empty() ? nullptr : PlacedRun(font, warmUp, 0, &unused);
+    std::vector<cairo_glyph_t> glyphs;
+    auto run = PlacedRun(font, "Tovra &g", 0, &glyphs);
+    Scene scene;
+    scene.name = "glyphs after " + warmUp;
+    scene.edgeBand = 1;
+    scene.edgeTolerance = 96;
+    scene.drawCanvas = [=](Canvas* c) {
+      c->scale(1.25f, 1.25f);
+      if (warmRun != nullptr) {
+        // Off the target: packed into the atlas, not drawn.
+        c->save();
+        c->translate(0, -200);
+        c->drawTextBlob(warmRun, 0, 0, Fill(kBlue));
+        c->restore();
+      }
+      c->drawTextBlob(run, 0, 30, Fill(kOrange));
+    };
+    scene.drawCairo = [=](cairo_t* cr) {
+      cairoFont.apply(cr, 18);
+      cairo_scale(cr, 1.25, 1.25);
+      auto moved = glyphs;
+      for (auto& glyph : moved) glyph.y = 30;
+      CairoColor(cr, kOrange);
+      cairo_show_glyphs(cr, moved.data(), static_cast<int>(moved.size()));
+    };
+    if (first.empty()) EXPECT_TRUE(CheckGPUCase(SceneCase(scene)));
+    ScopedTestContext scope;
+    const auto pixels = RenderGPUCase(scope, SceneCase(scene));
+    ASSERT_FALSE(pixels.empty());
+    if (first.empty()) {
+      first = pixels;
+    } else {
+      EXPECT_EQ(pixels, first);
+    }
+  }
 }
 
 // The SVG forms of the scenes rendered by rsvg-convert and by resvg: flat areas agree within

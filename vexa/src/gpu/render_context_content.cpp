@@ -148,10 +148,15 @@ Matrix MakeGlyphQuadMatrix(const Point& p, const Matrix& matrix, const GlyphRun&
     m.setAll(k, skew, tx + position.x, 0, k, ty + position.y);
     m.postConcat(matrix);
     if (snap) {
+      // The glyph's origin and its image offset are rounded apart, from values that do not pass
+      // through the atlas cell: a corner computed through the cell carries float error that
+      // tips an origin on a half pixel either way depending on where the glyph was packed.
       const Point corner = m.mapXY(p.x, p.y);
+      const float deviceX = std::round(position.x * matrix.getScaleX() + matrix.getTranslateX()) +
+                            std::round(k * matrix.getScaleX() * offset.x);
       const float deviceY = std::round(position.y * matrix.getScaleX() + matrix.getTranslateY()) +
                             std::round(k * matrix.getScaleX() * offset.y);
-      m.postTranslate(std::round(corner.x) - corner.x, deviceY - corner.y);
+      m.postTranslate(deviceX - corner.x, deviceY - corner.y);
     }
   } else {
     m.setAll(k, skew, tx, 0, k, ty);
