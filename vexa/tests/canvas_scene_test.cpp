@@ -483,55 +483,75 @@ TEST(CanvasSceneTest, ScenesMatchCairo) {
   for (const auto& scene : scenes) EXPECT_TRUE(CheckGPUCase(SceneCase(scene)));
 }
 
+// The run of PlacedRun with each glyph placed by a transform of its own (turned by 0 degrees),
+// which the atlas draws like positioned glyphs.
+std::shared_ptr<TextBlob> TransformedRun(const Font& font, const std::vector<cairo_glyph_t>& glyphs) {
+  TextBlobBuilder builder;
+  auto buffer = builder.allocRunRSXform(font, glyphs.size());
+  for (size_t i = 0; i < glyphs.size(); ++i) {
+    buffer.glyphs[i] = static_cast<uint16_t>(glyphs[i].index);
+    float* transform = buffer.positions + 4 * i;
+    transform[0] = 1;
+    transform[1] = 0;
+    transform[2] = static_cast<float>(glyphs[i].x);
+    transform[3] = static_cast<float>(glyphs[i].y);
+  }
+  return builder.build();
+}
+
 // Where a glyph lands does not depend on where the atlas packed it: a run whose glyph origins
-// fall on half pixels is drawn identically, and as cairo draws it, after other glyphs of a fresh
-// strike have taken different atlas cells first.
+// fall on half pixels is drawn identically, and as cairo draws it, whichever atlas cells its
+// glyphs were given (each pass uses a fresh strike, packed after other glyphs of its own).
 TEST(CanvasSceneTest, GlyphPlacementDoesNotDependOnTheAtlasCell) {
   static CairoFont cairoFont(kDejaVuPath);
-  std::vector<uint8_t> first;
   const std::string glyphSource = "ZXWMQ0123456789bcdefhijkmnpstuwyz";
-  for (size_t count = 0; count <= glyphSource.size(); count += 3) {
-    const std::string warmUp = glyphSource.substr(0, count);
-    SCOPED_TRACE("after \"" + warmUp + "\"");
-    // A new typeface has a strike of its own, so its glyphs are packed anew.
-    auto typeface = Typeface::MakeFromPath(kDejaVuPath);
-    ASSERT_NE(typeface, nullptr);
-    Font font(typeface, 18);
-    std::vector<cairo_glyph_t> unused;
-    auto warmRun = warmUp.empty() ? nullptr : PlacedRun(font, warmUp, 0, &unused);
-    std::vector<cairo_glyph_t> glyphs;
-    auto run = PlacedRun(font, "Tovra &g", 0, &glyphs);
-    Scene scene;
-    scene.name = "glyphs after " + warmUp;
-    scene.edgeBand = 1;
-    scene.edgeTolerance = 96;
-    scene.drawCanvas = [=](Canvas* c) {
-      c->scale(1.25f, 1.25f);
-      if (warmRun != nullptr) {
-        // Off the target: packed into the atlas, not drawn.
-        c->save();
-        c->translate(0, -200);
-        c->drawTextBlob(warmRun, 0, 0, Fill(kBlue));
-        c->restore();
+  for (bool transformed : {false, true}) {
+    std::vector<uint8_t> first;
+    for (size_t count = 0; count <= glyphSource.size(); count += 3) {
+      const std::string warmUp = glyphSource.substr(0, count);
+      SCOPED_TRACE(std::string(transformed ? "transformed glyphs" : "positioned glyphs") + " after \"" +
+                   warmUp + "\"");
+      auto typeface = Typeface::MakeFromPath(kDejaVuPath);
+      ASSERT_NE(typeface, nullptr);
+      Font font(typeface, 18);
+      std::vector<cairo_glyph_t> glyphs;
+      auto run = PlacedRun(font, "Tovra &g", 0, &glyphs);
+      if (transformed) run = TransformedRun(font, glyphs);
+      auto scaledRun = [](std::shared_ptr<TextBlob> blob, Color color) {
+        return [=](Canvas* c) {
+          c->scale(1.25f, 1.25f);
+          c->drawTextBlob(blob, 0, 30, Fill(color));
+        };
+      };
+      if (!warmUp.empty()) {
+        Scene warm;
+        std::vector<cairo_glyph_t> unused;
+        warm.drawCanvas = scaledRun(PlacedRun(font, warmUp, 0, &unused), kBlue);
+        ScopedTestContext scope;
+        ASSERT_FALSE(RenderGPUCase(scope, SceneCase(warm)).empty());
       }
-      c->drawTextBlob(run, 0, 30, Fill(kOrange));
-    };
-    scene.drawCairo = [=](cairo_t* cr) {
-      cairoFont.apply(cr, 18);
-      cairo_scale(cr, 1.25, 1.25);
-      auto moved = glyphs;
-      for (auto& glyph : moved) glyph.y = 30;
-      CairoColor(cr, kOrange);
-      cairo_show_glyphs(cr, moved.data(), static_cast<int>(moved.size()));
-    };
-    if (first.empty()) EXPECT_TRUE(CheckGPUCase(SceneCase(scene)));
-    ScopedTestContext scope;
-    const auto pixels = RenderGPUCase(scope, SceneCase(scene));
-    ASSERT_FALSE(pixels.empty());
-    if (first.empty()) {
-      first = pixels;
-    } else {
-      EXPECT_EQ(pixels, first);
+      Scene scene;
+      scene.name = std::string(transformed ? "transformed" : "positioned") + " glyphs after " + warmUp;
+      scene.edgeBand = 1;
+      scene.edgeTolerance = 96;
+      scene.drawCanvas = scaledRun(run, kOrange);
+      scene.drawCairo = [=](cairo_t* cr) {
+        cairoFont.apply(cr, 18);
+        cairo_scale(cr, 1.25, 1.25);
+        auto moved = glyphs;
+        for (auto& glyph : moved) glyph.y = 30;
+        CairoColor(cr, kOrange);
+        cairo_show_glyphs(cr, moved.data(), static_cast<int>(moved.size()));
+      };
+      if (first.empty()) EXPECT_TRUE(CheckGPUCase(SceneCase(scene)));
+      ScopedTestContext scope;
+      const auto pixels = RenderGPUCase(scope, SceneCase(scene));
+      ASSERT_FALSE(pixels.empty());
+      if (first.empty()) {
+        first = pixels;
+      } else {
+        EXPECT_EQ(pixels, first);
+      }
     }
   }
 }

@@ -163,8 +163,14 @@ Matrix MakeGlyphQuadMatrix(const Point& p, const Matrix& matrix, const GlyphRun&
     m.postConcat(run.getMatrix(index));
     m.postConcat(matrix);
     if (snap) {
+      // As above: the origin and the image offset rounded apart, neither through the cell.
+      Matrix placement = run.getMatrix(index);
+      placement.postConcat(matrix);
+      const Point origin = placement.mapXY(0, 0);
+      const Point image = placement.mapXY(k * offset.x, k * offset.y);
       const Point corner = m.mapXY(p.x, p.y);
-      m.postTranslate(std::round(corner.x) - corner.x, std::round(corner.y) - corner.y);
+      m.postTranslate(std::round(origin.x) + std::round(image.x - origin.x) - corner.x,
+                      std::round(origin.y) + std::round(image.y - origin.y) - corner.y);
     }
   }
   return m;
