@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "vexa/bench/peer_timing.h"
 #include "vexa/src/core/clip_stack.h"
 #include "vexa/src/core/image.h"
 #include "vexa/src/core/paint.h"
@@ -19,12 +20,6 @@
 #include "vexa/src/gpu/render_target_proxy.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 constexpr int kImageWidth = 512;
 constexpr int kImageHeight = 384;
@@ -93,23 +88,15 @@ void BM_GPU_ScaledImages(benchmark::State& state) {
     backend.flush();
     context->flushAndSubmit(true);
   };
-  auto start = Clock::now();
+  auto start = std::chrono::steady_clock::now();
   frame();
-  const double firstFrame = Seconds(start);
+  const double firstFrame = vexa::SecondsSince(start);
 
   auto* source = cairo_image_surface_create_for_data(const_cast<uint8_t*>(pixels.data()), CAIRO_FORMAT_ARGB32,
                                                      kImageWidth, kImageHeight, kImageWidth * 4);
   auto* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSceneWidth, kSceneHeight);
   auto* cr = cairo_create(surface);
-  double product = 0;
-  double peer = 0;
-  for (auto _ : state) {
-    start = Clock::now();
-    frame();
-    const double elapsed = Seconds(start);
-    product += elapsed;
-    state.SetIterationTime(elapsed);
-    start = Clock::now();
+  vexa::TimeBesidePeer(state, frame, [&] {
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
@@ -125,19 +112,14 @@ void BM_GPU_ScaledImages(benchmark::State& state) {
       cairo_restore(cr);
     }
     cairo_surface_flush(surface);
-    peer += Seconds(start);
-  }
+  });
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
   cairo_surface_destroy(source);
   image = nullptr;
   target = nullptr;
   device->unlock();
-  const double n = static_cast<double>(state.iterations());
   state.counters["first_frame_ms"] = firstFrame * 1000;
-  state.counters["product_ms"] = product / n * 1000;
-  state.counters["cairo_ms"] = peer / n * 1000;
-  state.counters["ratio_to_cairo"] = peer > 0 ? product / peer : 0;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -8,12 +9,14 @@
 #include "vexa/src/core/blend_mode.h"
 #include "vexa/src/core/blend_shader.h"
 #include "vexa/src/core/clip_stack.h"
+#include "vexa/src/core/image_shader.h"
 #include "vexa/src/core/matrix_color_filter.h"
 #include "vexa/src/core/paint.h"
 #include "vexa/src/gpu/color_matrix_fragment_processor.h"
 #include "vexa/src/gpu/context.h"
 #include "vexa/src/gpu/render_context.h"
 #include "vexa/tests/gpu_test_harness.h"
+#include "vexa/tests/image_draw_util.h"
 #include "vexa/tests/shader_text_check.h"
 
 namespace vexa {
@@ -145,6 +148,76 @@ TEST(ColorMatrixProcessorTest, MatchesTheCPUFilterAndCompiles) {
     const float premultiplied[4] = {expected.red * expected.alpha, expected.green * expected.alpha,
                                     expected.blue * expected.alpha, expected.alpha};
     for (int c = 0; c < 4; ++c) EXPECT_NEAR(pixels[c], premultiplied[c] * 255, 1.5f) << "channel " << c;
+  }
+}
+
+// Luminance bands of an image on the GPU against the same bands computed on the CPU: opaque
+// black where the pixel's BT.709 luminance reaches the low threshold and stays below the high
+// one, transparent elsewhere. Pixels within rounding of a threshold are not compared.
+TEST(BlendShaderTest, LuminanceBandsMatchTheCPU) {
+  ScopedTestContext scope;
+  ASSERT_NE(scope.context(), nullptr);
+  constexpr int kWidth = 64;
+  constexpr int kHeight = 8;
+  // Greys in the top half, colours below.
+  auto pixelAt = [](int x, int y) {
+    const auto v = static_cast<uint8_t>(x * 4);
+    if (y < kHeight / 2) return std::array<uint8_t, 4>{v, v, v, 255};
+    return std::array<uint8_t, 4>{v, static_cast<uint8_t>(255 - v),
+                                  static_cast<uint8_t>((x * 7 + y * 40) % 256), 255};
+  };
+  auto image = MakePixelImage(kWidth, kHeight, pixelAt);
+  auto source = ImageShader::Make(image);
+  struct Row {
+    std::string name;
+    std::shared_ptr<Shader> shader;
+    float low;  // luminance thresholds; a pixel is in the band when low <= luma < high
+    float high;
+  };
+  const std::vector<Row> rows = {
+      {"band 0-20", MakeLuminanceBandShader(source, 0, 20), 0, 0.21f},
+      {"band 30-60", MakeLuminanceBandShader(source, 30, 60), 0.30f, 0.61f},
+      {"band 50-120", MakeLuminanceBandShader(source, 50, 120), 0.50f, 1.0f},
+      {"band 70-74", MakeLuminanceBandShader(source, 70, 74), 0.70f, 0.75f},
+      {"highlights 0.5", MakeHighlightsShader(source, 0.5f), 0.62f, 0.88f},
+      {"shadows 1", MakeShadowsShader(source, 1), 0, 0.50f},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_NE(row.shader, nullptr);
+    GPUCase gpuCase;
+    gpuCase.name = row.name;
+    gpuCase.width = kWidth;
+    gpuCase.height = kHeight;
+    gpuCase.drawGPU = [&](Context*, const std::shared_ptr<RenderTargetProxy>& target) {
+      Paint paint;
+      paint.setShader(row.shader);
+      FillTargetWithPaint(target, paint);
+    };
+    const auto pixels = RenderGPUCase(scope, gpuCase);
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(kWidth * kHeight * 4));
+    int compared = 0;
+    int inBand = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const auto p = pixelAt(x, y);
+        const float luma = (0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2]) / 255;
+        const bool nearLow = row.low > 0 && std::fabs(luma - row.low) < 0.004f;
+        const bool nearHigh = std::fabs(luma - row.high) < 0.004f;
+        if (nearLow || nearHigh) continue;
+        const bool expected = luma >= row.low && luma < row.high;
+        const uint8_t* q = &pixels[(static_cast<size_t>(y) * kWidth + x) * 4];
+        EXPECT_EQ(q[0], 0);
+        EXPECT_EQ(q[1], 0);
+        EXPECT_EQ(q[2], 0);
+        EXPECT_EQ(q[3], expected ? 255 : 0) << "pixel " << x << ", " << y << " of luminance " << luma;
+        ++compared;
+        inBand += expected ? 1 : 0;
+      }
+    }
+    // The image reaches both sides of every band.
+    EXPECT_GT(inBand, 0);
+    EXPECT_LT(inBand, compared);
   }
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "vexa/src/core/blend_shader.h"
 #include "vexa/src/core/clip_stack.h"
 #include "vexa/src/core/paint.h"
 #include "vexa/src/gpu/context.h"
@@ -22,6 +23,7 @@
 #include "vexa/src/gpu/render_context.h"
 #include "vexa/tests/gpu_test_harness.h"
 #include "vexa/tests/shader_text_check.h"
+#include "vexa/tests/svg_oracles.h"
 
 namespace vexa {
 namespace {
@@ -160,81 +162,150 @@ TEST(PerlinNoiseProcessorTest, NoiseShadersDrawVaryingPremultipliedColours) {
 namespace vexa {
 namespace {
 
-// Premultiplied RGBA rows of rsvg-convert's rendering of an SVG; empty when it fails.
-std::vector<uint8_t> RenderWithRsvg(const std::string& svg, int size) {
-  const std::string base = "/tmp/vexa_noise_" + std::to_string(::getpid());
-  {
-    std::ofstream out(base + ".svg");
-    out << svg;
-  }
-  const std::string command = "rsvg-convert " + base + ".svg -o " + base + ".png";
-  if (std::system(command.c_str()) != 0) return {};
-  auto* surface = cairo_image_surface_create_from_png((base + ".png").c_str());
-  std::remove((base + ".svg").c_str());
-  std::remove((base + ".png").c_str());
-  std::vector<uint8_t> rgba;
-  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
-      cairo_image_surface_get_width(surface) == size) {
-    const auto* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < size; ++y) {
-      const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
-      for (int x = 0; x < size; ++x) {
-        rgba.push_back(static_cast<uint8_t>(row[x] >> 16));
-        rgba.push_back(static_cast<uint8_t>(row[x] >> 8));
-        rgba.push_back(static_cast<uint8_t>(row[x]));
-        rgba.push_back(static_cast<uint8_t>(row[x] >> 24));
+std::string TurbulenceSvg(const std::string& type, const std::string& frequency, bool stitch, int width,
+                          int height) {
+  const std::string w = std::to_string(width);
+  const std::string h = std::to_string(height);
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + w + "\" height=\"" + h +
+         "\"><filter id=\"f\" x=\"0\" y=\"0\" width=\"" + w + "\" height=\"" + h +
+         "\" filterUnits=\"userSpaceOnUse\" color-interpolation-filters=\"sRGB\"><feTurbulence type=\"" +
+         type + "\" baseFrequency=\"" + frequency + "\" numOctaves=\"3\" seed=\"3\"" +
+         (stitch ? " stitchTiles=\"stitch\"" : "") + "/></filter><rect width=\"" + w + "\" height=\"" + h +
+         "\" filter=\"url(#f)\"/></svg>";
+}
+
+// The shader drawn over a width x height target, sampled at the pixel corners as the reference
+// algorithm does.
+std::vector<uint8_t> DrawNoise(ScopedTestContext& scope, const std::shared_ptr<Shader>& noise, int width,
+                               int height) {
+  GPUCase gpuCase;
+  gpuCase.name = "feTurbulence";
+  gpuCase.width = width;
+  gpuCase.height = height;
+  gpuCase.drawGPU = [&](Context*, const std::shared_ptr<RenderTargetProxy>& target) {
+    Paint paint;
+    paint.setShader(noise->makeWithMatrix(Matrix::MakeTrans(0.5f, 0.5f)));
+    FillTargetWithPaint(target, paint);
+  };
+  return RenderGPUCase(scope, gpuCase);
+}
+
+int WorstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int width, int right,
+                    int bottom) {
+  int worst = 0;
+  for (int y = 0; y < bottom; ++y) {
+    for (int x = 0; x < right; ++x) {
+      for (int c = 0; c < 4; ++c) {
+        const size_t i = (static_cast<size_t>(y) * width + x) * 4 + c;
+        worst = std::max(worst, std::abs(int{a[i]} - int{b[i]}));
       }
     }
   }
-  cairo_surface_destroy(surface);
-  return rgba;
+  return worst;
 }
 
-// feTurbulence scenes (both types) drawn by rsvg-convert against our shader of the same
-// parameters, sampled at the pixel corners as the reference algorithm does. rsvg writes
-// unpremultiplied 8-bit PNGs: premultiplying them again loses most where alpha is low, as in
-// turbulence, hence the wider tolerance there.
-TEST(PerlinNoiseProcessorTest, TurbulenceScenesMatchRsvg) {
+// feTurbulence scenes (both types, stitched or not) drawn by rsvg-convert and resvg against our
+// shader of the same parameters. The renderers write unpremultiplied 8-bit PNGs: premultiplying
+// them again loses most where alpha is low, as in turbulence, hence the wider tolerance there.
+//
+// Stitching: both renderers take the tile origin of each pixel as the pixel itself, so their
+// lattice never wraps and their stitched output is their unstitched output at the adjusted
+// frequencies. Ours wraps as the reference does, so the pattern repeats with the tile. The two
+// agree where no octave wraps: left of and above the last lattice cell of the first octave.
+TEST(PerlinNoiseProcessorTest, TurbulenceScenesMatchRsvgAndResvg) {
   ScopedTestContext scope;
   ASSERT_NE(scope.context(), nullptr);
   constexpr int kSize = 64;
+  // 0.05 x 0.07 over a 64-pixel tile becomes 3/64 x 5/64.
+  const float adjusted[2] = {3.0f / 64, 5.0f / 64};
+  const bool resvg = ResvgAvailable();
+  if (!resvg)
+    std::printf("resvg-js is not installed (tools/install-deps.sh): comparing with rsvg-convert only\n");
   struct Row {
     const char* type;
     bool stitch;
     int tolerance;
   };
-  for (const Row row : {Row{"fractalNoise", false, 6}, Row{"turbulence", false, 12}}) {
+  for (const Row row : {Row{"fractalNoise", false, 6}, Row{"turbulence", false, 12},
+                        Row{"fractalNoise", true, 6}, Row{"turbulence", true, 12}}) {
     SCOPED_TRACE(std::string(row.type) + (row.stitch ? " stitched" : ""));
-    const std::string svg =
-        std::string(
-            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\"><filter id=\"f\" x=\"0\" "
-            "y=\"0\" width=\"64\" height=\"64\" filterUnits=\"userSpaceOnUse\" "
-            "color-interpolation-filters=\"sRGB\"><feTurbulence type=\"") +
-        row.type + "\" baseFrequency=\"0.05 0.07\" numOctaves=\"3\" seed=\"3\"" +
-        (row.stitch ? " stitchTiles=\"stitch\"" : "") +
-        "/></filter><rect width=\"64\" height=\"64\" filter=\"url(#f)\"/></svg>";
-    const auto expected = RenderWithRsvg(svg, kSize);
-    ASSERT_EQ(expected.size(), static_cast<size_t>(kSize * kSize * 4));
+    const std::string svg = TurbulenceSvg(row.type, "0.05 0.07", row.stitch, kSize, kSize);
+    std::vector<std::vector<uint8_t>> oracles = {RenderSvgWithRsvg(svg, kSize, kSize)};
+    if (resvg) oracles.push_back(RenderSvgWithResvg(svg, kSize, kSize));
     const int32_t tile[2] = {kSize, kSize};
     const int32_t* tileSize = row.stitch ? tile : nullptr;
-    auto noise = std::string(row.type) == "turbulence"
-                     ? PerlinNoiseShader::MakeTurbulence(0.05f, 0.07f, 3, 3, tileSize)
-                     : PerlinNoiseShader::MakeFractalNoise(0.05f, 0.07f, 3, 3, tileSize);
-    GPUCase gpuCase;
-    gpuCase.name = "feTurbulence";
-    gpuCase.width = gpuCase.height = kSize;
-    gpuCase.drawGPU = [&](Context*, const std::shared_ptr<RenderTargetProxy>& target) {
-      Paint paint;
-      paint.setShader(noise->makeWithMatrix(Matrix::MakeTrans(0.5f, 0.5f)));
-      FillTargetWithPaint(target, paint);
-    };
-    const auto pixels = RenderGPUCase(scope, gpuCase);
-    ASSERT_EQ(pixels.size(), expected.size());
-    int worst = 0;
-    for (size_t i = 0; i < pixels.size(); ++i) worst = std::max(worst, std::abs(pixels[i] - expected[i]));
-    EXPECT_LE(worst, row.tolerance);
+    const bool turbulence = std::string(row.type) == "turbulence";
+    auto noise = turbulence ? Shader::MakeTurbulence(0.05f, 0.07f, 3, 3, tileSize)
+                            : Shader::MakeFractalNoise(0.05f, 0.07f, 3, 3, tileSize);
+    ASSERT_NE(noise, nullptr);
+    const auto pixels = DrawNoise(scope, noise, kSize, kSize);
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(kSize * kSize * 4));
+    int right = kSize;
+    int bottom = kSize;
+    if (row.stitch) {
+      right = static_cast<int>(std::floor(kSize - 1 / adjusted[0]));
+      bottom = static_cast<int>(std::floor(kSize - 1 / adjusted[1]));
+      // The renderers' stitched output is their unstitched output at the adjusted frequencies.
+      const auto plain =
+          RenderSvgWithRsvg(TurbulenceSvg(row.type, "0.046875 0.078125", false, kSize, kSize), kSize, kSize);
+      EXPECT_EQ(plain, oracles[0]);
+    }
+    for (const auto& expected : oracles) {
+      ASSERT_EQ(expected.size(), pixels.size());
+      EXPECT_LE(WorstDifference(pixels, expected, kSize, right, bottom), row.tolerance);
+    }
   }
+}
+
+// Stitched noise continues over the tile's edge into its start: past the tile the lattice wraps,
+// so the columns of the next tile repeat the first tile's (up to the next tile's last lattice
+// cell of the first octave, which the single wrap of the reference leaves unwrapped). Without
+// stitching they do not repeat.
+TEST(PerlinNoiseProcessorTest, StitchedNoiseContinuesOverTheTileEdge) {
+  ScopedTestContext scope;
+  ASSERT_NE(scope.context(), nullptr);
+  const int32_t tile[2] = {64, 64};
+  // 0.05 over 64 pixels becomes 3/64: lattice cells of 64/3 pixels.
+  const int repeated = static_cast<int>(std::floor(64 - 64.0 / 3));
+  for (bool turbulence : {false, true}) {
+    for (bool stitch : {true, false}) {
+      SCOPED_TRACE(std::string(turbulence ? "turbulence" : "fractal noise") + (stitch ? " stitched" : ""));
+      const int32_t* tileSize = stitch ? tile : nullptr;
+      auto noise = turbulence ? Shader::MakeTurbulence(0.05f, 0.07f, 3, 3, tileSize)
+                              : Shader::MakeFractalNoise(0.05f, 0.07f, 3, 3, tileSize);
+      const auto pixels = DrawNoise(scope, noise, 128, 64);
+      ASSERT_EQ(pixels.size(), 128u * 64u * 4u);
+      int worst = 0;
+      for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < repeated * 4; ++x) {
+          const size_t i = static_cast<size_t>(y) * 128 * 4 + x;
+          worst = std::max(worst, std::abs(int{pixels[i]} - int{pixels[i + 64 * 4]}));
+        }
+      }
+      if (stitch) {
+        EXPECT_LE(worst, 1);
+      } else {
+        EXPECT_GT(worst, 16);
+      }
+    }
+  }
+}
+
+// The grain helper: fractal noise of frequency 1 / (a * b), 3 octaves, turned by 37 degrees.
+TEST(PerlinNoiseProcessorTest, RotatedNoiseIsTheNoiseTurnedBy37Degrees) {
+  EXPECT_EQ(MakeRotatedNoiseShader(0, 2, 1), nullptr);
+  EXPECT_EQ(MakeRotatedNoiseShader(-1, 2, 1), nullptr);
+  EXPECT_EQ(MakeRotatedNoiseShader(2, 2, std::nanf("")), nullptr);
+  ScopedTestContext scope;
+  ASSERT_NE(scope.context(), nullptr);
+  auto rotated = MakeRotatedNoiseShader(2, 5, 7);
+  ASSERT_NE(rotated, nullptr);
+  Matrix rotation;
+  rotation.setRotate(37);
+  auto expected = Shader::MakeFractalNoise(0.1f, 0.1f, 3, 7)->makeWithMatrix(rotation);
+  EXPECT_EQ(DrawNoise(scope, rotated, 32, 32), DrawNoise(scope, expected, 32, 32));
+  EXPECT_NE(DrawNoise(scope, rotated, 32, 32),
+            DrawNoise(scope, Shader::MakeFractalNoise(0.1f, 0.1f, 3, 7), 32, 32));
 }
 
 }  // namespace

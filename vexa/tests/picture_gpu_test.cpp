@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 
 #include "vexa/src/core/canvas.h"
 #include "vexa/src/core/clip_stack.h"
+#include "vexa/src/core/color_image_filter.h"
 #include "vexa/src/core/color_space.h"
 #include "vexa/src/core/drop_shadow_image_filter.h"
 #include "vexa/src/core/font.h"
@@ -14,10 +17,12 @@
 #include "vexa/src/core/picture_image.h"
 #include "vexa/src/core/picture_recorder.h"
 #include "vexa/src/core/rrect.h"
+#include "vexa/src/core/shader.h"
 #include "vexa/src/core/text_blob.h"
 #include "vexa/src/gpu/render_context.h"
 #include "vexa/src/text/typeface.h"
 #include "vexa/tests/gpu_test_harness.h"
+#include "vexa/tests/image_draw_util.h"
 
 namespace vexa {
 namespace {
@@ -202,6 +207,80 @@ TEST(PictureGPUTest, LayersMatchDirectDrawing) {
   });
   for (size_t i = 0; i < covered.size(); i += 4) {
     ASSERT_EQ(covered[i + 3], 255) << "pixel " << i / 4;
+  }
+}
+
+int WorstOf(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  if (a.size() != b.size() || a.empty()) return 255;
+  int worst = 0;
+  for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(int{a[i]} - int{b[i]}));
+  return worst;
+}
+
+// A layer of one draw is drawn by replaying the draw through the layer's paint when the draw's
+// mode leaves its source over transparent, and offscreen otherwise; a layer of one unchanged
+// image under a filter draws the filtered image. Each equals the layer forced offscreen, for
+// every draw mode under several layer modes, over a background that is not blank.
+TEST(PictureGPUTest, LayerShortcutsEqualTheOffscreenLayerForEveryBlendMode) {
+  ScopedTestContext scope;
+  ASSERT_NE(scope.context(), nullptr);
+  auto background = [](Canvas* canvas) {
+    CanvasPaint paint;
+    paint.paint.setColor({0.9f, 0.8f, 0.1f, 1});
+    canvas->drawRect(Rect::MakeLTRB(0, 0, 20, 32), paint);
+    paint.paint.setColor({0.1f, 0.3f, 0.7f, 0.5f});
+    canvas->drawRect(Rect::MakeLTRB(12, 8, 32, 24), paint);
+  };
+  auto image = MakePixelImage(8, 8, [](int x, int y) {
+    return std::array<uint8_t, 4>{static_cast<uint8_t>(x * 20), static_cast<uint8_t>(y * 12), 60, 160};
+  });
+  const float matrix[20] = {0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0.8f, 0};
+  auto filter = ImageFilter::ColorFilter(ColorFilter::Matrix(matrix));
+  const BlendMode layerModes[] = {BlendMode::SrcOver, BlendMode::Src,   BlendMode::Multiply,
+                                  BlendMode::Screen,  BlendMode::DstIn, BlendMode::Xor};
+  const auto backgroundOnly = Render(scope, 32, [&](RenderContext* backend) {
+    Canvas canvas(backend);
+    background(&canvas);
+  });
+  std::vector<uint8_t> shortcut;
+  for (const BlendMode layerMode : layerModes) {
+    CanvasPaint layerPaint;
+    layerPaint.paint.setColor({1, 1, 1, 0.75f});
+    layerPaint.paint.setBlendMode(layerMode);
+    auto compare = [&](const std::shared_ptr<Picture>& picture,
+                       const std::shared_ptr<ImageFilter>& imageFilter) {
+      CanvasPaint paint = layerPaint;
+      paint.imageFilter = imageFilter;
+      shortcut = Render(scope, 32, [&](RenderContext* backend) {
+        Canvas canvas(backend);
+        background(&canvas);
+        canvas.drawPicture(picture, nullptr, &paint);
+      });
+      auto offscreen = Render(scope, 32, [&](RenderContext* backend) {
+        Canvas canvas(backend);
+        background(&canvas);
+        backend->drawLayer(picture, imageFilter, Matrix::I(), ClipStack(), paint.paint);
+      });
+      return WorstOf(shortcut, offscreen);
+    };
+    for (int mode = 0; mode <= static_cast<int>(BlendMode::PlusDarker); ++mode) {
+      SCOPED_TRACE("draw mode " + std::to_string(mode) + " in a layer of mode " +
+                   std::to_string(static_cast<int>(layerMode)));
+      PictureRecorder recorder;
+      CanvasPaint drawPaint;
+      drawPaint.paint.setColor({0.2f, 0.6f, 0.9f, 0.7f});
+      drawPaint.paint.setBlendMode(static_cast<BlendMode>(mode));
+      recorder.beginRecording()->drawRect(Rect::MakeLTRB(6, 4, 26, 28), drawPaint);
+      // The offscreen layer rounds to 8 bits once more before it is composited.
+      EXPECT_LE(compare(recorder.finishRecordingAsPicture(), nullptr), 2);
+    }
+    SCOPED_TRACE("filtered image in a layer of mode " + std::to_string(static_cast<int>(layerMode)));
+    PictureRecorder recorder;
+    recorder.beginRecording()->drawImage(image, 10, 6);
+    auto picture = recorder.finishRecordingAsPicture();
+    ASSERT_NE(picture->asImage(nullptr), nullptr);
+    EXPECT_LE(compare(picture, filter), 2);
+    EXPECT_GT(WorstOf(shortcut, backgroundOnly), 16);
   }
 }
 

@@ -23,6 +23,7 @@
 #include "vexa/src/gpu/surface_readback.h"
 #include "vexa/src/gpu/texture_proxy_image.h"
 #include "vexa/src/gpu/texture_view.h"
+#include "vexa/tests/canvas_case.h"
 #include "vexa/tests/draw_log.h"
 #include "vexa/tests/gpu_test_harness.h"
 #include "vexa/tests/letters_typeface.h"
@@ -355,21 +356,6 @@ TEST(SurfaceTest, WrappedTexturesOfBothOriginsReadBackTopRowFirst) {
     }
     glDeleteTextures(1, &name);
   }
-}
-
-// Rectangles drawn through a canvas into a surface, against cairo.
-GPUCase CanvasCase(const std::string& name, std::function<void(Canvas*)> drawCanvas,
-                   std::function<void(cairo_t*)> drawCairo) {
-  GPUCase gpuCase;
-  gpuCase.name = name;
-  gpuCase.drawGPU = [drawCanvas](Context*, const std::shared_ptr<RenderTargetProxy>& target) {
-    auto surface = Surface::MakeFromRenderTarget(target, 0, true);
-    ASSERT_NE(surface, nullptr);
-    drawCanvas(surface->getCanvas());
-    surface->renderContext()->flush();
-  };
-  gpuCase.drawCairo = std::move(drawCairo);
-  return gpuCase;
 }
 
 void CairoRect(cairo_t* cr, double x, double y, double w, double h, const Color& color) {

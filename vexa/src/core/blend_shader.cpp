@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "vexa/src/core/matrix.h"
 #include "vexa/src/gpu/context.h"
 #include "vexa/src/gpu/xfermode_fragment_processor.h"
 
@@ -81,6 +82,15 @@ std::shared_ptr<Shader> MakeHighlightsShader(std::shared_ptr<Shader> shader, flo
 std::shared_ptr<Shader> MakeShadowsShader(std::shared_ptr<Shader> shader, float amount) {
   amount = Amount(amount);
   return MakeLuminanceBandShader(std::move(shader), Percent(25 - 25 * amount), Percent(25 + 24 * amount));
+}
+
+std::shared_ptr<Shader> MakeRotatedNoiseShader(float scaleA, float scaleB, float seed) {
+  const float frequency = 1.0f / (scaleA * scaleB);
+  auto noise = Shader::MakeFractalNoise(frequency, frequency, 3, seed);
+  if (noise == nullptr) return nullptr;
+  Matrix rotation;
+  rotation.setRotate(37);
+  return noise->makeWithMatrix(rotation);
 }
 
 }  // namespace vexa

@@ -35,5 +35,8 @@ std::shared_ptr<Shader> MakeLuminanceBandShader(std::shared_ptr<Shader> shader, 
 // Bands around 74 percent (highlights) and 25 percent (shadows), widening with amount in 0..1.
 std::shared_ptr<Shader> MakeHighlightsShader(std::shared_ptr<Shader> shader, float amount);
 std::shared_ptr<Shader> MakeShadowsShader(std::shared_ptr<Shader> shader, float amount);
+// Grain: fractal noise of frequency 1 / (scaleA * scaleB) on both axes, 3 octaves, turned by 37
+// degrees; null when the noise cannot be made (a product that is not finite and above 0).
+std::shared_ptr<Shader> MakeRotatedNoiseShader(float scaleA, float scaleB, float seed);
 
 }  // namespace vexa

@@ -100,6 +100,16 @@ std::shared_ptr<Shader> PerlinNoiseShader::MakeTurbulence(float baseFrequencyX, 
   return MakeNoise(1, baseFrequencyX, baseFrequencyY, numOctaves, seed, tileSize);
 }
 
+std::shared_ptr<Shader> Shader::MakeFractalNoise(float baseFrequencyX, float baseFrequencyY, int numOctaves,
+                                                 float seed, const int32_t* tileSize) {
+  return PerlinNoiseShader::MakeFractalNoise(baseFrequencyX, baseFrequencyY, numOctaves, seed, tileSize);
+}
+
+std::shared_ptr<Shader> Shader::MakeTurbulence(float baseFrequencyX, float baseFrequencyY, int numOctaves,
+                                               float seed, const int32_t* tileSize) {
+  return PerlinNoiseShader::MakeTurbulence(baseFrequencyX, baseFrequencyY, numOctaves, seed, tileSize);
+}
+
 PerlinNoiseShader::PerlinNoiseShader(int32_t noiseType, float baseFrequencyX, float baseFrequencyY,
                                      int numOctaves, float seed, const int32_t* tileSize)
     : noiseType_(noiseType),

@@ -109,6 +109,13 @@ class Shader : public std::enable_shared_from_this<Shader> {
   static std::shared_ptr<Shader> MakeDiamondGradient(const Point& center, float halfDiagonal,
                                                      const std::vector<Color>& colors,
                                                      const std::vector<float>& positions);
+  // The feTurbulence patterns (PerlinNoiseShader): null for a non-finite or non-positive
+  // frequency, a non-finite seed or no octave; octaves are capped at 255, and a tile size
+  // (width, height) with both sides above 0 makes the pattern repeat over it.
+  static std::shared_ptr<Shader> MakeFractalNoise(float baseFrequencyX, float baseFrequencyY, int numOctaves,
+                                                  float seed, const int32_t* tileSize = nullptr);
+  static std::shared_ptr<Shader> MakeTurbulence(float baseFrequencyX, float baseFrequencyY, int numOctaves,
+                                                float seed, const int32_t* tileSize = nullptr);
 };
 
 // Coverage modifier of a paint (blur, ...).

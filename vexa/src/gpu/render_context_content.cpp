@@ -148,18 +148,29 @@ Matrix MakeGlyphQuadMatrix(const Point& p, const Matrix& matrix, const GlyphRun&
     m.setAll(k, skew, tx + position.x, 0, k, ty + position.y);
     m.postConcat(matrix);
     if (snap) {
+      // The glyph's origin and its image offset are rounded apart, from values that do not pass
+      // through the atlas cell: a corner computed through the cell carries float error that
+      // tips an origin on a half pixel either way depending on where the glyph was packed.
       const Point corner = m.mapXY(p.x, p.y);
+      const float deviceX = std::round(position.x * matrix.getScaleX() + matrix.getTranslateX()) +
+                            std::round(k * matrix.getScaleX() * offset.x);
       const float deviceY = std::round(position.y * matrix.getScaleX() + matrix.getTranslateY()) +
                             std::round(k * matrix.getScaleX() * offset.y);
-      m.postTranslate(std::round(corner.x) - corner.x, deviceY - corner.y);
+      m.postTranslate(deviceX - corner.x, deviceY - corner.y);
     }
   } else {
     m.setAll(k, skew, tx, 0, k, ty);
     m.postConcat(run.getMatrix(index));
     m.postConcat(matrix);
     if (snap) {
+      // As above: the origin and the image offset rounded apart, neither through the cell.
+      Matrix placement = run.getMatrix(index);
+      placement.postConcat(matrix);
+      const Point origin = placement.mapXY(0, 0);
+      const Point image = placement.mapXY(k * offset.x, k * offset.y);
       const Point corner = m.mapXY(p.x, p.y);
-      m.postTranslate(std::round(corner.x) - corner.x, std::round(corner.y) - corner.y);
+      m.postTranslate(std::round(origin.x) + std::round(image.x - origin.x) - corner.x,
+                      std::round(origin.y) + std::round(image.y - origin.y) - corner.y);
     }
   }
   return m;
