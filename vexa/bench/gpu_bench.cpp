@@ -501,6 +501,34 @@ void CairoRoundedRect(cairo_t* cr, const vexa::RRect& rRect) {
   cairo_close_path(cr);
 }
 
+// Times a GPU scene beside cairo's raster of the same scene, in one run: the first GPU frame
+// (program builds, atlas fills) apart, then per iteration one GPU frame (record, flush, submit,
+// wait) and one cairo frame (which returns its own seconds).
+template <typename Frame, typename CairoFrameFn>
+void TimeBesideCairo(benchmark::State& state, Frame frame, CairoFrameFn cairoFrame,
+                     double* productOut = nullptr, double* peerOut = nullptr) {
+  auto start = Clock::now();
+  frame();
+  const double firstFrame = Seconds(start);
+  double product = 0;
+  double peer = 0;
+  for (auto _ : state) {
+    start = Clock::now();
+    frame();
+    const double elapsed = Seconds(start);
+    product += elapsed;
+    state.SetIterationTime(elapsed);
+    peer += cairoFrame();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["first_frame_ms"] = firstFrame * 1000;
+  state.counters["product_ms"] = product / n * 1000;
+  state.counters["cairo_ms"] = peer / n * 1000;
+  state.counters["ratio_to_cairo"] = peer > 0 ? product / peer : 0;
+  if (productOut != nullptr) *productOut = product;
+  if (peerOut != nullptr) *peerOut = peer;
+}
+
 // A 1920 x 1080 scene of N mixed rectangles, rounded rectangles and curved paths, filled and
 // stroked, drawn
 // through the GPU canvas backend (record, flush, submit, wait) beside cairo's raster of the same
@@ -540,34 +568,19 @@ void BM_GPU_MixedScene(benchmark::State& state) {
     backend.flush();
     context->flushAndSubmit(true);
   };
-  auto start = Clock::now();
-  frame();
-  const double firstFrame = Seconds(start);
   auto* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSceneWidth, kSceneHeight);
   auto* cr = cairo_create(surface);
-  double product = 0;
-  double peer = 0;
-  for (auto _ : state) {
-    start = Clock::now();
-    frame();
-    const double elapsed = Seconds(start);
-    product += elapsed;
-    state.SetIterationTime(elapsed);
-    peer += CairoFrame(cr, draws, [cr](const SceneDraw& draw) {
+  TimeBesideCairo(state, frame, [&] {
+    return CairoFrame(cr, draws, [cr](const SceneDraw& draw) {
       if (draw.kind == SceneKind::Path) {
         CairoPath(cr, draw.path);
       } else {
         CairoRoundedRect(cr, draw.shape);
       }
     });
-  }
+  });
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
-  const double n = static_cast<double>(state.iterations());
-  state.counters["first_frame_ms"] = firstFrame * 1000;
-  state.counters["product_ms"] = product / n * 1000;
-  state.counters["cairo_ms"] = peer / n * 1000;
-  state.counters["ratio_to_cairo"] = peer > 0 ? product / peer : 0;
 }
 
 constexpr const char* kDejaVuPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -759,9 +772,6 @@ void RunPictureScene(benchmark::State& state, bool textOnly) {
     backend.flush();
     context->flushAndSubmit(true);
   };
-  auto start = Clock::now();
-  frame();
-  const double firstFrame = Seconds(start);
   CairoFace cairoFace;
   auto* imageSurface = cairo_image_surface_create_for_data(const_cast<uint8_t*>(scene.imagePixels.data()),
                                                            CAIRO_FORMAT_ARGB32, 64, 64, 64 * 4);
@@ -770,24 +780,14 @@ void RunPictureScene(benchmark::State& state, bool textOnly) {
   CairoPictureFrame(cr, scene, imageSurface, cairoFace.face);  // cairo's glyph cache warm too
   double product = 0;
   double peer = 0;
-  for (auto _ : state) {
-    start = Clock::now();
-    frame();
-    const double elapsed = Seconds(start);
-    product += elapsed;
-    state.SetIterationTime(elapsed);
-    peer += CairoPictureFrame(cr, scene, imageSurface, cairoFace.face);
-  }
+  TimeBesideCairo(
+      state, frame, [&] { return CairoPictureFrame(cr, scene, imageSurface, cairoFace.face); }, &product,
+      &peer);
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
   cairo_surface_destroy(imageSurface);
-  const double n = static_cast<double>(state.iterations());
-  state.counters["first_frame_ms"] = firstFrame * 1000;
-  state.counters["product_ms"] = product / n * 1000;
-  state.counters["cairo_ms"] = peer / n * 1000;
-  state.counters["ratio_to_cairo"] = peer > 0 ? product / peer : 0;
   if (textOnly) {
-    const double glyphs = static_cast<double>(scene.glyphCount) * n;
+    const double glyphs = static_cast<double>(scene.glyphCount) * static_cast<double>(state.iterations());
     state.counters["product_glyphs_per_s"] = product > 0 ? glyphs / product : 0;
     state.counters["cairo_glyphs_per_s"] = peer > 0 ? glyphs / peer : 0;
   }
