@@ -11,27 +11,13 @@
 #include "vexa/src/core/mesh.h"
 #include "vexa/src/core/picture.h"
 #include "vexa/src/core/shape.h"
+#include "vexa/src/gpu/layer_content.h"
 
 namespace vexa {
 
 namespace {
 
 constexpr float kCoverageThreshold = 1.0f / 256.0f;
-
-bool SameStroke(const Stroke& a, const Stroke& b) {
-  return a.width == b.width && a.cap == b.cap && a.join == b.join && a.miterLimit == b.miterLimit;
-}
-
-bool SameRect(const Rect& a, const Rect& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-bool SameRadii(const RRect& a, const RRect& b) {
-  for (int i = 0; i < 4; ++i) {
-    if (!(a.radii[i].x == b.radii[i].x && a.radii[i].y == b.radii[i].y)) return false;
-  }
-  return true;
-}
 
 float Area(const Rect& rect) {
   return rect.width() * rect.height();
@@ -76,15 +62,15 @@ void RoundIn(Rect* rect) {
 
 bool operator==(const ContourGeometry& a, const ContourGeometry& b) {
   if (a.kind != b.kind || a.hasStroke != b.hasStroke) return false;
-  if (a.hasStroke && !SameStroke(a.stroke, b.stroke)) return false;
+  if (a.hasStroke && !(a.stroke == b.stroke)) return false;
   switch (a.kind) {
     case ContourGeometry::Kind::None:
     case ContourGeometry::Kind::Fill:
       return true;
     case ContourGeometry::Kind::Rect:
-      return SameRect(a.rect, b.rect);
+      return a.rect == b.rect;
     case ContourGeometry::Kind::RRect:
-      return SameRect(a.rRect.rect, b.rRect.rect) && SameRadii(a.rRect, b.rRect);
+      return SameRRectGeometry(a.rRect, b.rRect);
     case ContourGeometry::Kind::Path:
       return &PathRef::ReadAccess(a.path) == &PathRef::ReadAccess(b.path);
     case ContourGeometry::Kind::Shape:

@@ -11,23 +11,6 @@ namespace vexa {
 
 namespace {
 
-// Float fields compare with ==, so a NaN never equals anything.
-bool SameStroke(const Stroke& a, const Stroke& b) {
-  return a.width == b.width && a.cap == b.cap && a.join == b.join && a.miterLimit == b.miterLimit;
-}
-
-bool SameRect(const Rect& a, const Rect& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-bool SameRRect(const RRect& a, const RRect& b) {
-  if (!SameRect(a.rect, b.rect)) return false;
-  for (int i = 0; i < 4; ++i) {
-    if (!(a.radii[i].x == b.radii[i].x && a.radii[i].y == b.radii[i].y)) return false;
-  }
-  return true;
-}
-
 bool HalfOpenContains(const Rect& rect, float x, float y) {
   return rect.left <= x && x < rect.right && rect.top <= y && y < rect.bottom;
 }
@@ -126,7 +109,7 @@ bool PaintedContent::hasSameGeometry(const LayerContent* other) const {
   if (other == nullptr || other->type() != type() || other->hasColor() != hasColor()) return false;
   const auto* painted = static_cast<const PaintedContent*>(other);
   if ((stroke_ == nullptr) != (painted->stroke_ == nullptr)) return false;
-  if (stroke_ != nullptr && !SameStroke(*stroke_, *painted->stroke_)) return false;
+  if (stroke_ != nullptr && !(*stroke_ == *painted->stroke_)) return false;
   return onHasSameGeometry(other);
 }
 
@@ -159,7 +142,7 @@ void RectContent::onDraw(Canvas* canvas, const CanvasPaint& paint) const {
 }
 
 bool RectContent::onHasSameGeometry(const LayerContent* other) const {
-  return SameRect(rect_, static_cast<const RectContent*>(other)->rect_);
+  return rect_ == static_cast<const RectContent*>(other)->rect_;
 }
 
 // Rounded rectangle.
@@ -180,7 +163,7 @@ void RRectContent::onDraw(Canvas* canvas, const CanvasPaint& paint) const {
 }
 
 bool RRectContent::onHasSameGeometry(const LayerContent* other) const {
-  return SameRRect(rRect_, static_cast<const RRectContent*>(other)->rRect_);
+  return SameRRectGeometry(rRect_, static_cast<const RRectContent*>(other)->rRect_);
 }
 
 // Path.
@@ -362,7 +345,7 @@ bool RectsContent::onHasSameGeometry(const LayerContent* other) const {
   const auto& rects = static_cast<const RectsContent*>(other)->rects_;
   if (rects.size() != rects_.size()) return false;
   for (size_t i = 0; i < rects.size(); ++i) {
-    if (!SameRect(rects[i], rects_[i])) return false;
+    if (!(rects[i] == rects_[i])) return false;
   }
   return true;
 }
@@ -403,7 +386,7 @@ bool RRectsContent::onHasSameGeometry(const LayerContent* other) const {
   const auto& rRects = static_cast<const RRectsContent*>(other)->rRects_;
   if (rRects.size() != rRects_.size()) return false;
   for (size_t i = 0; i < rRects.size(); ++i) {
-    if (!SameRRect(rRects[i], rRects_[i])) return false;
+    if (!SameRRectGeometry(rRects[i], rRects_[i])) return false;
   }
   return true;
 }

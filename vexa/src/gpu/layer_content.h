@@ -22,6 +22,14 @@ class Shader;
 class Shape;
 class TextBlob;
 
+// Equal rectangles and radii; the type, which follows from them, is not compared.
+inline bool SameRRectGeometry(const RRect& a, const RRect& b) {
+  for (int i = 0; i < 4; ++i) {
+    if (!(a.radii[i].x == b.radii[i].x && a.radii[i].y == b.radii[i].y)) return false;
+  }
+  return a.rect == b.rect;
+}
+
 // Where a stroke lies relative to the outline it follows.
 enum class StrokeAlign : int32_t { Center = 0, Inside = 1, Outside = 2 };
 

@@ -19,11 +19,7 @@ bool SamePaint(const LayerPaint& a, const LayerPaint& b) {
     return false;
   }
   if (a.shader != b.shader) return false;
-  if (a.style == 1) {
-    return a.stroke.width == b.stroke.width && a.stroke.cap == b.stroke.cap &&
-           a.stroke.join == b.stroke.join && a.stroke.miterLimit == b.stroke.miterLimit;
-  }
-  return true;
+  return a.style != 1 || a.stroke == b.stroke;
 }
 
 std::shared_ptr<Shader> ShaderOf(const LayerContent* content) {
