@@ -80,8 +80,9 @@ std::shared_ptr<TextureProxy> Upload(Context* context, const std::vector<uint8_t
 }
 
 // The same pixels in a render target stored bottom row first.
-std::shared_ptr<TextureProxy> BottomLeftCopy(Context* context, std::shared_ptr<TextureProxy> source) {
-  auto target = RenderTargetProxy::Make(context, kWidth, kHeight, source->isAlphaOnly(), 1, false,
+std::shared_ptr<TextureProxy> BottomLeftCopy(Context* context, std::shared_ptr<TextureProxy> source,
+                                             bool mipmapped = false) {
+  auto target = RenderTargetProxy::Make(context, kWidth, kHeight, source->isAlphaOnly(), 1, mipmapped,
                                         ImageOrigin::BottomLeft);
   auto* manager = context->drawingManager();
   auto* allocator = manager->getDrawingBuffer()->drawingAllocator();
@@ -107,25 +108,29 @@ TEST(RuntimeDrawTaskTest, FlatInputsPassUnchangedAndOthersAreRedrawnTopLeft) {
   auto flat = Upload(context, rgba, false);
   auto flipped = BottomLeftCopy(context, Upload(context, rgba, false));
   auto flippedAlpha = BottomLeftCopy(context, Upload(context, alpha, true));
+  auto mipmapped = BottomLeftCopy(context, Upload(context, rgba, false), true);
   auto output = RenderTargetProxy::Make(context, kWidth, kHeight);
   auto effect = std::make_shared<CapturingEffect>();
   context->drawingManager()->addRuntimeDrawTask(
-      output, {{flat, nullptr}, {flipped, nullptr}, {flippedAlpha, nullptr}}, effect, Point{-10.5f, -20});
+      output, {{flat, nullptr}, {flipped, nullptr}, {flippedAlpha, nullptr}, {mipmapped, nullptr}}, effect,
+      Point{-10.5f, -20});
   ASSERT_TRUE(context->flushAndSubmit(true));
 
   ASSERT_EQ(effect->calls, 1);
-  ASSERT_EQ(effect->inputs.size(), 3u);
+  ASSERT_EQ(effect->inputs.size(), 4u);
   EXPECT_EQ(effect->inputs[0], flat->getTextureView()->getTexture());
   EXPECT_EQ(effect->output, output->getRenderTarget()->getRenderTexture());
   EXPECT_EQ(effect->offset.x, -10.5f);
   EXPECT_EQ(effect->offset.y, -20.0f);
-  // The bottom-left inputs arrive as new single-sampled top-left copies of their own size.
-  for (size_t i : {1u, 2u}) {
+  // The bottom-left inputs arrive as new single-sampled top-left copies of their own size; only
+  // the copy of a mipmapped input has mipmaps.
+  for (size_t i : {1u, 2u, 3u}) {
     const auto& copy = effect->inputs[i];
     EXPECT_NE(copy, nullptr);
     EXPECT_EQ(copy->width(), kWidth);
     EXPECT_EQ(copy->height(), kHeight);
     EXPECT_EQ(copy->descriptor().sampleCount, 1);
+    EXPECT_EQ(copy->descriptor().mipLevelCount > 1, i == 3u);
   }
   EXPECT_EQ(effect->inputs[1]->format(), PixelFormat::RGBA_8888);
   EXPECT_EQ(effect->inputs[2]->format(), PixelFormat::ALPHA_8);
