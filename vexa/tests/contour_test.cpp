@@ -9,6 +9,7 @@
 #include "vexa/src/core/canvas.h"
 #include "vexa/src/core/font.h"
 #include "vexa/src/core/image.h"
+#include "vexa/src/core/image_filter.h"
 #include "vexa/src/core/image_shader.h"
 #include "vexa/src/core/path.h"
 #include "vexa/src/core/picture.h"
@@ -19,6 +20,7 @@
 #include "vexa/src/gpu/contour_recording_context.h"
 #include "vexa/src/gpu/contour_shape_probe.h"
 #include "vexa/src/text/typeface.h"
+#include "vexa/tests/draw_log.h"
 
 namespace vexa {
 namespace {
@@ -39,6 +41,13 @@ std::shared_ptr<Image> SmallImage() {
 
 uint64_t DrawCount(const std::shared_ptr<Picture>& picture) {
   return picture ? picture->drawCount() : 0;
+}
+
+std::shared_ptr<Picture> Record(const std::function<void(Canvas*)>& draw) {
+  RecordingContext recorder;
+  Canvas canvas(&recorder);
+  draw(&canvas);
+  return recorder.finishRecordingAsPicture();
 }
 
 TEST(ContourRecordingContextTest, MergesRepeatedGeometryAndDropsCoveredDraws) {
@@ -146,11 +155,48 @@ TEST(ContourRecordingContextTest, CoveredRectangles) {
   for (const auto& covered : context.coveredRects()) EXPECT_FALSE(covered.isEmpty());
 }
 
-std::shared_ptr<Picture> Record(const std::function<void(Canvas*)>& draw) {
-  RecordingContext recorder;
-  Canvas canvas(&recorder);
-  draw(&canvas);
-  return recorder.finishRecordingAsPicture();
+// Images become rectangles painted by image shaders (strict image rectangles pass unchanged);
+// layers without a filter are replayed and covered layers dropped.
+TEST(ContourRecordingContextTest, ImagesAndLayers) {
+  ContourRecordingContext context;
+  const ClipStack open;
+  Paint paint;
+  auto image = SmallImage();
+  context.beginRecording();
+  context.drawImage(image, {}, Matrix::MakeTrans(1, 2), open, paint);
+  context.drawImageRect(image, Rect::MakeLTRB(1, 1, 3, 3), Rect::MakeLTRB(10, 10, 30, 30), {}, Matrix::I(),
+                        open, paint, SrcRectConstraint::Fast, nullptr);
+  context.drawImageRect(image, Rect::MakeLTRB(0, 0, 4, 4), Rect::MakeLTRB(40, 40, 48, 48), {}, Matrix::I(),
+                        open, paint, SrcRectConstraint::Strict, nullptr);
+  DrawLog log;
+  context.finishRecordingAsPicture()->playback(&log);
+  ASSERT_EQ(log.calls.size(), 3u);
+  EXPECT_EQ(log.calls[0].op, "rect");
+  EXPECT_EQ(log.calls[0].geometry, Rect::MakeLTRB(0, 0, 4, 4));
+  EXPECT_NE(log.calls[0].shader, nullptr);
+  // The source rectangle mapped onto the destination, limited to it.
+  EXPECT_EQ(log.calls[1].op, "rect");
+  EXPECT_EQ(log.calls[1].geometry, Rect::MakeLTRB(1, 1, 3, 3));
+  EXPECT_EQ(log.calls[1].matrix.mapRect(Rect::MakeLTRB(1, 1, 3, 3)), Rect::MakeLTRB(10, 10, 30, 30));
+  EXPECT_NE(log.calls[1].clipState, ClipState::WideOpen);
+  EXPECT_EQ(log.calls[2].op.rfind("image-rect", 0), 0u);
+
+  auto layerPicture = Record([](Canvas* c) {
+    c->drawRect(Rect::MakeLTRB(20, 20, 30, 30), Fill({0, 1, 0, 1}));
+  });
+  auto* canvas = context.beginRecording();
+  canvas->drawRect(Rect::MakeLTRB(0, 0, 100, 100), Fill({1, 0, 0, 1}));
+  // Replayed: its rectangle lies under the covering one and is dropped with it.
+  context.drawLayer(layerPicture, nullptr, Matrix::I(), open, paint);
+  // Blurred and still inside the covered area: dropped.
+  context.drawLayer(layerPicture, ImageFilter::Blur(2, 2), Matrix::I(), open, paint);
+  // Blurred beyond it: recorded whole.
+  context.drawLayer(layerPicture, ImageFilter::Blur(2, 2), Matrix::MakeTrans(80, 0), open, paint);
+  DrawLog layers;
+  context.finishRecordingAsPicture()->playback(&layers);
+  ASSERT_EQ(layers.calls.size(), 2u);
+  EXPECT_EQ(layers.calls[0].op, "rect");
+  EXPECT_EQ(layers.calls[1].op, "layer");
 }
 
 TEST(ContourShapeProbeTest, FindsOneFilledShape) {
