@@ -1,18 +1,26 @@
 #include <benchmark/benchmark.h>
+#include <cairo-ft.h>
 #include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "vexa/src/core/bitmap.h"
 #include "vexa/src/core/block_allocator.h"
 #include "vexa/src/core/clip_stack.h"
+#include "vexa/src/core/font.h"
+#include "vexa/src/core/glyph_run_list.h"
+#include "vexa/src/core/image.h"
 #include "vexa/src/core/paint.h"
 #include "vexa/src/core/path.h"
 #include "vexa/src/core/quad_path_iterator.h"
 #include "vexa/src/core/rrect.h"
 #include "vexa/src/core/shape.h"
+#include "vexa/src/core/text_blob.h"
 #include "vexa/src/gpu/const_color_processor.h"
 #include "vexa/src/gpu/context.h"
 #include "vexa/src/gpu/default_geometry_processor.h"
@@ -33,6 +41,7 @@
 #include "vexa/src/gpu/resource_cache.h"
 #include "vexa/src/gpu/surface_readback.h"
 #include "vexa/src/gpu/texture_view.h"
+#include "vexa/src/text/typeface.h"
 
 namespace {
 
@@ -492,6 +501,34 @@ void CairoRoundedRect(cairo_t* cr, const vexa::RRect& rRect) {
   cairo_close_path(cr);
 }
 
+// Times a GPU scene beside cairo's raster of the same scene, in one run: the first GPU frame
+// (program builds, atlas fills) apart, then per iteration one GPU frame (record, flush, submit,
+// wait) and one cairo frame (which returns its own seconds).
+template <typename Frame, typename CairoFrameFn>
+void TimeBesideCairo(benchmark::State& state, Frame frame, CairoFrameFn cairoFrame,
+                     double* productOut = nullptr, double* peerOut = nullptr) {
+  auto start = Clock::now();
+  frame();
+  const double firstFrame = Seconds(start);
+  double product = 0;
+  double peer = 0;
+  for (auto _ : state) {
+    start = Clock::now();
+    frame();
+    const double elapsed = Seconds(start);
+    product += elapsed;
+    state.SetIterationTime(elapsed);
+    peer += cairoFrame();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["first_frame_ms"] = firstFrame * 1000;
+  state.counters["product_ms"] = product / n * 1000;
+  state.counters["cairo_ms"] = peer / n * 1000;
+  state.counters["ratio_to_cairo"] = peer > 0 ? product / peer : 0;
+  if (productOut != nullptr) *productOut = product;
+  if (peerOut != nullptr) *peerOut = peer;
+}
+
 // A 1920 x 1080 scene of N mixed rectangles, rounded rectangles and curved paths, filled and
 // stroked, drawn
 // through the GPU canvas backend (record, flush, submit, wait) beside cairo's raster of the same
@@ -531,34 +568,236 @@ void BM_GPU_MixedScene(benchmark::State& state) {
     backend.flush();
     context->flushAndSubmit(true);
   };
-  auto start = Clock::now();
-  frame();
-  const double firstFrame = Seconds(start);
   auto* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSceneWidth, kSceneHeight);
   auto* cr = cairo_create(surface);
-  double product = 0;
-  double peer = 0;
-  for (auto _ : state) {
-    start = Clock::now();
-    frame();
-    const double elapsed = Seconds(start);
-    product += elapsed;
-    state.SetIterationTime(elapsed);
-    peer += CairoFrame(cr, draws, [cr](const SceneDraw& draw) {
+  TimeBesideCairo(state, frame, [&] {
+    return CairoFrame(cr, draws, [cr](const SceneDraw& draw) {
       if (draw.kind == SceneKind::Path) {
         CairoPath(cr, draw.path);
       } else {
         CairoRoundedRect(cr, draw.shape);
       }
     });
-  }
+  });
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
-  const double n = static_cast<double>(state.iterations());
-  state.counters["first_frame_ms"] = firstFrame * 1000;
-  state.counters["product_ms"] = product / n * 1000;
-  state.counters["cairo_ms"] = peer / n * 1000;
-  state.counters["ratio_to_cairo"] = peer > 0 ? product / peer : 0;
+}
+
+constexpr const char* kDejaVuPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// cairo's face over the same font file, grey anti-aliasing.
+class CairoFace {
+ public:
+  CairoFace() {
+    FT_Init_FreeType(&library_);
+    FT_New_Face(library_, kDejaVuPath, 0, &face_);
+    face = cairo_ft_font_face_create_for_ft_face(face_, FT_LOAD_DEFAULT);
+  }
+  ~CairoFace() {
+    cairo_font_face_destroy(face);
+    FT_Done_Face(face_);
+    FT_Done_FreeType(library_);
+  }
+  cairo_font_face_t* face = nullptr;
+
+ private:
+  FT_Library library_ = nullptr;
+  FT_Face face_ = nullptr;
+};
+
+// One item of the picture scene: a curved path, a 64 x 64 image scaled into a rectangle, or a
+// run of glyphs at 12 to 48 px.
+struct PictureSceneItem {
+  int kind = 0;  // 0 path, 1 image, 2 text
+  vexa::Rect rect;
+  vexa::Path path;
+  std::shared_ptr<vexa::Shape> shape;
+  std::shared_ptr<vexa::GlyphRunList> text;
+  std::vector<cairo_glyph_t> glyphs;
+  float textSize = 12;
+  vexa::Color color;
+};
+
+struct PictureScene {
+  std::vector<PictureSceneItem> items;
+  std::shared_ptr<vexa::Image> image;
+  std::vector<uint8_t> imagePixels;  // cairo's premultiplied BGRA copy of the image
+  std::shared_ptr<vexa::Typeface> typeface;
+  size_t glyphCount = 0;
+};
+
+// A run of glyphs of "Tovra layers draw" laid out from (x, y) with point positions.
+void AddTextRun(PictureSceneItem* item, const vexa::Font& font, float x, float y) {
+  static const std::string kText = "Tovra layers draw";
+  vexa::TextBlobBuilder builder;
+  auto buffer = builder.allocRunPos(font, kText.size());
+  for (size_t i = 0; i < kText.size(); ++i) {
+    const uint16_t id = font.getGlyphID(static_cast<unsigned char>(kText[i]));
+    buffer.glyphs[i] = id;
+    buffer.positions[2 * i] = x;
+    buffer.positions[2 * i + 1] = y;
+    item->glyphs.push_back({id, x, y});
+    x += font.getAdvance(id);
+  }
+  item->text = vexa::GlyphRunList::Make(builder.build());
+}
+
+PictureScene MakePictureScene(int count, int width, int height, bool textOnly) {
+  PictureScene scene;
+  scene.typeface = vexa::Typeface::MakeFromPath(kDejaVuPath);
+  vexa::Bitmap bitmap(64, 64, false, false);
+  auto* pixels = static_cast<uint8_t*>(bitmap.lockPixels());
+  scene.imagePixels.resize(64 * 64 * 4);
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      uint8_t* p = pixels + y * bitmap.rowBytes() + x * 4;
+      p[0] = static_cast<uint8_t>(x * 4);
+      p[1] = static_cast<uint8_t>(y * 4);
+      p[2] = static_cast<uint8_t>(255 - x * 2);
+      p[3] = 255;
+      uint8_t* q = &scene.imagePixels[(y * 64 + x) * 4];
+      q[0] = p[2];
+      q[1] = p[1];
+      q[2] = p[0];
+      q[3] = 255;
+    }
+  }
+  bitmap.unlockPixels();
+  scene.image = vexa::Image::MakeFrom(bitmap);
+  uint32_t seed = 11;
+  auto next = [&seed](float range) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / static_cast<float>(1 << 24) * range;
+  };
+  for (int i = 0; i < count; ++i) {
+    PictureSceneItem item;
+    item.kind = textOnly ? 2 : i % 3;
+    const float w = 16 + next(112);
+    const float h = 16 + next(84);
+    item.rect =
+        vexa::Rect::MakeXYWH(next(static_cast<float>(width) - w), next(static_cast<float>(height) - h), w, h);
+    item.color = {next(1), next(1), next(1), 1};
+    if (item.kind == 0) {
+      item.path = CurvedPath(item.rect);
+      item.shape = vexa::Shape::MakeFrom(item.path);
+    } else if (item.kind == 2 && scene.typeface != nullptr) {
+      item.textSize = 12 + static_cast<float>((i * 7) % 37);
+      AddTextRun(&item, vexa::Font(scene.typeface, item.textSize), item.rect.left,
+                 item.rect.top + item.textSize);
+      scene.glyphCount += item.glyphs.size();
+    }
+    scene.items.push_back(std::move(item));
+  }
+  return scene;
+}
+
+double CairoPictureFrame(cairo_t* cr, const PictureScene& scene, cairo_surface_t* image,
+                         cairo_font_face_t* face) {
+  const auto start = Clock::now();
+  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  cairo_set_font_face(cr, face);
+  for (const auto& item : scene.items) {
+    switch (item.kind) {
+      case 0:
+        cairo_set_source_rgba(cr, item.color.red, item.color.green, item.color.blue, item.color.alpha);
+        CairoPath(cr, item.path);
+        cairo_fill(cr);
+        break;
+      case 1:
+        cairo_save(cr);
+        cairo_translate(cr, item.rect.left, item.rect.top);
+        cairo_scale(cr, item.rect.width() / 64, item.rect.height() / 64);
+        cairo_set_source_surface(cr, image, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+        cairo_rectangle(cr, 0, 0, 64, 64);
+        cairo_fill(cr);
+        cairo_restore(cr);
+        break;
+      default:
+        cairo_set_source_rgba(cr, item.color.red, item.color.green, item.color.blue, item.color.alpha);
+        cairo_set_font_size(cr, item.textSize);
+        cairo_show_glyphs(cr, item.glyphs.data(), static_cast<int>(item.glyphs.size()));
+        break;
+    }
+  }
+  cairo_surface_flush(cairo_get_target(cr));
+  return Seconds(start);
+}
+
+// A 1920 x 1080 scene of N items (curved paths, 64 x 64 images scaled, text runs of 12 to 48 px)
+// drawn through the GPU canvas backend (record, flush, submit, wait) beside cairo's raster of the
+// same scene, in one run; the first frame (programs, atlas fills) is reported apart. With
+// textOnly every item is a text run and glyphs per second (warm atlas) are reported for both.
+void RunPictureScene(benchmark::State& state, bool textOnly) {
+  LockedContext locked;
+  if (locked.context() == nullptr) {
+    state.SkipWithError("no GPU device");
+    return;
+  }
+  auto* context = locked.context();
+  constexpr int kSceneWidth = 1920;
+  constexpr int kSceneHeight = 1080;
+  auto target = context->proxyProvider()->createRenderTargetProxy({}, kSceneWidth, kSceneHeight,
+                                                                  vexa::PixelFormat::RGBA_8888);
+  const auto scene = MakePictureScene(static_cast<int>(state.range(0)), kSceneWidth, kSceneHeight, textOnly);
+  if (scene.typeface == nullptr) {
+    state.SkipWithError("no DejaVu font");
+    return;
+  }
+  const vexa::ClipStack clip;
+  auto frame = [&] {
+    vexa::RenderContext backend(target, 0, true, nullptr, nullptr);
+    for (const auto& item : scene.items) {
+      vexa::Paint paint;
+      paint.setColor(item.color);
+      switch (item.kind) {
+        case 0:
+          backend.drawShape(item.shape, vexa::Matrix::I(), clip, paint, nullptr);
+          break;
+        case 1: {
+          auto matrix = vexa::Matrix::MakeTrans(item.rect.left, item.rect.top);
+          matrix.preScale(item.rect.width() / 64, item.rect.height() / 64);
+          vexa::SamplingOptions sampling;
+          sampling.filterMode = vexa::FilterMode::Linear;
+          backend.drawImage(scene.image, sampling, matrix, clip, vexa::Paint());
+          break;
+        }
+        default:
+          backend.drawGlyphRunList(item.text, vexa::Matrix::I(), clip, paint, nullptr);
+          break;
+      }
+    }
+    backend.flush();
+    context->flushAndSubmit(true);
+  };
+  CairoFace cairoFace;
+  auto* imageSurface = cairo_image_surface_create_for_data(const_cast<uint8_t*>(scene.imagePixels.data()),
+                                                           CAIRO_FORMAT_ARGB32, 64, 64, 64 * 4);
+  auto* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSceneWidth, kSceneHeight);
+  auto* cr = cairo_create(surface);
+  CairoPictureFrame(cr, scene, imageSurface, cairoFace.face);  // cairo's glyph cache warm too
+  double product = 0;
+  double peer = 0;
+  TimeBesideCairo(
+      state, frame, [&] { return CairoPictureFrame(cr, scene, imageSurface, cairoFace.face); }, &product,
+      &peer);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  cairo_surface_destroy(imageSurface);
+  if (textOnly) {
+    const double glyphs = static_cast<double>(scene.glyphCount) * static_cast<double>(state.iterations());
+    state.counters["product_glyphs_per_s"] = product > 0 ? glyphs / product : 0;
+    state.counters["cairo_glyphs_per_s"] = peer > 0 ? glyphs / peer : 0;
+  }
+}
+
+void BM_GPU_PictureScene(benchmark::State& state) {
+  RunPictureScene(state, false);
+}
+void BM_GPU_TextWarmAtlas(benchmark::State& state) {
+  RunPictureScene(state, true);
 }
 
 BENCHMARK(BM_GPU_Upload4K)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -568,5 +807,7 @@ BENCHMARK(BM_GPU_ScratchTextureReuse)->UseManualTime()->Unit(benchmark::kMicrose
 BENCHMARK(BM_GPU_ProgramCachedVsCold)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(40);
 BENCHMARK(BM_GPU_RectBatch)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GPU_MixedScene)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GPU_PictureScene)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GPU_TextWarmAtlas)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

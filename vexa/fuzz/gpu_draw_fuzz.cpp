@@ -1,5 +1,6 @@
 // Turns arbitrary bytes into draws through the GPU render context (rectangles, rounded
-// rectangles, paths filled and stroked, meshes, images, glyph quads, fills) with non-finite and
+// rectangles, paths filled and stroked, meshes, images, glyph quads, fills, text runs of any
+// glyph ids, sizes and positions, pictures and blurred layers) with non-finite and
 // huge coordinates, singular and perspective matrices, every blend mode and clips of any depth,
 // then flushes and submits them. Nothing may crash and GL must report no error.
 #include <cmath>
@@ -12,12 +13,18 @@
 
 #include "vexa/src/core/bitmap.h"
 #include "vexa/src/core/clip_stack.h"
+#include "vexa/src/core/font.h"
+#include "vexa/src/core/glyph_run_list.h"
 #include "vexa/src/core/image.h"
+#include "vexa/src/core/image_filter.h"
 #include "vexa/src/core/mesh.h"
 #include "vexa/src/core/paint.h"
 #include "vexa/src/core/path.h"
+#include "vexa/src/core/picture.h"
+#include "vexa/src/core/recording_context.h"
 #include "vexa/src/core/shape.h"
 #include "vexa/src/core/stroke.h"
+#include "vexa/src/core/text_blob.h"
 #include "vexa/src/gpu/context.h"
 #include "vexa/src/gpu/opengl/gl_device.h"
 #include "vexa/src/gpu/opengl/gl_gpu.h"
@@ -25,6 +32,7 @@
 #include "vexa/src/gpu/proxy_provider.h"
 #include "vexa/src/gpu/render_context.h"
 #include "vexa/src/gpu/render_target_proxy.h"
+#include "vexa/src/text/typeface.h"
 
 namespace vexa {
 namespace {
@@ -186,6 +194,48 @@ std::shared_ptr<Image> ReadImage(ByteReader* reader, bool alphaOnly) {
   return Image::MakeFrom(ReadBitmap(reader, alphaOnly));
 }
 
+// A run of any glyph ids (missing ones included) at any size and positions.
+std::shared_ptr<GlyphRunList> ReadGlyphRunList(ByteReader* reader) {
+  static const auto typeface = Typeface::MakeFromPath("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  if (typeface == nullptr) return nullptr;
+  Font font(typeface, reader->flag() ? reader->coordinate() : 4 + reader->byte() % 300);
+  font.setFauxBold(reader->flag());
+  font.setFauxItalic(reader->flag());
+  const int count = 1 + reader->byte() % 12;
+  std::vector<uint16_t> glyphs(count);
+  std::vector<Point> positions(count);
+  for (int i = 0; i < count; ++i) {
+    glyphs[i] = static_cast<uint16_t>(reader->byte() | reader->byte() << 8);
+    positions[i] = reader->point();
+  }
+  return GlyphRunList::Make(TextBlob::MakeFrom(glyphs.data(), positions.data(), glyphs.size(), font));
+}
+
+// A few recorded draws of the simple kinds.
+std::shared_ptr<Picture> ReadPicture(ByteReader* reader) {
+  RecordingContext recorder;
+  const int draws = reader->byte() % 5;
+  ClipStack clip;
+  for (int i = 0; i < draws; ++i) {
+    const Matrix matrix = ReadMatrix(reader);
+    switch (reader->byte() % 4) {
+      case 0:
+        recorder.drawRect(reader->rect(), matrix, clip, ReadPaint(reader), nullptr);
+        break;
+      case 1:
+        recorder.drawPath(ReadPath(reader), matrix, clip, ReadPaint(reader));
+        break;
+      case 2:
+        recorder.drawImage(ReadImage(reader, reader->flag()), {}, matrix, clip, ReadPaint(reader));
+        break;
+      default:
+        recorder.drawGlyphRunList(ReadGlyphRunList(reader), matrix, clip, ReadPaint(reader), nullptr);
+        break;
+    }
+  }
+  return recorder.finishRecordingAsPicture();
+}
+
 void DrawAll(Context* context, ByteReader* reader) {
   const int width = 1 + reader->byte() % 96;
   const int height = 1 + reader->byte() % 96;
@@ -197,7 +247,7 @@ void DrawAll(Context* context, ByteReader* reader) {
   ClipStack clip;
   Matrix matrix = Matrix::I();
   for (int step = 0; step < 48 && !reader->done(); ++step) {
-    switch (reader->byte() % 14) {
+    switch (reader->byte() % 17) {
       case 0: {
         const auto rect = reader->rect();
         const auto stroke = ReadStroke(reader);
@@ -284,6 +334,23 @@ void DrawAll(Context* context, ByteReader* reader) {
       case 12:
         backend.flush();
         break;
+      case 14: {
+        const auto stroke = ReadStroke(reader);
+        backend.drawGlyphRunList(ReadGlyphRunList(reader), matrix, clip, ReadPaint(reader),
+                                 reader->flag() ? &stroke : nullptr);
+        break;
+      }
+      case 15:
+        backend.drawPicture(ReadPicture(reader), matrix, clip);
+        break;
+      case 16: {
+        auto picture = ReadPicture(reader);
+        const float sigmaX = reader->coordinate() / 4;
+        const float sigmaY = reader->coordinate() / 4;
+        auto filter = ImageFilter::Blur(sigmaX, sigmaY, static_cast<TileMode>(reader->byte() % 4));
+        backend.drawLayer(std::move(picture), std::move(filter), matrix, clip, ReadPaint(reader));
+        break;
+      }
       default:
         context->flushAndSubmit(false);
         break;

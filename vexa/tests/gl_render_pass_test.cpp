@@ -386,30 +386,38 @@ TEST(GLRenderPassTest, DepthStencilClearIgnoresTheStencilMaskGLHolds) {
   const float color[] = {0, 1, 0, 1, 0, 0, 0, 0};
   auto uniforms = gpu->createBuffer(sizeof(color), GPUBufferUsage::UNIFORM);
   gpu->queue()->writeBuffer(uniforms, 0, color, sizeof(color));
-  // A previous pass left stencil writes off.
-  GLStencilState closed = gpu->state()->stencilState();
-  closed.writeMask = 0;
-  gpu->state()->setStencilState(closed);
-  RenderPassDescriptor pass;
-  pass.colorAttachments = {{target, LoadAction::Clear, StoreAction::Store, PMColor{}}};
-  pass.depthStencilAttachment.texture = depthStencil;
-  pass.depthStencilAttachment.stencilClearValue = 5;
-  auto encoder = gpu->createCommandEncoder();
-  auto renderPass = encoder->beginRenderPass(pass);
-  ASSERT_NE(renderPass, nullptr);
-  renderPass->setStencilReference(5);
-  renderPass->setPipeline(pipeline);
-  renderPass->setUniformBuffer(0, uniforms, 0, sizeof(color));
-  renderPass->setTexture(1, target, nullptr);
-  renderPass->setVertexBuffer(0, vertexBuffer);
-  renderPass->draw(PrimitiveType::Triangles, 3);
-  renderPass->end();
-  gpu->queue()->submit(encoder->finish());
-  auto pixels = ReadPixelsDirect(scope, target.get());
-  ASSERT_EQ(pixels.size(), 64u);
-  // The stencil was cleared to 5, so the draw passed the equal test everywhere.
-  EXPECT_EQ(pixels[1], 255);
-  EXPECT_EQ(pixels[63], 255);
+  // Whole target, and clear areas far beyond it (bounds of far-off geometry), which are limited
+  // to the target.
+  for (const std::optional<Rect>& clearRect :
+       {std::optional<Rect>(), std::optional<Rect>(Rect::MakeLTRB(-1e30f, -1e30f, 1e30f, 1e30f)),
+        std::optional<Rect>(Rect::MakeLTRB(-5e9f, 0, 5e9f, 4))}) {
+    // A previous pass left stencil writes off.
+    GLStencilState closed = gpu->state()->stencilState();
+    closed.writeMask = 0;
+    gpu->state()->setStencilState(closed);
+    RenderPassDescriptor pass;
+    pass.colorAttachments = {{target, LoadAction::Clear, StoreAction::Store, PMColor{}}};
+    pass.depthStencilAttachment.texture = depthStencil;
+    pass.depthStencilAttachment.stencilClearValue = 5;
+    pass.depthStencilAttachment.clearRect = clearRect;
+    auto encoder = gpu->createCommandEncoder();
+    auto renderPass = encoder->beginRenderPass(pass);
+    ASSERT_NE(renderPass, nullptr);
+    renderPass->setStencilReference(5);
+    renderPass->setPipeline(pipeline);
+    renderPass->setUniformBuffer(0, uniforms, 0, sizeof(color));
+    renderPass->setTexture(1, target, nullptr);
+    renderPass->setVertexBuffer(0, vertexBuffer);
+    renderPass->draw(PrimitiveType::Triangles, 3);
+    renderPass->end();
+    gpu->queue()->submit(encoder->finish());
+    auto pixels = ReadPixelsDirect(scope, target.get());
+    ASSERT_EQ(pixels.size(), 64u);
+    // The stencil was cleared to 5, so the draw passed the equal test everywhere.
+    EXPECT_EQ(pixels[1], 255);
+    EXPECT_EQ(pixels[63], 255);
+    EXPECT_EQ(scope.gl()->glGetError(), 0u);
+  }
 }
 
 }  // namespace

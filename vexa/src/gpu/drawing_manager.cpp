@@ -12,6 +12,7 @@
 #include "vexa/src/gpu/render_task.h"
 #include "vexa/src/gpu/resource_proxy.h"
 #include "vexa/src/gpu/resource_task.h"
+#include "vexa/src/gpu/runtime_draw_task.h"
 
 namespace vexa {
 
@@ -107,6 +108,16 @@ bool DrawingManager::fillRenderTarget(std::shared_ptr<RenderTargetProxy> renderT
 void DrawingManager::addResourceTask(ResourceTask* task) {
   if (task == nullptr) return;
   getDrawingBuffer()->addResourceTask(task);
+}
+
+void DrawingManager::addRuntimeDrawTask(std::shared_ptr<RenderTargetProxy> renderTarget,
+                                        std::vector<RuntimeInputTexture> inputs,
+                                        std::shared_ptr<RuntimeEffect> effect, const Point& offset) {
+  if (renderTarget == nullptr || inputs.empty() || effect == nullptr) return;
+  auto* buffer = getDrawingBuffer();
+  auto* task = buffer->make<RuntimeDrawTask>(buffer->drawingAllocator(), std::move(renderTarget),
+                                             std::move(inputs), std::move(effect), offset);
+  if (task != nullptr) buffer->addRenderTask(task);
 }
 
 void DrawingManager::addGenerateMipmapsTask(std::shared_ptr<TextureProxy> textureProxy) {

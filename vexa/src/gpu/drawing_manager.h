@@ -25,6 +25,8 @@ class GPUBufferProxy;
 class RenderTargetOwner;
 class RenderTargetProxy;
 class ResourceTask;
+class RuntimeEffect;
+struct RuntimeInputTexture;
 class TextureProxy;
 
 // The way recorded work reaches the context's current drawing buffer; pools flushed buffers.
@@ -55,6 +57,11 @@ class DrawingManager {
                         uint32_t renderFlags = 0);
 
   void addResourceTask(ResourceTask* task);
+  // Runs the effect over the inputs into the target when the buffer is submitted; nothing for a
+  // null target or effect or without inputs.
+  void addRuntimeDrawTask(std::shared_ptr<RenderTargetProxy> renderTarget,
+                          std::vector<RuntimeInputTexture> inputs, std::shared_ptr<RuntimeEffect> effect,
+                          const Point& offset);
   void addGenerateMipmapsTask(std::shared_ptr<TextureProxy> textureProxy);
   void addRenderTargetCopyTask(std::shared_ptr<RenderTargetProxy> source,
                                std::shared_ptr<TextureProxy> destination, int srcX, int srcY);

@@ -39,8 +39,13 @@ bool GLRenderPass::begin() {
     }
     if (depthStencil.loadAction == LoadAction::Clear) {
       bool scissored = false;
-      if (depthStencil.clearRect && !depthStencil.clearRect->isEmpty()) {
-        const auto& r = *depthStencil.clearRect;
+      // The area is limited to the attachment: bounds of far-off geometry do not fit in ints.
+      Rect r = depthStencil.clearRect.value_or(Rect::MakeEmpty());
+      if (!r.intersect(0, 0, static_cast<float>(colorTexture->width()),
+                       static_cast<float>(colorTexture->height()))) {
+        r.setEmpty();
+      }
+      if (!r.isEmpty()) {
         state->setScissor(static_cast<int>(r.left), static_cast<int>(r.top),
                           static_cast<int>(r.right - r.left), static_cast<int>(r.bottom - r.top));
         state->setEnabled(GL_SCISSOR_TEST, true);
