@@ -25,6 +25,8 @@ class GPUBufferProxy;
 class RenderTargetOwner;
 class RenderTargetProxy;
 class ResourceTask;
+class RuntimeEffect;
+struct RuntimeInputTexture;
 class TextureProxy;
 
 // The way recorded work reaches the context's current drawing buffer; pools flushed buffers.
@@ -53,6 +55,13 @@ class DrawingManager {
   // a null target or processor or when no op can be made.
   bool fillRenderTarget(std::shared_ptr<RenderTargetProxy> renderTarget, FragmentProcessor* processor,
                         uint32_t renderFlags = 0);
+
+  // Records a runtime effect drawing into the target from the inputs; nothing without a target,
+  // inputs or an effect. An input with a bottom-left origin or in another colour space than the
+  // first input's is first redrawn into a top-left copy in that space.
+  void addRuntimeDrawTask(std::shared_ptr<RenderTargetProxy> renderTarget,
+                          std::vector<RuntimeInputTexture> inputs, std::shared_ptr<RuntimeEffect> effect,
+                          const Point& offset);
 
   void addResourceTask(ResourceTask* task);
   void addGenerateMipmapsTask(std::shared_ptr<TextureProxy> textureProxy);
