@@ -22,7 +22,7 @@ class RecordingEffect final : public RuntimeEffect {
   using RuntimeEffect::RuntimeEffect;
 
   bool onDraw(CommandEncoder*, const std::vector<std::shared_ptr<GPUTexture>>& inputs,
-              const std::shared_ptr<GPUTexture>& output, const Point* offset) const override {
+              std::shared_ptr<GPUTexture> output, const Point* offset) const override {
     ++runs;
     inputSizes.clear();
     for (const auto& input : inputs) inputSizes.push_back({input->width(), input->height()});
@@ -86,7 +86,7 @@ TEST(RuntimeImageFilterTest, RunsTheEffectOverTheSourceAndItsExtraInputs) {
     EXPECT_FLOAT_EQ(effect->lastOffset.x, -10.5f);
     EXPECT_FLOAT_EQ(effect->lastOffset.y, -20.0f);
   }
-  // The filter's bounds are the effect's.
+  // The filter keeps the bounds it is given.
   auto filter = RuntimeImageFilter::Make(std::make_shared<RecordingEffect>());
   EXPECT_EQ(filter->filterBounds(Rect::MakeLTRB(1, 2, 3, 4)), Rect::MakeLTRB(1, 2, 3, 4));
 }

@@ -3,9 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "vexa/src/core/image_filter.h"
 #include "vexa/src/core/point.h"
-#include "vexa/src/core/rect.h"
 
 namespace vexa {
 
@@ -13,27 +11,22 @@ class CommandEncoder;
 class GPUTexture;
 class Image;
 
-// A GPU effect with its own drawing code, run by a runtime image filter over the filter's source
-// and the effect's extra input images.
+// A GPU effect supplied by its user: it reads one or more input textures and writes one output
+// texture with its own draw code, run by a render task of the flush that records it.
 class RuntimeEffect {
  public:
   explicit RuntimeEffect(std::vector<std::shared_ptr<Image>> extraInputs = {})
       : extraInputs_(std::move(extraInputs)) {}
   virtual ~RuntimeEffect() = default;
 
-  // Same meaning as an image filter's bounds; the rectangle unchanged by default.
-  virtual Rect filterBounds(const Rect& rect, MapDirection direction) const {
-    (void)direction;
-    return rect;
-  }
-  // Draws into output from the inputs (the source first, then the extra inputs, each a plain 2D
-  // texture with a top-left origin in the first input's colour space). offset places the
-  // filter's bounds at the output's origin. False when the effect failed.
-  virtual bool onDraw(CommandEncoder* encoder, const std::vector<std::shared_ptr<GPUTexture>>& inputs,
-                      const std::shared_ptr<GPUTexture>& output, const Point* offset) const = 0;
-
-  // May hold null entries, which make the filter fail.
+  // Images the effect reads besides the filtered one, in the order it expects them.
   const std::vector<std::shared_ptr<Image>>& extraInputs() const { return extraInputs_; }
+
+  // Records the effect's commands. `inputs` are plain top-left 2D textures in input order, `output`
+  // the texture to write and `offset` where the output's origin lies in the effect's space. False
+  // when the effect failed.
+  virtual bool onDraw(CommandEncoder* encoder, const std::vector<std::shared_ptr<GPUTexture>>& inputs,
+                      std::shared_ptr<GPUTexture> output, const Point* offset) const = 0;
 
  protected:
   std::vector<std::shared_ptr<Image>> extraInputs_;

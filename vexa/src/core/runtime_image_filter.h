@@ -25,9 +25,8 @@ class RuntimeImageFilter final : public ImageFilter {
   const std::shared_ptr<RuntimeEffect>& effect() const { return effect_; }
 
  protected:
-  Rect onFilterBounds(const Rect& rect, MapDirection direction) const override {
-    return effect_->filterBounds(rect, direction);
-  }
+  // The effects run through this filter (colour correction) keep the rectangle unchanged.
+  Rect onFilterBounds(const Rect& rect, MapDirection) const override { return rect; }
 
  private:
   std::shared_ptr<RuntimeEffect> effect_;

@@ -1,9 +1,6 @@
 #include "vexa/src/gpu/drawing_manager.h"
 
-#include "vexa/src/core/color_space.h"
-#include "vexa/src/core/runtime_effect.h"
 #include "vexa/src/gpu/atlas_upload_task.h"
-#include "vexa/src/gpu/color_space_xform_effect.h"
 #include "vexa/src/gpu/context.h"
 #include "vexa/src/gpu/drawing_buffer.h"
 #include "vexa/src/gpu/ops_recorder.h"
@@ -16,7 +13,6 @@
 #include "vexa/src/gpu/resource_proxy.h"
 #include "vexa/src/gpu/resource_task.h"
 #include "vexa/src/gpu/runtime_draw_task.h"
-#include "vexa/src/gpu/texture_effect.h"
 
 namespace vexa {
 
@@ -118,31 +114,6 @@ void DrawingManager::addRuntimeDrawTask(std::shared_ptr<RenderTargetProxy> rende
                                         std::vector<RuntimeInputTexture> inputs,
                                         std::shared_ptr<RuntimeEffect> effect, const Point& offset) {
   if (renderTarget == nullptr || inputs.empty() || effect == nullptr) return;
-  const auto workingSpace = inputs.front().colorSpace;
-  for (auto& input : inputs) {
-    if (!RuntimeInputNeedsFlattening(input, workingSpace)) continue;
-    const auto& proxy = input.textureProxy;
-    auto flat = RenderTargetProxy::Make(context_, proxy->width(), proxy->height(), proxy->isAlphaOnly(), 1,
-                                        proxy->hasMipmaps(), ImageOrigin::TopLeft);
-    TextureSamplingArgs sampling;
-    sampling.mipmapMode = MipmapMode::Linear;
-    auto* allocator = getDrawingBuffer()->drawingAllocator();
-    FragmentProcessor* processor = TextureEffect::Make(allocator, proxy, sampling);
-    if (processor != nullptr && !proxy->isAlphaOnly() &&
-        NeedConvertColorSpace(input.colorSpace, workingSpace)) {
-      processor = FragmentProcessor::Compose(
-          allocator, processor,
-          ColorSpaceXformEffect::Make(allocator, input.colorSpace.get(), AlphaType::Premultiplied,
-                                      workingSpace.get(), AlphaType::Premultiplied));
-    }
-    // A copy that cannot be made leaves the input as it is; the task then reports it.
-    if (flat == nullptr) {
-      PlacementPtr<FragmentProcessor> discarded(processor);
-      continue;
-    }
-    if (!fillRenderTarget(flat, processor)) continue;
-    input = {flat->asTextureProxy(), workingSpace};
-  }
   auto* buffer = getDrawingBuffer();
   auto* task = buffer->make<RuntimeDrawTask>(buffer->drawingAllocator(), std::move(renderTarget),
                                              std::move(inputs), std::move(effect), offset);

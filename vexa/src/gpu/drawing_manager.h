@@ -56,14 +56,12 @@ class DrawingManager {
   bool fillRenderTarget(std::shared_ptr<RenderTargetProxy> renderTarget, FragmentProcessor* processor,
                         uint32_t renderFlags = 0);
 
-  // Records a runtime effect drawing into the target from the inputs; nothing without a target,
-  // inputs or an effect. An input with a bottom-left origin or in another colour space than the
-  // first input's is first redrawn into a top-left copy in that space.
+  void addResourceTask(ResourceTask* task);
+  // Runs the effect over the inputs into the target when the buffer is submitted; nothing for a
+  // null target or effect or without inputs.
   void addRuntimeDrawTask(std::shared_ptr<RenderTargetProxy> renderTarget,
                           std::vector<RuntimeInputTexture> inputs, std::shared_ptr<RuntimeEffect> effect,
                           const Point& offset);
-
-  void addResourceTask(ResourceTask* task);
   void addGenerateMipmapsTask(std::shared_ptr<TextureProxy> textureProxy);
   void addRenderTargetCopyTask(std::shared_ptr<RenderTargetProxy> source,
                                std::shared_ptr<TextureProxy> destination, int srcX, int srcY);
