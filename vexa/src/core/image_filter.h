@@ -10,6 +10,7 @@
 
 namespace vexa {
 
+class ColorFilter;
 class FragmentProcessor;
 class Image;
 class TextureProxy;
@@ -35,6 +36,9 @@ class ImageFilter {
   // A Gaussian blur (BlurImageFilter); null for a negative sigma or two zero sigmas.
   static std::shared_ptr<ImageFilter> Blur(float blurrinessX, float blurrinessY,
                                            TileMode tileMode = TileMode::Decal);
+  // The colour filter applied to each pixel of the source (ColorImageFilter); a null colour filter
+  // passes the source through.
+  static std::shared_ptr<ImageFilter> ColorFilter(std::shared_ptr<vexa::ColorFilter> colorFilter);
 
   virtual ~ImageFilter() = default;
   virtual Type type() const = 0;
