@@ -31,22 +31,6 @@ namespace {
 
 using Owned = PlacementPtr<FragmentProcessor>;
 
-// An image whose premultiplied RGBA pixels come from a function of the position.
-std::shared_ptr<Image> MakePixelImage(int width, int height,
-                                      const std::function<std::array<uint8_t, 4>(int, int)>& pixel) {
-  auto buffer = PixelBuffer::Make(width, height);
-  auto* pixels = static_cast<uint8_t*>(buffer->lockPixels());
-  const size_t rowBytes = buffer->info().rowBytes();
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const auto p = pixel(x, y);
-      std::copy(p.begin(), p.end(), pixels + static_cast<size_t>(y) * rowBytes + static_cast<size_t>(x) * 4);
-    }
-  }
-  buffer->unlockPixels();
-  return Image::MakeFrom(std::shared_ptr<ImageBuffer>(buffer));
-}
-
 TEST(GlassTest, PackedValuesSurviveEightBitChannels) {
   const float values[] = {0.0f, 1e-6f, 0.25f, 1.0f / 3.0f, 0.5f, 0.77777f, 0.999f, kGlassMaxPacked};
   for (float value : values) {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "vexa/src/core/image.h"
+#include "vexa/src/core/pixel_buffer.h"
 #include "vexa/src/core/shader.h"
 #include "vexa/src/gpu/context.h"
 #include "vexa/src/gpu/drawing_manager.h"
@@ -12,6 +15,23 @@
 #include "vexa/src/gpu/surface_readback.h"
 
 namespace vexa {
+
+// An image of premultiplied RGBA pixels given per position.
+inline std::shared_ptr<Image> MakePixelImage(
+    int width, int height, const std::function<std::array<uint8_t, 4>(int x, int y)>& pixel) {
+  auto buffer = PixelBuffer::Make(width, height);
+  if (buffer == nullptr) return nullptr;
+  auto* pixels = static_cast<uint8_t*>(buffer->lockPixels());
+  const size_t rowBytes = buffer->info().rowBytes();
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const auto p = pixel(x, y);
+      std::copy(p.begin(), p.end(), pixels + static_cast<size_t>(y) * rowBytes + static_cast<size_t>(x) * 4);
+    }
+  }
+  buffer->unlockPixels();
+  return Image::MakeFrom(std::shared_ptr<ImageBuffer>(buffer));
+}
 
 // Premultiplied RGBA rows of a render target, top row first; empty on failure.
 inline std::vector<uint8_t> ReadTargetPixels(Context* context,

@@ -25,17 +25,7 @@ using PixelFunction = std::function<Pixel(int x, int y)>;
 
 // An image of premultiplied pixels given per position.
 std::shared_ptr<Image> PixelImage(int width, int height, const PixelFunction& pixel) {
-  auto buffer = PixelBuffer::Make(width, height);
-  auto* pixels = static_cast<uint8_t*>(buffer->lockPixels());
-  const size_t rowBytes = buffer->info().rowBytes();
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const auto p = pixel(x, y);
-      std::copy(p.begin(), p.end(), pixels + static_cast<size_t>(y) * rowBytes + static_cast<size_t>(x) * 4);
-    }
-  }
-  buffer->unlockPixels();
-  return Image::MakeFrom(std::shared_ptr<ImageBuffer>(buffer));
+  return MakePixelImage(width, height, pixel);
 }
 
 // The image drawn over a target of its size, nearest texels.

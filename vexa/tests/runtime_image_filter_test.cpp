@@ -12,6 +12,7 @@
 #include "vexa/src/gpu/proxy_provider.h"
 #include "vexa/src/gpu/resource_proxy.h"
 #include "vexa/tests/gpu_test_device.h"
+#include "vexa/tests/image_draw_util.h"
 
 namespace vexa {
 namespace {
@@ -38,11 +39,7 @@ class RecordingEffect final : public RuntimeEffect {
 };
 
 std::shared_ptr<Image> Opaque(int width, int height) {
-  auto buffer = PixelBuffer::Make(width, height);
-  auto* pixels = static_cast<uint8_t*>(buffer->lockPixels());
-  std::fill(pixels, pixels + buffer->info().rowBytes() * static_cast<size_t>(height), 255);
-  buffer->unlockPixels();
-  return Image::MakeFrom(std::shared_ptr<ImageBuffer>(buffer));
+  return MakePixelImage(width, height, [](int, int) { return std::array<uint8_t, 4>{255, 255, 255, 255}; });
 }
 
 TEST(RuntimeImageFilterTest, RunsTheEffectOverTheSourceAndItsExtraInputs) {
