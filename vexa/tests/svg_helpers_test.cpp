@@ -125,6 +125,8 @@ TEST(SVGPathDataTest, ParsesCommandsAndRefusesMalformedData) {
       {"M inf 0", "<none>"},
       {"M nan 0", "<none>"},
       {"M 0x10 0", "<none>"},
+      // Finite numbers whose arc overflows.
+      {"a23e37 2 4 013 0135", "<none>"},
   };
   for (const auto& row : rows) EXPECT_EQ(Absolute(row.d), row.written) << row.d;
   // Arc flags may run together: large arc 1, sweep 0, end (10, 0).

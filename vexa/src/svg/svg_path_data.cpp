@@ -1,5 +1,7 @@
 #include "vexa/src/svg/svg_path_data.h"
 
+#include <cmath>
+
 #include "vexa/src/core/quad_path_iterator.h"
 #include "vexa/src/svg/svg_number.h"
 
@@ -30,6 +32,37 @@ const char* ReadPoints(const char* text, bool relative, const Point& current, Po
   return text;
 }
 
+// Whether every point of the path is finite (an arc of huge radii can overflow).
+bool AllPointsFinite(const Path& path) {
+  for (PathIterator iter(path); !iter.done(); iter.next()) {
+    int count = 0;
+    switch (iter.verb()) {
+      case PathVerb::Move:
+        count = 1;
+        break;
+      case PathVerb::Line:
+        count = 2;
+        break;
+      case PathVerb::Quad:
+        count = 3;
+        break;
+      case PathVerb::Conic:
+        if (!std::isfinite(iter.conicWeight())) return false;
+        count = 3;
+        break;
+      case PathVerb::Cubic:
+        count = 4;
+        break;
+      default:
+        break;
+    }
+    for (int i = 0; i < count; ++i) {
+      if (!std::isfinite(iter.points()[i].x) || !std::isfinite(iter.points()[i].y)) return false;
+    }
+  }
+  return true;
+}
+
 // An arc flag: optional separators, then one "0" or "1".
 const char* ReadFlag(const char* text, bool* flag) {
   text = SVGSkipSeparators(text);
@@ -53,7 +86,7 @@ std::shared_ptr<Path> SVGPathData::Parse(const std::string& source) {
   while (true) {
     while (IsWhitespace(*text)) ++text;
     // An embedded NUL ends the data like the end of the text.
-    if (text >= end || *text == 0) return path;
+    if (text >= end || *text == 0) return AllPointsFinite(*path) ? path : nullptr;
     char command = 0;
     const char c = *text;
     if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.') {

@@ -14,7 +14,8 @@ enum class SVGPathEncoding : int32_t { Absolute = 0, Relative = 1 };
 class SVGPathData {
  public:
   // The path the text describes; null when the text is malformed (an empty text gives an empty
-  // path). Numbers follow SVG's grammar whatever the C locale; a non-finite one fails.
+  // path). Numbers follow SVG's grammar whatever the C locale; a non-finite one fails, and so does
+  // data whose geometry overflows (an arc of huge radii).
   static std::shared_ptr<Path> Parse(const std::string& text);
   // The path as path data: M, L, Q, C and Z commands (conics as quads), points written "x,y" and
   // separated by one space.
