@@ -306,9 +306,38 @@ TEST(GlassTest, TentPassesMatchACpuTentOfTheMask) {
     }
     EXPECT_LE(worst, row.tolerance);
   }
-  // An invalid description makes no field.
-  GlassUDFParams invalid;
-  EXPECT_EQ(GenerateGlassUDF(context, invalid), nullptr);
+  // Descriptions that make no field: invalid ones, bounds past any texture (or not finite) and
+  // bounds that miss the mask.
+  GlassUDFParams valid;
+  valid.mask = mask;
+  valid.maskWidth = kW;
+  valid.maskHeight = kH;
+  valid.right = 10;
+  valid.bottom = 10;
+  valid.radiusA0 = valid.radiusA1 = 2;
+  ASSERT_NE(GenerateGlassUDF(context, valid), nullptr);
+  struct Failing {
+    const char* name;
+    std::function<void(GlassUDFParams&)> change;
+  };
+  const Failing failing[] = {
+      {"no mask", [](GlassUDFParams& p) { p.mask = nullptr; }},
+      {"huge bounds", [](GlassUDFParams& p) { p.right = 1e30f; }},
+      {"infinite bounds", [](GlassUDFParams& p) { p.bottom = std::numeric_limits<float>::infinity(); }},
+      {"huge radius", [](GlassUDFParams& p) { p.radiusA1 = 1e30f; }},
+      {"bounds beside the mask",
+       [](GlassUDFParams& p) {
+         p.left = 500;
+         p.right = 510;
+       }},
+  };
+  for (const auto& row : failing) {
+    SCOPED_TRACE(row.name);
+    GlassUDFParams changed = valid;
+    row.change(changed);
+    EXPECT_EQ(GenerateGlassUDF(context, changed), nullptr);
+  }
+  EXPECT_EQ(GenerateGlassUDF(nullptr, valid), nullptr);
 }
 
 // Feeds its child the pixel position scaled into glass UV and writes the child's offset over
@@ -461,6 +490,41 @@ TEST(GlassTest, RefractionFilterBendsTheBackdropOnlyNearTheEdge) {
     }
     EXPECT_GT(changedNearEdge, 20);
   }
+  // A field that is asked for but cannot be made is reported and gives no processor; a mask-field
+  // glass without its refraction field gives none either, silently.
+  GlassOpticsParams optics;
+  optics.shapeKind = GlassShapeKind::UDF;
+  optics.lightIntensity = 0.5f;
+  const GlassUDFParams beside = {mask, kSize, kSize, 500, 0, 520, 20, 2, 2, 0, 0, 0};
+  const GlassUDFParams edge = {mask, kSize, kSize, 0, 0, kSize, kSize, 0, 0, 2, 2, 1};
+  FPArgs args;
+  args.context = context;
+  struct Failing {
+    const char* name;
+    GlassUDFParams refraction;
+    GlassUDFParams edge;
+    const char* message;
+  };
+  const Failing failing[] = {
+      {"refraction field fails", beside, edge,
+       "GlassRefractionImageFilter: Failed to generate the refraction UDF.\n"},
+      {"edge light field fails", edge, beside,
+       "GlassRefractionImageFilter: Failed to generate the edge light UDF.\n"},
+      {"no refraction field", {}, edge, ""},
+      {"light without an edge field", edge, {}, ""},
+  };
+  for (const auto& row : failing) {
+    SCOPED_TRACE(row.name);
+    GlassRefractionImageFilter filter(optics, {}, {}, row.refraction, row.edge);
+    testing::internal::CaptureStderr();
+    auto* processor = filter.asFragmentProcessor(source, args, {}, SrcRectConstraint::Fast, nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), row.message);
+    EXPECT_EQ(processor, nullptr);
+  }
+  GlassRefractionImageFilter filter(optics, {}, {}, edge, edge);
+  EXPECT_EQ(filter.asFragmentProcessor(nullptr, args, {}, SrcRectConstraint::Fast, nullptr), nullptr);
+  args.context = nullptr;
+  EXPECT_EQ(filter.asFragmentProcessor(source, args, {}, SrcRectConstraint::Fast, nullptr), nullptr);
 }
 
 }  // namespace
