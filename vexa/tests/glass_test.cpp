@@ -527,5 +527,45 @@ TEST(GlassTest, RefractionFilterBendsTheBackdropOnlyNearTheEdge) {
   EXPECT_EQ(filter.asFragmentProcessor(source, args, {}, SrcRectConstraint::Fast, nullptr), nullptr);
 }
 
+// On a large backdrop the undisplaced middle of the glass samples the backdrop texel for texel:
+// coordinates keep their precision across a 1024-texel texture.
+TEST(GlassTest, LargeBackdropsAreSampledTexelForTexel) {
+  ScopedTestContext scope;
+  ASSERT_NE(scope.context(), nullptr);
+  Context* context = scope.context();
+  constexpr int kSize = 1024;
+  auto texel = [](int x, int y) {
+    return std::array<uint8_t, 4>{static_cast<uint8_t>(x * 37 + y), static_cast<uint8_t>(y * 11 + x * 3),
+                                  static_cast<uint8_t>((x ^ y) * 5), 255};
+  };
+  auto source = MakePixelImage(kSize, kSize, texel);
+  GlassOpticsParams optics;
+  optics.glassSize = {kSize, kSize};
+  optics.maxOffset = 8;
+  optics.shapeKind = GlassShapeKind::Ellipse;
+  const GlassShapeParams shape{kSize / 2, kSize / 2, 0.8f, 0.0f, 40, 0, 2, 0, false};
+  GlassRefractionImageFilter filter(optics, shape, {}, {}, {});
+  FPArgs args;
+  args.context = context;
+  args.drawRect = Rect::MakeWH(kSize, kSize);
+  auto* processor = filter.asFragmentProcessor(source, args, {}, SrcRectConstraint::Fast, nullptr);
+  ASSERT_NE(processor, nullptr);
+  auto target = RenderTargetProxy::Make(context, kSize, kSize);
+  ASSERT_TRUE(context->drawingManager()->fillRenderTarget(target, processor));
+  const auto pixels = ReadTargetPixels(context, target);
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(kSize) * kSize * 4);
+  int mismatches = 0;
+  for (int y = 384; y < 640; ++y) {
+    for (int x = 384; x < 640; ++x) {
+      const auto expected = texel(x, y);
+      const uint8_t* p = &pixels[(static_cast<size_t>(y) * kSize + x) * 4];
+      for (int c = 0; c < 3; ++c) {
+        if (std::abs(p[c] - expected[c]) > 1) ++mismatches;
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
 }  // namespace
 }  // namespace vexa
