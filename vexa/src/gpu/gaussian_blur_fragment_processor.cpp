@@ -44,8 +44,7 @@ void AppendPackedArrayLookup(FragmentShaderBuilder* fsb, const std::string& arra
   }
 }
 
-// The child's sampling-space image of local points: its first coordinate transform's matrix.
-static Matrix ChildTotalMatrix(const FragmentProcessor* processor) {
+Matrix ChildTotalMatrix(const FragmentProcessor* processor) {
   const auto* child = processor->childProcessor(0);
   FragmentProcessor::Iter iter(child);
   while (const auto* node = iter.next()) {

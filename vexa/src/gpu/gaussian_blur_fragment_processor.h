@@ -5,6 +5,10 @@
 
 namespace vexa {
 
+// The sampling-space image of local points of the processor's first child: the total matrix of
+// the first coordinate transform in that child's tree (the identity when it has none).
+Matrix ChildTotalMatrix(const FragmentProcessor* processor);
+
 // Writes the normalised weights of a Gaussian of sigma for distances 0..radius and returns the
 // radius (ceil(2 sigma), at most maxRadius).
 int ComputeGaussianKernel(float sigma, float* weights, int maxRadius);
