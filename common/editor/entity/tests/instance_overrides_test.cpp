@@ -121,6 +121,20 @@ TEST_F(InstanceOverridesTest, OverrideKeyOfTheInheritSource) {
   EXPECT_FALSE(nested->subNodeStore()->overrideKeyId());
 }
 
+TEST_F(InstanceOverridesTest, InstancesInheritingFromEachOtherStillRead) {
+  auto tree = std::make_shared<TestTree>();
+  auto a = instance(props(16, idOf(68, 1), {{15, 4}}));
+  auto b = instance(props(16, idOf(68, 2)));
+  tree->add(a);
+  tree->add(b);
+  tree->attach(tree);
+  a->setInheritFrom(b);
+  b->setInheritFrom(a);
+  dataproc::PropertyViewCache::invalidateAll();
+  EXPECT_EQ(a->propertyView()->get(4), 16u);
+  EXPECT_FALSE(b->propertyView()->has(26, true));
+}
+
 TEST_F(InstanceOverridesTest, MainComponentKeyId) {
   auto tree = std::make_shared<TestTree>();
   auto component = tree->add(entity::make_node_by_type(props(15, idOf(63, 1)), false));
@@ -213,8 +227,14 @@ TEST_F(InstanceOverridesTest, SmallAccessorsOfInstanceFields) {
   auto top = instance(props(16, idOf(66, 2)));
   EXPECT_EQ(top->builtinDefaults(), entity::PropertyReaderPtr(entity::instanceTypeDefaults()));
   top->setScale(2.0f);
+  const float* cell = top->scaleFactorPtr().get();
   top->setScale(3.0f);
+  EXPECT_EQ(top->scaleFactorPtr().get(), cell) << "one cell, written in place";
   EXPECT_EQ(top->scaleFactor(), 3.0f);
+  top->setScaleFactor(std::make_shared<const float>(4.0f));
+  top->setScale(5.0f);
+  EXPECT_NE(top->scaleFactorPtr().get(), cell);
+  EXPECT_EQ(top->scaleFactor(), 5.0f);
 }
 
 TEST_F(InstanceOverridesTest, ComponentPropAssignmentsInternAsIdArrays) {

@@ -1,8 +1,10 @@
 #include "entity/src/nodes/instance_node.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 #include "entity/src/instance/instance_sub_node_store.h"
 #include "entity/src/instance/override_key.h"
@@ -193,6 +195,15 @@ const ProKeyBitSet& InstanceNode::layoutKeys() const {
 
 void InstanceNode::refreshOverrideKeyId() const {
   if (isNestedCopy() || !subNodeStore()) return;
+  // Reading the source's views may refresh other instances, and through instances that inherit
+  // from each other (a damaged document) this one again: a refresh already running on this
+  // thread is not started again.
+  static thread_local std::vector<const InstanceNode*> running;
+  if (std::find(running.begin(), running.end(), this) != running.end()) return;
+  running.push_back(this);
+  struct Pop {
+    ~Pop() { running.pop_back(); }
+  } pop;
   std::shared_ptr<NodeOwner> tree = owner();
   std::shared_ptr<BaseNodeMixin> source = tree && inheritFrom() ? tree->nodeById(inheritFrom()) : nullptr;
   NodeIdPtr key = resolveOverrideKeyId(source);
@@ -232,7 +243,14 @@ PropertyReaderPtr InstanceNode::propertyHolder() const {
 }
 
 void InstanceNode::setScale(float scale) {
-  setScaleFactor(std::make_shared<const float>(scale));
+  // The node's own cell is written in place (views read it live); a factor set from elsewhere is
+  // replaced by a new cell.
+  if (scaleCell_ && scaleFactorPtr().get() == scaleCell_.get()) {
+    *scaleCell_ = scale;
+    return;
+  }
+  scaleCell_ = std::make_shared<float>(scale);
+  setScaleFactor(scaleCell_);
 }
 
 bool InstanceNode::hasScale() const {

@@ -23,7 +23,7 @@ class InstanceNodeDelegate {
   virtual const NodeIdPtr& nodeIdRef() const = 0;
   // The fixed view when the node has one, else its committed property.
   virtual PropertyReaderPtr propertyHolder() const = 0;
-  // Stores the scale, making the node's shared scale value when it has none.
+  // Stores the scale: into the node's own scale cell when it holds one, else into a new cell.
   virtual void setScale(float scale) = 0;
   // True when the node has a scale that differs from 1 by more than 1e-6.
   virtual bool hasScale() const = 0;
@@ -127,6 +127,7 @@ class InstanceNode final : public SceneNodeOf<16>, public InstanceNodeDelegate {
 
  private:
   mutable InstanceNodeState state_;
+  std::shared_ptr<float> scaleCell_;
 };
 
 }  // namespace entity
