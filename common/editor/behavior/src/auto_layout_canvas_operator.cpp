@@ -94,13 +94,8 @@ bool AutoLayoutCanvasOperator::updateHover(const std::shared_ptr<dataproc::ITree
   if (enabled && tree && !nodes.empty()) {
     std::vector<ui::AutoLayoutHandleSet> sets = ui::buildAutoLayoutHandleSets(tree, nodes, zoom);
     if (!sets.empty()) {
-      ui::AutoLayoutHit hit =
+      static_cast<ui::AutoLayoutHit&>(next) =
           ui::hitTestAutoLayoutHandles(sets.front(), vexa::Point::Make(at.x, at.y), zoom, pair, all);
-      next.container = hit.container;
-      next.hovering = hit.hovering;
-      next.overAbsoluteChild = hit.overAbsoluteChild;
-      next.hoverKind = hit.hoverKind;
-      next.hoveredHandle = hit.hoveredHandle;
     }
   }
   if (state_->editing) {

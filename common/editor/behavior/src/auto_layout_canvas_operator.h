@@ -17,12 +17,9 @@ using AutoLayoutHandle = ui::AutoLayoutHandleEntry;
 
 // The side or gap of an auto-layout container under the pointer, dragged, or selected for value
 // entry.
-struct AutoLayoutControlState {
-  std::shared_ptr<const entity::NodeId> container;
-  bool hovering = false;
-  bool overAbsoluteChild = false;
-  uint8_t hoverKind = 0;
-  std::optional<AutoLayoutHandle> hoveredHandle;
+// The hover part (container, hovering, overAbsoluteChild, hoverKind, hoveredHandle) is what the
+// canvas hit test finds.
+struct AutoLayoutControlState : ui::AutoLayoutHit {
   bool dragging = false;
   bool editing = false;
   uint8_t editKind = 0;
