@@ -86,6 +86,66 @@ void AutoLayoutCanvasOperator::beginEdit(const AutoLayoutControlState& state,
   if (trigger_) trigger_->notifyEdit(container, at, kind, value, flag);
 }
 
+bool AutoLayoutCanvasOperator::updateHover(const std::shared_ptr<dataproc::ITree>& tree,
+                                           const std::vector<dataproc::NodePtr>& nodes, AutoLayoutPoint at,
+                                           float zoom, bool pair, bool all, bool enabled) {
+  if (!state_ || state_->dragging) return false;
+  AutoLayoutControlState next;
+  if (enabled && tree && !nodes.empty()) {
+    std::vector<ui::AutoLayoutHandleSet> sets = ui::buildAutoLayoutHandleSets(tree, nodes, zoom);
+    if (!sets.empty()) {
+      static_cast<ui::AutoLayoutHit&>(next) =
+          ui::hitTestAutoLayoutHandles(sets.front(), vexa::Point::Make(at.x, at.y), zoom, pair, all);
+    }
+  }
+  if (state_->editing) {
+    next.editing = true;
+    next.editKind = state_->editKind;
+    if (!next.container) next.container = state_->container;
+  }
+  return store(next);
+}
+
+void AutoLayoutCanvasOperator::sendEdit(const ui::AutoLayoutHandleSet& set, const dataproc::NodePtr& node,
+                                        uint8_t kind) const {
+  if (!trigger_) return;
+  const ui::AutoLayoutHandleValue value = ui::autoLayoutHandleValue(set, node, kind);
+  const vexa::Point anchor = ui::autoLayoutLabelAnchor(set, kind);
+  trigger_->notifyEdit(set.container, AutoLayoutPoint{anchor.x, anchor.y}, kind, value.value, value.flag);
+}
+
+bool AutoLayoutCanvasOperator::focusNextHandle(const std::shared_ptr<dataproc::ITree>& tree,
+                                               const std::vector<dataproc::NodePtr>& selection, float zoom,
+                                               bool backward) {
+  if (!state_ || !tree || selection.size() != 1) return false;
+  AutoLayoutControlState next = *state_;
+  if (!next.editing || next.editKind == 0) return false;
+  dataproc::NodePtr container = ui::autoLayoutContainerOf(selection.front());
+  if (!container) return false;
+  std::vector<ui::AutoLayoutHandleSet> sets = ui::buildAutoLayoutHandleSets(tree, selection, zoom);
+  if (sets.empty()) return false;
+  const ui::AutoLayoutHandleSet& set = sets.front();
+  const uint8_t kind = nextHandleKind(next.editKind, backward, set.wraps);
+  if (next.hoverKind == next.editKind) next.hoverKind = 0;
+  next.container = set.container;
+  next.editKind = kind;
+  next.editing = true;
+  *state_ = next;
+  publish();
+  sendEdit(set, container, kind);
+  return true;
+}
+
+bool AutoLayoutCanvasOperator::refreshEdit(const std::shared_ptr<dataproc::ITree>& tree) {
+  if (!state_ || !tree || !state_->editing || !state_->container || state_->editKind == 0) return false;
+  dataproc::NodePtr node = ui::autoLayoutContainerOf(tree->getNodeImpl(state_->container));
+  if (!node) return false;
+  std::vector<ui::AutoLayoutHandleSet> sets = ui::buildAutoLayoutHandleSets(tree, {node}, 1.0f);
+  if (sets.empty()) return false;
+  sendEdit(sets.front(), node, state_->editKind);
+  return true;
+}
+
 uint8_t nextHandleKind(uint8_t kind, bool backward, bool wraps) {
   switch (kind) {
     case 7:

@@ -4,32 +4,22 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "entity/src/utils/node_id.h"
 #include "foundation/src/trigger.h"
+#include "ui/src/auto_layout/auto_layout_handles.h"
 
 namespace behavior {
 
-// One handle of an auto-layout container: its kind, three values describing it, its centre in
-// the container's coordinates, whether it is turned, the size it stands for and a flag byte.
-struct AutoLayoutHandle {
-  uint8_t kind = 0;
-  int32_t values[3] = {0, 0, 0};
-  float centerX = 0;
-  float centerY = 0;
-  bool turned = false;
-  float value = 0;
-  uint8_t flag = 0;
-};
+// One handle of an auto-layout container, as the canvas geometry lists them.
+using AutoLayoutHandle = ui::AutoLayoutHandleEntry;
 
 // The side or gap of an auto-layout container under the pointer, dragged, or selected for value
 // entry.
-struct AutoLayoutControlState {
-  std::shared_ptr<const entity::NodeId> container;
-  bool hovering = false;
-  bool overAbsoluteChild = false;
-  uint8_t hoverKind = 0;
-  std::optional<AutoLayoutHandle> hoveredHandle;
+// The hover part (container, hovering, overAbsoluteChild, hoverKind, hoveredHandle) is what the
+// canvas hit test finds.
+struct AutoLayoutControlState : ui::AutoLayoutHit {
   bool dragging = false;
   bool editing = false;
   uint8_t editKind = 0;
@@ -77,14 +67,28 @@ class AutoLayoutCanvasOperator {
 
   void publish() const;
   void setState(const AutoLayoutControlState& state);
+  // Hit-tests the first auto-layout container of `nodes` at the canvas point (when enabled) and
+  // stores what lies under it, keeping a value entry in progress; false while dragging or when
+  // nothing changed.
+  bool updateHover(const std::shared_ptr<dataproc::ITree>& tree, const std::vector<dataproc::NodePtr>& nodes,
+                   AutoLayoutPoint at, float zoom, bool pair, bool all, bool enabled);
   bool clearHover(bool keepSelection);
   bool reset();
   void beginEdit(const AutoLayoutControlState& state, const std::shared_ptr<const entity::NodeId>& container,
                  AutoLayoutPoint at, uint8_t kind, float value, uint8_t flag);
+  // Moves the value entry of the one selected container to the next (or previous) side or gap
+  // and tells the listeners where the entry goes; false when nothing moved.
+  bool focusNextHandle(const std::shared_ptr<dataproc::ITree>& tree,
+                       const std::vector<dataproc::NodePtr>& selection, float zoom, bool backward);
+  // Tells the listeners the entry's current place and value after the document changed; false
+  // when the edited container is gone or no longer an auto-layout container.
+  bool refreshEdit(const std::shared_ptr<dataproc::ITree>& tree);
 
  private:
   // Copies `next` in and publishes when it differs from the current state.
   bool store(const AutoLayoutControlState& next);
+  // Sends the value entry of `kind` in the set's container.
+  void sendEdit(const ui::AutoLayoutHandleSet& set, const dataproc::NodePtr& node, uint8_t kind) const;
 
   std::shared_ptr<AutoLayoutControlState> state_;
   std::shared_ptr<AutoLayoutCanvasTrigger> trigger_;

@@ -1,10 +1,20 @@
 // The auto-layout canvas state: the handle-kind cycle, what counts as a change, and what the
-// listeners hear from setting, clearing, resetting and starting a value entry.
+// listeners hear from setting, clearing, resetting and starting a value entry; over a small
+// document, hovering the paddings and gaps of a frame, moving the value entry from side to side
+// and refreshing it after a change.
 #include "behavior/src/auto_layout_canvas_operator.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <tuple>
+#include <vector>
+
 #include "behavior/src/min_max_label_style.h"
+#include "dataproc/tests/support/tree_fixture.h"
+#include "ui/src/auto_layout/auto_layout_handles.h"
 
 namespace behavior {
 namespace {
@@ -171,6 +181,219 @@ TEST(MinMaxLabelStyle, Defaults) {
   EXPECT_EQ(minMaxLabelCrowdedSpace(false, 0), 6.0f);
   EXPECT_EQ(minMaxLabelCrowdedSpace(true, 0), 12.0f);
   EXPECT_EQ(minMaxLabelCrowdedSpace(true, 2), 6.0f);
+}
+
+uint32_t bits(float f) {
+  return std::bit_cast<uint32_t>(f);
+}
+
+void setBox(entity::SharedProperty& p, float x, float y, float w, float h) {
+  auto pools = entity::obtainGlobalEntityPools();
+  auto m = std::make_shared<Schema::Matrix>();
+  m->set_m00(1);
+  m->set_m11(1);
+  m->set_m02(x);
+  m->set_m12(y);
+  p.set(12, pools->intern<Schema::Matrix>(12, m));
+  auto v = std::make_shared<Schema::Vector>();
+  v->set_x(w);
+  v->set_y(h);
+  p.set(11, pools->intern<Schema::Vector>(11, v));
+}
+
+// A horizontal auto-layout frame at (10, 20), 200 by 100, paddings 8 / 12 / 8 / 16 (top, right,
+// bottom, left), gap 5, with two laid-out children of 50 by 60 and one absolutely positioned.
+struct HoverFixture : ::testing::Test {
+  dataproc::testing::TreeFixture f;
+  dataproc::NodePtr frame;
+  std::shared_ptr<AutoLayoutControlState> state = std::make_shared<AutoLayoutControlState>();
+  std::shared_ptr<AutoLayoutCanvasTrigger> trigger = std::make_shared<AutoLayoutCanvasTrigger>();
+  std::shared_ptr<Heard> heard = std::make_shared<Heard>();
+
+  HoverFixture() {
+    trigger->addListener(heard);
+    f.add(1, 1);
+    f.add(2, 2, 1, "O");
+    frame = f.add(3, 4, 2, "O");
+    auto p = frame->ownProperty();
+    setBox(*p, 10, 20, 200, 100);
+    p->set(58, 1);
+    p->set(61, bits(8));
+    p->set(67, bits(12));
+    p->set(68, bits(8));
+    p->set(60, bits(16));
+    p->set(59, bits(5));
+    setBox(*f.add(4, 10, 3, "O")->ownProperty(), 16, 8, 50, 60);
+    setBox(*f.add(5, 10, 3, "P")->ownProperty(), 71, 8, 50, 60);
+    auto absolute = f.add(6, 10, 3, "Q")->ownProperty();
+    setBox(*absolute, 150, 70, 20, 20);
+    absolute->set(70, 1);
+  }
+  AutoLayoutCanvasOperator op() { return AutoLayoutCanvasOperator(state, trigger); }
+  // Hovers the frame at a point of its own coordinates.
+  bool hover(float x, float y, bool pair = false, bool all = false, bool enabled = true) {
+    return op().updateHover(f.tree, {frame}, AutoLayoutPoint{x + 10, y + 20}, 1.0f, pair, all, enabled);
+  }
+};
+
+TEST_F(HoverFixture, HoverFindsPaddingsGapsAndChildren) {
+  struct Row {
+    const char* name;
+    float x, y;
+    bool pair, all;
+    bool hovering;
+    int kind;
+    bool overAbsolute;
+  };
+  const Row rows[] = {
+      {"top padding", 100, 4, false, false, true, 1, false},
+      {"right padding", 195, 50, false, false, true, 2, false},
+      {"bottom padding", 100, 96, false, false, true, 3, false},
+      {"left padding", 8, 50, false, false, true, 4, false},
+      {"top with the pair modifier", 100, 4, true, false, true, 6, false},
+      {"left with the pair modifier", 8, 50, true, false, true, 5, false},
+      {"any side with pair and all", 195, 50, true, true, true, 7, false},
+      {"gap between the children", 68, 40, false, false, true, 8, false},
+      {"inside a child", 30, 40, false, false, true, 0, false},
+      {"content area over the absolute child", 155, 75, false, false, true, 0, true},
+      {"within a pixel of the edge", 0.5f, 50, false, false, false, 0, false},
+      {"outside", 300, 50, false, false, false, 0, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    op().reset();
+    hover(row.x, row.y, row.pair, row.all);
+    EXPECT_EQ(state->hovering, row.hovering);
+    EXPECT_EQ(int(state->hoverKind), row.kind);
+    EXPECT_EQ(state->overAbsoluteChild, row.overAbsolute);
+    EXPECT_EQ(bool(state->container), row.hovering);
+  }
+}
+
+TEST_F(HoverFixture, HoverPublishesChangesOnlyAndKeepsTheEntry) {
+  EXPECT_TRUE(hover(100, 4));
+  ASSERT_EQ(heard->states.size(), 1u);
+  ASSERT_TRUE(heard->states[0]);
+  EXPECT_TRUE(entity::NodeIdEqual()(heard->states[0]->container, frame->nodeId()));
+  EXPECT_FALSE(hover(110, 5)) << "the same padding again";
+  EXPECT_EQ(heard->states.size(), 1u);
+
+  // A value entry on the bottom padding survives hovering nothing.
+  AutoLayoutControlState edit = *state;
+  edit.editing = true;
+  edit.editKind = 3;
+  op().setState(edit);
+  EXPECT_TRUE(hover(0, 0, false, false, false));
+  EXPECT_FALSE(state->hovering);
+  EXPECT_TRUE(state->editing);
+  EXPECT_EQ(state->editKind, 3);
+  EXPECT_TRUE(entity::NodeIdEqual()(state->container, frame->nodeId()));
+
+  // Nothing changes while a drag runs.
+  AutoLayoutControlState drag = *state;
+  drag.dragging = true;
+  op().setState(drag);
+  const size_t published = heard->states.size();
+  EXPECT_FALSE(hover(100, 4));
+  EXPECT_TRUE(state->dragging);
+  EXPECT_EQ(state->hoverKind, 0);
+  EXPECT_EQ(heard->states.size(), published);
+  EXPECT_FALSE(
+      AutoLayoutCanvasOperator(nullptr, trigger).updateHover(f.tree, {frame}, {}, 1, false, false, true));
+}
+
+TEST_F(HoverFixture, FocusMovesTheEntryAroundTheSides) {
+  AutoLayoutControlState edit;
+  edit.container = frame->nodeId();
+  edit.editing = true;
+  edit.editKind = 1;
+  edit.hoverKind = 1;
+  edit.hovering = true;
+  op().beginEdit(edit, frame->nodeId(), {}, 1, 8, 0);
+  heard->edits.clear();
+
+  struct Step {
+    bool backward;
+    int kind;
+    float value;
+    float x, y;  // the label anchor on the canvas
+  };
+  const Step steps[] = {
+      {false, 2, 12, 10 + 194, 20},  // right padding, centred over its box, at its top
+      {false, 3, 8, 10 + 100, 120},  // bottom padding: at the bottom
+      {false, 4, 16, 10 + 8, 20},   {false, 8, 5, 10 + 100, 20},  // the item gap: over the container's box
+      {false, 1, 8, 10 + 100, 20},  {true, 8, 5, 10 + 100, 20},
+  };
+  for (const Step& step : steps) {
+    ASSERT_TRUE(op().focusNextHandle(f.tree, {frame}, 1.0f, step.backward));
+    EXPECT_EQ(int(state->editKind), step.kind);
+    ASSERT_FALSE(heard->edits.empty());
+    auto [id, x, y, kind, value, flag] = heard->edits.back();
+    EXPECT_TRUE(entity::NodeIdEqual()(id, frame->nodeId()));
+    EXPECT_EQ(std::make_tuple(kind, value, flag), std::make_tuple(step.kind, step.value, 0));
+    EXPECT_FLOAT_EQ(x, step.x) << step.kind;
+    EXPECT_FLOAT_EQ(y, step.y) << step.kind;
+  }
+  EXPECT_EQ(state->hoverKind, 0) << "the hovered side was the edited one";
+  ASSERT_TRUE(heard->states.back());
+  EXPECT_EQ(heard->states.back()->editKind, 8);
+
+  const size_t sent = heard->edits.size();
+  auto child = f.tree->getChildren(frame).at(0);
+  EXPECT_FALSE(op().focusNextHandle(f.tree, {frame, child}, 1.0f, false));
+  EXPECT_FALSE(op().focusNextHandle(f.tree, {child}, 1.0f, false)) << "not an auto-layout container";
+  EXPECT_FALSE(op().focusNextHandle(nullptr, {frame}, 1.0f, false));
+  op().reset();
+  EXPECT_FALSE(op().focusNextHandle(f.tree, {frame}, 1.0f, false)) << "no value entry";
+  EXPECT_EQ(heard->edits.size(), sent + 1) << "only the reset's end of entry";
+}
+
+TEST_F(HoverFixture, RefreshSendsTheCurrentValueUntilTheLayoutGoes) {
+  AutoLayoutControlState edit;
+  edit.container = frame->nodeId();
+  edit.editing = true;
+  edit.editKind = 4;
+  op().setState(edit);
+  frame->ownProperty()->set(60, bits(24));
+  const size_t published = heard->states.size();
+  ASSERT_TRUE(op().refreshEdit(f.tree));
+  auto [id, x, y, kind, value, flag] = heard->edits.back();
+  EXPECT_EQ(std::make_tuple(kind, value), std::make_tuple(4, 24.0f));
+  EXPECT_FLOAT_EQ(x, 10 + 12);
+  EXPECT_FLOAT_EQ(y, 20);
+  EXPECT_EQ(heard->states.size(), published) << "the state is not published";
+
+  frame->ownProperty()->set(58, 0);
+  EXPECT_FALSE(op().refreshEdit(f.tree));
+  EXPECT_FALSE(op().refreshEdit(nullptr));
+}
+
+TEST_F(HoverFixture, HandleValuesByKind) {
+  auto p = frame->ownProperty();
+  p->set(68, bits(-3));
+  p->set(59, bits(-2));
+  p->set(73, bits(std::numeric_limits<float>::quiet_NaN()));
+  ui::AutoLayoutHandleSet set;
+  set.rowGapFlag = true;
+  set.itemGapFlag = true;
+  struct Row {
+    int kind;
+    float value;
+    int flag;
+  };
+  const Row rows[] = {
+      {1, 8, 0},  {6, 8, 0},  {2, 12, 0}, {3, 0, 0},   // a negative padding reads 0
+      {4, 16, 0}, {5, 16, 0}, {7, 16, 0}, {8, -2, 1},  // the item gap is not limited
+      {0, -2, 1}, {9, 0, 1},  // a row gap that is not a number takes the item gap, then 0 at least
+  };
+  for (const Row& row : rows) {
+    ui::AutoLayoutHandleValue v = ui::autoLayoutHandleValue(set, frame, uint8_t(row.kind));
+    EXPECT_EQ(v.value, row.value) << row.kind;
+    EXPECT_EQ(int(v.flag), row.flag) << row.kind;
+  }
+  p->set(73, bits(7));
+  EXPECT_EQ(ui::autoLayoutHandleValue(set, frame, 9).value, 7.0f);
+  EXPECT_EQ(ui::autoLayoutHandleValue(set, nullptr, 9).value, 0.0f);
 }
 
 }  // namespace

@@ -118,8 +118,4 @@ bool is_real_3d_node(const NodePtr& node) {
   return !firstFlat || !secondFlat;
 }
 
-void install_node_type_names() {
-  entity::setNodeTypeNameFunction(&node_type_upper_name);
-}
-
 }  // namespace dataproc

@@ -35,7 +35,4 @@ bool read_is_state_group(const NodePtr& node);
 // value lies 0.001 or more from 0.00001.
 bool is_real_3d_node(const NodePtr& node);
 
-// Installs the upper-case type names into the node description.
-void install_node_type_names();
-
 }  // namespace dataproc

@@ -3,6 +3,8 @@
 #include <initializer_list>
 #include <unordered_set>
 
+#include "entity/src/nodes/base_node.h"
+
 namespace dataproc {
 
 namespace {
@@ -22,7 +24,14 @@ constexpr uint64_t bits(std::initializer_list<uint32_t> values) {
 const std::unordered_set<uint32_t> kTitleNodeTypes{4, 15, 25};
 const std::unordered_set<uint32_t> kTitleParentTypes{2, 25, 38, 37};
 
+// Node descriptions print type names wherever the kind predicates are linked in.
+[[maybe_unused]] const bool kTypeNamesInstalled = (install_node_type_names(), true);
+
 }  // namespace
+
+void install_node_type_names() {
+  entity::setNodeTypeNameFunction(&node_type_upper_name);
+}
 
 std::string node_type_upper_name(Schema::NodeType type) {
   switch (uint32_t(type)) {

@@ -11,6 +11,8 @@ namespace dataproc {
 
 // "FRAME", "ROUNDED_RECTANGLE", ...; "NONE" for a value that names no kind.
 std::string node_type_upper_name(Schema::NodeType type);
+// Installs the upper-case names into the node description. Loading this module does it.
+void install_node_type_names();
 // "Frame", "RoundedRectangle", ...; "None" for a value that names no kind.
 std::string node_type_name(Schema::NodeType type);
 

@@ -342,11 +342,11 @@ TEST(NodeTreeUtilsTest, DigestIntoCallerBuffer) {
 }
 
 TEST_F(NodeQueriesTest, DescriptionUsesTypeNames) {
-  dataproc::install_node_type_names();
+  // Installed when the module is loaded; nothing here installs them.
   auto n = node(10, idOf(57, 1));
   const std::string text = n->description();
   EXPECT_EQ(text.substr(0, text.find('(')), "57:1|RECTANGLE|");
-  entity::setNodeTypeNameFunction(nullptr);
+  EXPECT_EQ(entity::nodeTypeUpperName(Schema::NodeType(16)), "INSTANCE");
 }
 
 }  // namespace

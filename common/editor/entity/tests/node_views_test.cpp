@@ -17,6 +17,7 @@
 #include "entity/src/nodes/node_reads.h"
 #include "entity/src/nodes/property_view.h"
 #include "entity/src/property/property_chain_keeper.h"
+#include "entity/src/property/schema_values.h"
 #include "entity/src/utils/property.h"
 #include "entity/tests/node_test_tree.h"
 
@@ -74,6 +75,8 @@ TEST_F(NodeViewsTest, IdBoundReaderAnswersIdFieldsAndDelegatesTheRest) {
   auto provider = std::make_shared<SharedProperty>();
   provider->set(15, floatWord(9));
   auto reader = std::make_shared<entity::IdBoundPropertyReader>(nested);
+  EXPECT_TRUE(reader->bindsNodeId());
+  EXPECT_FALSE(parent->bindsNodeId());
   reader->setParentSet(parent);
   reader->setProvider(ProKeyBitSet{15}, provider);
   EXPECT_EQ(reader->get(15), floatWord(9));
@@ -228,10 +231,72 @@ TEST_F(NodeViewsTest, ScaleAppliesToScalableFieldsOfInheritingNodes) {
   instance->setOverrideKeeper(keeper);
   instance->setInheritFrom(component);
   instance->setScaleFactor(std::make_shared<const float>(2.0f));
+  auto pools = entity::globalEntityPools();
+  component->ownProperty()->set(11, pools->internField(11, entity::make_shared_vector(10, 20)));
+  component->ownProperty()->set(12, kNoWord);
   tree->attach(tree);
   EXPECT_EQ(instance->getField(15), floatWord(6));
   EXPECT_EQ(instance->name(), "Label");
   EXPECT_EQ(component->getField(15), floatWord(3));
+  // Pooled lengths are scaled through their pools; a word without value stays as it is.
+  auto size = entity::resolve<Schema::Vector>(*pools, 11, instance->getField(11));
+  ASSERT_TRUE(size);
+  EXPECT_EQ(size->x(), 20.0f);
+  EXPECT_EQ(size->y(), 40.0f);
+  auto own = entity::resolve<Schema::Vector>(*pools, 11, component->getField(11));
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->x(), 10.0f);
+  EXPECT_EQ(instance->getField(12), kNoWord);
+}
+
+TEST_F(NodeViewsTest, LayoutViewIsWhatTheNodeStores) {
+  auto tree = std::make_shared<TestTree>();
+  // A plain node: its committed set, without type defaults or derived values.
+  auto plain = tree->add(entity::make_node_by_type(props(10, idOf(40, 1), {{26, floatWord(5)}}), false));
+  plain->setPrototype(props(10, nullptr, {{6, 1}}));
+  plain->setDerivedProperty(props(10, nullptr, {{26, floatWord(8)}}));
+  // A nested copy of a source that stores 15 and 26 and derives another 15.
+  NodeIdPtr instance = idOf(40, 9);
+  auto source = tree->add(
+      entity::make_node_by_type(props(9, idOf(40, 2), {{26, floatWord(6)}, {15, floatWord(2)}}), false));
+  source->setDerivedProperty(props(9, nullptr, {{15, floatWord(9)}}));
+  auto copy = tree->add(entity::make_node_by_type(props(9, idOf(40, 2, instance)), false));
+  auto keeper = std::make_shared<entity::PropertyChainKeeper>(copy->nodeId());
+  keeper->baseLevel()->set(15, floatWord(4));
+  copy->setOverrideKeeper(keeper);
+  copy->setInheritFrom(source);
+  tree->attach(tree);
+
+  struct Row {
+    const char* name;
+    NodePtr node;
+    uint32_t field;
+    std::optional<uint32_t> property;
+    std::optional<uint32_t> layout;
+  };
+  const Row rows[] = {
+      {"plain: derived value only in the property view", plain, 26, floatWord(8), floatWord(5)},
+      {"plain: type default only in the property view", plain, 6, 1, std::nullopt},
+      {"nested copy: override only in the property view", copy, 15, floatWord(4), floatWord(2)},
+      {"nested copy: the source's stored value", copy, 26, floatWord(6), floatWord(6)},
+      {"nested copy: own identity", copy, 1, copy->committedProperty()->get(1),
+       copy->committedProperty()->get(1)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (auto [view, want] :
+         {std::pair{row.node->propertyView(), row.property}, std::pair{row.node->layoutView(), row.layout}}) {
+      ASSERT_TRUE(view);
+      uint32_t word = 0;
+      EXPECT_EQ(view->getInto(row.field, word), want.has_value());
+      if (want) EXPECT_EQ(word, *want);
+    }
+  }
+  EXPECT_EQ(plain->layoutView(), plain->committedProperty());
+  EXPECT_FALSE(std::make_shared<entity::FrameNode>(nullptr)->layoutView());
+  auto fixed = props(10, nullptr);
+  plain->setLayoutViewCache(fixed);
+  EXPECT_EQ(plain->layoutView(), fixed);
 }
 
 TEST_F(NodeViewsTest, ReadHookAndBlobHookRewriteTheirFieldsOnce) {
@@ -524,6 +589,53 @@ TEST_F(NodeViewsTest, InstanceNodeReadersScaleAndDelegate) {
   EXPECT_EQ(&top->nodeIdRef(), &top->nodeId());
   ASSERT_TRUE(top->builtinDefaults());
   EXPECT_EQ(top->builtinDefaults(), nested->builtinDefaults());
+}
+
+TEST_F(NodeViewsTest, TypedViewsFindTheirGroupsByType) {
+  using View = std::function<bool(const NodePtr&)>;
+  struct Row {
+    const char* name;
+    View view;
+    std::set<uint32_t> types;
+  };
+  const std::set<uint32_t> scene{3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 16, 25, 32, 37, 38, 48};
+  const Row rows[] = {
+      {"geometry", [](const NodePtr& n) { return bool(entity::asGeometryMixin(n)); }, scene},
+      {"3D transform", [](const NodePtr& n) { return bool(entity::asSceneNodeBase(n)); }, scene},
+      {"corner radius",
+       [](const NodePtr& n) { return bool(entity::asTypedNode(n)); },
+       {4, 15, 16, 25, 32, 5, 7, 10, 11, 6, 9}},
+      {"rectangle corners",
+       [](const NodePtr& n) { return bool(entity::asContainerNode(n)); },
+       {4, 15, 16, 25, 32, 10}},
+      {"stack container",
+       [](const NodePtr& n) { return bool(entity::asStackContainer(n)); },
+       {4, 15, 16, 25, 32, 37, 38}},
+      {"stroke weights", [](const NodePtr& n) { return bool(entity::asFrameNode(n)); }, {4, 15, 16, 32, 10}},
+      {"export background",
+       [](const NodePtr& n) { return bool(entity::asExportBackgroundView(n)); },
+       {2, 4, 15, 16}},
+  };
+  const uint32_t classTypes[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 13,
+                                 15, 16, 25, 28, 31, 32, 37, 38, 48, 49, 50};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_FALSE(row.view(nullptr));
+    for (uint32_t type : classTypes) {
+      NodePtr node = entity::make_node_by_type(props(type, idOf(41, type)), false);
+      ASSERT_TRUE(node);
+      EXPECT_EQ(row.view(node), row.types.count(type) == 1) << "type " << type;
+    }
+  }
+
+  // Every group reads the node's one view.
+  NodePtr frame = entity::make_node_by_type(props(4, idOf(42, 1), {{58, 1}, {69, 3}}), false);
+  EXPECT_EQ(entity::asStackContainer(frame)->propertyView(), frame->propertyView());
+  EXPECT_EQ(entity::asStackContainer(frame)->propertyView()->get(58), 1u);
+  EXPECT_EQ(entity::asExportBackgroundView(frame)->propertyView(), frame->propertyView());
+  EXPECT_EQ(std::dynamic_pointer_cast<entity::SceneNode>(frame)->stackChildAlignSelf(), 3u);
+  NodePtr line = entity::make_node_by_type(props(8, idOf(42, 2)), false);
+  EXPECT_EQ(std::dynamic_pointer_cast<entity::SceneNode>(line)->stackChildAlignSelf(), 0u);
 }
 
 TEST_F(NodeViewsTest, MainComponentFollowsInheritSources) {

@@ -242,7 +242,7 @@ void InstanceSubNodeStore::indexDerivedData(const SharedProperty& slice) {
 ProKeyBitSet InstanceSubNodeStore::boundFields(const NodeIdPtr& key) const {
   auto it = keepers_.find(key);
   if (it == keepers_.end() || !it->second) return {};
-  return motion::variable_bound_fields(motion::get_variable_consumption_map(it->second, false));
+  return motion::variable_bound_fields(variableConsumptionMapOf(it->second, false));
 }
 
 void InstanceSubNodeStore::applyScale(const SharedProperty* slice) {

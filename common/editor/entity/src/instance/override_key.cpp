@@ -4,14 +4,21 @@
 
 namespace entity {
 
+NodeIdPtr findOverrideKeyId(const std::shared_ptr<BaseNodeMixin>& node) {
+  NodeIdPtr result;
+  if (!node) return result;
+  for (PropertyReaderPtr source : {PropertyReaderPtr(node->committedProperty()), node->layoutView()}) {
+    if (readOverrideKeyId(result, source)) return result;
+  }
+  readOverrideKeyId(result, node->propertyView());
+  return result;
+}
+
 NodeIdPtr resolveOverrideKeyId(const std::shared_ptr<BaseNodeMixin>& node) {
   if (!node) return nullptr;
+  if (NodeIdPtr key = findOverrideKeyId(node)) return key;
   const std::shared_ptr<PropertyReader>& own = node->committedProperty();
-  NodeIdPtr result = own ? own->nodeId() : nullptr;
-  for (PropertyReaderPtr source : {PropertyReaderPtr(own), node->layoutView(), node->propertyView()}) {
-    if (readOverrideKeyId(result, source)) break;
-  }
-  return result;
+  return own ? own->nodeId() : nullptr;
 }
 
 }  // namespace entity

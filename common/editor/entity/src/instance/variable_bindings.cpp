@@ -3,10 +3,28 @@
 #include "entity/src/instance/instance_sub_node_store.h"
 #include "entity/src/pools/entity_pools.h"
 
+namespace entity {
+
+std::shared_ptr<const Schema::VariableDataMap> variableConsumptionMapOf(
+    const std::shared_ptr<const SharedPropertyGetter>& getter, bool inherited) {
+  constexpr uint32_t kVariableConsumptionMapField = 217;
+  if (!getter) return nullptr;
+  uint32_t id;
+  if (!(inherited ? getter->getInto(kVariableConsumptionMapField, id)
+                  : getter->getOwn(kVariableConsumptionMapField, id))) {
+    return nullptr;
+  }
+  std::shared_ptr<EntityPools> pools = globalEntityPools();
+  if (!pools) return nullptr;
+  std::any value = pools->resolveAny(kVariableConsumptionMapField, id);
+  if (auto* map = std::any_cast<std::shared_ptr<const Schema::VariableDataMap>>(&value)) return *map;
+  return nullptr;
+}
+
+}  // namespace entity
+
 namespace motion {
 namespace {
-
-constexpr uint32_t kConsumptionMapField = 217;
 
 // The node field a variable field writes; 0 for fields without one.
 uint32_t nodeFieldOf(uint32_t variableField) {
@@ -63,20 +81,6 @@ uint32_t nodeFieldOf(uint32_t variableField) {
 }
 
 }  // namespace
-
-std::shared_ptr<const Schema::VariableDataMap> get_variable_consumption_map(
-    const std::shared_ptr<const entity::SharedPropertyGetter>& getter, bool inherited) {
-  if (!getter) return nullptr;
-  uint32_t id;
-  if (!(inherited ? getter->getInto(kConsumptionMapField, id) : getter->getOwn(kConsumptionMapField, id))) {
-    return nullptr;
-  }
-  std::shared_ptr<entity::EntityPools> pools = entity::globalEntityPools();
-  if (!pools) return nullptr;
-  std::any value = pools->resolveAny(kConsumptionMapField, id);
-  if (auto* map = std::any_cast<std::shared_ptr<const Schema::VariableDataMap>>(&value)) return *map;
-  return nullptr;
-}
 
 entity::ProKeyBitSet variable_bound_fields(const std::shared_ptr<const Schema::VariableDataMap>& map) {
   entity::ProKeyBitSet fields;

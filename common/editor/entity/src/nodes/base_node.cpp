@@ -20,6 +20,7 @@ constexpr uint32_t kSizeField = 11;
 constexpr uint32_t kTransformField = 12;
 constexpr uint32_t kVersionField = 79;
 constexpr uint32_t kStateGroupField = 107;
+constexpr uint32_t kPropsAreBubbledField = 130;
 constexpr uint32_t kAssetKeyField = 387;
 constexpr uint32_t kTokenField = 397;
 constexpr uint32_t kFlagField = 398;
@@ -72,7 +73,7 @@ PropertyReaderPtr BaseNodeMixin::propertyView() const {
 
 PropertyReaderPtr BaseNodeMixin::layoutView() const {
   if (layoutViewCache_) return layoutViewCache_;
-  return dataproc::build_property_view(*this);
+  return dataproc::build_stored_view(*this);
 }
 
 // The words of effects, vectorData and textData are left to the view's blob hook.
@@ -324,6 +325,13 @@ std::shared_ptr<const Schema::ParentIndex> BaseNodeMixin::parentIndex() const {
     if (!view || !view->getInto(kParentIndexField, word)) return nullptr;
   }
   return resolveWord<Schema::ParentIndex>(kParentIndexField, word);
+}
+
+bool BaseNodeMixin::propsAreBubbled() const {
+  PropertyReaderPtr view = propertyView();
+  uint32_t word;
+  return view && view->has(kPropsAreBubbledField, true) && view->getInto(kPropsAreBubbledField, word) &&
+         (word & 1);
 }
 
 Decimal BaseNodeMixin::positionKey() const {

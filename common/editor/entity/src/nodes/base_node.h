@@ -76,7 +76,10 @@ class BaseNodeMixin : public std::enable_shared_from_this<BaseNodeMixin> {
   // thread's memoised view of the node's layers. Never empty.
   virtual PropertyReaderPtr propertyView() const;
   PropertyReaderPtr property() const { return propertyView(); }
-  // The same for the layout view (built on each call unless fixed).
+  // What the node stores (the layout view): the fixed layout view when the node has one, else
+  // built on each call without type defaults, derived layer or resolution; for a nested copy and
+  // an inheriting node with a reader, the committed set over the source's layout view. Empty for
+  // a node without committed property and without those links.
   PropertyReaderPtr layoutView() const;
 
   // Field reads through the view. getFieldRaw gives 0xFFFFFFFF without a view; getField and a
@@ -95,7 +98,8 @@ class BaseNodeMixin : public std::enable_shared_from_this<BaseNodeMixin> {
 
   // Layers.
   void setOverrideKeeper(std::shared_ptr<PropertyChainKeeper> keeper);
-  std::shared_ptr<PropertyChainKeeper> overrideKeeper() const { return overrideKeeper_; }
+  // The override layer's keeper (an instance answers its own entry's).
+  virtual std::shared_ptr<PropertyChainKeeper> overrideKeeper() const { return overrideKeeper_; }
   void setReader(std::shared_ptr<PropertyChainKeeper> keeper) { setOverrideKeeper(std::move(keeper)); }
   // The override layer of the view (the instance's resolved reader for instances).
   virtual PropertyReaderPtr reader() const { return keeperReader_; }
@@ -105,7 +109,7 @@ class BaseNodeMixin : public std::enable_shared_from_this<BaseNodeMixin> {
   virtual PropertyReaderPtr secondaryReaderNoRefresh() const { return secondaryReader(); }
   // Built-in defaults of the class; empty in the base.
   virtual PropertyReaderPtr builtinDefaults() const { return nullptr; }
-  std::shared_ptr<SharedProperty> derivedProperty() const { return derivedProperty_; }
+  virtual std::shared_ptr<SharedProperty> derivedProperty() const { return derivedProperty_; }
   void setDerivedProperty(std::shared_ptr<SharedProperty> property);
   // The node's own stored fields; its id is the node's id.
   const std::shared_ptr<PropertyReader>& committedProperty() const { return committedProperty_; }
@@ -117,7 +121,7 @@ class BaseNodeMixin : public std::enable_shared_from_this<BaseNodeMixin> {
 
   // Links to other nodes. Setting the node as its own inherit source changes nothing; clearing
   // the inherit source also empties the override levels and the derived property.
-  void setInheritFrom(const std::shared_ptr<BaseNodeMixin>& source);
+  virtual void setInheritFrom(const std::shared_ptr<BaseNodeMixin>& source);
   void setPositionInheritFrom(const std::shared_ptr<BaseNodeMixin>& source);
   const NodeIdPtr& inheritFrom() const { return inheritFrom_; }
   const NodeIdPtr& positionInheritFrom() const { return positionInheritFrom_; }
@@ -197,7 +201,9 @@ class BaseNodeMixin : public std::enable_shared_from_this<BaseNodeMixin> {
   std::string name(const std::string& fallback = std::string()) const;
   void clearName();
   // Field 3 through the pools; empty when absent.
-  std::shared_ptr<const Schema::ParentIndex> parentIndex() const;
+  virtual std::shared_ptr<const Schema::ParentIndex> parentIndex() const;
+  // Bit 0 of field 130 (propsAreBubbled) through the view, inherited values included.
+  bool propsAreBubbled() const;
   Decimal positionKey() const;
 
   // Capability query by kind (single bits) and the mask of the kinds it grants.
@@ -213,7 +219,7 @@ class BaseNodeMixin : public std::enable_shared_from_this<BaseNodeMixin> {
   void editOwnOverrides(const std::function<void(SharedProperty&)>& fn);
 
   // The instance code's names for the operations above.
-  NodeIdPtr inheritSourceId() const { return enclosingId(); }
+  virtual NodeIdPtr inheritSourceId() const { return enclosingId(); }
   void setInheritSource(const std::shared_ptr<BaseNodeMixin>& source) { setInheritFrom(source); }
   bool stripRejectedFields(ProKeyBitSet& mask) const { return removeNestedLockedFields(mask); }
   PropertyReaderPtr layoutViewFast() const { return layoutView(); }

@@ -27,6 +27,7 @@ class IdBoundPropertyReader final : public SharedPropertyGetter {
   // Fields 1 and 82 only.
   bool getOwn(uint32_t field, uint32_t& out) const override;
   const NodeIdPtr& nodeId() const override { return id_; }
+  bool bindsNodeId() const override { return true; }
   // The provider of the field, else the parent set.
   std::shared_ptr<const SharedPropertyGetter> getterFor(uint32_t field) const override;
   // cloneFields over keys(true).

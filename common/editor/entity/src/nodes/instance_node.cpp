@@ -1,9 +1,15 @@
 #include "entity/src/nodes/instance_node.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
+#include "entity/src/instance/instance_sub_node_store.h"
+#include "entity/src/instance/override_key.h"
+#include "entity/src/nodes/node_reads.h"
+#include "entity/src/property/schema_values.h"
 #include "entity/src/utils/locking_required.h"
 
 namespace entity {
@@ -15,6 +21,10 @@ std::atomic<InstanceNodeState::Resolution> gResolution{nullptr};
 
 void InstanceNodeState::setResolution(Resolution resolution) {
   gResolution.store(resolution, std::memory_order_release);
+}
+
+bool InstanceNodeState::hasResolution() {
+  return gResolution.load(std::memory_order_acquire) != nullptr;
 }
 
 void InstanceNodeState::refresh() {
@@ -82,33 +92,135 @@ void InstanceNodeState::setResolvedIndex(int32_t index) {
 }
 
 InstanceNode::InstanceNode(std::shared_ptr<SharedProperty> property)
-    : SceneNodeOf<16>(std::move(property)), state_(this) {}
+    : SceneNodeOf<16>(std::move(property)), state_(this) {
+  state_.subNodeStore = std::make_shared<InstanceSubNodeStore>(this);
+}
 
 InstanceNode::~InstanceNode() = default;
 
 PropertyReaderPtr InstanceNode::reader() const {
-  return isNestedCopy() ? BaseNodeMixin::reader() : state_.reader();
+  if (isNestedCopy()) return BaseNodeMixin::reader();
+  if (InstanceNodeState::hasResolution()) return state_.reader();
+  return overrideKeeper();
 }
 
 PropertyReaderPtr InstanceNode::readerNoRefresh() const {
-  return isNestedCopy() ? BaseNodeMixin::reader() : state_.readerNoRefresh();
+  if (isNestedCopy()) return BaseNodeMixin::reader();
+  if (InstanceNodeState::hasResolution()) return state_.readerNoRefresh();
+  return subNodeStore() ? subNodeStore()->findTopKeeper() : nullptr;
 }
 
 PropertyReaderPtr InstanceNode::secondaryReader() const {
-  return isNestedCopy() ? BaseNodeMixin::secondaryReader() : state_.secondaryReader();
+  if (isNestedCopy()) return BaseNodeMixin::secondaryReader();
+  if (InstanceNodeState::hasResolution()) return state_.secondaryReader();
+  return derivedProperty();
 }
 
 PropertyReaderPtr InstanceNode::secondaryReaderNoRefresh() const {
-  return isNestedCopy() ? BaseNodeMixin::secondaryReader() : state_.secondaryReaderNoRefresh();
+  if (isNestedCopy()) return BaseNodeMixin::secondaryReader();
+  if (InstanceNodeState::hasResolution()) return state_.secondaryReaderNoRefresh();
+  return subNodeStore() ? subNodeStore()->findTopDerived() : nullptr;
 }
 
 PropertyReaderPtr InstanceNode::builtinDefaults() const {
-  static const std::shared_ptr<SharedProperty> kDefaults = [] {
-    auto defaults = std::make_shared<SharedProperty>();
-    defaults->set(4, 16);
-    return defaults;
-  }();
-  return kDefaults;
+  return instanceTypeDefaults();
+}
+
+std::shared_ptr<PropertyChainKeeper> InstanceNode::overrideKeeper() const {
+  if (isNestedCopy() || !subNodeStore()) return BaseNodeMixin::overrideKeeper();
+  refreshOverrideKeyId();
+  return subNodeStore()->topKeeper();
+}
+
+std::shared_ptr<SharedProperty> InstanceNode::derivedProperty() const {
+  if (isNestedCopy() || !subNodeStore()) return BaseNodeMixin::derivedProperty();
+  refreshOverrideKeyId();
+  return subNodeStore()->topDerived();
+}
+
+NodeIdPtr InstanceNode::inheritSourceId() const {
+  if (isNestedCopy()) return BaseNodeMixin::inheritSourceId();
+  std::shared_ptr<BaseNodeMixin> component = resolveMainComponent();
+  return component ? component->nodeId() : nullptr;
+}
+
+std::shared_ptr<const Schema::ParentIndex> InstanceNode::parentIndex() const {
+  constexpr uint32_t kParentIndexField = 3;
+  uint32_t word;
+  if (!isNestedCopy() && !propertyViewCache() && committedProperty() &&
+      committedProperty()->getOwn(kParentIndexField, word)) {
+    std::shared_ptr<EntityPools> pools = globalEntityPools();
+    return pools ? resolve<Schema::ParentIndex>(*pools, kParentIndexField, word) : nullptr;
+  }
+  return BaseNodeMixin::parentIndex();
+}
+
+void InstanceNode::setInheritFrom(const std::shared_ptr<BaseNodeMixin>& source) {
+  if (!isNestedCopy() && source && subNodeStore())
+    subNodeStore()->setOverrideKeyId(resolveOverrideKeyId(source));
+  BaseNodeMixin::setInheritFrom(source);
+}
+
+bool InstanceNode::removeNestedLockedFields(ProKeyBitSet& mask) const {
+  bool untouched = true;
+  auto reject = [&](uint32_t field) {
+    if (!mask.test(field)) return;
+    mask.remove(field);
+    untouched = false;
+  };
+  reject(395);
+  if (isNestedCopy()) reject(149);
+  return untouched;
+}
+
+const ProKeyBitSet& InstanceNode::positionKeys() const {
+  static const ProKeyBitSet kKeys = [](ProKeyBitSet keys) {
+    keys.remove(5);
+    return keys;
+  }(BaseNodeMixin::positionKeys());
+  return kKeys;
+}
+
+const ProKeyBitSet& InstanceNode::ownKeys() const {
+  return isNestedCopy() ? BaseNodeMixin::ownKeys() : kInstanceKeys2();
+}
+
+const ProKeyBitSet& InstanceNode::linkKeys() const {
+  return isNestedCopy() ? BaseNodeMixin::linkKeys() : kInstanceKeys3();
+}
+
+const ProKeyBitSet& InstanceNode::layoutKeys() const {
+  return isNestedCopy() ? BaseNodeMixin::layoutKeys() : kInstanceKeys1();
+}
+
+void InstanceNode::refreshOverrideKeyId() const {
+  if (isNestedCopy() || !subNodeStore()) return;
+  // Reading the source's views may refresh other instances, and through instances that inherit
+  // from each other (a damaged document) this one again: a refresh already running on this
+  // thread is not started again.
+  static thread_local std::vector<const InstanceNode*> running;
+  if (std::find(running.begin(), running.end(), this) != running.end()) return;
+  running.push_back(this);
+  struct Pop {
+    ~Pop() { running.pop_back(); }
+  } pop;
+  std::shared_ptr<NodeOwner> tree = owner();
+  std::shared_ptr<BaseNodeMixin> source = tree && inheritFrom() ? tree->nodeById(inheritFrom()) : nullptr;
+  NodeIdPtr key = resolveOverrideKeyId(source);
+  if (!key) return;
+  NodeIdPtr stored = subNodeStore()->overrideKeyId();
+  if (!stored || stored->record() != key->record()) subNodeStore()->setOverrideKeyId(std::move(key));
+}
+
+NodeIdPtr InstanceNode::mainComponentKeyId() const {
+  if (isNestedCopy()) return inheritSourceId();
+  std::shared_ptr<NodeOwner> tree = owner();
+  std::shared_ptr<BaseNodeMixin> source = tree && inheritFrom() ? tree->nodeById(inheritFrom()) : nullptr;
+  if (!source) {
+    std::shared_ptr<BaseNodeMixin> component = resolveMainComponent();
+    return component ? component->nodeId() : nullptr;
+  }
+  return findOverrideKeyId(source);
 }
 
 NodeIdPtr InstanceNode::sourceNodeId() const {
@@ -131,7 +243,14 @@ PropertyReaderPtr InstanceNode::propertyHolder() const {
 }
 
 void InstanceNode::setScale(float scale) {
-  setScaleFactor(std::make_shared<const float>(scale));
+  // The node's own cell is written in place (views read it live); a factor set from elsewhere is
+  // replaced by a new cell.
+  if (scaleCell_ && scaleFactorPtr().get() == scaleCell_.get()) {
+    *scaleCell_ = scale;
+    return;
+  }
+  scaleCell_ = std::make_shared<float>(scale);
+  setScaleFactor(scaleCell_);
 }
 
 bool InstanceNode::hasScale() const {

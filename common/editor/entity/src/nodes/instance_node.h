@@ -23,7 +23,7 @@ class InstanceNodeDelegate {
   virtual const NodeIdPtr& nodeIdRef() const = 0;
   // The fixed view when the node has one, else its committed property.
   virtual PropertyReaderPtr propertyHolder() const = 0;
-  // Stores the scale, making the node's shared scale value when it has none.
+  // Stores the scale: into the node's own scale cell when it holds one, else into a new cell.
   virtual void setScale(float scale) = 0;
   // True when the node has a scale that differs from 1 by more than 1e-6.
   virtual bool hasScale() const = 0;
@@ -36,6 +36,7 @@ class InstanceNodeState {
   // Brings a stale state up to date: sets its readers (and store) from the delegate's node.
   using Resolution = void (*)(InstanceNodeState& state);
   static void setResolution(Resolution resolution);
+  static bool hasResolution();
 
   explicit InstanceNodeState(InstanceNodeDelegate* delegate) : delegate_(delegate) {}
   InstanceNodeState(const InstanceNodeState&) = delete;
@@ -66,9 +67,11 @@ class InstanceNodeState {
   PropertyReaderPtr secondary_;
 };
 
-// The node class of INSTANCE (16): a placed copy of a component, owning its instance state. A
-// node whose id is nested (an instance inside another instance's expansion) answers its readers
-// like any node.
+// The node class of INSTANCE (16): a placed copy of a component, owning its instance state and
+// the store of its sub-nodes. A node whose id is nested (an instance inside another instance's
+// expansion) answers its readers, keeper and derived property like any node; a top-level one
+// answers them from its state, or from its own entry in the store while no resolution is
+// installed.
 class InstanceNode final : public SceneNodeOf<16>, public InstanceNodeDelegate {
  public:
   explicit InstanceNode(std::shared_ptr<SharedProperty> property);
@@ -80,6 +83,34 @@ class InstanceNode final : public SceneNodeOf<16>, public InstanceNodeDelegate {
   PropertyReaderPtr secondaryReaderNoRefresh() const override;
   // The process-wide instance defaults.
   PropertyReaderPtr builtinDefaults() const override;
+
+  // The own entry's keeper and derived property of a top-level instance, after the override key
+  // is refreshed.
+  std::shared_ptr<PropertyChainKeeper> overrideKeeper() const override;
+  std::shared_ptr<SharedProperty> derivedProperty() const override;
+  // Nested: the enclosing instance's id. Top-level: the main component's id.
+  NodeIdPtr inheritSourceId() const override;
+  // A top-level instance without a fixed view answers its own stored field 3 when it has one.
+  std::shared_ptr<const Schema::ParentIndex> parentIndex() const override;
+  // A top-level instance given a source first keeps the source's override key in its store.
+  void setInheritFrom(const std::shared_ptr<BaseNodeMixin>& source) override;
+  // Rejects transform3DFlatProjection (395), and targetAspectRatio (149) when nested; true when
+  // neither was set.
+  bool removeNestedLockedFields(ProKeyBitSet& mask) const override;
+  // Key sets: position fields without name (5); the top-level instance's own, link and
+  // calculation-excluded sets; a nested one answers the others as any node.
+  const ProKeyBitSet& positionKeys() const override;
+  const ProKeyBitSet& ownKeys() const override;
+  const ProKeyBitSet& linkKeys() const override;
+  const ProKeyBitSet& layoutKeys() const override;
+
+  // Stores the inherit source's override key in the store when it changed (nothing when nested,
+  // when the source is not found or has no key).
+  void refreshOverrideKeyId() const;
+  // Nested: the enclosing id. Top-level: the inherit source's own override key (null when it has
+  // none), or the main component's id when the source is not found.
+  NodeIdPtr mainComponentKeyId() const;
+  const std::shared_ptr<InstanceSubNodeStore>& subNodeStore() const { return state_.subNodeStore; }
 
   // InstanceNodeDelegate.
   NodeIdPtr sourceNodeId() const override;
@@ -96,6 +127,7 @@ class InstanceNode final : public SceneNodeOf<16>, public InstanceNodeDelegate {
 
  private:
   mutable InstanceNodeState state_;
+  std::shared_ptr<float> scaleCell_;
 };
 
 }  // namespace entity

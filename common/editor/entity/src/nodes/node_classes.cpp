@@ -96,8 +96,9 @@ std::shared_ptr<const Schema::Matrix> SceneNode::transform() const {
   return pooledField<Schema::Matrix>(*this, kTransformField);
 }
 uint32_t SceneNode::stackChildAlignSelf() const {
+  PropertyReaderPtr view = static_cast<const StackChildMixin*>(this)->propertyView();
   uint32_t word;
-  return getInto(kStackChildAlignSelfField, word) ? word : 0;
+  return view && view->find(kStackChildAlignSelfField, word) ? word : 0;
 }
 
 void fill_frame_defaults(SharedProperty& property) {
@@ -140,9 +141,37 @@ std::shared_ptr<SceneNode> asSceneNode(const std::shared_ptr<BaseNodeMixin>& nod
   return std::dynamic_pointer_cast<SceneNode>(node);
 }
 
+namespace {
+
+template <class Group>
+std::shared_ptr<Group> groupOf(const std::shared_ptr<BaseNodeMixin>& node, bool (*carries)(uint32_t)) {
+  if (!node || !carries(uint32_t(node->nodeType()))) return nullptr;
+  return std::dynamic_pointer_cast<Group>(node);
+}
+
+}  // namespace
+
 std::shared_ptr<GeometryMixin> asGeometryMixin(const std::shared_ptr<BaseNodeMixin>& node) {
-  if (!node || !is_scene_node_type(uint32_t(node->nodeType()))) return nullptr;
-  return std::dynamic_pointer_cast<GeometryMixin>(node);
+  return groupOf<GeometryMixin>(node, &is_scene_node_type);
+}
+std::shared_ptr<Transform3DMixin> asSceneNodeBase(const std::shared_ptr<BaseNodeMixin>& node) {
+  return groupOf<Transform3DMixin>(node, &is_scene_node_type);
+}
+std::shared_ptr<CornerRadiusMixin> asTypedNode(const std::shared_ptr<BaseNodeMixin>& node) {
+  return groupOf<CornerRadiusMixin>(node, [](uint32_t type) { return hasCornerRadius(type); });
+}
+std::shared_ptr<RectangleCornersMixin> asContainerNode(const std::shared_ptr<BaseNodeMixin>& node) {
+  return groupOf<RectangleCornersMixin>(node, [](uint32_t type) { return hasRectangleCorners(type); });
+}
+std::shared_ptr<StackContainerMixin> asStackContainer(const std::shared_ptr<BaseNodeMixin>& node) {
+  return groupOf<StackContainerMixin>(node, [](uint32_t type) { return hasStackContainer(type); });
+}
+std::shared_ptr<IndependentStrokeWeightsMixin> asFrameNode(const std::shared_ptr<BaseNodeMixin>& node) {
+  return groupOf<IndependentStrokeWeightsMixin>(
+      node, [](uint32_t type) { return hasIndependentStrokeWeights(type); });
+}
+std::shared_ptr<ExportBackgroundMixin> asExportBackgroundView(const std::shared_ptr<BaseNodeMixin>& node) {
+  return groupOf<ExportBackgroundMixin>(node, [](uint32_t type) { return hasExportBackground(type); });
 }
 
 }  // namespace entity

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 #include "entity/src/nodes/base_node.h"
 
@@ -24,6 +25,7 @@ class VisibilityMixin {
   virtual ~VisibilityMixin() = default;
   virtual bool locked() const = 0;
   virtual bool visible() const = 0;
+  virtual PropertyReaderPtr propertyView() const = 0;
 };
 
 // Fields 11 (size) and 12 (transform) through the pools; empty when absent or unresolved.
@@ -32,26 +34,95 @@ class GeometryMixin {
   virtual ~GeometryMixin() = default;
   virtual std::shared_ptr<const Schema::Vector> size() const = 0;
   virtual std::shared_ptr<const Schema::Matrix> transform() const = 0;
+  virtual PropertyReaderPtr propertyView() const = 0;
 };
 
-// Field 69 (stackChildAlignSelf); 0 when absent.
+// Field 69 (stackChildAlignSelf) read through the interface's view; 0 when absent.
 class StackChildMixin {
  public:
   virtual uint32_t stackChildAlignSelf() const = 0;
+  virtual PropertyReaderPtr propertyView() const = 0;
 
  protected:
   ~StackChildMixin() = default;
 };
+
+// Property groups a node class carries; their users read the group's fields through the node's
+// view. Each kind of node class names the groups it has (see the typed views below).
+#define TOVRA_PROPERTY_GROUP(Name)                      \
+  class Name {                                          \
+   public:                                              \
+    virtual ~Name() = default;                          \
+    virtual PropertyReaderPtr propertyView() const = 0; \
+  };
+// Effects (24) and the effect style (84).
+TOVRA_PROPERTY_GROUP(EffectsMixin)
+// transformIndependent (389) and the 3D posture fields up to transform3DFlatProjection (395).
+TOVRA_PROPERTY_GROUP(Transform3DMixin)
+// cornerRadius (26) and cornerSmoothing (37).
+TOVRA_PROPERTY_GROUP(CornerRadiusMixin)
+// The four rectangle corner radii (32 to 35) and rectangleCornerRadiiIndependent (36).
+TOVRA_PROPERTY_GROUP(RectangleCornersMixin)
+// The four border weights (95 to 98) and borderStrokeWeightsIndependent (99).
+TOVRA_PROPERTY_GROUP(IndependentStrokeWeightsMixin)
+// opacity (8) and exportBackgroundDisabled (145).
+TOVRA_PROPERTY_GROUP(ExportBackgroundMixin)
+#undef TOVRA_PROPERTY_GROUP
+
+// stackMode (58) and stackReverseZIndex (71).
+class StackContainerMixin {
+ public:
+  virtual PropertyReaderPtr propertyView() const = 0;
+
+ protected:
+  ~StackContainerMixin() = default;
+};
+
+// Which node types carry which of the groups above.
+constexpr bool hasCornerRadius(uint32_t type) {
+  switch (type) {
+    case 4:
+    case 15:
+    case 16:
+    case 25:
+    case 32:
+    case 5:
+    case 7:
+    case 10:
+    case 11:
+    case 6:
+    case 9:
+      return true;
+    default:
+      return false;
+  }
+}
+constexpr bool hasRectangleCorners(uint32_t type) {
+  return type == 4 || type == 15 || type == 16 || type == 25 || type == 32 || type == 10;
+}
+constexpr bool hasStackContainer(uint32_t type) {
+  return type == 4 || type == 15 || type == 16 || type == 25 || type == 32 || type == 37 || type == 38;
+}
+constexpr bool hasIndependentStrokeWeights(uint32_t type) {
+  return type == 4 || type == 15 || type == 16 || type == 32 || type == 10;
+}
+constexpr bool hasExportBackground(uint32_t type) {
+  return type == 2 || type == 4 || type == 15 || type == 16;
+}
 
 // A node drawn on the canvas: its visibility, geometry and paints.
 class SceneNode : public BaseNodeMixin,
                   public VisibilityMixin,
                   public GeometryMixin,
                   public StackChildMixin,
+                  public EffectsMixin,
+                  public Transform3DMixin,
                   public FillPaintSource,
                   public StrokePaintSource {
  public:
   using BaseNodeMixin::BaseNodeMixin;
+  // One view serves the node and every property group.
+  PropertyReaderPtr propertyView() const override { return BaseNodeMixin::propertyView(); }
   std::shared_ptr<const SharedPropertyGetter> property() const override { return BaseNodeMixin::property(); }
   bool resolveContextValue(uint32_t field, uint32_t id, const BaseNodeMixin& node) const override {
     return BaseNodeMixin::resolveContextValue(field, id, node);
@@ -72,17 +143,31 @@ class SceneNode : public BaseNodeMixin,
   std::shared_ptr<BaseNodeMixin> resolveMainComponent() const;
 };
 
+// Stands in for a group a class does not carry.
+template <int kSlot>
+struct NoPropertyGroup {};
+template <bool kHas, class Group, int kSlot>
+using GroupIf = std::conditional_t<kHas, Group, NoPropertyGroup<kSlot>>;
+
 // A node class of one type: its type is the constant, whatever field 4 of its source says.
 template <uint32_t kType>
-class PlainNodeOf : public BaseNodeMixin {
+class PlainNodeOf : public BaseNodeMixin,
+                    public GroupIf<hasExportBackground(kType), ExportBackgroundMixin, 0> {
  public:
   using BaseNodeMixin::BaseNodeMixin;
+  PropertyReaderPtr propertyView() const override { return BaseNodeMixin::propertyView(); }
   Schema::NodeType nodeType() const override { return Schema::NodeType(kType); }
 };
 template <uint32_t kType>
-class SceneNodeOf : public SceneNode {
+class SceneNodeOf : public SceneNode,
+                    public GroupIf<hasCornerRadius(kType), CornerRadiusMixin, 0>,
+                    public GroupIf<hasRectangleCorners(kType), RectangleCornersMixin, 1>,
+                    public GroupIf<hasStackContainer(kType), StackContainerMixin, 2>,
+                    public GroupIf<hasIndependentStrokeWeights(kType), IndependentStrokeWeightsMixin, 3>,
+                    public GroupIf<hasExportBackground(kType), ExportBackgroundMixin, 4> {
  public:
   using SceneNode::SceneNode;
+  PropertyReaderPtr propertyView() const override { return BaseNodeMixin::propertyView(); }
   Schema::NodeType nodeType() const override { return Schema::NodeType(kType); }
 };
 
@@ -136,7 +221,14 @@ std::shared_ptr<BaseNodeMixin> make_node_with_proto(std::shared_ptr<SharedProper
   return node;
 }
 
+// Typed views: the property group of a node of a type that carries it; empty for other types.
 std::shared_ptr<GeometryMixin> asGeometryMixin(const std::shared_ptr<BaseNodeMixin>& node);
+std::shared_ptr<Transform3DMixin> asSceneNodeBase(const std::shared_ptr<BaseNodeMixin>& node);
+std::shared_ptr<CornerRadiusMixin> asTypedNode(const std::shared_ptr<BaseNodeMixin>& node);
+std::shared_ptr<RectangleCornersMixin> asContainerNode(const std::shared_ptr<BaseNodeMixin>& node);
+std::shared_ptr<StackContainerMixin> asStackContainer(const std::shared_ptr<BaseNodeMixin>& node);
+std::shared_ptr<IndependentStrokeWeightsMixin> asFrameNode(const std::shared_ptr<BaseNodeMixin>& node);
+std::shared_ptr<ExportBackgroundMixin> asExportBackgroundView(const std::shared_ptr<BaseNodeMixin>& node);
 
 // Fills a set with the frame defaults: export background enabled (145 = 0), type FRAME, no
 // resize to fit (41 = 0), frame mask enabled (40 = 0).

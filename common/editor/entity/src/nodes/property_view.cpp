@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "entity/src/pools/entity_pools.h"
+#include "entity/src/property/scale_handlers.h"
 
 namespace dataproc {
 namespace {
@@ -203,7 +204,8 @@ auto InheritedPropertyGetter::withSource(Fn&& fn,
   DepthScope scope;
   std::shared_ptr<BaseNodeMixin> node = owner->nodeById(id_);
   if (!node) return absent;
-  PropertyReaderPtr view = node->propertyView();
+  // Mode 0 reads what the source stores (its layout view), mode 1 everything it shows.
+  PropertyReaderPtr view = mode_ == 0 ? node->layoutView() : node->propertyView();
   return view ? fn(*view) : absent;
 }
 
@@ -244,15 +246,10 @@ void set_pooled_value_scaler(PooledValueScaler scaler) {
 
 void ScaledPropertyGetter::rewrite(uint32_t field, uint32_t& word) const {
   const float f = factor();
-  if (f == 1.0f || !BaseNodeMixin::scalableKeys().test(field)) return;
-  std::shared_ptr<entity::EntityPools> pools = entity::globalEntityPools();
-  if (!pools) return;
-  auto kind = pools->fieldKinds().find(field);
-  if (kind != pools->fieldKinds().end() && kind->second == entity::FieldKind::Float) {
-    word = std::bit_cast<uint32_t>(std::bit_cast<float>(word) * f);
-    return;
-  }
-  if (PooledValueScaler scaler = gPooledScaler.load(std::memory_order_acquire)) word = scaler(field, word, f);
+  if (f == 1.0f || word == entity::kNoId || !BaseNodeMixin::scalableKeys().test(field)) return;
+  if (!entity::globalEntityPools()) return;
+  PooledValueScaler scaler = gPooledScaler.load(std::memory_order_acquire);
+  word = scaler ? scaler(field, word, f) : entity::scaleStoredValue(field, word, f, 0);
 }
 
 // Composition.

@@ -106,9 +106,9 @@ class BlobHookPropertyGetter final : public ForwardingPropertyGetter {
   std::weak_ptr<entity::NodeValueResolver> resolver_;
 };
 
-// Reads through the view of the node that the owner resolves for the id, at read time. Fields of
-// the exclude mask are absent. Reads nest at most 64 levels per thread; deeper reads (an inherit
-// cycle) are absent.
+// Reads through a view of the node that the owner resolves for the id, at read time: its layout
+// view in mode 0, its property view in mode 1. Fields of the exclude mask are absent. Reads nest at most 64
+// levels per thread; deeper reads (an inherit cycle) are absent.
 class InheritedPropertyGetter final : public PropertyReader {
  public:
   static constexpr int kMaxDepth = 64;
@@ -135,13 +135,14 @@ class InheritedPropertyGetter final : public PropertyReader {
   const ProKeyBitSet* exclude_;
 };
 
-// Scales a pooled value of a scalable field: the id of the scaled value in the field's pool, or
-// the word unchanged when it cannot be scaled. The scaling code installs one at start-up.
+// Scales the stored word of a scalable field: the word of the scaled value (a float's bits or the
+// id of the scaled value in the field's pool), or the word unchanged when it cannot be scaled.
+// Without one installed (or after installing null) the field's scale handler does it.
 using PooledValueScaler = uint32_t (*)(uint32_t field, uint32_t word, float factor);
 void set_pooled_value_scaler(PooledValueScaler scaler);
 
 // The words of scalable fields are scaled by scale x second scale (an absent factor counts as
-// 1): float fields directly, pooled fields through the installed scaler.
+// 1); a word of 0xFFFFFFFF (no value) stays as it is.
 class ScaledPropertyGetter final : public ForwardingPropertyGetter {
  public:
   ScaledPropertyGetter(std::shared_ptr<const float> scale, std::shared_ptr<const float> second,
@@ -182,7 +183,9 @@ class ResolvedPropertyGetter final : public ForwardingPropertyGetter {
 PropertyReaderPtr build_property_view(const entity::BaseNodeMixin& node);
 // The calling thread's memoised view of the node: rebuilt when any input changed identity.
 PropertyReaderPtr cached_property_view(const entity::BaseNodeMixin& node);
-// The view without type defaults, derived layer or resolution.
+// The view without type defaults, derived layer or resolution: what the node stores. It is the
+// node's layout view when none is fixed: for a nested copy and an inheriting node with a reader,
+// the committed set over the inherited node's layout view; for any other node its committed set.
 PropertyReaderPtr build_stored_view(const entity::BaseNodeMixin& node);
 // For a nested copy, its source side with the resolution layer; empty for any other node.
 PropertyReaderPtr nested_source_view(const entity::BaseNodeMixin& node);

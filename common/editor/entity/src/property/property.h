@@ -32,6 +32,9 @@ class SharedPropertyGetter {
   virtual ProKeyBitSet keys(bool deep) const = 0;
   virtual bool getOwn(uint32_t field, uint32_t& out) const = 0;
   virtual const NodeIdPtr& nodeId() const;
+  // True for a reader whose identity fields (guid, guidPath) follow from its bound node id rather
+  // than from stored values; false for a plain set.
+  virtual bool bindsNodeId() const { return false; }
   // The getter answering one field in place of the own values' layers; empty by default.
   virtual std::shared_ptr<const SharedPropertyGetter> getterFor(uint32_t field) const;
   // A new set holding a copy of the own values only.

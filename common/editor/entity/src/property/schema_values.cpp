@@ -181,6 +181,26 @@ bool readOverrideKeyId(NodeIdPtr& out, const std::shared_ptr<const SharedPropert
   return true;
 }
 
+std::vector<uint32_t> componentPropAssignmentIds(
+    const EntityPools& pools, uint32_t field,
+    const std::vector<std::shared_ptr<Schema::ComponentPropAssignment>>& list) {
+  std::vector<uint32_t> ids;
+  if (!std::dynamic_pointer_cast<EntityPool<Schema::ComponentPropAssignment>>(pools.poolForField(field)))
+    return ids;
+  ids.reserve(list.size());
+  for (const auto& assignment : list) {
+    if (assignment) ids.push_back(pools.internField(field, assignment));
+  }
+  return ids;
+}
+
+uint32_t internComponentPropAssignments(
+    const EntityPools& pools, uint32_t field,
+    const std::vector<std::shared_ptr<Schema::ComponentPropAssignment>>& list) {
+  std::vector<uint32_t> ids = componentPropAssignmentIds(pools, field, list);
+  return ids.empty() ? pools.arrayPool().emptyArrayId() : pools.arrayPool().intern(ids);
+}
+
 }  // namespace entity
 
 namespace instance {
@@ -189,7 +209,7 @@ void set_component_prop_assignments(
     entity::SharedProperty& holder,
     const std::vector<std::shared_ptr<Schema::ComponentPropAssignment>>& list) {
   std::shared_ptr<entity::EntityPools> pools = entity::globalEntityPools();
-  holder.set(129, pools ? pools->internAny(129, list) : entity::kNoId);
+  holder.set(129, pools ? entity::internComponentPropAssignments(*pools, 129, list) : entity::kNoId);
 }
 
 }  // namespace instance

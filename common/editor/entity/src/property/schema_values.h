@@ -51,6 +51,17 @@ const ProKeyBitSet& kInstanceKeys3();
 // unchanged) when absent, unresolved or without pools.
 bool readOverrideKeyId(NodeIdPtr& out, const std::shared_ptr<const SharedPropertyGetter>& getter);
 
+class EntityPools;
+// The pool ids of the list's assignments in the assignment pool of `field`, in order, null
+// elements skipped (their nested values interned first); empty when the field has no such pool.
+std::vector<uint32_t> componentPropAssignmentIds(
+    const EntityPools& pools, uint32_t field,
+    const std::vector<std::shared_ptr<Schema::ComponentPropAssignment>>& list);
+// The array id of those ids; the empty array's id when there are none.
+uint32_t internComponentPropAssignments(
+    const EntityPools& pools, uint32_t field,
+    const std::vector<std::shared_ptr<Schema::ComponentPropAssignment>>& list);
+
 }  // namespace entity
 
 namespace instance {
