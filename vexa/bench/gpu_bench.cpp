@@ -301,7 +301,8 @@ void BM_GPU_ProgramCachedVsCold(benchmark::State& state) {
 
 // Rectangles of mixed colours on a 1024 x 1024 target, every fourth one stroked: filled ones in
 // one batch op, stroked ones in another, flushed and finished; beside cairo filling and stroking
-// the same rectangles into an image of the same size.
+// the same rectangles into an image of the same size. No rectangles at all measures what a frame
+// costs by itself: the clear, the flush and the wait.
 struct BenchRect {
   vexa::Rect rect;
   vexa::Color color;
@@ -365,11 +366,20 @@ void BM_GPU_RectBatch(benchmark::State& state) {
   auto* cr = cairo_create(surface);
   double product = 0;
   double peer = 0;
+  // Where the frame's time goes: recording the ops; flushing and submitting them (on llvmpipe the
+  // draw calls set up and bin every triangle on this thread); waiting for the rasterizer threads.
+  double recording = 0;
+  double submitting = 0;
   for (auto _ : state) {
     auto start = Clock::now();
     RecordBenchRects(context, target, rects, &stroke);
-    context->flushAndSubmit(true);
+    const double recorded = Seconds(start);
+    context->submit(context->flush());
+    const double submitted = Seconds(start);
+    context->submit(nullptr, true);
     const double elapsed = Seconds(start);
+    recording += recorded;
+    submitting += submitted - recorded;
     product += elapsed;
     state.SetIterationTime(elapsed);
     peer += CairoFrame(cr, rects, [cr](const auto& rect) {
@@ -382,6 +392,9 @@ void BM_GPU_RectBatch(benchmark::State& state) {
   state.counters["product_ms"] = product / n * 1000;
   state.counters["cairo_ms"] = peer / n * 1000;
   state.counters["ratio_to_cairo"] = peer > 0 ? product / peer : 0;
+  state.counters["record_ms"] = recording / n * 1000;
+  state.counters["submit_ms"] = submitting / n * 1000;
+  state.counters["wait_ms"] = (product - recording - submitting) / n * 1000;
 }
 
 // One draw of the mixed scene: a rectangle, a rounded rectangle or a curved path, filled or
@@ -566,7 +579,7 @@ BENCHMARK(BM_GPU_Readback4K)->UseManualTime()->Unit(benchmark::kMillisecond)->Mi
 BENCHMARK(BM_GPU_Readback4KIntoCallerMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_GPU_ScratchTextureReuse)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GPU_ProgramCachedVsCold)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(40);
-BENCHMARK(BM_GPU_RectBatch)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GPU_RectBatch)->Arg(0)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GPU_MixedScene)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
