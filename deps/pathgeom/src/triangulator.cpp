@@ -119,8 +119,7 @@ struct CoverageStep {
 
 // Adds the exact signed area that the segment a->b covers in each pixel of the rows it crosses
 // (the area to the segment's right within the pixel, and full rows of pixels further right).
-void accumulateSegment(DPoint a, DPoint b, int rowMin, std::vector<std::vector<CoverageEvent>>* rows,
-                       size_t* cells) {
+void accumulateSegment(DPoint a, DPoint b, int rowMin, std::vector<std::vector<CoverageEvent>>* rows) {
   if (a.y == b.y) return;
   double dir = 1;
   if (a.y > b.y) {
@@ -146,7 +145,6 @@ void accumulateSegment(DPoint a, DPoint b, int rowMin, std::vector<std::vector<C
       const int ix = static_cast<int>(cell);
       events.push_back({ix, inside});
       events.push_back({ix + 1, part - inside});
-      ++*cells;
     };
     if (xa > xb) std::swap(xa, xb);
     const double firstCell = std::floor(xa);
@@ -179,24 +177,33 @@ float quantizedCoverage(double signedArea) {
 // the coverage is interpolated; runs of pixels of equal coverage in two neighbouring rows merge
 // into one quad. False when the outline crosses too many pixels.
 bool coverageMesh(const std::vector<Poly>& polys, std::vector<float>* out) {
-  double top = INFINITY, bottom = -INFINITY;
-  for (const auto& p : polys)
-    for (const auto& v : p.pts) {
-      top = std::min(top, v.y);
-      bottom = std::max(bottom, v.y);
-    }
-  if (!(bottom > top)) return true;
-  const int rowMin = static_cast<int>(std::floor(top));
-  const int rowCount = static_cast<int>(std::ceil(bottom)) - rowMin;
-  if (rowCount <= 0 || static_cast<size_t>(rowCount) > kMaxCoverageCells) return false;
-  std::vector<std::vector<CoverageEvent>> events(static_cast<size_t>(rowCount));
-  size_t cells = 0;
+  double top = INFINITY, bottom = -INFINITY, left = INFINITY, right = -INFINITY;
+  // The pixels crossed by the outline, at most: one per whole pixel each segment moves across
+  // or down, and the two it starts and ends in.
+  double crossed = 0;
   for (const auto& p : polys) {
     const size_t n = p.pts.size();
     for (size_t i = 0; i < n; ++i) {
-      accumulateSegment(p.pts[i], p.pts[(i + 1) % n], rowMin, &events, &cells);
-      if (cells > kMaxCoverageCells) return false;
+      const DPoint a = p.pts[i], b = p.pts[(i + 1) % n];
+      top = std::min(top, a.y);
+      bottom = std::max(bottom, a.y);
+      left = std::min(left, a.x);
+      right = std::max(right, a.x);
+      crossed += std::fabs(b.x - a.x) + std::fabs(b.y - a.y) + 2;
     }
+  }
+  if (!(bottom > top)) return true;
+  // Pixel indices must stay well within int.
+  constexpr double kLimit = 1 << 30;
+  if (!(top > -kLimit && bottom < kLimit && left > -kLimit && right < kLimit)) return false;
+  if (!(crossed <= kMaxCoverageCells)) return false;
+  const int rowMin = static_cast<int>(std::floor(top));
+  const int rowCount = static_cast<int>(std::ceil(bottom)) - rowMin;
+  if (rowCount <= 0) return true;
+  std::vector<std::vector<CoverageEvent>> events(static_cast<size_t>(rowCount));
+  for (const auto& p : polys) {
+    const size_t n = p.pts.size();
+    for (size_t i = 0; i < n; ++i) accumulateSegment(p.pts[i], p.pts[(i + 1) % n], rowMin, &events);
   }
   // Each row as steps of constant coverage, starting and ending at zero.
   std::vector<std::vector<CoverageStep>> steps(static_cast<size_t>(rowCount));

@@ -554,8 +554,8 @@ TEST(TriangulatorTest, AATrianglesCarryEachPixelsAreaCoverage) {
   }
 }
 
-// An outline crossing too many pixels for a coverage mesh falls back to half-pixel fringes
-// around the plain triangles: the output stays proportional to the outline's segments.
+// An outline crossing too many pixels for a coverage mesh, or lying beyond any pixel index, falls back to
+// half-pixel fringes around the plain triangles: the output stays proportional to the outline's segments.
 TEST(TriangulatorTest, AATrianglesOfVeryLongOutlinesStaySmall) {
   Path circle;
   circle.addCircle(0, 0, 60000);
@@ -563,6 +563,12 @@ TEST(TriangulatorTest, AATrianglesOfVeryLongOutlinesStaySmall) {
   const int count = triangulatePathAA(circle, Rect::MakeLTRB(-60000, -60000, 60000, 60000), 0.25f, &v);
   EXPECT_GT(count, 0);
   EXPECT_LT(v.size() * sizeof(float), 8u << 20);
+  for (size_t i = 2; i < v.size(); i += 3) EXPECT_TRUE(v[i] == 0 || v[i] == 0.5f || v[i] == 1);
+  // Coordinates far beyond any pixel index: the same.
+  Path far;
+  far.addRect(Rect::MakeLTRB(3e9f, 3e9f, 3e9f + 1024, 3e9f + 512));
+  v.clear();
+  EXPECT_GT(triangulatePathAA(far, far.getBounds(), 0.25f, &v), 0);
   for (size_t i = 2; i < v.size(); i += 3) EXPECT_TRUE(v[i] == 0 || v[i] == 0.5f || v[i] == 1);
 }
 
