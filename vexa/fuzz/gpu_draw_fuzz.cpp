@@ -1,7 +1,8 @@
 // Turns arbitrary bytes into draws through the GPU render context (rectangles, rounded
-// rectangles, paths filled and stroked, meshes, images, glyph quads, fills) with non-finite and
-// huge coordinates, singular and perspective matrices, every blend mode and clips of any depth,
-// then flushes and submits them. Nothing may crash and GL must report no error.
+// rectangles, paths filled and stroked, meshes, images, glyph quads, fills; some through mask
+// filters) with non-finite and huge coordinates, singular and perspective matrices, every blend
+// mode and clips of any depth, then flushes and submits them. Nothing may crash and GL must
+// report no error.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "vexa/src/core/mesh.h"
 #include "vexa/src/core/paint.h"
 #include "vexa/src/core/path.h"
+#include "vexa/src/core/shader.h"
 #include "vexa/src/core/shape.h"
 #include "vexa/src/core/stroke.h"
 #include "vexa/src/gpu/context.h"
@@ -89,7 +91,15 @@ Matrix ReadMatrix(ByteReader* reader) {
 Paint ReadPaint(ByteReader* reader) {
   Paint paint;
   paint.setColor(reader->color());
-  paint.setBlendMode(static_cast<BlendMode>(reader->byte() % (static_cast<int>(BlendMode::PlusDarker) + 1)));
+  const uint8_t mode = reader->byte();
+  paint.setBlendMode(static_cast<BlendMode>(mode % (static_cast<int>(BlendMode::PlusDarker) + 1)));
+  // The mode byte's high values also give the paint a mask filter: a gradient's alpha or a
+  // translucent colour's, either way round.
+  if (mode >= 192) {
+    auto shader = (mode & 16) ? Shader::MakeLinearGradient({0, 0}, {64, 48}, {{0, 0, 0, 0}, {0, 0, 0, 1}}, {})
+                              : Shader::MakeColorShader({0, 0, 0, paint.getAlpha()});
+    paint.setMaskFilter(MaskFilter::MakeShader(std::move(shader), mode & 32));
+  }
   paint.setAntiAlias(reader->flag());
   return paint;
 }
