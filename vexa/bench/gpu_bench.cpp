@@ -574,6 +574,71 @@ void BM_GPU_MixedScene(benchmark::State& state) {
   state.counters["ratio_to_cairo"] = peer > 0 ? product / peer : 0;
 }
 
+// N large anti-aliased curved fills (300 to 1000 pixels, so drawn as triangles with coverage) on
+// a 1920 x 1080 target beside cairo filling the same paths. The first frame builds the triangles
+// (and the programs) and is reported apart; steady frames find the triangles again by key.
+void BM_GPU_LargePaths(benchmark::State& state) {
+  LockedContext locked;
+  if (locked.context() == nullptr) {
+    state.SkipWithError("no GPU device");
+    return;
+  }
+  auto* context = locked.context();
+  constexpr int kSceneWidth = 1920;
+  constexpr int kSceneHeight = 1080;
+  auto target = context->proxyProvider()->createRenderTargetProxy({}, kSceneWidth, kSceneHeight,
+                                                                  vexa::PixelFormat::RGBA_8888);
+  std::vector<SceneDraw> draws;
+  uint32_t seed = 11;
+  auto next = [&seed](float range) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / static_cast<float>(1 << 24) * range;
+  };
+  for (int i = 0; i < state.range(0); ++i) {
+    SceneDraw draw;
+    draw.kind = SceneKind::Path;
+    const float w = 300 + next(700);
+    const float h = 300 + next(500);
+    draw.path = CurvedPath(vexa::Rect::MakeXYWH(next(kSceneWidth - w), next(kSceneHeight - h), w, h));
+    draw.pathShape = vexa::Shape::MakeFrom(draw.path);
+    draw.color = {next(1), next(1), next(1), 0.5f + next(0.5f)};
+    draws.push_back(draw);
+  }
+  const vexa::ClipStack clip;
+  auto frame = [&] {
+    vexa::RenderContext backend(target, 0, true, nullptr, nullptr);
+    for (const auto& draw : draws) {
+      vexa::Paint paint;
+      paint.setColor(draw.color);
+      backend.drawShape(draw.pathShape, vexa::Matrix::I(), clip, paint, nullptr);
+    }
+    backend.flush();
+    context->flushAndSubmit(true);
+  };
+  auto start = Clock::now();
+  frame();
+  const double firstFrame = Seconds(start);
+  auto* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSceneWidth, kSceneHeight);
+  auto* cr = cairo_create(surface);
+  double product = 0;
+  double peer = 0;
+  for (auto _ : state) {
+    start = Clock::now();
+    frame();
+    const double elapsed = Seconds(start);
+    product += elapsed;
+    state.SetIterationTime(elapsed);
+    peer += CairoFrame(cr, draws, [cr](const SceneDraw& draw) { CairoPath(cr, draw.path); });
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["first_frame_ms"] = firstFrame * 1000;
+  state.counters["product_ms"] = product / n * 1000;
+  state.counters["cairo_ms"] = peer / n * 1000;
+  state.counters["ratio_to_cairo"] = peer > 0 ? product / peer : 0;
+}
+
 BENCHMARK(BM_GPU_Upload4K)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_GPU_Readback4K)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_GPU_Readback4KIntoCallerMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -581,5 +646,6 @@ BENCHMARK(BM_GPU_ScratchTextureReuse)->UseManualTime()->Unit(benchmark::kMicrose
 BENCHMARK(BM_GPU_ProgramCachedVsCold)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(40);
 BENCHMARK(BM_GPU_RectBatch)->Arg(0)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GPU_MixedScene)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GPU_LargePaths)->Arg(8)->Arg(32)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

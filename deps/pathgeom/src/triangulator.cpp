@@ -223,29 +223,45 @@ bool coverageMesh(const std::vector<Poly>& polys, std::vector<float>* out) {
     }
     row = {};
   }
-  auto emit = [&](double x, double y, float coverage) {
-    out->push_back(static_cast<float>(x));
-    out->push_back(static_cast<float>(y));
-    out->push_back(coverage);
+  // Quads between pixel centres: columns x0..x1, rows y0..y1, coverage at the four corners.
+  struct Quad {
+    int x0, x1, y0, y1;
+    float t0, t1, b0, b1;
   };
-  // The cell between the centres of pixels x0 and x1 in rows y and y + 1, two triangles split
-  // along the diagonal whose ends differ least.
-  auto cell = [&](int x0, int x1, int y, float t0, float t1, float b0, float b1) {
-    const double l = x0 + 0.5, r = x1 + 0.5, yt = y + 0.5, yb = y + 1.5;
-    if (std::fabs(t0 - b1) <= std::fabs(t1 - b0)) {
-      emit(l, yt, t0), emit(r, yt, t1), emit(r, yb, b1);
-      emit(l, yt, t0), emit(r, yb, b1), emit(l, yb, b0);
-    } else {
-      emit(l, yt, t0), emit(r, yt, t1), emit(l, yb, b0);
-      emit(r, yt, t1), emit(r, yb, b1), emit(l, yb, b0);
-    }
+  // Coverage that runs linearly through three samples, within a quarter of an 8-bit level.
+  auto linear = [](float a, float b, float c, double at) {
+    // b lies at `at` (between 0 and 1) of the way from a to c.
+    return std::fabs(a + (c - a) * at - b) <= 1.0 / 1024;
   };
+  std::vector<Quad> quads;
+  std::vector<Quad> row;
+  // Quads that ended on the previous row of centres, by their first column, that a quad below
+  // may extend.
+  std::vector<size_t> open, nextOpen;
   static const std::vector<CoverageStep> kEmpty;
   for (int r = -1; r < rowCount; ++r) {
     const auto& upper = r >= 0 ? steps[r] : kEmpty;
     const auto& lower = r + 1 < rowCount ? steps[r + 1] : kEmpty;
-    if (upper.empty() && lower.empty()) continue;
+    nextOpen.clear();
+    if (upper.empty() && lower.empty()) {
+      open.clear();
+      continue;
+    }
     const int y = r + rowMin;
+    row.clear();
+    // Adds the quad from centre x0 to x1 of this row pair, joined to the one before it when
+    // coverage runs on linearly in both rows, so that the centres between stay exact.
+    auto add = [&](int x0, int x1, float t0, float t1, float b0, float b1) {
+      if (!row.empty()) {
+        Quad& last = row.back();
+        const double at = double(last.x1 - last.x0) / (x1 - last.x0);
+        if (last.x1 == x0 && linear(last.t0, t0, t1, at) && linear(last.b0, b0, b1, at)) {
+          last.x1 = x1, last.t1 = t1, last.b1 = b1;
+          return;
+        }
+      }
+      row.push_back({x0, x1, y, y + 1, t0, t1, b0, b1});
+    };
     // Walk the steps of both rows together: between two changes both rows are constant.
     size_t i = 0, j = 0;
     float t = 0, b = 0;
@@ -255,12 +271,48 @@ bool coverageMesh(const std::vector<Poly>& polys, std::vector<float>* out) {
       while (i < upper.size() && upper[i].x == x) t = upper[i++].value;
       while (j < lower.size() && lower[j].x == x) b = lower[j++].value;
       // The cell from the last pixel of the previous run to the first of this one.
-      if (t0 != 0 || b0 != 0 || t != 0 || b != 0) cell(x - 1, x, y, t0, t, b0, b);
+      if (t0 != 0 || b0 != 0 || t != 0 || b != 0) add(x - 1, x, t0, t, b0, b);
       const int next =
           std::min(i < upper.size() ? upper[i].x : INT32_MAX, j < lower.size() ? lower[j].x : INT32_MAX);
       if (next == INT32_MAX) break;
-      if (next - 1 > x && (t != 0 || b != 0)) cell(x, next - 1, y, t, t, b, b);
+      if (next - 1 > x && (t != 0 || b != 0)) add(x, next - 1, t, t, b, b);
       x = next;
+    }
+    // A quad continues the one above it with the same columns when coverage runs on linearly
+    // down both its sides; only quads without centres inside them (one column wide, or the same
+    // coverage across) qualify, so that every centre stays on a side.
+    size_t k = 0;
+    for (const Quad& q : row) {
+      while (k < open.size() && quads[open[k]].x0 < q.x0) ++k;
+      if (k < open.size()) {
+        Quad& above = quads[open[k]];
+        const bool flat = q.t0 == q.t1 && q.b0 == q.b1 && above.t0 == above.t1 && above.b0 == above.b1;
+        const double at = double(above.y1 - above.y0) / (q.y1 - above.y0);
+        if (above.x0 == q.x0 && above.x1 == q.x1 && (q.x1 - q.x0 == 1 || flat) && above.b0 == q.t0 &&
+            above.b1 == q.t1 && linear(above.t0, q.t0, q.b0, at) && linear(above.t1, q.t1, q.b1, at)) {
+          above.y1 = q.y1, above.b0 = q.b0, above.b1 = q.b1;
+          nextOpen.push_back(open[k]);
+          continue;
+        }
+      }
+      nextOpen.push_back(quads.size());
+      quads.push_back(q);
+    }
+    open.swap(nextOpen);
+  }
+  auto emit = [&](int x, int y, float coverage) {
+    out->push_back(static_cast<float>(x + 0.5));
+    out->push_back(static_cast<float>(y + 0.5));
+    out->push_back(coverage);
+  };
+  // Two triangles a quad, split along the diagonal whose ends differ least.
+  for (const Quad& q : quads) {
+    if (std::fabs(q.t0 - q.b1) <= std::fabs(q.t1 - q.b0)) {
+      emit(q.x0, q.y0, q.t0), emit(q.x1, q.y0, q.t1), emit(q.x1, q.y1, q.b1);
+      emit(q.x0, q.y0, q.t0), emit(q.x1, q.y1, q.b1), emit(q.x0, q.y1, q.b0);
+    } else {
+      emit(q.x0, q.y0, q.t0), emit(q.x1, q.y0, q.t1), emit(q.x0, q.y1, q.b0);
+      emit(q.x1, q.y0, q.t1), emit(q.x1, q.y1, q.b1), emit(q.x0, q.y1, q.b0);
     }
   }
   return true;
