@@ -505,22 +505,21 @@ void CairoRoundedRect(cairo_t* cr, const vexa::RRect& rRect) {
   cairo_close_path(cr);
 }
 
-// A 1920 x 1080 scene of N mixed rectangles, rounded rectangles and curved paths, filled and
-// stroked, drawn
-// through the GPU canvas backend (record, flush, submit, wait) beside cairo's raster of the same
-// scene. The first frame (program builds) is reported apart from the steady frames.
-void BM_GPU_MixedScene(benchmark::State& state) {
+constexpr int kSceneWidth = 1920;
+constexpr int kSceneHeight = 1080;
+
+// Draws the scene through the GPU canvas backend (record, flush, submit, wait) on a 1920 x 1080
+// target beside cairo's raster of the same scene. The first frame (program builds, geometry made
+// for the first time) is reported apart from the steady frames.
+void RunScene(benchmark::State& state, const std::vector<SceneDraw>& draws) {
   LockedContext locked;
   if (locked.context() == nullptr) {
     state.SkipWithError("no GPU device");
     return;
   }
   auto* context = locked.context();
-  constexpr int kSceneWidth = 1920;
-  constexpr int kSceneHeight = 1080;
   auto target = context->proxyProvider()->createRenderTargetProxy({}, kSceneWidth, kSceneHeight,
                                                                   vexa::PixelFormat::RGBA_8888);
-  const auto draws = MakeScene(static_cast<int>(state.range(0)), kSceneWidth, kSceneHeight);
   const vexa::Stroke stroke(3);
   const vexa::ClipStack clip;
   auto frame = [&] {
@@ -574,20 +573,14 @@ void BM_GPU_MixedScene(benchmark::State& state) {
   state.counters["ratio_to_cairo"] = peer > 0 ? product / peer : 0;
 }
 
-// N large anti-aliased curved fills (300 to 1000 pixels, so drawn as triangles with coverage) on
-// a 1920 x 1080 target beside cairo filling the same paths. The first frame builds the triangles
-// (and the programs) and is reported apart; steady frames find the triangles again by key.
+// N mixed rectangles, rounded rectangles and curved paths, filled and stroked.
+void BM_GPU_MixedScene(benchmark::State& state) {
+  RunScene(state, MakeScene(static_cast<int>(state.range(0)), kSceneWidth, kSceneHeight));
+}
+
+// N large anti-aliased curved fills, 300 to 1000 pixels across, so drawn as triangles with
+// coverage (found again by key in the steady frames).
 void BM_GPU_LargePaths(benchmark::State& state) {
-  LockedContext locked;
-  if (locked.context() == nullptr) {
-    state.SkipWithError("no GPU device");
-    return;
-  }
-  auto* context = locked.context();
-  constexpr int kSceneWidth = 1920;
-  constexpr int kSceneHeight = 1080;
-  auto target = context->proxyProvider()->createRenderTargetProxy({}, kSceneWidth, kSceneHeight,
-                                                                  vexa::PixelFormat::RGBA_8888);
   std::vector<SceneDraw> draws;
   uint32_t seed = 11;
   auto next = [&seed](float range) {
@@ -604,39 +597,7 @@ void BM_GPU_LargePaths(benchmark::State& state) {
     draw.color = {next(1), next(1), next(1), 0.5f + next(0.5f)};
     draws.push_back(draw);
   }
-  const vexa::ClipStack clip;
-  auto frame = [&] {
-    vexa::RenderContext backend(target, 0, true, nullptr, nullptr);
-    for (const auto& draw : draws) {
-      vexa::Paint paint;
-      paint.setColor(draw.color);
-      backend.drawShape(draw.pathShape, vexa::Matrix::I(), clip, paint, nullptr);
-    }
-    backend.flush();
-    context->flushAndSubmit(true);
-  };
-  auto start = Clock::now();
-  frame();
-  const double firstFrame = Seconds(start);
-  auto* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSceneWidth, kSceneHeight);
-  auto* cr = cairo_create(surface);
-  double product = 0;
-  double peer = 0;
-  for (auto _ : state) {
-    start = Clock::now();
-    frame();
-    const double elapsed = Seconds(start);
-    product += elapsed;
-    state.SetIterationTime(elapsed);
-    peer += CairoFrame(cr, draws, [cr](const SceneDraw& draw) { CairoPath(cr, draw.path); });
-  }
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
-  const double n = static_cast<double>(state.iterations());
-  state.counters["first_frame_ms"] = firstFrame * 1000;
-  state.counters["product_ms"] = product / n * 1000;
-  state.counters["cairo_ms"] = peer / n * 1000;
-  state.counters["ratio_to_cairo"] = peer > 0 ? product / peer : 0;
+  RunScene(state, draws);
 }
 
 BENCHMARK(BM_GPU_Upload4K)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
