@@ -310,7 +310,8 @@ void BM_GPU_ProgramCachedVsCold(benchmark::State& state) {
 
 // Rectangles of mixed colours on a 1024 x 1024 target, every fourth one stroked: filled ones in
 // one batch op, stroked ones in another, flushed and finished; beside cairo filling and stroking
-// the same rectangles into an image of the same size.
+// the same rectangles into an image of the same size. No rectangles at all measures what a frame
+// costs by itself: the clear, the flush and the wait.
 struct BenchRect {
   vexa::Rect rect;
   vexa::Color color;
@@ -374,11 +375,20 @@ void BM_GPU_RectBatch(benchmark::State& state) {
   auto* cr = cairo_create(surface);
   double product = 0;
   double peer = 0;
+  // Where the frame's time goes: recording the ops; flushing and submitting them (on llvmpipe the
+  // draw calls set up and bin every triangle on this thread); waiting for the rasterizer threads.
+  double recording = 0;
+  double submitting = 0;
   for (auto _ : state) {
     auto start = Clock::now();
     RecordBenchRects(context, target, rects, &stroke);
-    context->flushAndSubmit(true);
+    const double recorded = Seconds(start);
+    context->submit(context->flush());
+    const double submitted = Seconds(start);
+    context->submit(nullptr, true);
     const double elapsed = Seconds(start);
+    recording += recorded;
+    submitting += submitted - recorded;
     product += elapsed;
     state.SetIterationTime(elapsed);
     peer += CairoFrame(cr, rects, [cr](const auto& rect) {
@@ -391,6 +401,9 @@ void BM_GPU_RectBatch(benchmark::State& state) {
   state.counters["product_ms"] = product / n * 1000;
   state.counters["cairo_ms"] = peer / n * 1000;
   state.counters["ratio_to_cairo"] = peer > 0 ? product / peer : 0;
+  state.counters["record_ms"] = recording / n * 1000;
+  state.counters["submit_ms"] = submitting / n * 1000;
+  state.counters["wait_ms"] = (product - recording - submitting) / n * 1000;
 }
 
 // One draw of the mixed scene: a rectangle, a rounded rectangle or a curved path, filled or
@@ -529,22 +542,21 @@ void TimeBesideCairo(benchmark::State& state, Frame frame, CairoFrameFn cairoFra
   if (peerOut != nullptr) *peerOut = peer;
 }
 
-// A 1920 x 1080 scene of N mixed rectangles, rounded rectangles and curved paths, filled and
-// stroked, drawn
-// through the GPU canvas backend (record, flush, submit, wait) beside cairo's raster of the same
-// scene. The first frame (program builds) is reported apart from the steady frames.
-void BM_GPU_MixedScene(benchmark::State& state) {
+constexpr int kSceneWidth = 1920;
+constexpr int kSceneHeight = 1080;
+
+// Draws the scene through the GPU canvas backend (record, flush, submit, wait) on a 1920 x 1080
+// target beside cairo's raster of the same scene. The first frame (program builds, geometry made
+// for the first time) is reported apart from the steady frames.
+void RunScene(benchmark::State& state, const std::vector<SceneDraw>& draws) {
   LockedContext locked;
   if (locked.context() == nullptr) {
     state.SkipWithError("no GPU device");
     return;
   }
   auto* context = locked.context();
-  constexpr int kSceneWidth = 1920;
-  constexpr int kSceneHeight = 1080;
   auto target = context->proxyProvider()->createRenderTargetProxy({}, kSceneWidth, kSceneHeight,
                                                                   vexa::PixelFormat::RGBA_8888);
-  const auto draws = MakeScene(static_cast<int>(state.range(0)), kSceneWidth, kSceneHeight);
   const vexa::Stroke stroke(3);
   const vexa::ClipStack clip;
   auto frame = [&] {
@@ -800,14 +812,42 @@ void BM_GPU_TextWarmAtlas(benchmark::State& state) {
   RunPictureScene(state, true);
 }
 
+// N mixed rectangles, rounded rectangles and curved paths, filled and stroked.
+void BM_GPU_MixedScene(benchmark::State& state) {
+  RunScene(state, MakeScene(static_cast<int>(state.range(0)), kSceneWidth, kSceneHeight));
+}
+
+// N large anti-aliased curved fills, 300 to 1000 pixels across, so drawn as triangles with
+// coverage (found again by key in the steady frames).
+void BM_GPU_LargePaths(benchmark::State& state) {
+  std::vector<SceneDraw> draws;
+  uint32_t seed = 11;
+  auto next = [&seed](float range) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / static_cast<float>(1 << 24) * range;
+  };
+  for (int i = 0; i < state.range(0); ++i) {
+    SceneDraw draw;
+    draw.kind = SceneKind::Path;
+    const float w = 300 + next(700);
+    const float h = 300 + next(500);
+    draw.path = CurvedPath(vexa::Rect::MakeXYWH(next(kSceneWidth - w), next(kSceneHeight - h), w, h));
+    draw.pathShape = vexa::Shape::MakeFrom(draw.path);
+    draw.color = {next(1), next(1), next(1), 0.5f + next(0.5f)};
+    draws.push_back(draw);
+  }
+  RunScene(state, draws);
+}
+
 BENCHMARK(BM_GPU_Upload4K)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_GPU_Readback4K)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_GPU_Readback4KIntoCallerMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_GPU_ScratchTextureReuse)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GPU_ProgramCachedVsCold)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(40);
-BENCHMARK(BM_GPU_RectBatch)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GPU_RectBatch)->Arg(0)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GPU_MixedScene)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GPU_PictureScene)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GPU_TextWarmAtlas)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GPU_LargePaths)->Arg(8)->Arg(32)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Turns arbitrary bytes into draws through the GPU render context (rectangles, rounded
 // rectangles, paths filled and stroked, meshes, images, glyph quads, fills, text runs of any
-// glyph ids, sizes and positions, pictures and blurred layers) with non-finite and
-// huge coordinates, singular and perspective matrices, every blend mode and clips of any depth,
-// then flushes and submits them. Nothing may crash and GL must report no error.
+// glyph ids, sizes and positions, pictures and blurred layers; some through mask filters) with
+// non-finite and huge coordinates, singular and perspective matrices, every blend mode and clips of
+// any depth, then flushes and submits them. Nothing may crash and GL must report no error.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +22,7 @@
 #include "vexa/src/core/path.h"
 #include "vexa/src/core/picture.h"
 #include "vexa/src/core/recording_context.h"
+#include "vexa/src/core/shader.h"
 #include "vexa/src/core/shape.h"
 #include "vexa/src/core/stroke.h"
 #include "vexa/src/core/text_blob.h"
@@ -97,7 +98,15 @@ Matrix ReadMatrix(ByteReader* reader) {
 Paint ReadPaint(ByteReader* reader) {
   Paint paint;
   paint.setColor(reader->color());
-  paint.setBlendMode(static_cast<BlendMode>(reader->byte() % (static_cast<int>(BlendMode::PlusDarker) + 1)));
+  const uint8_t mode = reader->byte();
+  paint.setBlendMode(static_cast<BlendMode>(mode % (static_cast<int>(BlendMode::PlusDarker) + 1)));
+  // The mode byte's high values also give the paint a mask filter: a gradient's alpha or a
+  // translucent colour's, either way round.
+  if (mode >= 192) {
+    auto shader = (mode & 16) ? Shader::MakeLinearGradient({0, 0}, {64, 48}, {{0, 0, 0, 0}, {0, 0, 0, 1}}, {})
+                              : Shader::MakeColorShader({0, 0, 0, paint.getAlpha()});
+    paint.setMaskFilter(MaskFilter::MakeShader(std::move(shader), mode & 32));
+  }
   paint.setAntiAlias(reader->flag());
   return paint;
 }

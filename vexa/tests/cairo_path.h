@@ -2,33 +2,44 @@
 
 #include <cairo.h>
 
+#include "pathgeom/curves.h"
+#include "pathgeom/path.h"
 #include "vexa/src/core/path.h"
-#include "vexa/src/core/quad_path_iterator.h"
 
 namespace vexa {
 
-// Appends the path to cairo's current path: quadratics (and conics, as two quadratics each)
-// become the equivalent cubics. Sets the fill rule of the path's fill type (part of the state
-// that cairo_restore resets).
+// Appends the path to cairo's current path: quadratics become the equivalent cubics, conics
+// first become quadratics within a hundredth of a unit. Sets the fill rule of the path's fill
+// type (part of the state that cairo_restore resets).
 inline void AppendCairoPath(cairo_t* cr, const Path& path) {
-  for (QuadPathIterator iter(path); !iter.done(); ++iter) {
-    const Point* p = iter.points();
-    switch (iter.verb()) {
-      case PathVerb::Move:
+  auto quadTo = [cr](const pathgeom::Point* p) {
+    cairo_curve_to(cr, p[0].x + 2.0 / 3 * (p[1].x - p[0].x), p[0].y + 2.0 / 3 * (p[1].y - p[0].y),
+                   p[2].x + 2.0 / 3 * (p[1].x - p[2].x), p[2].y + 2.0 / 3 * (p[1].y - p[2].y), p[2].x,
+                   p[2].y);
+  };
+  pathgeom::RawPathIter iter(path.geometry());
+  pathgeom::Point p[4];
+  for (pathgeom::Verb verb; (verb = iter.next(p)) != pathgeom::Verb::Done;) {
+    switch (verb) {
+      case pathgeom::Verb::Move:
         cairo_move_to(cr, p[0].x, p[0].y);
         break;
-      case PathVerb::Line:
+      case pathgeom::Verb::Line:
         cairo_line_to(cr, p[1].x, p[1].y);
         break;
-      case PathVerb::Quad:
-        cairo_curve_to(cr, p[0].x + 2.0 / 3 * (p[1].x - p[0].x), p[0].y + 2.0 / 3 * (p[1].y - p[0].y),
-                       p[2].x + 2.0 / 3 * (p[1].x - p[2].x), p[2].y + 2.0 / 3 * (p[1].y - p[2].y), p[2].x,
-                       p[2].y);
+      case pathgeom::Verb::Quad:
+        quadTo(p);
         break;
-      case PathVerb::Cubic:
+      case pathgeom::Verb::Conic: {
+        pathgeom::ConicToQuads quads;
+        const pathgeom::Point* q = quads.compute(p, iter.conicWeight(), 0.01f);
+        for (int i = 0; i < quads.countQuads(); ++i, q += 2) quadTo(q);
+        break;
+      }
+      case pathgeom::Verb::Cubic:
         cairo_curve_to(cr, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y);
         break;
-      case PathVerb::Close:
+      case pathgeom::Verb::Close:
         cairo_close_path(cr);
         break;
       default:

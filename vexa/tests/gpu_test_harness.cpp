@@ -200,7 +200,7 @@ std::vector<uint8_t> RenderCairoCase(const GPUCase& gpuCase, cairo_antialias_t a
         failed = failed || delta > gpuCase.edgeTolerance;
       } else {
         worstInside = std::max(worstInside, delta);
-        failed = failed || delta > 2;
+        failed = failed || delta > gpuCase.insideTolerance;
       }
     }
   }

@@ -30,6 +30,9 @@ struct GPUCase {
   // The largest difference allowed on edge pixels; 255 for aliased renderings, whose edge pixels
   // follow another sampling rule than cairo's.
   int edgeTolerance = 48;
+  // The largest difference allowed elsewhere. Cairo resolves coverage in fifteenths of a pixel
+  // vertically, so a rendering of exact area coverage may keep slivers cairo drops.
+  int insideTolerance = 2;
 };
 
 // Renders the case and checks it: the read-back by the product path (transfer task, fence,

@@ -165,6 +165,20 @@ TEST_F(OpsRecorderTest, PaintEffectsJoinOnlyWhenEqual) {
   EXPECT_EQ(recorder_->pendingCount(), 1u);
   recorder_->fillRect(rect, Matrix::I(), clip_, PaintOf(blue_));
   EXPECT_EQ(recorder_->pendingCount(), 1u);
+  // Mask filters over equal shaders join; an inverted one does not.
+  auto withMask = [&](int tag, bool inverted) {
+    Paint paint = PaintOf(blue_);
+    paint.setMaskFilter(MaskFilter::MakeShader(std::make_shared<TaggedShader>(tag), inverted));
+    return paint;
+  };
+  recorder_->fillRect(rect, Matrix::I(), clip_, withMask(1, false));
+  EXPECT_EQ(recorder_->pendingCount(), 1u);
+  recorder_->fillRect(rect, Matrix::I(), clip_, withMask(1, false));
+  EXPECT_EQ(recorder_->pendingCount(), 2u);
+  recorder_->fillRect(rect, Matrix::I(), clip_, withMask(1, true));
+  EXPECT_EQ(recorder_->pendingCount(), 1u);
+  recorder_->fillRect(rect, Matrix::I(), clip_, withMask(2, true));
+  EXPECT_EQ(recorder_->pendingCount(), 1u);
 }
 
 TEST_F(OpsRecorderTest, ShapeInstancesBatchByKeyAndMatrix) {

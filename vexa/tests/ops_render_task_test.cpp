@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -117,6 +118,8 @@ TEST(OpsRenderTaskTest, PassDescriptorLoadsClearsAndBoundsTheStencilClear) {
   const OpSpec plain{"plain", false, std::nullopt};
   const OpSpec unbounded{"unbounded", true, std::nullopt};
   const OpSpec empty{"empty", true, Rect::MakeLTRB(3, 3, 3, 9)};
+  const OpSpec huge{"huge", true, Rect::MakeLTRB(-1e30f, 50.5f, 3e38f, INFINITY)};
+  const OpSpec outside{"outside", true, Rect::MakeLTRB(100, 3, 200, 9)};
   struct Row {
     const char* name;
     std::shared_ptr<RenderTargetProxy> proxy;
@@ -133,6 +136,9 @@ TEST(OpsRenderTaskTest, PassDescriptorLoadsClearsAndBoundsTheStencilClear) {
       {"bounded, bottom-left", bottomLeft, {a, b}, std::nullopt, true, Rect::MakeLTRB(10, 91, 40, 95), false},
       {"one unbounded", topLeft, {a, unbounded}, std::nullopt, true, std::nullopt, false},
       {"all empty", topLeft, {empty}, std::nullopt, true, std::nullopt, false},
+      // Bounds past the target are cut to it; bounds beside it leave the whole stencil cleared.
+      {"huge", topLeft, {huge}, std::nullopt, true, Rect::MakeLTRB(0, 50, 64, 100), false},
+      {"outside", topLeft, {outside}, std::nullopt, true, std::nullopt, false},
       {"multisampled", multisampled, {plain}, std::nullopt, false, std::nullopt, true},
   };
   for (const auto& row : rows) {

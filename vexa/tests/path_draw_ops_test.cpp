@@ -145,9 +145,8 @@ TEST(StencilCoverPathDrawOpTest, FillRulesMatchCairoAndTheTrianglesRoute) {
     // at all.
     EXPECT_LE(WorstInteriorDifference(stencil, aliased, smooth), 2) << stencilCase.name;
     if (c.path.isInverseFillType()) continue;
-    // The triangles route covers the same pixels. Its anti-aliased fringe lies outside the
-    // edge (pixels just inside are full), so edge pixels may differ from cairo's by up to
-    // three quarters of a pixel's coverage.
+    // The triangles route covers the same pixels, and its edge pixels get their share of the
+    // fill as cairo's do.
     const auto trianglesCase = MakeCase(c, "triangles", RecordTriangles);
     const auto triangles = RenderGPUCase(scope, trianglesCase);
     EXPECT_LE(WorstInteriorDifference(triangles, aliased, smooth), 32) << trianglesCase.name;
@@ -157,8 +156,8 @@ TEST(StencilCoverPathDrawOpTest, FillRulesMatchCairoAndTheTrianglesRoute) {
       worstEdge = std::max(worstEdge, std::abs(triangles[i] - smooth[i]));
       total += std::abs(triangles[i] - smooth[i]);
     }
-    EXPECT_LE(worstEdge, 192) << trianglesCase.name;
-    EXPECT_LE(total / static_cast<double>(triangles.size()), 6.0) << trianglesCase.name;
+    EXPECT_LE(worstEdge, 32) << trianglesCase.name;
+    EXPECT_LE(total / static_cast<double>(triangles.size()), 1.0) << trianglesCase.name;
   }
 }
 
@@ -182,7 +181,9 @@ TEST(StencilCoverPathDrawOpTest, MultisampledTargetsGetAMultisampledStencil) {
       worst = std::max(worst, std::abs(gpu[i] - smooth[i]));
       partial += i % 4 == 3 && gpu[i] != 0 && gpu[i] != 255;
     }
-    EXPECT_LE(worst, 128) << gpuCase.name;
+    // Four samples resolve coverage in quarters, placed unevenly: where a curve crosses a pixel
+    // they may miss a little over half of what it covers.
+    EXPECT_LE(worst, 140) << gpuCase.name;
     EXPECT_GT(partial, 20) << gpuCase.name;
   }
 }

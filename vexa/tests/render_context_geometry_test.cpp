@@ -140,10 +140,11 @@ GPUCase FillCase(const FillRow& row, const std::string& route, int size, bool an
   gpuCase.width = size;
   gpuCase.height = size;
   gpuCase.edgeBand = 1;
-  // Aliased edges follow another sampling rule than cairo's; triangles flatten curves into
-  // chords and the mask rasterizer estimates the coverage of pixels where edges cross, so both
-  // may miss cairo's exact area on an edge pixel.
-  gpuCase.edgeTolerance = 255;
+  // Aliased edges follow another sampling rule than cairo's and the mask rasterizer estimates
+  // the coverage of pixels where edges cross, so both may miss cairo's exact area on an edge
+  // pixel. Anti-aliased triangles carry each pixel's area coverage: the harness's own tolerance.
+  if (route != "triangles") gpuCase.edgeTolerance = 255;
+  if (route == "triangles") gpuCase.insideTolerance = 16;
   gpuCase.drawGPU = [row, antiAlias](Context*, const std::shared_ptr<RenderTargetProxy>& target) {
     RenderContext backend(target, 0, true, nullptr, nullptr);
     backend.drawPath(row.path, row.matrix, ClipStack(), PaintOf(kBlue, antiAlias));

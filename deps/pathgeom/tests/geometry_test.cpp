@@ -1,6 +1,7 @@
 #include <2geom/bezier-curve.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -10,6 +11,7 @@
 #include "pathgeom/contour_measure.h"
 #include "pathgeom/curves.h"
 #include "pathgeom/intersections.h"
+#include "pathgeom/path_ops.h"
 #include "pathgeom/triangulator.h"
 
 namespace pathgeom {
@@ -402,22 +404,172 @@ TEST(TriangulatorTest, CoversFillClippedAndMatchesRaster) {
   EXPECT_NEAR(triangleArea(v, 2), 150 * 150 - 2500, 1e-3);
   v.clear();
   EXPECT_EQ(triangulatePath(Path(), Rect::MakeWH(10, 10), 0.25f, &v), 0);
+}
 
-  std::vector<float> aa;
-  int naa = triangulatePathAA(p, Rect::MakeWH(128, 128), 0.25f, &aa);
-  EXPECT_EQ(static_cast<size_t>(naa) * 3, aa.size());
-  EXPECT_GT(naa, n);
-  int outside = 0, zeroCoverage = 0;
-  for (size_t i = 2; i < aa.size(); i += 3) {
-    EXPECT_TRUE(aa[i] == 0 || aa[i] == 0.5f || aa[i] == 1);
-    if (aa[i] == 0) {
-      // Fringe vertices lie outside the fill, half a pixel away.
-      ++zeroCoverage;
-      outside += !p.contains(aa[i - 2], aa[i - 1]);
+// Samples anti-aliased triangles at pixel centres as a GPU does: each centre belongs to one
+// triangle (the top-left rule on shared edges), coverage interpolated, overlaps blended over.
+testing::Mask sampleCoverageTriangles(const std::vector<float>& v) {
+  using testing::kCanvas;
+  std::vector<double> alpha(kCanvas * kCanvas, 0);
+  for (size_t t = 0; t + 9 <= v.size(); t += 9) {
+    double xs[3] = {v[t], v[t + 3], v[t + 6]}, ys[3] = {v[t + 1], v[t + 4], v[t + 7]},
+           cs[3] = {v[t + 2], v[t + 5], v[t + 8]};
+    double area = (xs[1] - xs[0]) * (ys[2] - ys[0]) - (xs[2] - xs[0]) * (ys[1] - ys[0]);
+    if (area == 0) continue;
+    if (area < 0) {
+      std::swap(xs[1], xs[2]);
+      std::swap(ys[1], ys[2]);
+      std::swap(cs[1], cs[2]);
+      area = -area;
+    }
+    const int x0 = std::max(0, static_cast<int>(std::floor(std::min({xs[0], xs[1], xs[2]}))) - 1);
+    const int x1 = std::min(kCanvas - 1, static_cast<int>(std::ceil(std::max({xs[0], xs[1], xs[2]}))));
+    const int y0 = std::max(0, static_cast<int>(std::floor(std::min({ys[0], ys[1], ys[2]}))) - 1);
+    const int y1 = std::min(kCanvas - 1, static_cast<int>(std::ceil(std::max({ys[0], ys[1], ys[2]}))));
+    for (int y = y0; y <= y1; ++y) {
+      for (int x = x0; x <= x1; ++x) {
+        const double px = x + 0.5, py = y + 0.5;
+        double coverage = 0;
+        bool inside = true;
+        for (int i = 0; i < 3 && inside; ++i) {
+          const int j = (i + 1) % 3, k = (i + 2) % 3;
+          const double dx = xs[k] - xs[j], dy = ys[k] - ys[j];
+          const double e = dx * (py - ys[j]) - dy * (px - xs[j]);
+          // On an edge: only a top edge or a left edge owns the centre.
+          inside = e > 0 || (e == 0 && ((dy == 0 && dx > 0) || dy < 0));
+          coverage += e / area * cs[i];
+        }
+        if (!inside) continue;
+        double& a = alpha[y * kCanvas + x];
+        a = coverage + a * (1 - coverage);
+      }
     }
   }
-  EXPECT_GT(zeroCoverage, 0);
-  EXPECT_EQ(outside, zeroCoverage);
+  testing::Mask mask(alpha.size());
+  for (size_t i = 0; i < alpha.size(); ++i)
+    mask[i] = static_cast<uint8_t>(std::lround(std::clamp(alpha[i], 0.0, 1.0) * 255));
+  return mask;
+}
+
+// The share of each pixel the path covers, from cairo's aliased fill on a 16 times finer grid.
+testing::Mask areaCoverage(const Path& path) {
+  using testing::kCanvas;
+  constexpr int kScale = 16;
+  auto* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, kCanvas * kScale, kCanvas * kScale);
+  auto* cr = cairo_create(surface);
+  cairo_scale(cr, kScale, kScale);
+  testing::toCairo(cr, path);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  cairo_set_fill_rule(cr, isEvenOdd(path.getFillType()) ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+  cairo_fill(cr);
+  cairo_surface_flush(surface);
+  const uint8_t* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  testing::Mask mask(kCanvas * kCanvas);
+  for (int y = 0; y < kCanvas; ++y) {
+    for (int x = 0; x < kCanvas; ++x) {
+      int covered = 0;
+      for (int j = 0; j < kScale; ++j)
+        for (int i = 0; i < kScale; ++i) covered += data[(y * kScale + j) * stride + x * kScale + i] != 0;
+      const int value = static_cast<int>(std::lround(covered * 255.0 / (kScale * kScale)));
+      mask[y * kCanvas + x] = static_cast<uint8_t>(path.isInverseFillType() ? 255 - value : value);
+    }
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  return mask;
+}
+
+// Sampled at a pixel's centre, the anti-aliased triangles give the share of the pixel the fill
+// covers: along straight and curved edges, at sharp tips, across slivers thinner than a pixel,
+// under both fill rules, clipped and inverse-filled.
+TEST(TriangulatorTest, AATrianglesCarryEachPixelsAreaCoverage) {
+  struct Row {
+    const char* name;
+    Path path;
+    Rect clip = Rect::MakeWH(128, 128);
+  };
+  Path star;
+  for (int i = 0; i < 5; ++i) {
+    const double angle = -std::numbers::pi / 2 + i * 4 * std::numbers::pi / 5;
+    const float x = 64 + 58 * static_cast<float>(std::cos(angle));
+    const float y = 66 + 58 * static_cast<float>(std::sin(angle));
+    i == 0 ? star.moveTo(x, y) : star.lineTo(x, y);
+  }
+  star.close();
+  Path evenOddStar = star;
+  evenOddStar.setFillType(FillType::EvenOdd);
+  Path ring;
+  ring.addCircle(64, 64, 50);
+  ring.addCircle(64, 64, 49.4f, Direction::CCW);
+  Path sliver;
+  sliver.moveTo(5, 10);
+  sliver.lineTo(120, 30);
+  sliver.lineTo(120, 30.6f);
+  sliver.close();
+  Path bar;
+  bar.moveTo(5, 60.2f);
+  bar.lineTo(120, 61.9f);
+  bar.lineTo(120, 62.2f);
+  bar.lineTo(5, 60.5f);
+  bar.close();
+  Path curves;
+  curves.moveTo(12, 20.6f);
+  curves.quadTo(80, -12, 116, 40);
+  curves.cubicTo(140, 80, 60, 132, 40, 110);
+  curves.conicTo(0, 96, 12, 20.6f, 0.6f);
+  curves.close();
+  Path clipped;
+  clipped.addCircle(60.3f, 61.7f, 50.2f);
+  Path inverse = clipped;
+  inverse.setFillType(FillType::InverseWinding);
+  Path small;
+  small.addCircle(20.3f, 21.7f, 3.2f);
+  const Row rows[] = {
+      {"star", star},
+      {"even-odd star", evenOddStar},
+      {"thin ring", ring},
+      {"sliver", sliver},
+      {"thin bar", bar},
+      {"curves", curves},
+      {"small circle", small},
+      {"clipped circle", clipped, Rect::MakeLTRB(20.5f, 30, 100, 128)},
+      {"inverse circle", inverse},
+  };
+  for (const auto& row : rows) {
+    std::vector<float> v;
+    const int count = triangulatePathAA(row.path, row.clip, 0.25f, &v);
+    ASSERT_EQ(static_cast<size_t>(count) * 3, v.size()) << row.name;
+    Path clipPath;
+    clipPath.addRect(row.clip);
+    Path expected;
+    ASSERT_TRUE(Op(row.path, clipPath, PathOp::Intersect, &expected)) << row.name;
+    const auto sampled = sampleCoverageTriangles(v);
+    const auto reference = areaCoverage(expected);
+    int worst = 0;
+    for (size_t i = 0; i < sampled.size(); ++i) worst = std::max(worst, std::abs(sampled[i] - reference[i]));
+    // The reference counts 256 samples a pixel and curves are flattened within a twentieth of
+    // a pixel: a few levels either way.
+    EXPECT_LE(worst, 16) << row.name;
+  }
+}
+
+// An outline crossing too many pixels for a coverage mesh, or lying beyond any pixel index, falls back to
+// half-pixel fringes around the plain triangles: the output stays proportional to the outline's segments.
+TEST(TriangulatorTest, AATrianglesOfVeryLongOutlinesStaySmall) {
+  Path circle;
+  circle.addCircle(0, 0, 60000);
+  std::vector<float> v;
+  const int count = triangulatePathAA(circle, Rect::MakeLTRB(-60000, -60000, 60000, 60000), 0.25f, &v);
+  EXPECT_GT(count, 0);
+  EXPECT_LT(v.size() * sizeof(float), 8u << 20);
+  for (size_t i = 2; i < v.size(); i += 3) EXPECT_TRUE(v[i] == 0 || v[i] == 0.5f || v[i] == 1);
+  // Coordinates far beyond any pixel index: the same.
+  Path far;
+  far.addRect(Rect::MakeLTRB(3e9f, 3e9f, 3e9f + 1024, 3e9f + 512));
+  v.clear();
+  EXPECT_GT(triangulatePathAA(far, far.getBounds(), 0.25f, &v), 0);
+  for (size_t i = 2; i < v.size(); i += 3) EXPECT_TRUE(v[i] == 0 || v[i] == 0.5f || v[i] == 1);
 }
 
 }  // namespace

@@ -118,11 +118,29 @@ class Shader : public std::enable_shared_from_this<Shader> {
                                                 float seed, const int32_t* tileSize = nullptr);
 };
 
-// Coverage modifier of a paint (blur, ...).
+// Coverage modifier of a paint: limits where the paint shows.
 class MaskFilter : public std::enable_shared_from_this<MaskFilter> {
  public:
   virtual ~MaskFilter() = default;
   virtual std::shared_ptr<MaskFilter> makeWithMatrix(const Matrix& matrix) const = 0;
+  // Kind code of the concrete filter (0: a shader's alpha); -1 when the kind has none.
+  virtual int32_t type() const { return -1; }
+  // Whether other limits coverage the same way; false unless a kind says otherwise.
+  virtual bool isEqual(const MaskFilter& other) const {
+    (void)other;
+    return false;
+  }
+  // A fragment processor giving the coverage as its output's alpha times the input, placed in the
+  // context's drawing allocator. uvMatrix (optional) maps the draw's local coordinates into the
+  // filter's. Null when the filter has none.
+  virtual FragmentProcessor* asFragmentProcessor(const FPArgs& args, const Matrix* uvMatrix) const {
+    (void)args;
+    (void)uvMatrix;
+    return nullptr;
+  }
+
+  // Coverage from the shader's alpha (one minus it when inverted); null for a null shader.
+  static std::shared_ptr<MaskFilter> MakeShader(std::shared_ptr<Shader> shader, bool inverted = false);
 };
 
 // Colour transform applied to the source colour.

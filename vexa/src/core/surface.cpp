@@ -114,7 +114,7 @@ std::shared_ptr<RenderTargetProxy> Surface::reconciledRenderTarget() {
   if (matched == nullptr) return nullptr;
   if (matched != renderTarget) {
     renderContext_->flush();
-    renderContext_->replaceRenderTarget(matched, false);
+    renderContext_->replaceRenderTarget(matched, nullptr);
   }
   // Other surfaces over the source may have drawing of their own open for the target.
   context->drawingManager()->closeOpsRecorders(matched);
@@ -139,9 +139,8 @@ std::shared_ptr<Image> Surface::makeImageSnapshot() {
 
 bool Surface::aboutToDraw(bool discardContent) {
   if (cachedImage_ == nullptr) return true;
-  const bool unique = cachedImage_.use_count() == 1;
-  cachedImage_ = nullptr;
-  if (unique) return true;
+  auto snapshot = std::move(cachedImage_);
+  if (snapshot.use_count() == 1) return true;
   const auto& renderTarget = renderContext_->renderTarget();
   // Snapshots of such targets are copies already; the drawing stays in the owner's target.
   if (renderTarget->externallyOwned() || source_ != nullptr) return true;
@@ -150,7 +149,7 @@ bool Surface::aboutToDraw(bool discardContent) {
     PrintError("Surface::aboutToDraw(): Failed to make a copy of the renderTarget!");
     return false;
   }
-  renderContext_->replaceRenderTarget(std::move(copy), !discardContent);
+  renderContext_->replaceRenderTarget(std::move(copy), discardContent ? nullptr : std::move(snapshot));
   return true;
 }
 

@@ -106,7 +106,7 @@ bool OpsRecorder::canAppend(PendingOpType kind, const ClipStack& clip, const Pai
     return false;
   }
   if (!SameOrEqual(pendingPaint_.getShader(), paint.getShader()) ||
-      pendingPaint_.getMaskFilter() != paint.getMaskFilter() ||
+      !SameOrEqual(pendingPaint_.getMaskFilter(), paint.getMaskFilter()) ||
       !SameOrEqual(pendingPaint_.getColorFilter(), paint.getColorFilter())) {
     return false;
   }
@@ -684,8 +684,11 @@ void OpsRecorder::addDrawOp(PlacementPtr<DrawOp> op, const ClipStack& clip, cons
     auto* processor = paint.getColorFilter()->asFragmentProcessor(context_, dstColorSpace_);
     if (processor != nullptr) op->addColorFP(processor);
   }
-  // Mask filters make no coverage processor on the GPU: such draws are dropped.
-  if (paint.getMaskFilter() != nullptr) return;
+  if (paint.getMaskFilter() != nullptr) {
+    auto* processor = paint.getMaskFilter()->asFragmentProcessor(args, nullptr);
+    if (processor == nullptr) return;
+    op->addCoverageFP(processor);
+  }
   if (clipInfo.clipFP != nullptr) op->addCoverageFP(clipInfo.clipFP);
   if (clipInfo.hasScissor) op->setScissorRect(clipInfo.scissor);
   op->setBlendMode(paint.getBlendMode());

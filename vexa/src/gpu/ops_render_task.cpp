@@ -97,7 +97,11 @@ void OpsRenderTask::execute(CommandEncoder* encoder) {
       }
     }
   }
-  if (stencilAcquired && !unbounded && !bounds.isEmpty()) {
+  // Only the target's own pixels are cleared: bounds reaching far past it (huge or infinite
+  // coordinates) would not fit the clear's whole-pixel rectangle.
+  const auto targetBounds = Rect::MakeWH(static_cast<float>(renderTargetProxy_->width()),
+                                         static_cast<float>(renderTargetProxy_->height()));
+  if (stencilAcquired && !unbounded && !bounds.isEmpty() && bounds.intersect(targetBounds)) {
     Rect area = Rect::MakeLTRB(std::floor(bounds.left), std::floor(bounds.top), std::ceil(bounds.right),
                                std::ceil(bounds.bottom));
     area = renderTargetProxy_->getOriginTransform().mapRect(area);

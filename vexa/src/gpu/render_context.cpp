@@ -44,21 +44,27 @@ bool RenderContext::flush() {
   return wasOpen;
 }
 
-void RenderContext::replaceRenderTarget(std::shared_ptr<RenderTargetProxy> newTarget, bool copyContent) {
+void RenderContext::replaceRenderTarget(std::shared_ptr<RenderTargetProxy> newTarget,
+                                        std::shared_ptr<Image> oldContent) {
   // Whatever was recorded for the old target goes to it first.
   if (opsRecorder_ != nullptr) {
     opsRecorder_->makeClosed();
     opsRecorder_ = nullptr;
   }
-  auto oldTarget = std::move(renderTarget_);
   renderTarget_ = std::move(newTarget);
-  if (!copyContent || oldTarget == nullptr || renderTarget_ == nullptr) return;
-  auto destination = renderTarget_->asTextureProxy();
-  if (destination == nullptr) return;
-  auto* manager = renderTarget_->getContext()->drawingManager();
-  manager->addRenderTargetCopyTask(std::move(oldTarget), std::move(destination), 0, 0);
-  // The copy counts as drawing: the target is flushed like any drawn one.
-  opsRecorder_ = manager->addOpsRecorder(renderTarget_, renderFlags_, std::nullopt, colorSpace_);
+  if (oldContent == nullptr || renderTarget_ == nullptr || renderTarget_->getContext() == nullptr) return;
+  opsRecorder_ = renderTarget_->getContext()->drawingManager()->addOpsRecorder(renderTarget_, renderFlags_,
+                                                                               std::nullopt, colorSpace_);
+  // The old pixels replace whatever the new target holds.
+  const auto area =
+      Rect::MakeWH(static_cast<float>(renderTarget_->width()), static_cast<float>(renderTarget_->height()));
+  Paint paint;
+  paint.setColor(Color::White());
+  paint.setBlendMode(BlendMode::Src);
+  paint.setAntiAlias(false);
+  opsRecorder_->fillImageRect(std::move(oldContent), area, area,
+                              SamplingOptions{FilterMode::Linear, MipmapMode::Linear}, Matrix::I(),
+                              ClipStack(), paint, SrcRectConstraint::Fast);
 }
 
 OpsRecorder* RenderContext::getOpsRecorder(bool discardContent) {

@@ -38,9 +38,9 @@ class RenderContext : public DrawContext {
 
   // Closes the open recorder into its render task; true when one was open.
   bool flush();
-  // Draws from now on into newTarget; with copyContent, the old target's pixels are copied in
-  // first.
-  void replaceRenderTarget(std::shared_ptr<RenderTargetProxy> newTarget, bool copyContent);
+  // Draws from now on into newTarget; with oldContent (an image of the old target's pixels), that
+  // image is drawn into the new target first.
+  void replaceRenderTarget(std::shared_ptr<RenderTargetProxy> newTarget, std::shared_ptr<Image> oldContent);
 
   void drawFill(const Paint& paint) override;
   void drawRect(const Rect& rect, const Matrix& matrix, const ClipStack& clip, const Paint& paint,
