@@ -464,6 +464,30 @@ TEST(CollabOutbound, PendingChangesFollowTheNegotiationState) {
   EXPECT_TRUE(log.containsSubstring("[Collab::flushUnconfirmedChanges] nothing to flush"));
 }
 
+TEST(CollabOutbound, SessionIdHandedOutAgainRepeatsKeysAndTheNewestMessageIsKept) {
+  foundation::testing::LogCapture log;
+  CollabScript s;
+  s.negotiateUpTo(7);
+  s.collab->stateMachine().enterNormal();
+  s.runLocal({toChangeRecord(docNode(60, 0, 0, "", "first"))});
+  s.collab->tick();
+  ASSERT_EQ(s.collab->localCache().size(), 1u);
+  CollabMessageKey first = s.collab->localCache().messages().begin()->first;
+  // The server moves the client to session 8 and back to 7: the key counter starts over.
+  s.deliver(joinRoom(8));
+  s.deliver(joinRoom(7));
+  s.collab->tick();
+  s.runLocal({toChangeRecord(docNode(61, 0, 0, "", "second"))});
+  s.collab->tick();
+  EXPECT_EQ(log.count("[LocalCache::addMessage]message already exists, session_id: " +
+                      std::to_string(first.first) + ", ack_id: " + std::to_string(first.second)),
+            1);
+  ASSERT_EQ(s.collab->localCache().size(), 1u);
+  auto kept = s.collab->localCache().messages().begin()->second;
+  EXPECT_EQ((*kept->mutation()->nodeChanges())[0]->guid()->localNumber(), 61u);
+  EXPECT_EQ(s.sent->ofType(1).size(), 2u);
+}
+
 TEST(CollabInbound, RawMessagesThatCannotBeReadAreDroppedWithTheirReport) {
   foundation::testing::LogCapture log;
   CollabScript s;
