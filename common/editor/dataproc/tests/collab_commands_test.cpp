@@ -7,7 +7,8 @@
 #include "dataproc/src/collab/offline_apply_controller.h"
 #include "dataproc/src/commands/offline_command.h"
 #include "dataproc/src/commands/page_graft_command.h"
-#include "dataproc/src/commands/remote_mutation_command.h"
+#include "dataproc/src/commands/user_changes_command.h"
+#include "dataproc/tests/support/collab_fixture.h"
 #include "dataproc/tests/support/version_documents.h"
 #include "dataproc/tests/support/zstd_program.h"
 #include "entity/src/property/property.h"
@@ -21,11 +22,7 @@ using testing::Bytes;
 using testing::docNode;
 using testing::NodeChangePtr;
 using testing::NodeChanges;
-
-NodeChangePtr phased(NodeChangePtr change, uint32_t phase) {
-  change->set_phase(Schema::NodePhase(phase));
-  return change;
-}
+using testing::phased;
 
 std::shared_ptr<Schema::Mutation> mutationOf(const NodeChanges& changes,
                                              const std::vector<std::shared_ptr<Schema::Blob>>& blobs = {},

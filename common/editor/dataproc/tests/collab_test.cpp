@@ -13,6 +13,7 @@
 #include "dataproc/tests/support/collab_fixture.h"
 #include "dataproc/tests/support/version_documents.h"
 #include "foundation/tests/log_capture.h"
+#include "kiwi/tests/support/schema_bytes.h"
 #include "schema_gen/schema.h"
 
 namespace dataproc {
@@ -22,6 +23,7 @@ using testing::Bytes;
 using testing::docNode;
 using testing::NodeChangePtr;
 using testing::NodeChanges;
+using testing::phased;
 
 using Phase = Collab::OfflineApplyController::Phase;
 
@@ -63,11 +65,6 @@ Bytes versionBytes(const testing::SampleDocument& doc, int64_t field15) {
   version->set_blobs(doc.blobs);
   message.set_version(version);
   return testing::encodeMessage(message);
-}
-
-NodeChangePtr phased(NodeChangePtr change, uint32_t phase) {
-  change->set_phase(Schema::NodePhase(phase));
-  return change;
 }
 
 // The word a field of a node change holds.
@@ -159,14 +156,20 @@ TEST(CollabScript, ConnectVersionOfflineRoundAndLiveTraffic) {
   CollabScript s;
   s.shelf->records = earlierSession();
 
-  // Connect, schema, version request, join.
+  // Connect, schema, version request, join. The peer's schema knows a Message field 200 that this
+  // build does not; the join carries it.
   s.collab->setConnectionState(kCollabConnected);
   EXPECT_EQ(s.state(), kNegotiationSchemaWaiting);
-  EXPECT_TRUE(s.collab->onSchemaReady());
+  Bytes peerSchema = kiwi::test_support::schemaBytes({{"Message",
+                                                       2,
+                                                       {{"sessionID", kiwi::BinarySchema::kTypeUint, 1},
+                                                        {"type", kiwi::BinarySchema::kTypeUint, 3},
+                                                        {"extra", kiwi::BinarySchema::kTypeUint, 200}}}});
+  s.pipe.receiver->receiveSchema(peerSchema.data(), peerSchema.size());
   EXPECT_EQ(s.state(), kNegotiationVersionRequest);
   ASSERT_EQ(s.sent->ofType(0).size(), 1u);
   EXPECT_EQ(*s.sent->ofType(0)[0]->field15(), 0);
-  s.deliver(joinRoom(7));
+  s.deliver({3, 8, 1, 7, 0xC8, 0x01, 0x2A, 0});  // type 8, session 7, field 200 = 42
   EXPECT_EQ(s.collab->sessionId(), 7u);
 
   // From the first tick on, messages wait for the tick.

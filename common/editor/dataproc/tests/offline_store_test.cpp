@@ -17,6 +17,7 @@ namespace {
 
 using testing::docNode;
 using testing::NodeChangePtr;
+using testing::phased;
 
 struct LoadRecorder : OfflineLoadDelegate {
   bool accept = true;
@@ -43,11 +44,6 @@ struct StoreFixture {
   }
 };
 
-NodeChangePtr withPhase(NodeChangePtr change, uint32_t phase) {
-  change->set_phase(Schema::NodePhase(phase));
-  return change;
-}
-
 std::string describe(const NodeChangePtr& change) {
   if (!change) return "null";
   std::string out = guidText(*change->guid()) + " " + nodePhaseName(*change);
@@ -59,7 +55,7 @@ std::string describe(const NodeChangePtr& change) {
 TEST(OfflineStore, LoadMergesRecordsOldestFirstAndSkipsBadItems) {
   foundation::testing::LogCapture log;
   StoreFixture f;
-  auto created = withPhase(docNode(1, 4, 0, "", "old"), 0);
+  auto created = phased(docNode(1, 4, 0, "", "old"), 0);
   created->set_visible(true);
   auto renamed = docNode(1, 0, 0, "", "new");
   auto other = docNode(2, 0, 0, "", "other");
@@ -108,7 +104,7 @@ TEST(OfflineStore, SavedRecordsCarryMergedChangesAndSessionRules) {
   foundation::testing::LogCapture log;
   StoreFixture f;
   f.store->setSessionId(6);
-  auto created = withPhase(docNode(1, 4, 0, "", "a"), 0);
+  auto created = phased(docNode(1, 4, 0, "", "a"), 0);
   auto renamed = docNode(1, 0, 0, "", "b");
   f.store->savePendingChanges({created, nullptr, docNode(0, 4), renamed});
   ASSERT_EQ(f.shelf->records.size(), 1u);

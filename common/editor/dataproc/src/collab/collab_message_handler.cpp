@@ -7,7 +7,7 @@
 #include "dataproc/src/collab/collab_state_machine.h"
 #include "dataproc/src/collab/mutation_receiver.h"
 #include "dataproc/src/commands/page_graft_command.h"
-#include "dataproc/src/commands/remote_mutation_command.h"
+#include "dataproc/src/commands/user_changes_command.h"
 #include "dataproc/src/tree/guid_generator.h"
 #include "dataproc/src/utils/collab_util.h"
 #include "schema_gen/schema.h"

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "absl/log/log.h"
-#include "dataproc/src/commands/remote_mutation_command.h"
+#include "dataproc/src/commands/offline_command.h"
 #include "schema_gen/schema.h"
 
 namespace dataproc {

@@ -7,14 +7,14 @@
 
 namespace dataproc {
 
-ChangeSetPtr mutationChangeSet(const std::vector<std::shared_ptr<Schema::Mutation>>& mutations,
-                               int32_t kind) {
-  if (mutations.empty()) return nullptr;
+ChangeSetPtr MutationListCommand::execute() {
+  if (logged_) LOG(INFO) << "[offline] OfflineCommand::execute: " << uint64_t(mutations_.size());
+  if (mutations_.empty()) return nullptr;
   auto changes = std::make_shared<ChangeSet>();
-  changes->kind = kind;
+  changes->kind = kind_;
   changes->command = 0;
   changes->origin = 17;
-  for (const auto& mutation : mutations) {
+  for (const auto& mutation : mutations_) {
     if (!mutation || !mutation->nodeChanges() || mutation->nodeChanges()->empty()) continue;
     const BlobList* blobs = mutation->blobs();
     for (const auto& change : *mutation->nodeChanges()) {
@@ -25,11 +25,6 @@ ChangeSetPtr mutationChangeSet(const std::vector<std::shared_ptr<Schema::Mutatio
   }
   changes->changeCount = changes->items.size();
   return changes;
-}
-
-ChangeSetPtr OfflineCommand::execute() {
-  LOG(INFO) << "[offline] OfflineCommand::execute: " << uint64_t(mutations_.size());
-  return mutationChangeSet(mutations_, 2);
 }
 
 }  // namespace dataproc

@@ -132,6 +132,13 @@ class RecordingObserver : public CollabObserver {
   std::vector<std::string> events;
 };
 
+// The node change with its phase set (0 created, 1 removed).
+inline std::shared_ptr<Schema::NodeChange> phased(std::shared_ptr<Schema::NodeChange> change,
+                                                  uint32_t phase) {
+  change->set_phase(Schema::NodePhase(phase));
+  return change;
+}
+
 inline std::vector<uint8_t> encodeChange(const Schema::NodeChange& change) {
   kiwi::ByteBuffer bb;
   if (!change.encode(bb)) return {};

@@ -9,21 +9,6 @@
 
 namespace dataproc {
 
-// Carries another user's mutation (or the server's placement of our own nodes) into the document.
-class RemoteMutationCommand : public Command {
- public:
-  explicit RemoteMutationCommand(std::vector<std::shared_ptr<Schema::Mutation>> mutations)
-      : mutations_(std::move(mutations)) {}
-
-  ChangeSetPtr execute();
-
-  void apply(ChangeSetPtr& changes) override { changes = execute(); }
-  void revert(ChangeSetPtr& changes) override { changes.reset(); }
-
- private:
-  std::vector<std::shared_ptr<Schema::Mutation>> mutations_;
-};
-
 // Carries the presence entries of a user-changes message: one record of kind 104 whose payload is
 // the list of entries.
 class UserChangesCommand : public Command {

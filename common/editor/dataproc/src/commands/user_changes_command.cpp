@@ -1,13 +1,8 @@
-#include "dataproc/src/commands/remote_mutation_command.h"
+#include "dataproc/src/commands/user_changes_command.h"
 
-#include "dataproc/src/commands/offline_command.h"
 #include "schema_gen/schema.h"
 
 namespace dataproc {
-
-ChangeSetPtr RemoteMutationCommand::execute() {
-  return mutationChangeSet(mutations_, 1);
-}
 
 ChangeSetPtr UserChangesCommand::execute() {
   if (changes_.empty()) return nullptr;
