@@ -327,6 +327,47 @@ TEST(CollabScript, VersionDuringOfflineProcessRestartsTheRound) {
   EXPECT_EQ(s.shelf->finished.back(), (std::pair<uint32_t, bool>{1, true}));
 }
 
+TEST(CollabScript, LocalEditsDuringTheReplayJoinTheOfflineBatches) {
+  foundation::testing::LogCapture log;
+  CollabScript s;
+  s.shelf->records = {testing::offlineRecord({docNode(10, 0, 0, "", "renamed offline")}, 100)};
+  s.negotiateUpTo(7);
+  s.deliver(versionBytes(testing::sampleDocument(), 1));
+  s.collab->tick();
+  ASSERT_EQ(s.state(), kNegotiationOfflineProcess);
+  s.runLocal({toChangeRecord(docNode(11, 0, 0, "", "edited during replay"))});
+  s.collab->tick();
+  EXPECT_TRUE(s.sent->ofType(1).empty());
+  EXPECT_EQ(s.collab->pendingLocalChanges().size(), 1u);
+
+  s.shelf->answer();
+  EXPECT_TRUE(log.containsSubstring(
+      "[OfflineApplyController::mergePendingLocalEdits] merged 1 pending local edit(s) into offline apply"));
+  EXPECT_TRUE(s.collab->pendingLocalChanges().empty());
+  EXPECT_EQ(s.state(), kNegotiationNormal);
+  EXPECT_EQ(s.node(11)[5], wordOf(docNode(11, 0, 0, "", "edited during replay"), 5));
+  auto sent = s.sent->ofType(1);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]->mutation()->nodeChanges()->size(), 2u);
+}
+
+TEST(CollabScript, StalledReplayRestartsWithANewEpoch) {
+  foundation::testing::LogCapture log;
+  CollabScript s;
+  s.negotiateUpTo(7);
+  s.deliver(versionBytes(testing::sampleDocument(), 1));
+  s.collab->tick();
+  s.collab->offlineApplyController().cancel();  // the round is gone, the state machine still replaying
+  EXPECT_EQ(s.state(), kNegotiationOfflineProcess);
+  s.collab->tick();
+  EXPECT_TRUE(log.containsSubstring(
+      "[OfflineApplyController::tick] stalled in OFFLINE_PROCESS with inactive offline epoch, epoch=0, "
+      "current_epoch=0, restarting offline round"));
+  EXPECT_EQ(s.collab->negotiationEpoch(), 1u);
+  EXPECT_EQ(s.shelf->loads, (std::vector<uint32_t>{0, 1}));
+  EXPECT_EQ(s.phase(), Phase::kLoading);
+}
+
 TEST(CollabScript, HandlerRepliesJoinRoomAndUnsupportedTypes) {
   foundation::testing::LogCapture log;
   CollabScript s;

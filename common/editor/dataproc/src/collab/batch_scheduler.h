@@ -75,8 +75,10 @@ class BatchScheduler {
         return;
       }
       if (s.generation != generation) return;
+      // Copies, so a callback that reschedules cannot pull the batch from under the call.
       ApplyFn applyCopy = s.apply;
-      applyCopy(s.batches[i], i, s.batches.size());
+      T batch = s.batches[i];
+      applyCopy(batch, i, s.batches.size());
       if (s.generation != generation) return;
     }
   }
@@ -98,7 +100,8 @@ class BatchScheduler {
       uint64_t index = s.nextIndex++;
       if (!s.apply) break;
       ApplyFn applyCopy = s.apply;
-      applyCopy(s.batches[index], index, s.batches.size());
+      T batch = s.batches[index];
+      applyCopy(batch, index, s.batches.size());
       if (s.generation != generation) return;
     }
     cancelPending();
@@ -162,7 +165,8 @@ class BatchScheduler {
     if (s.nextIndex < s.batches.size()) {
       uint64_t index = s.nextIndex++;
       ApplyFn applyCopy = s.apply;
-      if (applyCopy) applyCopy(s.batches[index], index, s.batches.size());
+      T batch = s.batches[index];
+      if (applyCopy) applyCopy(batch, index, s.batches.size());
       if (s.generation != generation) return;
     }
     if (s.nextIndex < s.batches.size()) {
