@@ -532,6 +532,47 @@ TEST(CollabOutbound, SessionIdHandedOutAgainRepeatsKeysAndTheNewestMessageIsKept
   EXPECT_EQ(s.sent->ofType(1).size(), 2u);
 }
 
+TEST(CollabInbound, EachMessageTakesExactlyOneRoute) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    const char* log;   // a line the route writes
+    uint32_t created;  // the node the route creates
+  };
+  auto frame = [](uint32_t local) { return phased(docNode(local, 4, 2, "z"), 0); };
+  Schema::Message both;
+  both.set_type(0);
+  auto doc = testing::sampleDocument();
+  auto version = std::make_shared<Schema::Version>();
+  version->set_nodeChanges(doc.changes);
+  version->set_blobs(doc.blobs);
+  both.set_version(version);
+  auto mutation = std::make_shared<Schema::Mutation>();
+  mutation->set_nodeChanges({frame(70)});
+  mutation->set_pageGraft(true);
+  both.set_mutation(mutation);
+  Case cases[] = {
+      {"version and mutation: the version only", testing::encodeMessage(both),
+       "[DocBuild] start VERSION build", 10},
+      {"graft mark false: decoded, then the legacy graft", mutationBytes(9, 1, {frame(71)}, false),
+       "[CollabMessageHandler] unexpected PageGraft Mutation in decoded path, fallback to legacy "
+       "PageGraftCommand",
+       71},
+      {"graft mark true: streamed graft", mutationBytes(9, 1, {frame(72)}, true), nullptr, 72},
+      {"no graft mark: another user's mutation", mutationBytes(9, 1, {frame(73)}), nullptr, 73},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CollabScript s;
+    s.deliver(versionBytes(testing::sampleDocument(), 1));
+    foundation::testing::LogCapture log;
+    s.deliver(c.bytes);
+    EXPECT_FALSE(s.node(c.created).empty());
+    EXPECT_TRUE(s.node(70).empty());
+    if (c.log) EXPECT_TRUE(log.containsSubstring(c.log));
+  }
+}
+
 TEST(CollabInbound, RawMessagesThatCannotBeReadAreDroppedWithTheirReport) {
   foundation::testing::LogCapture log;
   CollabScript s;
