@@ -146,65 +146,61 @@ void finish(benchmark::State& state, double best) {
   state.counters["zstd_MiB"] = double(d.compressed.size()) / 1048576.0;
 }
 
-void BM_DocumentLoad_Floor(benchmark::State& state) {
-  const Document& d = document();
+// Runs `stage` once per iteration on what `prepare` made outside the timing; the best time goes to
+// the counters. A stage that answers false fails the benchmark with `error`.
+template <typename Prepare, typename Stage>
+double timeStage(benchmark::State& state, const char* error, const Prepare& prepare, const Stage& stage) {
   double best = INFINITY;
   for (auto _ : state) {
+    auto context = prepare();
     bool ok = false;
-    double ms = millisecondsOf([&] { ok = streamingFloor(d); });
-    if (!ok) state.SkipWithError("the skip pass failed");
+    double ms = millisecondsOf([&] { ok = stage(context); });
+    if (!ok) state.SkipWithError(error);
     best = std::min(best, ms);
     state.SetIterationTime(ms / 1000);
   }
-  gFloorBestMs = best;
-  finish(state, best);
+  return best;
+}
+
+int nothing() {
+  return 0;
+}
+
+std::unique_ptr<dataproc::testing::BuildPipeline> newPipeline() {
+  return std::make_unique<dataproc::testing::BuildPipeline>();
+}
+
+void BM_DocumentLoad_Floor(benchmark::State& state) {
+  const Document& d = document();
+  gFloorBestMs = timeStage(state, "the skip pass failed", nothing, [&](int) { return streamingFloor(d); });
+  finish(state, gFloorBestMs);
 }
 BENCHMARK(BM_DocumentLoad_Floor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_DocumentLoad_DecodeMessage(benchmark::State& state) {
   const Document& d = document();
-  double best = INFINITY;
-  for (auto _ : state) {
-    std::shared_ptr<Schema::Message> message;
-    double ms =
-        millisecondsOf([&] { message = dataproc::decodeMessage(d.compressed.data(), d.compressed.size()); });
-    if (!message) state.SkipWithError("decodeMessage failed");
-    best = std::min(best, ms);
-    state.SetIterationTime(ms / 1000);
-  }
-  finish(state, best);
+  finish(state, timeStage(state, "decodeMessage failed", nothing, [&](int) {
+           return dataproc::decodeMessage(d.compressed.data(), d.compressed.size()) != nullptr;
+         }));
 }
 BENCHMARK(BM_DocumentLoad_DecodeMessage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_DocumentLoad_Legacy(benchmark::State& state) {
   const Document& d = document();
-  double best = INFINITY;
-  for (auto _ : state) {
-    auto pipeline = std::make_unique<dataproc::testing::BuildPipeline>();
-    double ms = millisecondsOf([&] {
-      auto message = dataproc::decodeMessage(d.compressed.data(), d.compressed.size());
-      if (message) pipeline->receiver->buildTree(message->version());
-    });
-    if (pipeline->cache->size() != d.nodes) state.SkipWithError("the legacy build lost nodes");
-    best = std::min(best, ms);
-    state.SetIterationTime(ms / 1000);
-  }
-  finish(state, best);
+  finish(state, timeStage(state, "the legacy build lost nodes", newPipeline, [&](const auto& pipeline) {
+           auto message = dataproc::decodeMessage(d.compressed.data(), d.compressed.size());
+           if (message) pipeline->receiver->buildTree(message->version());
+           return pipeline->cache->size() == d.nodes;
+         }));
 }
 BENCHMARK(BM_DocumentLoad_Legacy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_DocumentLoad_Fused(benchmark::State& state) {
   const Document& d = document();
-  double best = INFINITY;
-  for (auto _ : state) {
-    auto pipeline = std::make_unique<dataproc::testing::BuildPipeline>();
-    double ms =
-        millisecondsOf([&] { pipeline->receiver->receiveVersion(d.compressed.data(), d.compressed.size()); });
-    if (pipeline->cache->size() != d.nodes) state.SkipWithError("the fused build lost nodes");
-    best = std::min(best, ms);
-    state.SetIterationTime(ms / 1000);
-  }
-  finish(state, best);
+  finish(state, timeStage(state, "the fused build lost nodes", newPipeline, [&](const auto& pipeline) {
+           pipeline->receiver->receiveVersion(d.compressed.data(), d.compressed.size());
+           return pipeline->cache->size() == d.nodes;
+         }));
 }
 BENCHMARK(BM_DocumentLoad_Fused)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -212,15 +208,8 @@ void BM_DocumentLoad_SaveVersion(benchmark::State& state) {
   const Document& d = document();
   dataproc::testing::BuildPipeline pipeline;
   pipeline.receiver->receiveVersion(d.compressed.data(), d.compressed.size());
-  double best = INFINITY;
-  for (auto _ : state) {
-    Bytes saved;
-    double ms = millisecondsOf([&] { saved = pipeline.builder->saveVersion(); });
-    if (saved.size() < d.plain.size() / 2) state.SkipWithError("the saved version is short");
-    best = std::min(best, ms);
-    state.SetIterationTime(ms / 1000);
-  }
-  finish(state, best);
+  finish(state, timeStage(state, "the saved version is short", nothing,
+                          [&](int) { return pipeline.builder->saveVersion().size() >= d.plain.size() / 2; }));
 }
 BENCHMARK(BM_DocumentLoad_SaveVersion)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

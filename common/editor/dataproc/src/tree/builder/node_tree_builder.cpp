@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <sstream>
 #include <utility>
 
@@ -10,6 +9,7 @@
 #include "dataproc/src/channels/blob_helper.h"
 #include "dataproc/src/tree/editor.h"
 #include "dataproc/src/tree/node_position.h"
+#include "dataproc/src/utils/elapsed_time.h"
 #include "entity/src/nodes/base_node.h"
 #include "entity/src/utils/node_id_convert.h"
 #include "foundation/src/perf_counters.h"
@@ -163,14 +163,9 @@ void NodeTreeBuilder::build(const ChangeSet& changes) {
   if (NodeTreeEditor* editor = tree_->editor()) editor->reset();
 
   uint64_t m = nodeCache_->size();
-  float t =
-      float(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
-                .count()) /
-      1000000.0f;
-  char text[64];
-  std::snprintf(text, sizeof(text), "%f", double(t));
+  float t = millisecondsSince(start);
   scope.addArg("final_cache_size", std::to_string(m));
-  scope.addArg("build_ms", text);
+  scope.addArg("build_ms", printfFixed(t));
   LOG(INFO) << "[DocBuild] NodeTreeBuilder::build done"
             << " change_count=" << n << " final_cache_size=" << m << " build_ms=" << t;
 }
