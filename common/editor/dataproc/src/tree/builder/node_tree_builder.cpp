@@ -154,9 +154,10 @@ void NodeTreeBuilder::build(const ChangeSet& changes) {
     if (!document && nodeTypeOf(node) == kDocumentNodeType) document = node;
   }
 
-  topology_->build(nodeCache_->collectAll(), document);
+  const entity::NodeIdMap<NodePtr> nodes = nodeCache_->collectAll();
+  topology_->build(nodes, document);
   if (document) tree_->attach(document, topology_, nodeCache_);
-  reportUnplaced();
+  reportUnplaced(nodes);
 
   for (const auto& observer : buildObservers()) recordPatch(observer->onTreeBuild(tree, patch, recorded));
   for (const auto& observer : buildObservers()) recordPatch(observer->onTreeDidBuilt(tree, patch, recorded));
@@ -171,8 +172,9 @@ void NodeTreeBuilder::build(const ChangeSet& changes) {
 }
 
 // Nodes the document walk cannot reach are kept (saveVersion writes them) but reported once.
-void NodeTreeBuilder::reportUnplaced() {
+void NodeTreeBuilder::reportUnplaced(const entity::NodeIdMap<NodePtr>& nodes) {
   entity::NodeIdSet reached;
+  reached.reserve(nodes.size());
   if (NodePtr document = tree_->document()) {
     tree_->depthFirstTraversal(document, [&reached](const NodePtr& node) {
       if (node && node->nodeId()) reached.insert(node->nodeId());
@@ -180,7 +182,7 @@ void NodeTreeBuilder::reportUnplaced() {
     });
   }
   std::vector<entity::NodeIdPtr> unreached;
-  for (const auto& [id, node] : nodeCache_->collectAll())
+  for (const auto& [id, node] : nodes)
     if (id && !reached.count(id)) unreached.push_back(id);
   std::sort(unreached.begin(), unreached.end(), [](const entity::NodeIdPtr& a, const entity::NodeIdPtr& b) {
     const auto& x = a->guid();

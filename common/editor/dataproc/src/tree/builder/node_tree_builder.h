@@ -74,7 +74,8 @@ class NodeTreeBuilder : public ChangeSetReceiver, public foundation::ContextList
   std::vector<std::shared_ptr<TreeBuildObserver>> buildObservers() const;
   // Records an observer's answer as a change of the open transaction.
   void recordPatch(const PatchPtr& patch);
-  void reportUnplaced();
+  // `nodes`: every node of the build, by id.
+  void reportUnplaced(const entity::NodeIdMap<NodePtr>& nodes);
 
   std::shared_ptr<NodeTree> tree_;
   std::shared_ptr<NodeCache> nodeCache_;
