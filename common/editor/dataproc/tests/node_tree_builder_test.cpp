@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "dataproc/src/commands/build_command.h"
+#include "dataproc/src/utils/decode_util.h"
 #include "dataproc/tests/support/version_documents.h"
 #include "dataproc/tests/support/zstd_program.h"
 #include "entity/src/utils/property.h"
@@ -86,41 +90,97 @@ TEST(NodeTreeBuilder, VersionBuildsTheTreeAndSavesItBack) {
   EXPECT_EQ(second, first);
 }
 
+// Each hostile document is loaded, saved and reloaded: the build reports what it could not place
+// in one warning (or says why a node change was unreadable), and only unreadable nodes are lost.
 TEST(NodeTreeBuilder, HostileDocumentsLoseOnlyUnreadableNodes) {
-  NodeChanges changes = {
-      docNode(1, 1, 0, "", "Document"),        docNode(2, 2, 1, "a", "Page"),
-      docNode(3, 4, 2, "a", "Frame"),          docNode(4, 4, 99, "a", "Dangling"),    // parent never defined
-      docNode(5, 4, 4, "a", "Under dangling"), docNode(6, 4, 7, "a", "Cycle A"),      // 6 -> 7 -> 6
-      docNode(7, 4, 6, "a", "Cycle B"),        docNode(3, 4, 2, "b", "Frame again"),  // duplicate id
-      docNode(8, 0, 2, "c", "No type"),        docNode(0, 4, 2, "d", "No guid"),
-      docNode(9, 4, 9, "a", "Own parent"),
+  struct Case {
+    const char* name;
+    NodeChanges extra;  // after the document (1) and its page (2)
+    uint64_t orphaned, cyclic, duplicate, unreadable;
+    std::set<uint32_t> saved;
+    const char* log;
+  } cases[] = {
+      {"dangling parent",
+       {docNode(4, 4, 99, "a", "Dangling"), docNode(5, 4, 4, "a", "Under dangling")},
+       2,
+       0,
+       0,
+       0,
+       {1, 2, 4, 5},
+       "[DocBuild] nodes outside the document tree: orphaned=2 [3:4,3:5] cyclic=0 [] duplicate=0 [] "
+       "unreadable=0 []"},
+      {"parent cycle",
+       {docNode(6, 4, 7, "a", "Cycle A"), docNode(7, 4, 6, "a", "Cycle B"), docNode(8, 4, 7, "a", "Below")},
+       0,
+       3,
+       0,
+       0,
+       {1, 2, 6, 7, 8},
+       "cyclic=3 [3:6,3:7,3:8]"},
+      {"own parent", {docNode(9, 4, 9, "a", "Own parent")}, 0, 1, 0, 0, {1, 2, 9}, "cyclic=1 [3:9]"},
+      {"duplicate id",
+       {docNode(3, 4, 2, "a", "Frame"), docNode(3, 4, 2, "b", "Frame again")},
+       0,
+       0,
+       1,
+       0,
+       {1, 2, 3},
+       "duplicate=1 [3:3]"},
+      {"no type",
+       {docNode(8, 0, 2, "c", "No type")},
+       0,
+       0,
+       0,
+       1,
+       {1, 2},
+       "[DocBuild] skip node that failed to create, id=3:8"},
+      {"no guid",
+       {docNode(0, 4, 2, "d", "No guid")},
+       0,
+       0,
+       0,
+       0,
+       {1, 2},
+       "[BuildCommand] skipped 1 node changes without guid"},
   };
-  Bytes bytes = testing::versionMessage(changes);
-  BuildPipeline pipeline;
-  foundation::testing::LogCapture log;
-  pipeline.receiver->receiveVersion(bytes.data(), bytes.size());
-  ASSERT_TRUE(pipeline.tree->document());
-  const BuildReport& report = pipeline.builder->lastBuildReport();
-  EXPECT_EQ(report.orphaned, 2u);
-  EXPECT_EQ(report.cyclic, 3u);
-  EXPECT_EQ(report.duplicate, 1u);
-  EXPECT_EQ(report.unreadable, 1u);
-  int warnings = 0;
-  for (const auto& text : log.texts())
-    warnings += text.rfind("[DocBuild] nodes outside the document tree", 0) == 0;
-  EXPECT_EQ(warnings, 1);
-  EXPECT_TRUE(log.containsSubstring("[DocBuild] skip node that failed to create, id="));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NodeChanges changes = {docNode(1, 1, 0, "", "Document"), docNode(2, 2, 1, "a", "Page")};
+    changes.insert(changes.end(), c.extra.begin(), c.extra.end());
+    Bytes bytes = testing::runZstd("-3", testing::versionMessage(changes));
+    BuildPipeline pipeline;
+    foundation::testing::LogCapture log;
+    pipeline.receiver->receiveVersion(bytes.data(), bytes.size());
+    ASSERT_TRUE(pipeline.tree->document());
+    const BuildReport& report = pipeline.builder->lastBuildReport();
+    EXPECT_EQ(report.orphaned, c.orphaned);
+    EXPECT_EQ(report.cyclic, c.cyclic);
+    EXPECT_EQ(report.duplicate, c.duplicate);
+    EXPECT_EQ(report.unreadable, c.unreadable);
+    EXPECT_TRUE(log.containsSubstring(c.log)) << c.log;
+    int warnings = 0;
+    for (const auto& text : log.texts())
+      warnings += text.rfind("[DocBuild] nodes outside the document tree", 0) == 0;
+    EXPECT_EQ(warnings, report.clean() ? 0 : 1);
 
-  // Every readable node survives save and reload; the merged duplicate keeps the later fields.
-  Bytes saved = pipeline.builder->saveVersion();
-  std::set<uint32_t> locals;
-  for (const auto& change : savedChanges(saved)) locals.insert(change->guid()->localNumber());
-  EXPECT_EQ(locals, (std::set<uint32_t>{1, 2, 3, 4, 5, 6, 7, 9}));
-  BuildPipeline again;
-  again.receiver->receiveVersion(saved.data(), saved.size());
-  EXPECT_EQ(again.nodeFields(), pipeline.nodeFields());
-  EXPECT_EQ(again.builder->lastBuildReport().orphaned, 2u);
-  EXPECT_EQ(again.builder->lastBuildReport().cyclic, 3u);
+    Bytes saved = pipeline.builder->saveVersion();
+    std::set<uint32_t> locals;
+    for (const auto& change : savedChanges(saved)) locals.insert(change->guid()->localNumber());
+    EXPECT_EQ(locals, c.saved);
+    BuildPipeline again;
+    again.receiver->receiveVersion(saved.data(), saved.size());
+    EXPECT_EQ(again.nodeFields(), pipeline.nodeFields());
+    EXPECT_EQ(again.builder->lastBuildReport().orphaned, c.orphaned);
+    EXPECT_EQ(again.builder->lastBuildReport().cyclic, c.cyclic);
+  }
+  // The later of two node changes with one id wins.
+  BuildPipeline pipeline;
+  Bytes bytes =
+      testing::versionMessage({docNode(1, 1, 0, "", "Document"), docNode(2, 2, 1, "a", "Page"),
+                               docNode(3, 4, 2, "a", "Frame"), docNode(3, 4, 2, "b", "Frame again")});
+  pipeline.receiver->receiveVersion(bytes.data(), bytes.size());
+  for (const auto& change : savedChanges(pipeline.builder->saveVersion()))
+    if (change->guid()->localNumber() == 3) EXPECT_EQ(*change->name(), "Frame again");
 }
 
 TEST(NodeTreeBuilder, CommandsOfChangeSets) {
@@ -148,6 +208,31 @@ TEST(NodeTreeBuilder, CommandsOfChangeSets) {
   pipeline.builder->onReceive(graft, kPatchTypeGraft);
   EXPECT_EQ(childLocals(pipeline, 3, 3), (std::vector<uint32_t>{13, 30}));
 
+  // Any other command goes through the tree editor: a remove, an update and an insert; kinds from
+  // 100 on are not the document's.
+  auto propertyOf = [](const testing::NodeChangePtr& change) {
+    auto property = std::make_shared<entity::SharedProperty>();
+    entity::copy_shared_property_fields(change, property);
+    property->set(
+        1, entity::globalEntityPools()->internGuid(1, std::make_shared<Schema::GUID>(*change->guid())));
+    return property;
+  };
+  auto edit = std::make_shared<ChangeSet>();
+  edit->command = 0;
+  edit->items.push_back(ChangeItem{1, *testing::guidOf(3, 12), nullptr, {}, nullptr});
+  edit->items.push_back(
+      ChangeItem{3, *testing::guidOf(3, 11), propertyOf(docNode(11, 6, 10, "a", "Renamed")), {}, nullptr});
+  edit->items.push_back(
+      ChangeItem{2, *testing::guidOf(3, 40), propertyOf(docNode(40, 4, 10, "c", "New")), {}, nullptr});
+  edit->items.push_back(ChangeItem{150, *testing::guidOf(3, 10), nullptr, {}, nullptr});
+  pipeline.builder->onReceive(edit, kPatchTypeEdit);
+  EXPECT_EQ(childLocals(pipeline, 3, 10), (std::vector<uint32_t>{11, 40}));
+  auto fields = pipeline.nodeFields();
+  EXPECT_EQ(fields.count({3, 12}), 0u);
+  Bytes saved = pipeline.builder->saveVersion();
+  for (const auto& change : savedChanges(saved))
+    if (change->guid()->localNumber() == 11) EXPECT_EQ(*change->name(), "Renamed");
+
   // Release memory empties the tree and logs the memory line.
   foundation::testing::LogCapture log;
   pipeline.builder->onReceive(makeCommandChangeSet(2), kPatchTypeEdit);
@@ -159,6 +244,68 @@ TEST(NodeTreeBuilder, CommandsOfChangeSets) {
   pipeline.builder->onReceive(makeCommandChangeSet(1), kPatchTypeBuild);
   EXPECT_FALSE(pipeline.tree->document());
   EXPECT_TRUE(log.containsSubstring("[DocBuild] NodeTreeBuilder::build start, change_count=0"));
+}
+
+// Runs the kiwi-schema document script (tests/support/random_versions.js) with `args`; its output
+// goes to `output`. False when it failed.
+bool runVersionScript(const std::string& args, std::string& output) {
+  const std::string source = TOVRA_SOURCE_DIR;
+  std::string command = "node " + source + "/common/editor/dataproc/tests/support/random_versions.js " +
+                        args + " --modules " + source + "/tools/node/node_modules --schema " + source +
+                        "/common/editor/schema/document.kiwi 2>&1";
+  output.clear();
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return false;
+  char chunk[4096];
+  while (size_t n = std::fread(chunk, 1, sizeof(chunk), pipe)) output.append(chunk, n);
+  return pclose(pipe) == 0;
+}
+
+// Documents written by kiwi-schema with random node-change fields (paints, text, geometry in blobs,
+// derivedSymbolData, fields only a newer peer knows): the decoded version and the compressed bytes
+// build the same tree, and the saved version holds every node change of the input, field by field.
+TEST(NodeTreeBuilder, RandomDocumentsBuildOneTreeBothWaysAndSaveEveryField) {
+  const std::string modules = std::string(TOVRA_SOURCE_DIR) + "/tools/node/node_modules/kiwi-schema";
+  if (std::system("node --version >/dev/null 2>&1") != 0 || !std::filesystem::exists(modules))
+    GTEST_SKIP() << "node with kiwi-schema is not installed";
+  const std::string dir = ::testing::TempDir() + "/random_versions_" + std::to_string(::getpid());
+  constexpr int kDocuments = 12;
+  std::string output;
+  ASSERT_TRUE(runVersionScript(
+      "generate --out " + dir + " --count " + std::to_string(kDocuments) + " --seed 7", output))
+      << output;
+  Bytes schema = testing::readFile(dir + "/peer_schema.bin");
+  ASSERT_TRUE(setBinarySchema(schema.data(), schema.size()));
+
+  for (int i = 0; i < kDocuments; ++i) {
+    SCOPED_TRACE("document " + std::to_string(i));
+    const std::string input = dir + "/doc" + std::to_string(i) + ".bin";
+    Bytes bytes = testing::readFile(input);
+    ASSERT_FALSE(bytes.empty());
+
+    BuildPipeline legacy;
+    auto message = decodeMessage(bytes.data(), bytes.size());
+    ASSERT_TRUE(message && message->version());
+    legacy.receiver->buildTree(message->version());
+
+    BuildPipeline fused;
+    Bytes compressed = testing::runZstd("-3", bytes);
+    fused.receiver->receiveVersion(compressed.data(), compressed.size());
+    ASSERT_TRUE(fused.tree->document());
+    const BuildReport& report = fused.builder->lastBuildReport();
+    EXPECT_TRUE(report.clean()) << "orphaned " << report.orphaned << " cyclic " << report.cyclic
+                                << " duplicate " << report.duplicate << " unreadable " << report.unreadable
+                                << " first "
+                                << (report.firstOrphaned.empty() ? std::string() : report.firstOrphaned[0])
+                                << (report.firstUnreadable.empty() ? std::string()
+                                                                   : report.firstUnreadable[0]);
+    EXPECT_EQ(fused.nodeFields(), legacy.nodeFields());
+
+    const std::string saved = dir + "/saved" + std::to_string(i) + ".bin";
+    testing::writeFile(saved, fused.builder->saveVersion());
+    EXPECT_TRUE(runVersionScript("compare " + input + " " + saved, output)) << output;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

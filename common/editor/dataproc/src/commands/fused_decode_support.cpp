@@ -9,6 +9,7 @@
 #include "entity/src/pools/entity_pools.h"
 #include "entity/src/property/field_index.h"
 #include "entity/src/property/property.h"
+#include "entity/src/utils/property.h"
 #include "schema_gen/schema.h"
 
 namespace dataproc {
@@ -80,19 +81,21 @@ bool decodeNodeChangeFused(kiwi::ByteBuffer& bb, const Schema::BinarySchema* sch
                            const std::vector<DerivedNcSpan>& spans, uint32_t /*parentContext*/,
                            std::shared_ptr<Schema::GUID>& guid, entity::SharedProperty& fields, bool nested) {
   guid.reset();
-  Schema::NodeChange change;
-  if (!change.decode(bb, schema)) return false;
+  auto change = std::make_shared<Schema::NodeChange>();
+  if (!change->decode(bb, schema)) return false;
   // The records of this node change (its heavy fields and nested node changes) are passed over.
   if (!nested && state.spanCursor < spans.size())
     state.spanCursor += 1 + size_t(std::max<int32_t>(0, spans[state.spanCursor].nested));
-  // A blob index outside the list drops this node change alone (reported by the blob walk).
-  if (!blobs.empty() && !resolve_node_change_blobs(blobs, change)) return true;
-  auto decoded = change.guid();
-  if (!decoded) return true;
-  for (const auto& pair : change.fields()) {
-    if (pair.field == 1 || pair.field == 2) continue;
-    fields.set(pair.field, pair.value);
+  auto decoded = change->guid();
+  if (!decoded) {
+    ++state.withoutGuid;
+    return true;
   }
+  // A blob index outside the list drops this node change alone (reported by the blob walk).
+  if (!blobs.empty() && !resolve_node_change_blobs(blobs, *change)) return true;
+  // The same copy as the legacy build's, into the caller's property object.
+  entity::copy_shared_property_fields(
+      change, std::shared_ptr<entity::SharedProperty>(std::shared_ptr<void>(), &fields));
   guid = std::make_shared<Schema::GUID>(*decoded);
   fields.set(1, pools.internGuid(1, guid));
   return true;

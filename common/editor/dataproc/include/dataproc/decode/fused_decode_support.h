@@ -43,6 +43,8 @@ struct FusedDecodeState {
   std::vector<FusedFieldCache> fieldCaches = std::vector<FusedFieldCache>(kFusedFieldCacheCount);
   FusedFieldCache sharedCache{1, 0xFFFFFFFFu, true, {}};
   size_t spanCursor = 0;
+  // Node changes without a guid, which no node can be built of; the build reports the count.
+  uint64_t withoutGuid = 0;
 };
 
 // Timings (nanoseconds) and cache statistics of one fused build, written to the log when the
