@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dataproc/src/collab/offline_store.h"
-#include "entity/src/pools/entity_pools.h"
+#include "dataproc/tests/support/tree_fixture.h"
 #include "kiwi/src/byte_buffer.h"
 #include "schema_gen/schema.h"
 
@@ -30,7 +30,7 @@ struct Checker : dataproc::OfflineLoadDelegate {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  entity::obtainGlobalEntityPools();
+  dataproc::testing::enginePools();
   size_t at = 0;
   auto next = [&](uint8_t& out) {
     if (at >= size) return false;

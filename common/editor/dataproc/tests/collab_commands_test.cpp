@@ -69,7 +69,7 @@ std::shared_ptr<Schema::Mutation> sampleGraft() {
 }
 
 TEST(PageGraftCommand, StreamingAndDecodedPathsGiveTheSameCreatedRecords) {
-  entity::obtainGlobalEntityPools();
+  testing::enginePools();
   Bytes plain = graftBytes(sampleGraft());
   Bytes compressed = testing::compress(plain);
   ChangeSetPtr decoded = PageGraftCommand(sampleGraft()).execute();
@@ -99,7 +99,7 @@ TEST(PageGraftCommand, StreamingAndDecodedPathsGiveTheSameCreatedRecords) {
 
 TEST(PageGraftCommand, EdgeCases) {
   foundation::testing::LogCapture log;
-  entity::obtainGlobalEntityPools();
+  testing::enginePools();
   // Nothing created: an empty change set, not a null one.
   auto updates = mutationOf({docNode(30, 0, 0, "", "u"), phased(docNode(31, 0), 1)});
   Bytes updateBytes = graftBytes(updates);
@@ -138,7 +138,7 @@ TEST(PageGraftCommand, EdgeCases) {
 
 TEST(OfflineCommand, RecordKindsFollowTheNodeChanges) {
   foundation::testing::LogCapture log;
-  entity::obtainGlobalEntityPools();
+  testing::enginePools();
   auto path = docNode(44, 6);
   path->set_fillGeometry({testing::blobPath(5)});  // outside the list: dropped with a report
   OfflineCommand command({mutationOf({phased(docNode(40, 4, 2, "a"), 0), phased(docNode(41, 0), 1),
