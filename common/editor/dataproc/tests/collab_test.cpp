@@ -249,6 +249,7 @@ TEST(CollabScript, ConnectVersionOfflineRoundAndLiveTraffic) {
   EXPECT_EQ(s.observer->events.back(), "connection 1");
   EXPECT_TRUE(
       log.containsSubstring("[Collab] disconnected, negotiation_epoch incremented to 1, session_id=7"));
+  EXPECT_FALSE(log.containsSubstring("discarded unprocessed messages"));  // nothing was queued
 }
 
 TEST(CollabScript, DisconnectMidBatchAppliesTheRestAndKeepsTheRecords) {
