@@ -114,6 +114,12 @@ struct CollabScript {
     deliver(joinRoom(session));
     collab->tick();
   }
+  // Negotiated with session 7 and the sample version built: the offline round has started.
+  void enterReplay() {
+    negotiateUpTo(7);
+    deliver(versionBytes(testing::sampleDocument(), 1));
+    collab->tick();
+  }
   // Runs posted batch ticks until none is left.
   void runBatches() {
     while (poster->runOne()) {
@@ -256,9 +262,7 @@ TEST(CollabScript, DisconnectMidBatchAppliesTheRestAndKeepsTheRecords) {
   foundation::testing::LogCapture log;
   CollabScript s;
   s.shelf->records = earlierSession();
-  s.negotiateUpTo(7);
-  s.deliver(versionBytes(testing::sampleDocument(), 1));
-  s.collab->tick();
+  s.enterReplay();
   s.shelf->answer();
   s.poster->runOne();  // batch 2 of 4
   EXPECT_EQ(s.phase(), Phase::kApplying);
@@ -286,9 +290,7 @@ TEST(CollabScript, DisconnectMidBatchAppliesTheRestAndKeepsTheRecords) {
 TEST(CollabScript, OfflineRoundEndsWhenTheFrontEndNeverAnswers) {
   foundation::testing::LogCapture log;
   CollabScript s;
-  s.negotiateUpTo(7);
-  s.deliver(versionBytes(testing::sampleDocument(), 1));
-  s.collab->tick();
+  s.enterReplay();
   auto& controller = s.collab->offlineApplyController();
   ASSERT_EQ(controller.phase(), Phase::kLoading);
   controller.tick(collabNowNs());
@@ -309,9 +311,7 @@ TEST(CollabScript, OfflineRoundEndsWhenTheFrontEndNeverAnswers) {
 TEST(CollabScript, VersionDuringOfflineProcessRestartsTheRound) {
   foundation::testing::LogCapture log;
   CollabScript s;
-  s.negotiateUpTo(7);
-  s.deliver(versionBytes(testing::sampleDocument(), 1));
-  s.collab->tick();
+  s.enterReplay();
   ASSERT_EQ(s.state(), kNegotiationOfflineProcess);
   s.deliver(versionBytes(testing::sampleDocument(), 2));
   s.collab->tick();
@@ -332,9 +332,7 @@ TEST(CollabScript, LocalEditsDuringTheReplayJoinTheOfflineBatches) {
   foundation::testing::LogCapture log;
   CollabScript s;
   s.shelf->records = {testing::offlineRecord({docNode(10, 0, 0, "", "renamed offline")}, 100)};
-  s.negotiateUpTo(7);
-  s.deliver(versionBytes(testing::sampleDocument(), 1));
-  s.collab->tick();
+  s.enterReplay();
   ASSERT_EQ(s.state(), kNegotiationOfflineProcess);
   s.runLocal({toChangeRecord(docNode(11, 0, 0, "", "edited during replay"))});
   s.collab->tick();
@@ -355,9 +353,7 @@ TEST(CollabScript, LocalEditsDuringTheReplayJoinTheOfflineBatches) {
 TEST(CollabScript, StalledReplayRestartsWithANewEpoch) {
   foundation::testing::LogCapture log;
   CollabScript s;
-  s.negotiateUpTo(7);
-  s.deliver(versionBytes(testing::sampleDocument(), 1));
-  s.collab->tick();
+  s.enterReplay();
   s.collab->offlineApplyController().cancel();  // the round is gone, the state machine still replaying
   EXPECT_EQ(s.state(), kNegotiationOfflineProcess);
   s.collab->tick();
@@ -412,9 +408,7 @@ TEST(CollabScript, HandlerRepliesJoinRoomAndUnsupportedTypes) {
 
 TEST(CollabScript, MutationWithoutSessionOrAckIdIsAppliedAsAnotherUsersChange) {
   CollabScript s;
-  s.negotiateUpTo(7);
-  s.deliver(versionBytes(testing::sampleDocument(), 1));
-  s.collab->tick();
+  s.enterReplay();
   s.shelf->answer();
   ASSERT_EQ(s.state(), kNegotiationNormal);
   // An unconfirmed local rename of 3:11 with the session's key.
