@@ -365,6 +365,30 @@ TEST(CollabScript, StalledReplayRestartsWithANewEpoch) {
   EXPECT_EQ(s.phase(), Phase::kLoading);
 }
 
+TEST(CollabScript, DestroyedMidRoundKeepsTheRecordsAndIgnoresALateAnswer) {
+  foundation::testing::LogCapture log;
+  testing::BuildPipeline pipe;
+  auto shelf = std::make_shared<testing::OfflineShelf>();
+  shelf->records = {testing::offlineRecord({docNode(10, 0, 0, "", "kept")}, 100)};
+  auto collab = std::make_unique<Collab>(pipe.commander, std::make_shared<CollabMessageSender>(), pipe.guids);
+  collab->setOfflineIODelegate(std::make_unique<testing::ShelfIO>(shelf));
+  collab->setConnectionState(kCollabConnected);
+  collab->onSchemaReady();
+  Bytes version = versionBytes(testing::sampleDocument(), 1);
+  collab->onRawMessage(version.data(), version.size(), false);
+  ASSERT_EQ(collab->offlineApplyController().phase(), Phase::kLoading);
+  auto late = shelf->pending;
+  collab.reset();
+  EXPECT_TRUE(log.containsSubstring(
+      "[OfflineApplyController::abort] aborting offline apply, keeping cache for replay. "
+      "applying_epoch=0, current_epoch=0"));
+  EXPECT_EQ(shelf->finished, (std::vector<std::pair<uint32_t, bool>>{{0, false}}));
+  // The front end's answer comes after the store is gone and does nothing.
+  late(std::vector<OfflineData>(shelf->records), 0);
+  EXPECT_EQ(shelf->records.size(), 1u);
+  EXPECT_FALSE(log.containsSubstring("[OfflineStore::onDataLoaded]"));
+}
+
 TEST(CollabScript, HandlerRepliesJoinRoomAndUnsupportedTypes) {
   foundation::testing::LogCapture log;
   CollabScript s;
