@@ -25,6 +25,10 @@ struct ChangeItem {
 // listeners see a history step.
 struct ChangeSet {
   std::vector<ChangeItem> items;
+  // Where the changes come from: 0 the local user's edits, 1 the server (a version, a graft, another
+  // user's mutation), 2 an offline replay, 3 the local user's presence (the payload of its last item
+  // is the Schema::UserChange to send).
+  int32_t kind = 0;
   // 1 build, 2 release memory, 3 graft, anything else apply.
   std::optional<int32_t> command;
   int32_t origin = 0;

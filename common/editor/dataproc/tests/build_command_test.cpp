@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "dataproc/src/commands/reset_command.h"
+#include "dataproc/src/utils/decode_util.h"
 #include "dataproc/tests/support/version_documents.h"
 #include "dataproc/tests/support/zstd_program.h"
+#include "foundation/src/perf_recorder.h"
 #include "foundation/tests/log_capture.h"
+#include "kiwi/tests/support/schema_bytes.h"
 #include "schema/src/message_parser.h"
 
 namespace dataproc {
@@ -269,6 +275,86 @@ TEST(FusedDecodeProfile, ReportsOnlyWithTheSwitchOnAndTheTopFifteenFields) {
     EXPECT_EQ(text.find("miss_bytes=50 "), std::string::npos);
   }
   EXPECT_EQ(wire, 15);
+}
+
+// Keeps every event the process-wide recorder flushes.
+class EventSink : public foundation::PerfSink {
+ public:
+  void exportEvents(std::span<const foundation::PerfEvent> batch) override {
+    events.insert(events.end(), batch.begin(), batch.end());
+  }
+  void flush() override {}
+  std::string_view name() const override { return "build events"; }
+  bool isEnabled() const override { return true; }
+  void setEnabled(bool) override {}
+  // The events of one type and name code, in order.
+  std::vector<foundation::PerfEvent> named(foundation::PerfEventType type, uint16_t code) const {
+    std::vector<foundation::PerfEvent> out;
+    for (const auto& event : events)
+      if (event.type == uint8_t(type) && event.nameCode == code) out.push_back(event);
+    return out;
+  }
+  std::vector<foundation::PerfEvent> events;
+};
+
+// The load path reports to the performance recorder: the build span of every command (with its
+// byte size and memory), the tree build's scope, and the schema's arrival with its last bytes.
+TEST(BuildCommand, ReportsItsPerformanceEvents) {
+  auto& recorder = foundation::PerfRecorder::instance();
+  foundation::PerfConfig config;
+  config.sampleRate = 1.0;
+  recorder.init(config);
+  if (!recorder.canOpenScope(+foundation::PerfCategory::kIo))
+    GTEST_SKIP() << "the recorder was set up without I/O";
+  auto sink = std::make_shared<EventSink>();
+  recorder.addSink(sink);
+  recorder.flush();
+  sink->events.clear();
+
+  auto doc = testing::sampleDocument();
+  Bytes plain = testing::versionMessage(doc.changes, doc.blobs);
+  testing::BuildPipeline pipeline;
+  pipeline.receiver->receiveVersion(plain.data(), plain.size());
+  auto message = testing::decodeMessageOf(plain);
+  pipeline.receiver->buildTree(message->version());
+  Bytes garbage = {0x05, 'M'};  // not a schema: nothing is recorded for it
+  pipeline.receiver->receiveSchema(garbage.data(), garbage.size());
+  Bytes schema = kiwi::test_support::schemaBytes(
+      {{"Message",
+        2,
+        {{"sessionID", kiwi::BinarySchema::kTypeUint, 1}, {"ackID", kiwi::BinarySchema::kTypeUint, 2}}}});
+  pipeline.receiver->receiveSchema(schema.data(), schema.size());
+  recorder.flush();
+
+  using foundation::PerfEventType;
+  auto spans = sink->named(PerfEventType::kSpan, uint16_t(foundation::PerfSpanName::kVersionDecode));
+  ASSERT_EQ(spans.size(), 2u);
+  EXPECT_EQ(spans[0].category, 16u);
+  EXPECT_EQ(spans[0].args.at("size"), std::to_string(plain.size()));
+  EXPECT_EQ(spans[1].args.at("size"), "0");
+  for (const auto& span : spans) {
+    const std::string& before = span.args.at("mem_before_mb");
+    EXPECT_EQ(before.substr(before.size() - 7), ".000000") << before;
+    EXPECT_GT(std::stod(before), 0);
+  }
+  auto scopes = sink->named(PerfEventType::kSpan, uint16_t(foundation::PerfSpanName::kDocumentBuildTree));
+  ASSERT_EQ(scopes.size(), 3u);  // two tree builds and the receiver's own scope
+  EXPECT_EQ(scopes[0].args.at("phase"), "node_tree_builder");
+  EXPECT_EQ(scopes[0].args.at("change_count"), std::to_string(doc.changes.size()));
+  EXPECT_EQ(scopes[0].args.at("final_cache_size"), std::to_string(doc.changes.size()));
+  EXPECT_EQ(scopes[2].args.at("source"), "data_receiver");
+  EXPECT_EQ(scopes[2].args.at("node_change_count"), std::to_string(doc.changes.size()));
+  EXPECT_TRUE(scopes[2].args.count("build_ms"));
+  auto received = sink->named(PerfEventType::kEvent, uint16_t(foundation::PerfEventName::kSchemaReceived));
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].args.at("size"), std::to_string(schema.size()));
+  std::string tail;
+  for (size_t i = schema.size() - 5; i < schema.size(); ++i) {
+    char hex[3];
+    std::snprintf(hex, sizeof(hex), "%02x", schema[i]);
+    tail += hex;
+  }
+  EXPECT_EQ(received[0].args.at("tail_hex"), tail);
 }
 
 }  // namespace

@@ -208,6 +208,31 @@ TEST(NodeTreeBuilder, CommandsOfChangeSets) {
   pipeline.builder->onReceive(graft, kPatchTypeGraft);
   EXPECT_EQ(childLocals(pipeline, 3, 3), (std::vector<uint32_t>{13, 30}));
 
+  // Any other command goes through the tree editor: a remove, an update and an insert; kinds from
+  // 100 on are not the document's.
+  auto propertyOf = [](const testing::NodeChangePtr& change) {
+    auto property = std::make_shared<entity::SharedProperty>();
+    entity::copy_shared_property_fields(change, property);
+    property->set(
+        1, entity::globalEntityPools()->internGuid(1, std::make_shared<Schema::GUID>(*change->guid())));
+    return property;
+  };
+  auto edit = std::make_shared<ChangeSet>();
+  edit->command = 0;
+  edit->items.push_back(ChangeItem{1, *testing::guidOf(3, 12), nullptr, {}, nullptr});
+  edit->items.push_back(
+      ChangeItem{3, *testing::guidOf(3, 11), propertyOf(docNode(11, 6, 10, "a", "Renamed")), {}, nullptr});
+  edit->items.push_back(
+      ChangeItem{2, *testing::guidOf(3, 40), propertyOf(docNode(40, 4, 10, "c", "New")), {}, nullptr});
+  edit->items.push_back(ChangeItem{150, *testing::guidOf(3, 10), nullptr, {}, nullptr});
+  pipeline.builder->onReceive(edit, kPatchTypeEdit);
+  EXPECT_EQ(childLocals(pipeline, 3, 10), (std::vector<uint32_t>{11, 40}));
+  auto fields = pipeline.nodeFields();
+  EXPECT_EQ(fields.count({3, 12}), 0u);
+  Bytes saved = pipeline.builder->saveVersion();
+  for (const auto& change : savedChanges(saved))
+    if (change->guid()->localNumber() == 11) EXPECT_EQ(*change->name(), "Renamed");
+
   // Release memory empties the tree and logs the memory line.
   foundation::testing::LogCapture log;
   pipeline.builder->onReceive(makeCommandChangeSet(2), kPatchTypeEdit);

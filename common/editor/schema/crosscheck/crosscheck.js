@@ -29,84 +29,21 @@ function parseArgs(argv) {
 const args = parseArgs(process.argv.slice(2));
 const kiwi = require(path.resolve(args.modules, 'kiwi-schema'));
 
-// Deterministic generator (xorshift32), so a failure can be reproduced.
-let seed = 0x9e3779b9;
-function rand() {
-  seed ^= seed << 13; seed >>>= 0;
-  seed ^= seed >>> 17;
-  seed ^= seed << 5; seed >>>= 0;
-  return seed;
-}
-function below(n) { return rand() % n; }
+const support = require('./crosscheck_support.js');
+// Deterministic generator, so a failure can be reproduced.
+const { rand, below, randomScalar } = support.randomGenerator(0x9e3779b9);
 
 const text = args.files.map((f) => fs.readFileSync(f, 'utf8')).join('\n');
 const parsed = kiwi.parseSchema(text);
 
 // kiwi-schema can hold no value of an enum without members, but on the wire an enum is a uint: such
 // fields are handed to it (and to the tool's own random writer) as uint, so they are exercised too.
-let widened = 0;
-{
-  const empty = new Set(parsed.definitions.filter((d) => d.kind === 'ENUM' && d.fields.length === 0).map((d) => d.name));
-  for (const def of parsed.definitions) {
-    if (def.kind === 'ENUM') continue;
-    for (const field of def.fields) {
-      if (empty.has(field.type)) {
-        field.type = 'uint';
-        widened++;
-      }
-    }
-  }
-}
+const widened = support.widenMemberlessEnums(parsed);
 const compiled = kiwi.compileSchema(parsed);
 const defs = new Map(parsed.definitions.map((d) => [d.name, d]));
 
 // Field ids that the hand-written node change reads and drops (the @dropped annotation).
-const dropped = new Map();
-{
-  let pending = null;
-  for (const line of text.split('\n')) {
-    const ann = line.match(/^\s*\/\/\s*@dropped\s+(.*)$/);
-    if (ann) pending = ann[1].trim().split(/\s+/).map(Number);
-    const def = line.match(/^\s*(message|struct|enum)\s+(\w+)/);
-    if (def) {
-      if (pending) dropped.set(def[2], new Set(pending));
-      pending = null;
-    }
-  }
-}
-
-function isExcluded(def, field) {
-  return field.isDeprecated || (dropped.has(def.name) && dropped.get(def.name).has(field.value));
-}
-
-const PIECES = ['a', 'Z', ' ', 'é', 'ß', '€', '中', '😀', '\u{10FFFF}', '~'];
-const f32 = new Float32Array(1);
-const u32 = new Uint32Array(f32.buffer);
-
-function randomScalar(type) {
-  switch (type) {
-    case 'bool': return below(2) === 1;
-    case 'byte': return below(256);
-    case 'int': return (rand() | 0) >> below(32);
-    case 'uint': return rand() >>> below(32);
-    case 'float': {
-      if (below(5) === 0) return 0;
-      let bits = rand();
-      if (((bits >>> 23) & 255) === 255) bits = (bits & ~(1 << 30)) >>> 0;
-      u32[0] = bits;
-      return f32[0];
-    }
-    case 'string': {
-      let s = '';
-      const n = below(6);
-      for (let i = 0; i < n; i++) s += PIECES[below(PIECES.length)];
-      return s;
-    }
-    case 'int64': return BigInt.asIntN(64, (BigInt(rand()) << 32n) | BigInt(rand())) >> BigInt(below(64));
-    case 'uint64': return ((BigInt(rand()) << 32n) | BigInt(rand())) >> BigInt(below(64));
-    default: return undefined;
-  }
-}
+const { isExcluded } = support.droppedFields(text);
 
 function randomValue(type, depth) {
   const scalar = randomScalar(type);

@@ -1,7 +1,6 @@
 #include "dataproc/src/channels/data_receiver.h"
 
 #include <chrono>
-#include <cstdio>
 #include <string>
 
 #include "absl/log/log.h"
@@ -9,6 +8,7 @@
 #include "dataproc/src/commands/reset_command.h"
 #include "dataproc/src/tree/patch.h"
 #include "dataproc/src/utils/decode_util.h"
+#include "dataproc/src/utils/elapsed_time.h"
 #include "foundation/src/perf_event.h"
 #include "foundation/src/perf_recorder.h"
 #include "schema_gen/schema.h"
@@ -69,13 +69,8 @@ void DataReceiver::buildTree(const std::shared_ptr<Schema::Version>& version) {
     commander_->clearHistory();
     commander_->execute(command, 1);
   }
-  float ms =
-      float(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
-                .count()) /
-      1000000.0f;
-  char text[64];
-  std::snprintf(text, sizeof(text), "%f", double(ms));
-  scope.addArg("build_ms", text);
+  float ms = millisecondsSince(start);
+  scope.addArg("build_ms", printfFixed(ms));
   LOG(INFO) << "[DocBuild] DataReceiver::buildTree done, build_ms=" << ms << " node_change_count=" << count;
 }
 

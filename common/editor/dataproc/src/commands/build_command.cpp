@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -10,6 +9,7 @@
 #include "dataproc/src/channels/blob_helper.h"
 #include "dataproc/src/utils/byte_buffer_factory.h"
 #include "dataproc/src/utils/decode_util.h"
+#include "dataproc/src/utils/elapsed_time.h"
 #include "entity/src/pools/entity_pools.h"
 #include "entity/src/property/property.h"
 #include "entity/src/utils/property.h"
@@ -122,9 +122,7 @@ bool scanNodeChange(kiwi::ByteBuffer& bb, const Schema::BinarySchema* schema,
 
 // The working-set size in whole MiB, formatted as the span arguments carry it.
 std::string mebibytes(uint64_t bytes) {
-  char text[64];
-  std::snprintf(text, sizeof(text), "%f", double(bytes / 1048576));
-  return text;
+  return printfFixed(double(bytes / 1048576));
 }
 
 int64_t systemMicros() {
@@ -191,9 +189,7 @@ ChangeSetPtr BuildCommand::execute() {
   auto start = std::chrono::steady_clock::now();
   size_t size = bytes_.size();
   ChangeSetPtr result = bytes_.empty() ? executeLegacy() : executeStreamingFused();
-  auto elapsed =
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
-  float ms = float(elapsed.count()) / 1000000.0f;
+  float ms = millisecondsSince(start);
   uint64_t after = counters.memoryInfo().workingSetBytes;
   int64_t durationUs = int64_t(1000.0f * ms);
   foundation::PerfRecorder::instance().recordSpan(+foundation::PerfCategory::kIo,
@@ -260,10 +256,6 @@ ChangeSetPtr BuildCommand::executeStreamingFused() {
     profile->bytes = bytes_.size();
     setCurrentFusedDecodeProfile(profile.get());
   }
-  auto since = [](std::chrono::steady_clock::time_point t) {
-    return uint64_t(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t).count());
-  };
 
   if (!preScanned_) {
     auto t = std::chrono::steady_clock::now();
@@ -282,7 +274,7 @@ ChangeSetPtr BuildCommand::executeStreamingFused() {
       LOG(ERROR) << "[BuildCommand] fused first pass: parseMessage failed";
       return nullptr;
     }
-    if (profile) profile->pass1Time = since(t);
+    if (profile) profile->pass1Time = nanosecondsSince(t);
   }
 
   ChangeSetPtr changes = makeCommandChangeSet(1);
@@ -323,7 +315,7 @@ ChangeSetPtr BuildCommand::executeStreamingFused() {
     LOG(ERROR) << "[BuildCommand] fused second pass: parseMessage failed";
     return nullptr;
   }
-  if (profile) profile->pass2Time = since(t);
+  if (profile) profile->pass2Time = nanosecondsSince(t);
   reportWithoutGuid(state->withoutGuid);
   buffer.reset();
   std::vector<uint8_t>().swap(bytes_);

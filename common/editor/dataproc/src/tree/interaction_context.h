@@ -6,6 +6,7 @@
 
 #include "dataproc/src/change_set.h"
 #include "dataproc/src/tree/tree.h"
+#include "foundation/src/context/context_trigger.h"
 
 namespace dataproc {
 
@@ -26,7 +27,7 @@ class InteractionListener {
 
 // Forwards the interaction items (kinds 100 to 104) of the document channel to its listeners in
 // ascending priority; kind 100 is delivered from a task posted to the main thread.
-class InteractionContext : public ChangeSetReceiver {
+class InteractionContext : public ChangeSetReceiver, public foundation::ContextListener {
  public:
   InteractionContext(std::shared_ptr<NodeTree> tree, std::shared_ptr<NodeCache> cache)
       : tree_(std::move(tree)), cache_(std::move(cache)) {}

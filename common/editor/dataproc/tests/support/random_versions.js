@@ -39,33 +39,14 @@ const kiwi = require(path.resolve(args.modules, 'kiwi-schema'));
 const text = fs.readFileSync(args.schema, 'utf8');
 const parsed = kiwi.parseSchema(text);
 
+const support = require(path.join(__dirname, '../../../schema/crosscheck/crosscheck_support.js'));
 // kiwi-schema holds no value of a member-less enum; on the wire such a field is a uint.
-{
-  const empty = new Set(parsed.definitions.filter((d) => d.kind === 'ENUM' && d.fields.length === 0).map((d) => d.name));
-  for (const def of parsed.definitions)
-    if (def.kind !== 'ENUM')
-      for (const field of def.fields)
-        if (empty.has(field.type)) field.type = 'uint';
-}
+support.widenMemberlessEnums(parsed);
 const compiled = kiwi.compileSchema(parsed);
 const defs = new Map(parsed.definitions.map((d) => [d.name, d]));
 
-// Field ids the engine reads and drops (the @dropped annotation of a definition).
-const dropped = new Map();
-{
-  let pending = null;
-  for (const line of text.split('\n')) {
-    const ann = line.match(/^\s*\/\/\s*@dropped\s+(.*)$/);
-    if (ann) pending = ann[1].trim().split(/\s+/).map(Number);
-    const def = line.match(/^\s*(message|struct|enum)\s+(\w+)/);
-    if (def) {
-      if (pending) dropped.set(def[2], new Set(pending));
-      pending = null;
-    }
-  }
-}
-const isExcluded = (def, field) =>
-  field.isDeprecated || (dropped.has(def.name) && dropped.get(def.name).has(field.value));
+// Fields the engine reads and drops (the @dropped annotation of a definition) or that are deprecated.
+const { isExcluded } = support.droppedFields(text);
 
 // The newer peer: its own definition in front (every index moves) and extra fields of every kind
 // after the known ones of every message.
@@ -88,44 +69,8 @@ function newerSchema() {
   return newer;
 }
 
-// Deterministic generator (xorshift32).
-let seed = args.seed >>> 0 || 1;
-function rand() {
-  seed ^= seed << 13; seed >>>= 0;
-  seed ^= seed >>> 17;
-  seed ^= seed << 5; seed >>>= 0;
-  return seed;
-}
-const below = (n) => rand() % n;
-
-const PIECES = ['a', 'Z', ' ', 'é', 'ß', '€', '中', '😀', '~'];
-const f32 = new Float32Array(1);
-const u32 = new Uint32Array(f32.buffer);
-
-function randomScalar(type) {
-  switch (type) {
-    case 'bool': return below(2) === 1;
-    case 'byte': return below(256);
-    case 'int': return (rand() | 0) >> below(32);
-    case 'uint': return rand() >>> below(32);
-    case 'float': {
-      if (below(5) === 0) return 0;
-      let bits = rand();
-      if (((bits >>> 23) & 255) === 255) bits = (bits & ~(1 << 30)) >>> 0;
-      u32[0] = bits;
-      return f32[0];
-    }
-    case 'string': {
-      let s = '';
-      const n = below(6);
-      for (let i = 0; i < n; i++) s += PIECES[below(PIECES.length)];
-      return s;
-    }
-    case 'int64': return BigInt.asIntN(64, (BigInt(rand()) << 32n) | BigInt(rand())) >> BigInt(below(64));
-    case 'uint64': return ((BigInt(rand()) << 32n) | BigInt(rand())) >> BigInt(below(64));
-    default: return undefined;
-  }
-}
+// Deterministic generator, so a failure can be reproduced.
+const { below, randomScalar } = support.randomGenerator(args.seed);
 
 function randomValue(types, type, depth) {
   const scalar = randomScalar(type);

@@ -11,10 +11,19 @@
 #include "entity/src/pools/entity_pools.h"
 #include "entity/src/utils/node_id.h"
 #include "entity/src/utils/property.h"
+#include "schema/src/node_value_pools.h"
 
 namespace dataproc::testing {
 
 constexpr uint32_t kSession = 7;
+
+// The process-wide pools, with the node codec storing values through them (a test before may have
+// pointed the codec at pools of its own or at none).
+inline std::shared_ptr<entity::EntityPools> enginePools() {
+  auto pools = entity::obtainGlobalEntityPools();
+  if (Schema::nodeValuePools() != pools.get()) entity::publishEntityPools(pools);
+  return pools;
+}
 
 inline entity::NodeIdPtr plainId(uint32_t local) {
   return entity::makeNodeIdHandle(
@@ -25,7 +34,7 @@ inline entity::NodeIdPtr plainId(uint32_t local) {
 inline std::shared_ptr<entity::SharedProperty> nodeProperty(uint32_t local, uint32_t type, uint32_t parent,
                                                             const std::string& position,
                                                             const std::string& name = std::string()) {
-  entity::obtainGlobalEntityPools();
+  enginePools();
   auto property = std::make_shared<entity::SharedProperty>();
   property->setGuid(plainId(local));
   property->set(4, type);

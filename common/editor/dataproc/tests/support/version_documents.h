@@ -16,6 +16,7 @@
 #include "dataproc/src/tree/editor.h"
 #include "dataproc/src/tree/guid_generator.h"
 #include "dataproc/src/tree/tree.h"
+#include "dataproc/tests/support/tree_fixture.h"
 #include "entity/src/nodes/base_node.h"
 #include "entity/src/pools/entity_pools.h"
 #include "kiwi/src/byte_buffer.h"
@@ -39,7 +40,7 @@ inline std::shared_ptr<Schema::GUID> guidOf(uint32_t session, uint32_t local) {
 inline NodeChangePtr docNode(uint32_t local, uint32_t type, uint32_t parent = 0,
                              const std::string& position = "O", const std::string& name = std::string(),
                              uint32_t session = 3) {
-  entity::obtainGlobalEntityPools();
+  enginePools();
   auto change = std::make_shared<Schema::NodeChange>();
   if (local) change->set_guid(guidOf(session, local));
   if (type) change->set_type(Schema::NodeType(type));
@@ -148,7 +149,7 @@ struct BuildPipeline {
   std::shared_ptr<DataReceiver> receiver;
 
   BuildPipeline() {
-    entity::obtainGlobalEntityPools();
+    enginePools();
     tree->setNodeFactory([](const std::shared_ptr<entity::SharedProperty>& property) {
       return entity::make_scene_node(property);
     });

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <sstream>
 #include <utility>
 
@@ -10,6 +9,7 @@
 #include "dataproc/src/channels/blob_helper.h"
 #include "dataproc/src/tree/editor.h"
 #include "dataproc/src/tree/node_position.h"
+#include "dataproc/src/utils/elapsed_time.h"
 #include "entity/src/nodes/base_node.h"
 #include "entity/src/utils/node_id_convert.h"
 #include "foundation/src/perf_counters.h"
@@ -154,30 +154,27 @@ void NodeTreeBuilder::build(const ChangeSet& changes) {
     if (!document && nodeTypeOf(node) == kDocumentNodeType) document = node;
   }
 
-  topology_->build(nodeCache_->collectAll(), document);
+  const entity::NodeIdMap<NodePtr> nodes = nodeCache_->collectAll();
+  topology_->build(nodes, document);
   if (document) tree_->attach(document, topology_, nodeCache_);
-  reportUnplaced();
+  reportUnplaced(nodes);
 
   for (const auto& observer : buildObservers()) recordPatch(observer->onTreeBuild(tree, patch, recorded));
   for (const auto& observer : buildObservers()) recordPatch(observer->onTreeDidBuilt(tree, patch, recorded));
   if (NodeTreeEditor* editor = tree_->editor()) editor->reset();
 
   uint64_t m = nodeCache_->size();
-  float t =
-      float(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
-                .count()) /
-      1000000.0f;
-  char text[64];
-  std::snprintf(text, sizeof(text), "%f", double(t));
+  float t = millisecondsSince(start);
   scope.addArg("final_cache_size", std::to_string(m));
-  scope.addArg("build_ms", text);
+  scope.addArg("build_ms", printfFixed(t));
   LOG(INFO) << "[DocBuild] NodeTreeBuilder::build done"
             << " change_count=" << n << " final_cache_size=" << m << " build_ms=" << t;
 }
 
 // Nodes the document walk cannot reach are kept (saveVersion writes them) but reported once.
-void NodeTreeBuilder::reportUnplaced() {
+void NodeTreeBuilder::reportUnplaced(const entity::NodeIdMap<NodePtr>& nodes) {
   entity::NodeIdSet reached;
+  reached.reserve(nodes.size());
   if (NodePtr document = tree_->document()) {
     tree_->depthFirstTraversal(document, [&reached](const NodePtr& node) {
       if (node && node->nodeId()) reached.insert(node->nodeId());
@@ -185,7 +182,7 @@ void NodeTreeBuilder::reportUnplaced() {
     });
   }
   std::vector<entity::NodeIdPtr> unreached;
-  for (const auto& [id, node] : nodeCache_->collectAll())
+  for (const auto& [id, node] : nodes)
     if (id && !reached.count(id)) unreached.push_back(id);
   std::sort(unreached.begin(), unreached.end(), [](const entity::NodeIdPtr& a, const entity::NodeIdPtr& b) {
     const auto& x = a->guid();

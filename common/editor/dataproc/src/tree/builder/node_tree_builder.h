@@ -11,6 +11,7 @@
 #include "dataproc/src/tree/node_cache.h"
 #include "dataproc/src/tree/patch.h"
 #include "dataproc/src/tree/tree.h"
+#include "foundation/src/context/context_trigger.h"
 
 namespace dataproc {
 
@@ -49,8 +50,9 @@ struct BuildReport {
 
 // Turns the change sets of the document loader and the collaboration layer into the node tree:
 // builds it from a whole version, grafts a page's nodes, applies ordinary changes through the
-// tree editor, or releases memory; and encodes the tree back into a VERSION message.
-class NodeTreeBuilder : public ChangeSetReceiver {
+// tree editor, or releases memory; and encodes the tree back into a VERSION message. It observes
+// the editor context of its module.
+class NodeTreeBuilder : public ChangeSetReceiver, public foundation::ContextListener {
  public:
   NodeTreeBuilder(std::shared_ptr<NodeTree> tree, std::shared_ptr<NodeCache> nodeCache,
                   std::shared_ptr<TreeTopology> topology, std::shared_ptr<GUIDGenerator> guidGenerator);
@@ -72,7 +74,8 @@ class NodeTreeBuilder : public ChangeSetReceiver {
   std::vector<std::shared_ptr<TreeBuildObserver>> buildObservers() const;
   // Records an observer's answer as a change of the open transaction.
   void recordPatch(const PatchPtr& patch);
-  void reportUnplaced();
+  // `nodes`: every node of the build, by id.
+  void reportUnplaced(const entity::NodeIdMap<NodePtr>& nodes);
 
   std::shared_ptr<NodeTree> tree_;
   std::shared_ptr<NodeCache> nodeCache_;
