@@ -242,6 +242,7 @@ class NodeTree : public ITree, public NodeOrderSource, private HierarchyDelegate
   // HierarchyDelegate (exists is shared with NodeOrderSource).
   entity::Decimal positionKey(const entity::NodeIdPtr& id) override { return positionOf(id); }
   bool hasPosition(const entity::NodeIdPtr& id) override;
+  std::optional<entity::Decimal> placedKey(const entity::NodeIdPtr& id) override;
   void syncCacheEvictionConfig();
 
   uint64_t serial_;
