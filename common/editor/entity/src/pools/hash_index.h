@@ -34,9 +34,6 @@ class HashIndex {
     }
   }
 
-  // Loads the cache line that a lookup of `hash` starts at.
-  void prefetch(uint64_t hash) const { __builtin_prefetch(&slots_[tagOf(hash) & (capacity_ - 1)]); }
-
   void add(uint64_t hash, uint32_t id) {
     if ((used_ + 1) * 4 > capacity_ * 3) grow();
     place(slots_, capacity_, tagOf(hash), id);
