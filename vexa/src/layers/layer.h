@@ -15,7 +15,9 @@
 
 namespace vexa {
 
+class Canvas;
 class LayerContent;
+struct LayerDrawParams;
 class LayerFilter;
 class LayerRecorder;
 class LayerStyle;
@@ -145,6 +147,18 @@ class Layer {
   Rect getBounds(const Layer* target = nullptr, bool computeTightBounds = false);
   Rect getBoundsInternal(const Matrix3D& matrix, bool computeTightBounds);
   Rect computeBounds(const Matrix3D& matrix, bool computeTightBounds, bool excludeEffects);
+
+  // --- drawing ------------------------------------------------------------------------------
+  // Draws the layer and its subtree in the layer's own space (its own transform not applied).
+  void draw(Canvas* canvas, float alpha = 1.0f, BlendMode blendMode = BlendMode::SrcOver);
+  // Draws this layer onto a canvas whose matrix already places the layer's space.
+  virtual bool drawLayer(const LayerDrawParams& params, Canvas* canvas, float alpha, BlendMode blendMode);
+  void drawDirectly(const LayerDrawParams& params, Canvas* canvas, float alpha);
+  // Content, children and what draws above them; with a stop layer, only what lies below it.
+  void drawContents(const LayerDrawParams& params, Canvas* canvas, float alpha, const Layer* stopLayer);
+  bool drawChildren(const LayerDrawParams& params, Canvas* canvas, float alpha, const Layer* stopLayer);
+  static bool drawChild(const LayerDrawParams& params, Canvas* canvas, Layer* child, float alpha);
+  bool drawOffscreen(const LayerDrawParams& params, Canvas* canvas, float alpha, BlendMode blendMode);
 
   // --- render bounds ------------------------------------------------------------------------
   const Rect& renderBounds() const { return renderBounds_; }
