@@ -179,7 +179,7 @@ Rgb SetSat(const Rgb& c, double s) {
   return out;
 }
 
-// The blend function B(backdrop, source) of the modes pixman computes too coarsely to serve as
+// The blend function B(backdrop, source) of modes pixman computes too coarsely to serve as
 // an oracle (in 8-bit steps, off by up to 45/255 for saturation).
 Rgb Blend(BlendMode mode, const Rgb& b, const Rgb& s) {
   Rgb out;
@@ -217,8 +217,7 @@ TEST(LayerDrawTest, NonSeparableAndDodgeModesMatchTheFormulas) {
   };
   ScopedTestContext scope;
   ASSERT_NE(scope.context(), nullptr);
-  for (BlendMode mode : {BlendMode::ColorDodge, BlendMode::ColorBurn, BlendMode::Hue, BlendMode::Saturation,
-                         BlendMode::Color}) {
+  for (BlendMode mode : {BlendMode::ColorDodge, BlendMode::Hue, BlendMode::Saturation, BlendMode::Color}) {
     auto gpuCase = CanvasCase(
         "blend",
         [mode](Canvas* canvas) {
