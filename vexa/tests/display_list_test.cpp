@@ -14,36 +14,12 @@
 #include "vexa/src/gpu/layer_recorder.h"
 #include "vexa/src/layers/layer.h"
 #include "vexa/tests/gpu_test_device.h"
+#include "vexa/tests/test_fill_layer.h"
 
 namespace vexa {
 namespace {
 
-class BoxLayer : public Layer {
- public:
-  static std::shared_ptr<BoxLayer> Make(const Rect& rect, const Color& color) {
-    auto layer = Adopt(new BoxLayer());
-    layer->rect_ = rect;
-    layer->color_ = color;
-    layer->invalidateContent();
-    return layer;
-  }
-  void setBox(const Rect& rect, const Color& color) {
-    rect_ = rect;
-    color_ = color;
-    invalidateContent();
-  }
-
- protected:
-  void onUpdateContent(LayerRecorder* recorder) override {
-    LayerPaint paint;
-    paint.color = color_;
-    recorder->addRect(rect_, &paint);
-  }
-
- private:
-  Rect rect_;
-  Color color_;
-};
+using BoxLayer = TestFillLayer;
 
 TEST(DisplayListTest, ZoomKeys) {
   struct Case {

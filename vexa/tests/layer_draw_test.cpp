@@ -15,32 +15,12 @@
 #include "vexa/src/layers/layer.h"
 #include "vexa/src/layers/layer_draw_params.h"
 #include "vexa/tests/canvas_case.h"
+#include "vexa/tests/test_fill_layer.h"
 
 namespace vexa {
 namespace {
 
-// A layer filling one rectangle with one colour.
-class FillLayer : public Layer {
- public:
-  static std::shared_ptr<FillLayer> Make(const Rect& rect, const Color& color) {
-    auto layer = Adopt(new FillLayer());
-    layer->rect_ = rect;
-    layer->color_ = color;
-    layer->invalidateContent();
-    return layer;
-  }
-
- protected:
-  void onUpdateContent(LayerRecorder* recorder) override {
-    LayerPaint paint;
-    paint.color = color_;
-    recorder->addRect(rect_, &paint);
-  }
-
- private:
-  Rect rect_;
-  Color color_;
-};
+using FillLayer = TestFillLayer;
 
 const Color kRed = {0.9f, 0.1f, 0.1f, 1};
 const Color kBlue = {0.1f, 0.2f, 0.9f, 0.8f};

@@ -21,36 +21,12 @@
 #include "vexa/src/layers/layer_filter.h"
 #include "vexa/src/layers/layer_style.h"
 #include "vexa/src/layers/region_transformer.h"
+#include "vexa/tests/test_fill_layer.h"
 
 namespace vexa {
 namespace {
 
-// A layer drawing one filled rectangle, counting how often it records.
-class RectLayer : public Layer {
- public:
-  static std::shared_ptr<RectLayer> Make(const Rect& rect) {
-    auto layer = Adopt(new RectLayer());
-    layer->rect_ = rect;
-    layer->invalidateContent();
-    return layer;
-  }
-  void setRect(const Rect& rect) {
-    rect_ = rect;
-    invalidateContent();
-  }
-  int recordings() const { return recordings_; }
-
- protected:
-  void onUpdateContent(LayerRecorder* recorder) override {
-    ++recordings_;
-    LayerPaint paint;
-    recorder->addRect(rect_, &paint);
-  }
-
- private:
-  Rect rect_;
-  int recordings_ = 0;
-};
+using RectLayer = TestFillLayer;
 
 // A style whose output reaches `outset` beyond the content.
 class OutsetStyle final : public LayerStyle {
