@@ -710,6 +710,30 @@ TEST(RootLayerTest, RenderBoundsCarryScaleClipsStylesAndBackground) {
   EXPECT_EQ(all, Rect::MakeLTRB(244, 244, 258, 258));
 }
 
+TEST(LayerTest, BackgroundStyleQueries) {
+  auto root = RootLayer::Make();
+  auto group = Layer::Make();
+  auto leaf = RectLayer::Make(Rect::MakeWH(10, 10));
+  group->addChild(leaf);
+  root->addChild(group);
+  EXPECT_FALSE(root->hasBackgroundStyle());
+  leaf->setLayerStyles({std::make_shared<OutsetStyle>(3, 0, LayerStyle::kBackgroundSource)});
+  // Before an update the styles are asked; hidden layers count too.
+  leaf->setVisible(false);
+  EXPECT_TRUE(root->hasBackgroundStyle());
+  EXPECT_TRUE(group->hasDescendantBackgroundStyle());
+  leaf->setVisible(true);
+  root->updateDirtyRegions();
+  // After it, the measured outsets answer.
+  EXPECT_TRUE(root->hasBackgroundStyle());
+  EXPECT_EQ(root->maxBackgroundOutset(), 3);
+  // A layer whose own marks are clear answers from its last outsets until the next update.
+  leaf->setLayerStyles({});
+  EXPECT_TRUE(root->hasBackgroundStyle());
+  root->updateDirtyRegions();
+  EXPECT_FALSE(root->hasBackgroundStyle());
+}
+
 TEST(RegionTransformerTest, StepsMergeAndMap) {
   // Two clips merge; disjoint clips empty everything.
   auto clips = RegionTransformer::MakeFromClip(

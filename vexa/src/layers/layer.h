@@ -160,6 +160,11 @@ class Layer {
   static bool drawChild(const LayerDrawParams& params, Canvas* canvas, Layer* child, float alpha);
   bool drawOffscreen(const LayerDrawParams& params, Canvas* canvas, float alpha, BlendMode blendMode);
 
+  // Whether a style of the subtree reads the background: from the last render-bounds update when
+  // nothing changed since, else from the styles themselves.
+  bool hasBackgroundStyle() const;
+  bool hasDescendantBackgroundStyle() const;
+
   // --- render bounds ------------------------------------------------------------------------
   const Rect& renderBounds() const { return renderBounds_; }
   const Rect* contentBounds() const { return contentBounds_.get(); }

@@ -6,6 +6,7 @@
 #include "vexa/src/gpu/layer_content.h"
 #include "vexa/src/layers/layer.h"
 #include "vexa/src/layers/layer_draw_params.h"
+#include "vexa/src/layers/layer_style.h"
 
 namespace vexa {
 
@@ -58,6 +59,33 @@ std::optional<Rect> GetLocalClipBounds(const Canvas* canvas) {
     rect.roundOut();
   }
   return rect;
+}
+
+namespace {
+
+bool HasOwnBackgroundStyle(const std::vector<std::shared_ptr<LayerStyle>>& styles) {
+  for (const auto& style : styles) {
+    if ((style->extraSourceFlags() & LayerStyle::kBackgroundSource) != 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool Layer::hasBackgroundStyle() const {
+  if (!dirtyDescendants_) return maxBackgroundOutset_ > 0;
+  return HasOwnBackgroundStyle(layerStyles_) || hasDescendantBackgroundStyle();
+}
+
+bool Layer::hasDescendantBackgroundStyle() const {
+  for (const auto& child : children_) {
+    if (child->dirtyDescendants_) {
+      if (HasOwnBackgroundStyle(child->layerStyles_) || child->hasDescendantBackgroundStyle()) return true;
+    } else if (child->maxBackgroundOutset_ > 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void Layer::draw(Canvas* canvas, float alpha, BlendMode blendMode) {
