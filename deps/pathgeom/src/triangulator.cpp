@@ -1,6 +1,7 @@
 #include "pathgeom/triangulator.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 
@@ -501,31 +502,27 @@ bool sampleTriangles(const std::vector<float>& v, size_t from, const CoverageGri
   return true;
 }
 
-// The coverage ramp straddling each edge: lines parallel to the edge at these distances on
-// either side carry coverage 0 and rampLevel outside, 1 - rampLevel and 1 inside, and coverage
-// runs linearly in between. The exact share of a pixel an edge at a given angle covers is a
-// smooth function of the centre's distance to the edge; these three linear pieces follow it
-// within about seven 8-bit levels at every angle.
-constexpr double kRampInner = 0.3875;
-constexpr double kRampOuter = 0.55;
+// The coverage ramp straddling an edge: four lines parallel to the edge, at distances outer and
+// inner on either side, carry coverage 0 and level outside, 1 - level and 1 inside, and coverage
+// runs linearly in between. The exact share of a pixel an edge covers is a smooth function of
+// the centre's distance to the edge that depends on the edge's angle: linear across one pixel
+// along the axes, curving more towards the diagonals. Fitted to it, these three linear pieces
+// stay within about four 8-bit levels at every angle, and are exact along the axes.
+struct Ramp {
+  double outer, inner, level;
+};
 
-// The ramp's level at distance kRampInner outside the edge, for edges 0, 5, ... 45 degrees off
-// an axis (the same for the mirrored angles up to 90), interpolated in between.
-double rampLevel(DPoint direction) {
-  static constexpr double kLevels[] = {0.0875, 0.0925, 0.095,  0.095,  0.0875,
-                                       0.0825, 0.08,   0.0775, 0.0775, 0.075};
-  const double ax = std::fabs(direction.x), ay = std::fabs(direction.y);
-  const double degrees = std::atan2(std::min(ax, ay), std::max(ax, ay)) * (180 / 3.14159265358979323846);
-  const double at = std::clamp(degrees / 5, 0.0, 9.0);
-  const int index = std::min(8, static_cast<int>(at));
-  return kLevels[index] + (kLevels[index + 1] - kLevels[index]) * (at - index);
+Ramp rampOf(DPoint direction) {
+  // The smaller of the direction's components: 0 along an axis, 0.71 on a diagonal.
+  const double m = std::min(std::fabs(direction.x), std::fabs(direction.y));
+  return {0.5 + 0.14 * m, 0.5 - 0.32 * m, 0.25 * m};
 }
 
 // Corners turning more than this (the cosine between the edge directions) get exact coverage
 // around them.
 constexpr double kSmoothTurnCos = 0.985;
 // Largest tolerated difference from the exact coverage at any pixel centre.
-constexpr double kRampTolerance = 10.0 / 255;
+constexpr double kRampTolerance = 8.0 / 255;
 
 // Anti-aliased triangles for outlines running smoothly: the interior (the outline moved half a
 // pixel inwards) at full coverage, a one-pixel coverage ramp straddling every edge, and the
@@ -551,32 +548,47 @@ bool rampMesh(const std::vector<Poly>& polys, const CoverageGrid& grid, std::vec
       const DPoint d = v[(i + 1) % n] - v[i];
       dirs[i] = d * (1 / d.length());
     }
-    Poly in;
-    // Per vertex, the offset to where the lines parallel to its two edges at unit distance meet.
-    std::vector<DPoint> miters(n);
+    std::vector<Ramp> edgeRamps(n);
+    for (size_t i = 0; i < n; ++i) edgeRamps[i] = rampOf(dirs[i]);
+    // Per vertex and line of the ramps (outside in), where the lines of its two edges meet.
+    std::vector<std::array<DPoint, 4>> joins(n);
     for (size_t i = 0; i < n; ++i) {
-      const DPoint d0 = dirs[(i + n - 1) % n], d1 = dirs[i];
-      // Outward normals (the interior lies to the right, y down) and the miter between them.
+      const size_t h = (i + n - 1) % n;
+      const DPoint d0 = dirs[h], d1 = dirs[i];
+      // Outward normals: the interior lies to the right (y down).
       const DPoint n0(d0.y, -d0.x), n1(d1.y, -d1.x);
       const double turn = dot(d0, d1);
       if (turn < -0.98) return false;
-      miters[i] = (n0 + n1) * (1 / (1 + turn));
-      in.pts.push_back(v[i] - miters[i] * kRampOuter);
+      const Ramp& r0 = edgeRamps[h];
+      const Ramp& r1 = edgeRamps[i];
+      const double o0[4] = {r0.outer, r0.inner, -r0.inner, -r0.outer};
+      const double o1[4] = {r1.outer, r1.inner, -r1.inner, -r1.outer};
+      const double det = cross(n0, n1);
+      double reach = 0;
+      for (int k = 0; k < 4; ++k) {
+        // The point at distance o0 from the first edge's line and o1 from the second's.
+        DPoint offset = std::fabs(det) < 1e-9 ? (n0 + n1) * ((o0[k] + o1[k]) / (2 * (1 + turn)))
+                                              : DPoint((o0[k] * n1.y - o1[k] * n0.y) / det,
+                                                       (n0.x * o1[k] - n1.x * o0[k]) / det);
+        joins[i][k] = v[i] + offset;
+        reach = std::max(reach, offset.length());
+      }
       if (turn < kSmoothTurnCos) {
-        // Pixel centres within the miter's reach and a pixel beyond see the corner.
-        const double reach = miters[i].length() * kRampOuter + 1.5;
+        // Pixel centres within the joins' reach and a pixel beyond see the corner.
+        reach += 1.5;
         boxes.push_back({std::floor(v[i].x - reach - 0.5) + 0.5, std::floor(v[i].y - reach - 0.5) + 0.5,
                          std::ceil(v[i].x + reach - 0.5) + 0.5, std::ceil(v[i].y + reach - 0.5) + 0.5});
       }
     }
+    Poly in;
+    for (size_t i = 0; i < n; ++i) in.pts.push_back(joins[i][3]);
     for (size_t i = 0; i < n; ++i) {
       const size_t j = (i + 1) % n;
-      const double level = rampLevel(dirs[i]);
-      const double offsets[4] = {kRampOuter, kRampInner, -kRampInner, -kRampOuter};
+      const double level = edgeRamps[i].level;
       const double levels[4] = {0, level, 1 - level, 1};
       for (int k = 0; k < 4; ++k) {
-        ramps.push_back({v[i] + miters[i] * offsets[k], levels[k]});
-        ramps.push_back({v[j] + miters[j] * offsets[k], levels[k]});
+        ramps.push_back({joins[i][k], levels[k]});
+        ramps.push_back({joins[j][k], levels[k]});
       }
     }
     inner.push_back(std::move(in));
