@@ -524,6 +524,64 @@ constexpr double kSmoothTurnCos = 0.985;
 // Largest tolerated difference from the exact coverage at any pixel centre.
 constexpr double kRampTolerance = 8.0 / 255;
 
+// Outlines with more points than this are split into trapezoids instead of ears.
+constexpr size_t kMaxEarClipPoints = 4096;
+
+// Triangles (x, y, coverage 1) covering a simple polygon, all with corners on its points, so that
+// neighbours meeting its edges meet them without cracks. False for polygons that cross
+// themselves, or with too many points.
+bool earClip(const std::vector<DPoint>& pts, std::vector<float>* out) {
+  const size_t n = pts.size();
+  if (n < 3 || n > kMaxEarClipPoints) return false;
+  double twiceArea = 0;
+  for (size_t i = 0; i < n; ++i) twiceArea += cross(pts[i], pts[(i + 1) % n]);
+  if (!(twiceArea != 0)) return false;
+  const double sign = twiceArea > 0 ? 1 : -1;
+  std::vector<size_t> prev(n), next(n);
+  for (size_t i = 0; i < n; ++i) prev[i] = (i + n - 1) % n, next[i] = (i + 1) % n;
+  auto turn = [&](size_t i) { return sign * cross(pts[i] - pts[prev[i]], pts[next[i]] - pts[i]); };
+  std::vector<uint8_t> convex(n);
+  for (size_t i = 0; i < n; ++i) convex[i] = turn(i) > 0;
+  auto emit = [&](DPoint p) {
+    out->push_back(static_cast<float>(p.x));
+    out->push_back(static_cast<float>(p.y));
+    out->push_back(1);
+  };
+  // Whether p lies in the triangle abc (of the polygon's orientation), edges included.
+  auto inside = [&](DPoint p, DPoint a, DPoint b, DPoint c) {
+    return sign * cross(b - a, p - a) >= 0 && sign * cross(c - b, p - b) >= 0 &&
+           sign * cross(a - c, p - c) >= 0;
+  };
+  size_t remaining = n, i = 0, tried = 0;
+  while (remaining > 3) {
+    if (tried > remaining) return false;
+    const size_t a = prev[i], c = next[i];
+    bool ear = convex[i] != 0;
+    for (size_t k = next[c]; ear && k != a; k = next[k]) {
+      if (convex[k] || pts[k] == pts[a] || pts[k] == pts[i] || pts[k] == pts[c]) continue;
+      ear = !inside(pts[k], pts[a], pts[i], pts[c]);
+    }
+    // A point in line with its neighbours, running straight on, goes without a triangle.
+    const bool straight = turn(i) == 0 && dot(pts[i] - pts[a], pts[c] - pts[i]) > 0;
+    if (!ear && !straight) {
+      i = c;
+      ++tried;
+      continue;
+    }
+    if (ear) emit(pts[a]), emit(pts[i]), emit(pts[c]);
+    next[a] = c, prev[c] = a;
+    --remaining;
+    convex[a] = turn(a) > 0;
+    convex[c] = turn(c) > 0;
+    // Cut every other ear on the way round rather than fanning from one point: triangles stay
+    // small along the outline and no point gathers a fan of slivers.
+    i = next[c];
+    tried = 0;
+  }
+  emit(pts[prev[i]]), emit(pts[i]), emit(pts[next[i]]);
+  return true;
+}
+
 // Anti-aliased triangles for outlines running smoothly: the interior (the outline moved half a
 // pixel inwards) at full coverage, a one-pixel coverage ramp straddling every edge, and the
 // exact coverage mesh in pixel-aligned boxes around sharp corners. Checked against the exact
@@ -597,7 +655,12 @@ bool rampMesh(const std::vector<Poly>& polys, const CoverageGrid& grid, std::vec
   if (boxes.size() > 256) return false;
   std::vector<float> interior;
   std::vector<std::vector<DPoint>> corners;
-  trapezoids(inner, &interior, true, &corners);
+  if (inner.size() == 1 && earClip(inner[0].pts, &interior)) {
+    corners.assign(inner[0].pts.size(), {});
+  } else {
+    interior.clear();
+    trapezoids(inner, &interior, true, &corners);
+  }
   for (size_t t = 0; t + 9 <= interior.size(); t += 9) {
     const CoveragePoint tri[3] = {{{interior[t], interior[t + 1]}, 1},
                                   {{interior[t + 3], interior[t + 4]}, 1},
