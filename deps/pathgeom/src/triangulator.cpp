@@ -474,17 +474,37 @@ bool sampleTriangles(const std::vector<float>& v, size_t from, const CoverageGri
     const int x1 = static_cast<int>(std::ceil(std::max({xs[0], xs[1], xs[2]}) - 0.5));
     const int y0 = static_cast<int>(std::floor(std::min({ys[0], ys[1], ys[2]}) - 0.5));
     const int y1 = static_cast<int>(std::ceil(std::max({ys[0], ys[1], ys[2]}) - 0.5));
+    // Per corner, the opposite edge and the corner's coverage over the doubled area.
+    double dxs[3], dys[3], weights[3];
+    for (int i = 0; i < 3; ++i) {
+      const int j = (i + 1) % 3, k = (i + 2) % 3;
+      dxs[i] = xs[k] - xs[j], dys[i] = ys[k] - ys[j];
+      weights[i] = cs[i] / area;
+    }
     for (int y = y0; y <= y1; ++y) {
-      for (int x = x0; x <= x1; ++x) {
-        const double px = x + 0.5, py = y + 0.5;
+      // Only the centres near the row's crossing of the triangle need the full test.
+      const double py = y + 0.5;
+      double spanLeft = INFINITY, spanRight = -INFINITY;
+      for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3;
+        const double top = std::min(ys[i], ys[j]), bottom = std::max(ys[i], ys[j]);
+        if (py < top || py > bottom) continue;
+        const double x = ys[i] == ys[j] ? xs[i] : xs[i] + (xs[j] - xs[i]) * ((py - ys[i]) / (ys[j] - ys[i]));
+        spanLeft = std::min({spanLeft, x, ys[i] == ys[j] ? xs[j] : x});
+        spanRight = std::max({spanRight, x, ys[i] == ys[j] ? xs[j] : x});
+      }
+      if (spanLeft > spanRight) continue;
+      const int from = std::max(x0, static_cast<int>(std::floor(spanLeft - 0.5)) - 1);
+      const int to = std::min(x1, static_cast<int>(std::ceil(spanRight - 0.5)) + 1);
+      for (int x = from; x <= to; ++x) {
+        const double px = x + 0.5;
         double coverage = 0;
         bool inside = true;
         for (int i = 0; i < 3 && inside; ++i) {
-          const int j = (i + 1) % 3, k = (i + 2) % 3;
-          const double dx = xs[k] - xs[j], dy = ys[k] - ys[j];
-          const double e = dx * (py - ys[j]) - dy * (px - xs[j]);
-          inside = e > 0 || (e == 0 && ((dy == 0 && dx > 0) || dy < 0));
-          coverage += e / area * cs[i];
+          const int j = (i + 1) % 3;
+          const double e = dxs[i] * (py - ys[j]) - dys[i] * (px - xs[j]);
+          inside = e > 0 || (e == 0 && ((dys[i] == 0 && dxs[i] > 0) || dys[i] < 0));
+          coverage += e * weights[i];
         }
         if (!inside) continue;
         const int gx = x - grid.left, gy = y - grid.top;
