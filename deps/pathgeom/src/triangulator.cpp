@@ -474,6 +474,7 @@ bool sampleTriangles(const std::vector<float>& v, size_t from, const CoverageGri
     const int x1 = static_cast<int>(std::ceil(std::max({xs[0], xs[1], xs[2]}) - 0.5));
     const int y0 = static_cast<int>(std::floor(std::min({ys[0], ys[1], ys[2]}) - 0.5));
     const int y1 = static_cast<int>(std::ceil(std::max({ys[0], ys[1], ys[2]}) - 0.5));
+    const bool flat = cs[0] == cs[1] && cs[1] == cs[2];
     // Per corner, the opposite edge and the corner's coverage over the doubled area.
     double dxs[3], dys[3], weights[3];
     for (int i = 0; i < 3; ++i) {
@@ -496,17 +497,29 @@ bool sampleTriangles(const std::vector<float>& v, size_t from, const CoverageGri
       if (spanLeft > spanRight) continue;
       const int from = std::max(x0, static_cast<int>(std::floor(spanLeft - 0.5)) - 1);
       const int to = std::min(x1, static_cast<int>(std::ceil(spanRight - 0.5)) + 1);
-      for (int x = from; x <= to; ++x) {
+      // The centre's coverage, and whether it belongs to the triangle.
+      auto sample = [&](int x, double* coverage) {
         const double px = x + 0.5;
-        double coverage = 0;
-        bool inside = true;
-        for (int i = 0; i < 3 && inside; ++i) {
+        *coverage = 0;
+        for (int i = 0; i < 3; ++i) {
           const int j = (i + 1) % 3;
           const double e = dxs[i] * (py - ys[j]) - dys[i] * (px - xs[j]);
-          inside = e > 0 || (e == 0 && ((dys[i] == 0 && dxs[i] > 0) || dys[i] < 0));
-          coverage += e * weights[i];
+          if (!(e > 0 || (e == 0 && ((dys[i] == 0 && dxs[i] > 0) || dys[i] < 0)))) return false;
+          *coverage += e * weights[i];
         }
-        if (!inside) continue;
+        return true;
+      };
+      // The centres a convex triangle owns in a row run unbroken: find the run's ends.
+      double coverage = 0;
+      int first = from;
+      while (first <= to && !sample(first, &coverage)) ++first;
+      int last = to;
+      while (last > first && !sample(last, &coverage)) --last;
+      for (int x = first; x <= last; ++x) {
+        if (!flat)
+          sample(x, &coverage);
+        else
+          coverage = cs[0];
         const int gx = x - grid.left, gy = y - grid.top;
         if (gx < 0 || gy < 0 || gx >= grid.width || gy >= grid.height) {
           if (coverage > 0.5 / 255) return false;
