@@ -559,6 +559,8 @@ constexpr double kRampTolerance = 8.0 / 255;
 
 // Outlines with more points than this are split into trapezoids instead of ears.
 constexpr size_t kMaxEarClipPoints = 4096;
+// Points looked at in the search for ears, at most.
+constexpr size_t kEarClipWork = size_t{1} << 25;
 
 // Triangles (x, y, coverage 1) covering a simple polygon, all with corners on its points, so that
 // neighbours meeting its edges meet them without cracks. False for polygons that cross
@@ -586,11 +588,14 @@ bool earClip(const std::vector<DPoint>& pts, std::vector<float>* out) {
            sign * cross(a - c, p - c) >= 0;
   };
   size_t remaining = n, i = 0, tried = 0;
+  // Outlines that make the search for ears long go to trapezoids instead.
+  size_t budget = kEarClipWork;
   while (remaining > 3) {
     if (tried > remaining) return false;
     const size_t a = prev[i], c = next[i];
     bool ear = convex[i] != 0;
     for (size_t k = next[c]; ear && k != a; k = next[k]) {
+      if (--budget == 0) return false;
       if (convex[k] || pts[k] == pts[a] || pts[k] == pts[i] || pts[k] == pts[c]) continue;
       ear = !inside(pts[k], pts[a], pts[i], pts[c]);
     }
