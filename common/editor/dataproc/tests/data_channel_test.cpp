@@ -288,3 +288,65 @@ TEST(DataChannelTest, AssetsAndDocumentKeys) {
 
 }  // namespace
 }  // namespace dataproc
+
+namespace dataproc {
+namespace {
+
+TEST(DataChannelTest, LibraryImportNamesTheComponentAfterItsDocument) {
+  struct Case {
+    std::string documentKey;
+    std::string presetAssetKey;
+    std::string assetKey;
+    std::optional<uint64_t> libraryId;
+  };
+  for (const Case& c :
+       {Case{"123", "", "123-7:11", 123}, Case{"99999999999999999999", "", "99999999999999999999-7:11", {}},
+        Case{"lib", "", "lib-7:11", {}}, Case{"123", "kept", "kept", 123}, Case{"", "", "", {}}}) {
+    SCOPED_TRACE(c.documentKey + "/" + c.presetAssetKey);
+    Document source(true);
+    Document target(false);
+    if (!c.presetAssetKey.empty())
+      source.node(11)->ownProperty()->set(387,
+                                          testing::enginePools()->internAny(387, std::any(c.presetAssetKey)));
+    auto channel = build_channel_data(source.f.tree, target.f.tree, std::make_shared<GUIDGenerator>(), 1);
+    channel->provider->setDocumentKey(c.documentKey);
+    auto copies = collect_channel_nodes(channel, {plainId(11)}, target.node(3));
+    ASSERT_EQ(copies.size(), 1u);
+    target.editor->commit(target.commander, 3);
+    NodePtr copy = target.f.tree->getNodeImpl(copies.begin()->second);
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(sameId(target.f.tree->getParent(copy)->nodeId(), plainId(3)));
+    EXPECT_EQ(entity::getAssetKey(copy), c.assetKey);
+    uint32_t word = 0;
+    std::optional<uint64_t> libraryId;
+    if (copy->property()->getInto(386, word))
+      if (auto value = entity::resolve<uint64_t>(*testing::enginePools(), 386, word)) libraryId = *value;
+    EXPECT_EQ(libraryId, c.libraryId);
+  }
+}
+
+TEST(DataChannelTest, NodesWithoutPlaceOrSnapshotAreLeftOutAndTheTransferGoesOn) {
+  Document doc(true);
+  // The document has no parent to go beside; neither it nor anything it holds is copied, and the
+  // instance after it still arrives.
+  Paste p = paste(doc, doc, 2, {1, 14}, nullptr, testing::kSession);
+  EXPECT_EQ(p.copies.size(), 1u);
+  EXPECT_EQ(p.created.size(), 1u);
+  EXPECT_EQ(doc.f.tree->cachedNodeCount(), p.before.size() + 1);
+  expectUndoRestores(doc, p);
+  auto channel = build_channel_data(doc.f.tree, doc.f.tree, std::make_shared<GUIDGenerator>(), 2);
+  auto copies = collect_channel_nodes(channel, {plainId(1), plainId(14)}, nullptr);
+  EXPECT_FALSE(copies.count(plainId(1)));
+  ASSERT_TRUE(copies.count(plainId(14)));
+  doc.editor->commit(doc.commander, 3);
+  NodePtr copy = doc.f.tree->getNodeImpl(copies[plainId(14)]);
+  ASSERT_TRUE(copy);
+  EXPECT_TRUE(sameId(doc.f.tree->getParent(copy)->nodeId(), plainId(2)));
+  // A receiver handed an id it has no snapshot for skips it.
+  auto receiver = build_channel_data(doc.f.tree, doc.f.tree, std::make_shared<GUIDGenerator>(), 2)->receiver;
+  receiver->setNodes({});
+  EXPECT_TRUE(receiver->receive({plainId(10)}, doc.node(2)).empty());
+}
+
+}  // namespace
+}  // namespace dataproc

@@ -123,17 +123,17 @@ entity::NodeIdMap<entity::NodeIdPtr> TreeDataChannelReceiver::receive(
   for (const entity::NodeIdPtr& id : ids) {
     NodePtr reference = target ? target : live->parentNodeOf(id);
     entity::NodeIdPtr referenceId = reference ? reference->nodeId() : nullptr;
+    if (!reference) {
+      // A copy needs a place: without a parent the node (and what it brings) is left out and the
+      // transfer goes on.
+      LOG(ERROR) << "received node has no parent to go under: " << idText(id);
+      continue;
+    }
     ReceiveResult result;
     receiveNode(result, directCopy_, id, referenceId, transfer);
     if (!directCopy_ && (result.kind == ReceiveKind::kSkip || result.kind == ReceiveKind::kMapOnly))
       LOG(ERROR) << "direct copied node is not support abandon";
     if (!result.newProperty) continue;
-    if (!reference) {
-      // A copy needs a place: without a parent the node is left out and the transfer goes on.
-      LOG(ERROR) << "received node has no parent to go under: " << idText(id);
-      transfer.received.erase(result.newProperty->nodeId());
-      continue;
-    }
     out[id] = result.newProperty->nodeId();
     receivedIds_[id] = result.newProperty->nodeId();
     if (editor) editor->insertNodes(reference, {makeNodeFor(result.newProperty)}, size_t(-1));
