@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "dataproc/bench/bench_timing.h"
 #include "dataproc/src/tree/field_value_resolver.h"
 #include "entity/src/nodes/property_view.h"
 #include "entity/src/pools/entity_pools.h"
@@ -21,18 +22,8 @@ namespace {
 using entity::testing::idOf;
 using entity::testing::props;
 
-template <class Fn>
-double millis(Fn&& fn) {
-  auto start = std::chrono::steady_clock::now();
-  fn();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-void report(benchmark::State& state, double bestOurs, double bestPeer) {
-  state.counters["ours_ms"] = bestOurs;
-  state.counters["peer_ms"] = bestPeer;
-  state.counters["ratio"] = bestOurs / bestPeer;
-}
+using bench::millis;
+using bench::report;
 
 constexpr uint32_t kFields[] = {15, 26, 32, 33, 34, 35, 45, 59, 60, 61};
 constexpr int kInstances = 10000;
