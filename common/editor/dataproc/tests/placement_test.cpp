@@ -135,9 +135,12 @@ TEST(SideSpaceTest, StepsOutwardUntilFree) {
   };
   // Alone on the page: the first try beside the reference is free.
   const Row alone[] = {
-      {4, {200, 0, 700, 500}},   {2, {0, 200, 500, 700}}, {1, {0, -600, 500, -100}},
-      {3, {-600, 0, -100, 500}}, {0, {0, 0, 500, 500}},  // unknown direction: the origin, even though it
-                                                         // collides
+      {4, {200, 0, 700, 500}},
+      {2, {0, 200, 500, 700}},
+      {1, {0, -600, 500, -100}},
+      {3, {-600, 0, -100, 500}},
+      {0, {0, 0, 500, 500}},  // unknown direction: the origin, even though it
+                              // collides
       {9, {0, 0, 500, 500}},
   };
   for (const Row& row : alone) {
