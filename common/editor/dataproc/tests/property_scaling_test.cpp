@@ -4,8 +4,10 @@
 
 #include <cstring>
 
+#include "dataproc/src/data_proc.h"
 #include "dataproc/tests/support/tree_fixture.h"
 #include "entity/src/nodes/node_reads.h"
+#include "entity/src/nodes/property_view.h"
 
 namespace entity {
 namespace {
@@ -83,6 +85,24 @@ TEST(PropertyScalingTest, PropertiesIntoRoundSelfSizingTextUp) {
     EXPECT_FLOAT_EQ(w, autoResize ? 11.0f : 10.2f);
     EXPECT_FLOAT_EQ(h, 4.0f);
   }
+}
+
+// Once the data-processing module is assembled, scaled views read through the memo.
+TEST(PropertyScalingTest, ScaledViewsUseTheMemo) {
+  dataproc::testing::enginePools();
+  dataproc::DataProc module;
+  auto inner = std::make_shared<SharedProperty>();
+  inner->set_strokeWeight(3.25f);
+  inner->set_name("unchanged");
+  dataproc::ScaledPropertyGetter scaled(std::make_shared<const float>(2.0f), nullptr, inner);
+  scalePropertyWord(15, bits(1), 7);  // settle the memo on the current pools
+  const size_t before = scalePropertyWordMemoSize();
+  EXPECT_EQ(scaled.get(15), bits(6.5f));
+  EXPECT_EQ(scalePropertyWordMemoSize(), before + 1);
+  EXPECT_EQ(scaled.get(5), inner->get(5));
+  dataproc::ScaledPropertyGetter unit(std::make_shared<const float>(2.0f),
+                                      std::make_shared<const float>(0.5f), inner);
+  EXPECT_EQ(unit.get(15), bits(3.25f));
 }
 
 }  // namespace
