@@ -163,6 +163,12 @@ int segmentsForQuad(const Point p[3], double tol) {
   return static_cast<int>(std::clamp(n, 1.0, double(kMaxSegmentsPerCurve)));
 }
 
+int segmentsForQuad(const DPoint p[3], double tol) {
+  const DPoint d = p[0] - p[1] * 2 + p[2];
+  double n = std::ceil(std::sqrt(d.length() / (4 * tol)));
+  return static_cast<int>(std::clamp(n, 1.0, double(kMaxSegmentsPerCurve)));
+}
+
 int segmentsForCubic(const Point p[4], double tol) {
   double d1x = p[0].x - 2.0 * p[1].x + p[2].x, d1y = p[0].y - 2.0 * p[1].y + p[2].y;
   double d2x = p[1].x - 2.0 * p[2].x + p[3].x, d2y = p[1].y - 2.0 * p[2].y + p[3].y;
@@ -295,9 +301,17 @@ class Flattener {
           // weights); each piece is sampled on the conic at its exact parameters.
           SourceCurve c{v, {pts[0], pts[1], pts[2], pts[3]}, iter.conicWeight()};
           Conic conic(pts, c.weight);
-          int pow2 = conic.computeQuadPOW2(static_cast<float>(tol_));
-          quads_.resize(1 + 2 * (1 << pow2));
-          int quadCount = conic.chopIntoQuadsPOW2(quads_.data(), pow2);
+          const int pow2 = conic.computeQuadPOW2(static_cast<float>(tol_));
+          int quadCount = 1 << pow2;
+          // The pieces' hulls, straight from the conic at the piece ends; the float split
+          // (with its guards for extreme weights) only where that fails.
+          if (!pieceHulls(c, quadCount)) {
+            quads_.resize(1 + 2 * quadCount);
+            quadCount = conic.chopIntoQuadsPOW2(quads_.data(), pow2);
+            hulls_.resize(3 * quadCount);
+            for (int q = 0; q < quadCount; ++q)
+              for (int k = 0; k < 3; ++k) hulls_[3 * q + k] = DPoint(quads_[2 * q + k]);
+          }
           int id = static_cast<int>(curves_ ? curves_->size() : 0);
           if (segs_) curves_->push_back(c);
           DPoint prev = DPoint(pts[0]);
@@ -305,7 +319,7 @@ class Flattener {
           // The whole conic gets no more segments than any other curve.
           const int perQuadLimit = std::max(1, kMaxSegmentsPerCurve / quadCount);
           for (int q = 0; q < quadCount; ++q) {
-            int n = std::min(segmentsForQuad(&quads_[2 * q], tol_), perQuadLimit);
+            int n = std::min(segmentsForQuad(&hulls_[3 * q], tol_), perQuadLimit);
             if (!segs_) {
               count_ += n;
               continue;
@@ -347,12 +361,65 @@ class Flattener {
     segs_->push_back(Seg{ia, ib, va, vb, operand, curve, t0, t1});
   }
 
+  // The hulls of the conic's pieces as the conic's power-of-two split makes them (each piece is a
+  // conic whose control points, weight left out, make the quadratic that stands for it), computed
+  // in homogeneous coordinates without splitting the conic. Each split halves a piece in its own
+  // parameter with equal end weights, which is the conic's parameter t with t / (1 - t) =
+  // sqrt(za / zb) for the homogeneous weights za, zb at the piece's ends. False when the weight
+  // is not positive, a point is not finite, or the split goes to its deepest level with halves
+  // that are nearly lines (an extreme weight, which that split settles in two pieces).
+  bool pieceHulls(const SourceCurve& c, int count) {
+    hulls_.resize(3 * count);
+    const double w = c.weight;
+    if (!(w > 0) || count > (1 << kMaxConicToQuadPOW2)) return false;
+    const double x0 = c.pts[0].x, y0 = c.pts[0].y, x2 = c.pts[2].x, y2 = c.pts[2].y;
+    const double x1 = c.pts[1].x * w, y1 = c.pts[1].y * w;
+    auto weightAt = [&](double t) { return (1 - t) * (1 - t) + 2 * t * (1 - t) * w + t * t; };
+    // The blossom of the homogeneous curve at (a, b): its value at (t, t) is the point at t.
+    auto blossom = [&](double a, double b) {
+      const double u = (1 - a) * (1 - b), m = (1 - a) * b + a * (1 - b), v = a * b;
+      const double z = u + m * w + v;
+      return DPoint((u * x0 + m * x1 + v * x2) / z, (u * y0 + m * y1 + v * y2) / z);
+    };
+    double ts[(1 << kMaxConicToQuadPOW2) + 1];
+    ts[0] = 0;
+    ts[count] = 1;
+    for (int span = count; span > 1; span /= 2) {
+      for (int from = 0; from < count; from += span) {
+        const double a = ts[from], b = ts[from + span];
+        const double ra = std::sqrt(weightAt(a)), rb = std::sqrt(weightAt(b));
+        ts[from + span / 2] = a + (b - a) * (ra / (ra + rb));
+      }
+    }
+    if (count == (1 << kMaxConicToQuadPOW2)) {
+      const double t = ts[count / 2], near = 2.0 / 4096;
+      const DPoint left = blossom(0, t), mid = blossom(t, t), right = blossom(t, 1);
+      if (std::fabs(left.x - mid.x) <= near && std::fabs(left.y - mid.y) <= near &&
+          std::fabs(right.x - mid.x) <= near && std::fabs(right.y - mid.y) <= near)
+        return false;
+    }
+    DPoint start = DPoint(c.pts[0]);
+    for (int q = 0; q < count; ++q) {
+      const DPoint end = q + 1 == count ? DPoint(c.pts[2]) : blossom(ts[q + 1], ts[q + 1]);
+      const DPoint control = blossom(ts[q], ts[q + 1]);
+      if (!std::isfinite(end.x) || !std::isfinite(end.y) || !std::isfinite(control.x) ||
+          !std::isfinite(control.y))
+        return false;
+      hulls_[3 * q] = start;
+      hulls_[3 * q + 1] = control;
+      hulls_[3 * q + 2] = end;
+      start = end;
+    }
+    return true;
+  }
+
   double tol_;
   const Grid& grid_;
   std::vector<SourceCurve>* curves_;
   std::vector<Seg>* segs_;
   std::vector<IPoint>* verts_;
   std::vector<Point> quads_;
+  std::vector<DPoint> hulls_;
   size_t count_ = 0;
 };
 

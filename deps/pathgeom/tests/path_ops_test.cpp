@@ -6,6 +6,7 @@
 #include <cmath>
 #include <random>
 
+#include "../src/op_contours.h"
 #include "cairo_oracle.h"
 #include "path_sampling.h"
 
@@ -356,6 +357,33 @@ TEST(PathOpsTest, PropertiesOnRandomPaths) {
     EXPECT_NEAR(areaOf(aa), areaA, 0.005 * areaA + 0.5) << iter;
     // Rasterised: union(A, A) covers what A covers.
     EXPECT_LE(testing::countDiff(testing::fillMask(aa), testing::fillMask(a)), 6) << iter;
+  }
+}
+
+// Conics of weights from nearly straight to nearly a corner, flattened for an operation: the
+// outline of the union with a square beside them follows the conic within the flattening
+// tolerance, so its area is the conic region's (sampled in double) plus the square's. Pieces
+// counted for the tolerance leave chords whose sagitta is a small part of it: the area lost is
+// below an eighth of tolerance times length (flattening each piece of the conic's split with
+// one chord loses 1.1 to 3.2 here).
+TEST(PathOpsTest, ConicsOfAnyWeightFlattenWithinTolerance) {
+  const Point p0{0, 0}, p1{50, 100}, p2{100, 0};
+  for (double w : {1e-5, 0.01, 0.3, 0.7071, 3.0, 60.0, 1e4, 1e6}) {
+    Path conic, square;
+    conic.moveTo(p0).conicTo(p1, p2, static_cast<float>(w)).close();
+    square.addRect(Rect::MakeLTRB(120, 0, 140, 20));
+    std::vector<std::vector<DPoint>> contours;
+    ASSERT_TRUE(opContours(conic, square, PathOp::Union, 0, &contours)) << w;
+    std::vector<DPoint> exact;
+    constexpr int kSamples = 200000;
+    for (int i = 0; i <= kSamples; ++i) {
+      const double t = double(i) / kSamples, u = 1 - t;
+      const double b0 = u * u, b1 = 2 * t * u * w, b2 = t * t, den = b0 + b1 + b2;
+      exact.push_back({(p0.x * b0 + p1.x * b1 + p2.x * b2) / den, (p0.y * b0 + p1.y * b1 + p2.y * b2) / den});
+    }
+    const double expected = std::fabs(signedArea({exact})) + 400;
+    // The tolerance is 2e-4 of the operands' span of 140; the conic is at most 250 long.
+    EXPECT_NEAR(std::fabs(signedArea(contours)), expected, 140 * 2e-4 * 250 / 8) << w;
   }
 }
 

@@ -7,23 +7,64 @@ namespace {
 
 thread_local std::string tCommitTag;
 
+constexpr int32_t kLastNodeRecordKind = 99;
+constexpr int32_t kUpdateRecordKind = 0;
+constexpr uint32_t kExportSettingsField = 55;
+constexpr uint32_t kExportBackgroundDisabledField = 145;
+
 // Folds a child's change set into the group's.
 void fold(ChangeSetPtr& total, const ChangeSetPtr& part) {
-  if (!part) return;
-  if (!total) total = std::make_shared<ChangeSet>();
+  if (!part || (part->items.empty() && part->changeCount == 0)) return;
   total->changeCount += part->changeCount;
   total->items.insert(total->items.end(), part->items.begin(), part->items.end());
 }
 
 }  // namespace
 
+void TouchedNodes::collectTouched(const std::vector<ChangeItem>& records) {
+  for (const ChangeItem& record : records) {
+    if (record.kind > kLastNodeRecordKind) continue;
+    ids_.insert(entity::makeNodeIdHandle(entity::NodeIdRegistry::instance().intern(record.guid, nullptr)));
+  }
+}
+
+bool TouchedNodes::touchesWatched(const std::vector<ChangeItem>& records) const {
+  static const entity::ProKeyBitSet kExportFields{kExportSettingsField, kExportBackgroundDisabledField};
+  for (const ChangeItem& record : records) {
+    if (record.kind > kLastNodeRecordKind) continue;
+    if (record.kind == kUpdateRecordKind && record.property) {
+      entity::ProKeyBitSet fields = record.property->keys(false);
+      bool exportChange = false;
+      fields.forEach([&](uint32_t field) {
+        exportChange = kExportFields.test(field);
+        return !exportChange;
+      });
+      if (!fields.empty() && !exportChange) continue;
+    }
+    auto id = entity::makeNodeIdHandle(entity::NodeIdRegistry::instance().intern(record.guid, nullptr));
+    if (ids_.contains(id)) return true;
+  }
+  return false;
+}
+
 const std::string& Command::tag() const {
   static const std::string kEmpty;
   return kEmpty;
 }
 
+const CommandPtr& CommandGroup::commandAt(size_t index) const {
+  static const CommandPtr kNone;
+  return index < children_.size() ? children_[index] : kNone;
+}
+
+ChangeSetPtr CommandGroup::emptyChanges() {
+  auto changes = std::make_shared<ChangeSet>();
+  changes->origin = kCommandSource;
+  return changes;
+}
+
 void CommandGroup::apply(ChangeSetPtr& changes) {
-  ChangeSetPtr total;
+  ChangeSetPtr total = emptyChanges();
   for (const CommandPtr& child : children_) {
     ChangeSetPtr part;
     child->apply(part);
@@ -33,7 +74,7 @@ void CommandGroup::apply(ChangeSetPtr& changes) {
 }
 
 void CommandGroup::revert(ChangeSetPtr& changes) {
-  ChangeSetPtr total;
+  ChangeSetPtr total = emptyChanges();
   for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
     ChangeSetPtr part;
     (*it)->revert(part);

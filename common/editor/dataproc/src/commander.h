@@ -12,6 +12,9 @@
 
 namespace dataproc {
 
+// The origin value of the change sets commands return.
+inline constexpr int32_t kCommandSource = 17;
+
 // One undoable change.
 class Command {
  public:
@@ -35,8 +38,12 @@ class CommandGroup : public Command {
   const std::string& tag() const override { return tag_.empty() ? Command::tag() : tag_; }
   void setTag(std::string tag) { tag_ = std::move(tag); }
   const std::vector<CommandPtr>& children() const { return children_; }
+  // The command at `index`; an empty pointer past the end.
+  const CommandPtr& commandAt(size_t index) const;
 
  private:
+  static ChangeSetPtr emptyChanges();
+
   std::vector<CommandPtr> children_;
   std::string tag_;
 };
@@ -104,6 +111,21 @@ class Commander {
   std::unordered_map<std::string, CommandPtr> undoTags_;
   std::unordered_map<std::string, CommandPtr> redoTags_;
   std::function<void()> changeCallback_;
+};
+
+// The node ids a named history's change records touched, and whether later records touch them.
+// Records of kind 100 and above do not describe nodes and are ignored.
+class TouchedNodes {
+ public:
+  void collectTouched(const std::vector<ChangeItem>& records);
+  // True when a record names a touched node; an update counts only when it changes an export
+  // field (55 or 145) or carries no field at all.
+  bool touchesWatched(const std::vector<ChangeItem>& records) const;
+  void clearTouched() { ids_.clear(); }
+  const entity::NodeIdSet& ids() const { return ids_; }
+
+ private:
+  entity::NodeIdSet ids_;
 };
 
 // The calling thread's commit tag and the scope that sets it.

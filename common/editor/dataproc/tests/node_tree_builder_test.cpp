@@ -142,6 +142,15 @@ TEST(NodeTreeBuilder, HostileDocumentsLoseOnlyUnreadableNodes) {
        0,
        {1, 2},
        "[BuildCommand] skipped 1 node changes without guid"},
+      {"more documents",
+       {docNode(50, 1, 0, "", "Doc 50"), docNode(51, 1, 0, "", "Doc 51"), docNode(52, 1, 0, "", "Doc 52"),
+        docNode(53, 1, 0, "", "Doc 53"), docNode(54, 1, 0, "", "Doc 54")},
+       5,
+       0,
+       0,
+       0,
+       {1, 2, 50, 51, 52, 53, 54},
+       "orphaned=5 [3:50,3:51,3:52,3:53,3:54]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,7 +160,9 @@ TEST(NodeTreeBuilder, HostileDocumentsLoseOnlyUnreadableNodes) {
     BuildPipeline pipeline;
     foundation::testing::LogCapture log;
     pipeline.receiver->receiveVersion(bytes.data(), bytes.size());
+    // The first document node of the version is the document.
     ASSERT_TRUE(pipeline.tree->document());
+    EXPECT_EQ(pipeline.tree->document()->nodeId()->guid().localNumber(), 1u);
     const BuildReport& report = pipeline.builder->lastBuildReport();
     EXPECT_EQ(report.orphaned, c.orphaned);
     EXPECT_EQ(report.cyclic, c.cyclic);
@@ -172,6 +183,7 @@ TEST(NodeTreeBuilder, HostileDocumentsLoseOnlyUnreadableNodes) {
     EXPECT_EQ(again.nodeFields(), pipeline.nodeFields());
     EXPECT_EQ(again.builder->lastBuildReport().orphaned, c.orphaned);
     EXPECT_EQ(again.builder->lastBuildReport().cyclic, c.cyclic);
+    EXPECT_EQ(again.builder->saveVersion(), saved);
   }
   // The later of two node changes with one id wins.
   BuildPipeline pipeline;

@@ -108,11 +108,11 @@ TEST(NodeTasksTest, SelectionPageAndCompositeCommands) {
   TaskFixture f;
   auto store = std::make_shared<selection::PageSelectionStore>();
   auto composite = std::make_shared<CompositeCommand>();
-  composite->add(std::make_shared<selection::SelectionChangeCommand>(
+  composite->append(std::make_shared<selection::SelectionChangeCommand>(
       f.tree, store, entity::NodeIdSet{plainId(10)}, entity::NodeIdSet{plainId(20), plainId(40)},
       plainId(2)));
-  composite->add(std::make_shared<SwitchPageCommand>(f.tree, plainId(2), nullptr));
-  composite->add(nullptr);
+  composite->append(std::make_shared<SwitchPageCommand>(f.tree, plainId(2), nullptr));
+  composite->append(nullptr);
   std::vector<int32_t> kinds;
   struct Listener : CommanderListener {
     std::vector<int32_t>* kinds;

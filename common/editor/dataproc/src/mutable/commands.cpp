@@ -15,11 +15,6 @@ ChangeSetPtr pageChange(const entity::NodeIdPtr& page) {
   return changes;
 }
 
-void append(ChangeSetPtr& total, const ChangeSetPtr& part) {
-  if (!part || part->items.empty()) return;
-  total->items.insert(total->items.end(), part->items.begin(), part->items.end());
-}
-
 }  // namespace
 
 void SwitchPageCommand::apply(ChangeSetPtr& changes) {
@@ -30,32 +25,23 @@ void SwitchPageCommand::revert(ChangeSetPtr& changes) {
   changes = pageChange(previous_);
 }
 
-void CompositeCommand::apply(ChangeSetPtr& changes) {
-  changes = std::make_shared<ChangeSet>();
-  changes->origin = kCommandSource;
-  for (const CommandPtr& command : commands_) {
-    ChangeSetPtr part;
-    command->apply(part);
-    append(changes, part);
-  }
-}
-
-void CompositeCommand::revert(ChangeSetPtr& changes) {
-  changes = std::make_shared<ChangeSet>();
-  changes->origin = kCommandSource;
-  for (auto it = commands_.rbegin(); it != commands_.rend(); ++it) {
-    ChangeSetPtr part;
-    (*it)->revert(part);
-    append(changes, part);
-  }
-}
-
 }  // namespace dataproc
 
 namespace selection {
 
-dataproc::ChangeSetPtr SelectionChangeCommand::select(const entity::NodeIdSet& ids) {
-  if (store_) store_->setSelection(page_, ids);
+dataproc::ChangeSetPtr SelectionChangeCommand::select(const entity::NodeIdSet& ids,
+                                                      const dataproc::NodeList& nodes) {
+  if (store_) {
+    if (hasNodes_) {
+      entity::NodeIdSet selected;
+      for (const dataproc::NodePtr& node : nodes) {
+        if (node && node->nodeId()) selected.insert(node->nodeId());
+      }
+      store_->setSelection(page_, selected);
+    } else {
+      store_->setSelection(page_, ids);
+    }
+  }
   auto changes = std::make_shared<dataproc::ChangeSet>();
   changes->origin = dataproc::kCommandSource;
   dataproc::ChangeItem item;

@@ -12,7 +12,6 @@ namespace dataproc {
 // Change-set item kinds of the commands below.
 inline constexpr int32_t kSelectionChangedItem = 100;
 inline constexpr int32_t kCurrentPageChangedItem = 101;
-inline constexpr int32_t kCommandSource = 17;
 
 // Switches the current page: the change list names the page, and the commander's listeners switch.
 class SwitchPageCommand : public Command {
@@ -28,18 +27,10 @@ class SwitchPageCommand : public Command {
   entity::NodeIdPtr next_;
 };
 
-// Several commands as one: applied first to last, reverted last to first.
-class CompositeCommand : public Command {
- public:
-  void add(CommandPtr command) {
-    if (command) commands_.push_back(std::move(command));
-  }
-  void apply(ChangeSetPtr& changes) override;
-  void revert(ChangeSetPtr& changes) override;
+using PageChangeCommand = SwitchPageCommand;
 
- private:
-  std::vector<CommandPtr> commands_;
-};
+// Several commands as one: applied first to last, reverted last to first.
+using CompositeCommand = CommandGroup;
 
 }  // namespace dataproc
 
@@ -55,17 +46,27 @@ class SelectionChangeCommand : public dataproc::Command {
         redoIds_(std::move(redoIds)),
         undoIds_(std::move(undoIds)),
         page_(std::move(page)) {}
-  void apply(dataproc::ChangeSetPtr& changes) override { changes = select(redoIds_); }
-  void revert(dataproc::ChangeSetPtr& changes) override { changes = select(undoIds_); }
+  void apply(dataproc::ChangeSetPtr& changes) override { changes = select(redoIds_, redoNodes_); }
+  void revert(dataproc::ChangeSetPtr& changes) override { changes = select(undoIds_, undoNodes_); }
+  // Hands over the already resolved nodes of both sides; once set, the selection is taken from
+  // them (the change record still names the ids).
+  void setNodes(dataproc::NodeList undoNodes, dataproc::NodeList redoNodes) {
+    undoNodes_ = std::move(undoNodes);
+    redoNodes_ = std::move(redoNodes);
+    hasNodes_ = true;
+  }
 
  private:
-  dataproc::ChangeSetPtr select(const entity::NodeIdSet& ids);
+  dataproc::ChangeSetPtr select(const entity::NodeIdSet& ids, const dataproc::NodeList& nodes);
 
   std::shared_ptr<dataproc::NodeTree> tree_;
   std::shared_ptr<PageSelectionStore> store_;
   entity::NodeIdSet redoIds_;
   entity::NodeIdSet undoIds_;
   entity::NodeIdPtr page_;
+  dataproc::NodeList undoNodes_;
+  dataproc::NodeList redoNodes_;
+  bool hasNodes_ = false;
 };
 
 }  // namespace selection

@@ -18,41 +18,6 @@ constexpr auto kMergeWindow = std::chrono::milliseconds(500);
 
 using PropertyPtr = std::shared_ptr<entity::SharedProperty>;
 
-// A commit's undo step: the inverse patch on undo, the forward patch on redo. The change is
-// already in the tree when the command is recorded, so its first apply only reports it.
-class TreeChangeCommand : public Command {
- public:
-  TreeChangeCommand(std::weak_ptr<NodeTreeEditor> editor, PatchPtr reverse, PatchPtr forward)
-      : editor_(std::move(editor)), reverse_(std::move(reverse)), forward_(std::move(forward)) {}
-
-  void apply(ChangeSetPtr& changes) override {
-    if (applied_) {
-      if (auto editor = editor_.lock()) editor->applyPatch(*forward_);
-    }
-    applied_ = true;
-    changes = describe(*forward_);
-  }
-  void revert(ChangeSetPtr& changes) override {
-    if (auto editor = editor_.lock()) editor->applyPatch(*reverse_);
-    changes = describe(*reverse_);
-  }
-  bool canAbsorb() const override { return true; }
-  const PatchPtr& reverse() const { return reverse_; }
-  const PatchPtr& forward() const { return forward_; }
-
- private:
-  static ChangeSetPtr describe(const Patch& patch) {
-    auto changes = std::make_shared<ChangeSet>();
-    changes->changeCount = patch.size();
-    return changes;
-  }
-
-  std::weak_ptr<NodeTreeEditor> editor_;
-  PatchPtr reverse_;
-  PatchPtr forward_;
-  bool applied_ = false;
-};
-
 PropertyPtr emptyProperty() {
   return std::make_shared<entity::SharedProperty>();
 }
@@ -545,31 +510,26 @@ void NodeTreeEditor::commitDisplayOnly() {
       uint32_t word = 0;
       if (view->getInto(field, word)) shown->set(field, word);
     });
-    if (!shown->keys(false).empty()) values[id] = shown;
+    if (shown->keys(false).empty()) continue;
+    shown->setGuid(id);
+    values[id] = shown;
   }
   endTransaction();
   for (const TreeObserverPtr& observer : observers()) observer->onDisplayOnlyCommit();
-  if (displayOverrides_) displayOverrides_->replace(std::move(values));
+  if (displayOverrides_) displayOverrides_->replaceAll(values);
 }
 
-bool NodeTreeEditor::mergeable(const std::shared_ptr<Commander>& commander, const Patch& reverse,
-                               const Patch& forward) {
+bool NodeTreeEditor::mergeable(const std::shared_ptr<Commander>& commander, const CommitCommand& next) {
   if (!commander || commander->mergeBlocking() != 0) return false;
   std::erase_if(mergeRecords_, [](const MergeRecord& r) { return r.commander.expired(); });
   for (const MergeRecord& record : mergeRecords_) {
     if (record.commander.lock() != commander) continue;
-    auto last = std::dynamic_pointer_cast<TreeChangeCommand>(record.command);
+    auto last = std::dynamic_pointer_cast<CommitCommand>(record.command);
     if (!last) return false;
     if (commander->lastUndoCommand() != record.latest) return false;
     if (std::chrono::steady_clock::now() >= record.time + kMergeWindow) return false;
     if (commander->stateValue() != record.state) return false;
-    // The recorded forward patch was reset to the editor's pending type when it was handed on.
-    Patch lastForward(kPatchTypeEdit);
-    lastForward.changes() = last->forward()->changes();
-    Patch nextForward(kPatchTypeEdit);
-    nextForward.changes() = forward.changes();
-    return last->reverse()->sameFields(reverse, kPatchTypeHistory) &&
-           lastForward.sameFields(nextForward, kPatchTypeEdit);
+    return last->matchesPendingShape(next);
   }
   return false;
 }
@@ -621,8 +581,8 @@ void NodeTreeEditor::commit(const std::shared_ptr<Commander>& commander, uint8_t
     } else if (kind == 4) {
       tag = current_commit_tag();
     }
-    bool canMerge = mergeable(commander, *reverse, *forward);
-    auto command = std::make_shared<TreeChangeCommand>(weak_from_this(), reverse, forward);
+    auto command = std::make_shared<CommitCommand>(weak_from_this(), reverse, forward);
+    bool canMerge = mergeable(commander, *command);
     int dispatch = (effective != 0 || kind == 3) ? effective : (canMerge ? 1 : 0);
     if (dispatch == 2) {
       commander->record(command, false, kTreeSource);
@@ -671,6 +631,88 @@ void NodeTreeEditor::addObserver(const TreeObserverPtr& observer) {
 std::vector<TreeObserverPtr> NodeTreeEditor::observers() const {
   std::shared_lock lock(observersLock_);
   return observers_;
+}
+
+// ---- the commit's command ----
+
+void CommitCommand::apply(ChangeSetPtr& changes) {
+  if (applied_) {
+    if (auto editor = editor_.lock()) editor->applyPatch(*forward_);
+  }
+  applied_ = true;
+  changes = describe(*forward_);
+}
+
+void CommitCommand::revert(ChangeSetPtr& changes) {
+  if (auto editor = editor_.lock()) editor->applyPatch(*reverse_);
+  changes = describe(*reverse_);
+}
+
+ChangeSetPtr CommitCommand::describe(const Patch& patch) {
+  auto changes = std::make_shared<ChangeSet>();
+  changes->origin = kCommandSource;
+  changes->changeCount = patch.size();
+  std::vector<ChangeItem> updated;
+  std::vector<ChangeItem> removed;
+  for (const auto& [id, item] : patch.changes()) {
+    if (!id || !item) continue;
+    ChangeItem record;
+    record.guid = id->guid();
+    switch (item->kind) {
+      case PatchItemKind::kInsert:
+        record.kind = kChangeCreated;
+        record.property = item->property;
+        changes->items.push_back(std::move(record));
+        break;
+      case PatchItemKind::kUpdate:
+        record.kind = kChangeUpdated;
+        record.property = item->property;
+        updated.push_back(std::move(record));
+        break;
+      case PatchItemKind::kRemove:
+        record.kind = kChangeRemoved;
+        removed.push_back(std::move(record));
+        break;
+      case PatchItemKind::kNone:
+        break;
+    }
+  }
+  for (ChangeItem& record : updated) changes->items.push_back(std::move(record));
+  for (ChangeItem& record : removed) changes->items.push_back(std::move(record));
+  return changes;
+}
+
+bool CommitCommand::coalesceEdit(const entity::NodeIdPtr& id, const entity::PropertyReaderPtr& source) {
+  if (!forward_ || !id || !source) return false;
+  auto it = forward_->changes().find(id);
+  if (it == forward_->changes().end() || !it->second) return false;
+  PatchItem& entry = *it->second;
+  if (entry.kind != PatchItemKind::kUpdate || !entry.property) return false;
+  entity::ProKeyBitSet fields = source->keys(false);
+  if (fields.empty()) return false;
+  entity::ProKeyBitSet recorded = entry.property->keys(false);
+  bool covered = true;
+  fields.forEach([&](uint32_t field) {
+    if (!recorded.test(field)) covered = false;
+    return covered;
+  });
+  if (!covered) return false;
+  entry.makeUnique();
+  fields.forEach([&](uint32_t field) {
+    uint32_t word = 0;
+    if (source->getOwn(field, word)) entry.property->set(field, word);
+  });
+  return true;
+}
+
+bool CommitCommand::matchesPendingShape(const CommitCommand& next) const {
+  // The recorded forward patch was reset to the editor's pending type when it was handed on.
+  Patch lastForward(kPatchTypeEdit);
+  lastForward.changes() = forward_->changes();
+  Patch nextForward(kPatchTypeEdit);
+  nextForward.changes() = next.forward_->changes();
+  return reverse_->sameFields(*next.reverse_, kPatchTypeHistory) &&
+         lastForward.sameFields(nextForward, kPatchTypeEdit);
 }
 
 }  // namespace dataproc

@@ -18,6 +18,43 @@
 
 namespace dataproc {
 
+class NodeTreeEditor;
+
+// Change-record kinds of a commit's change set.
+inline constexpr int32_t kChangeUpdated = 0;
+inline constexpr int32_t kChangeRemoved = 1;
+inline constexpr int32_t kChangeCreated = 2;
+
+// A commit's undo step: the inverse patch on undo, the forward patch on redo. The change is
+// already in the tree when the command is recorded, so its first apply only reports it. Its change
+// sets list the created nodes, then the updated, then the removed.
+class CommitCommand : public Command {
+ public:
+  CommitCommand(std::weak_ptr<NodeTreeEditor> editor, PatchPtr reverse, PatchPtr forward)
+      : editor_(std::move(editor)), reverse_(std::move(reverse)), forward_(std::move(forward)) {}
+
+  void apply(ChangeSetPtr& changes) override;
+  void revert(ChangeSetPtr& changes) override;
+  bool canAbsorb() const override { return true; }
+  const PatchPtr& reverse() const { return reverse_; }
+  const PatchPtr& forward() const { return forward_; }
+
+  // Folds a property edit of a node this command updated into its redo values; false (and no
+  // change) unless the command updates the node in every field the edit sets.
+  bool coalesceEdit(const entity::NodeIdPtr& id, const entity::PropertyReaderPtr& source);
+  // Whether a newer commit changes the same nodes' same fields, as plain updates, so it may merge
+  // into this one.
+  bool matchesPendingShape(const CommitCommand& next) const;
+
+ private:
+  static ChangeSetPtr describe(const Patch& patch);
+
+  std::weak_ptr<NodeTreeEditor> editor_;
+  PatchPtr reverse_;
+  PatchPtr forward_;
+  bool applied_ = false;
+};
+
 // The single writer of a document tree. Edits go into the open transaction (the shadow tree and
 // the editor's patches); commit lets the observers add their consequences, absorbs the shadow
 // tree under the tree write lock, notifies, and hands one undoable command to the commander.
@@ -89,7 +126,7 @@ class NodeTreeEditor : public std::enable_shared_from_this<NodeTreeEditor> {
   void notifyTree();
   void endTransaction();
   void commitDisplayOnly();
-  bool mergeable(const std::shared_ptr<Commander>& commander, const Patch& reverse, const Patch& forward);
+  bool mergeable(const std::shared_ptr<Commander>& commander, const CommitCommand& next);
   void rememberMerge(const std::shared_ptr<Commander>& commander, const CommandPtr& command);
   void addPositionDetails(const NodePtr& parent, const std::vector<NodePtr>& nodes, size_t index,
                           bool insert);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "absl/container/flat_hash_map.h"
 #include "dataproc/src/tree/node_position.h"
+#include "schema_gen/schema.h"
 
 namespace dataproc {
 namespace {
@@ -138,10 +140,24 @@ void HierarchyIndex::setChildren(const entity::NodeIdPtr& parent, const entity::
   ChildIds& list = mutableChildren(parent);
   list.clear();
   if (!delegate_) return;
+  // Each key is read once; the stable sort keeps equal keys in the order they came, as inserting
+  // them one by one after their equals would.
+  struct Entry {
+    entity::Decimal key;
+    const entity::NodeIdPtr* id;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(children.size());
   for (const entity::NodeIdPtr& id : children) {
-    if (!delegate_->exists(id) || !delegate_->hasPosition(id)) continue;
-    insertByKey(list, id, delegate_->positionKey(id));
-    if (parentKnown) parents_[id] = parent;
+    std::optional<entity::Decimal> key = delegate_->placedKey(id);
+    if (key) entries.push_back(Entry{std::move(*key), &id});
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  list.reserve(entries.size());
+  for (const Entry& entry : entries) {
+    list.push_back(*entry.id);
+    if (parentKnown) parents_[*entry.id] = parent;
   }
 }
 
@@ -162,10 +178,17 @@ void HierarchyIndex::build(const entity::NodeIdMap<NodePtr>& nodes, const NodePt
     entity::NodeIdPtr id;
   };
   entity::NodeIdMap<std::vector<Entry>> grouped;
+  parents_.reserve(parents_.size() + nodes.size());
+  // Siblings name the same parent GUID: each is interned once.
+  absl::flat_hash_map<uint64_t, entity::NodeIdPtr> parentOfGuid;
   for (const auto& [id, node] : nodes) {
     if (!node || node == excluded) continue;
-    entity::NodeIdPtr parent = node->parentId();
-    if (!parent) continue;
+    std::shared_ptr<const Schema::ParentIndex> index = node->parentIndex();
+    if (!index || !index->guid()) continue;
+    const Schema::GUID& guid = *index->guid();
+    entity::NodeIdPtr& parent =
+        parentOfGuid[(uint64_t(guid.sessionNumber()) << 32) | uint64_t(guid.localNumber())];
+    if (!parent) parent = entity::makeNodeIdHandle(entity::NodeIdRegistry::instance().intern(guid, nullptr));
     grouped[parent].push_back(Entry{node->positionKey(), id});
   }
   for (auto& [parent, entries] : grouped) {
@@ -175,8 +198,8 @@ void HierarchyIndex::build(const entity::NodeIdMap<NodePtr>& nodes, const NodePt
     ChildIds& list = mutableChildren(parent);
     list.reserve(list.size() + entries.size());
     for (Entry& entry : entries) {
-      list.push_back(entry.id);
       parents_[entry.id] = parent;
+      list.push_back(std::move(entry.id));
     }
   }
 }

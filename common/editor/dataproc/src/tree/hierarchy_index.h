@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "entity/src/nodes/base_node.h"
@@ -20,6 +21,11 @@ class HierarchyDelegate {
   virtual entity::Decimal positionKey(const entity::NodeIdPtr& id) = 0;
   virtual bool exists(const entity::NodeIdPtr& id) = 0;
   virtual bool hasPosition(const entity::NodeIdPtr& id) = 0;
+  // The key of a node that exists and has a position, else nothing.
+  virtual std::optional<entity::Decimal> placedKey(const entity::NodeIdPtr& id) {
+    if (!exists(id) || !hasPosition(id)) return std::nullopt;
+    return positionKey(id);
+  }
 };
 
 class HierarchyIndex;

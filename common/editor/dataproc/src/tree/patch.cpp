@@ -148,13 +148,7 @@ bool Patch::sameFields(const Patch& other, PatchType type) const {
 }
 
 void Patch::dropInstanceChildEntries() {
-  for (auto it = changes_.begin(); it != changes_.end();) {
-    if (isInstanceChildId(it->first)) {
-      it = changes_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  absl::erase_if(changes_, [](const auto& entry) { return isInstanceChildId(entry.first); });
 }
 
 void DirtyCache::clear() {

@@ -4,6 +4,7 @@
 #include <deque>
 #include <stdexcept>
 
+#include "absl/container/flat_hash_set.h"
 #include "absl/log/log.h"
 #include "dataproc/src/node_types.h"
 #include "dataproc/src/tree/name_numbers.h"
@@ -95,12 +96,15 @@ int32_t ITree::maxNameNumberInChildren(const NodePtr& node, const std::string& b
 void ITree::depthFirstTraversal(const NodePtr& root, const Visitor& visitor) {
   if (!root) return;
   std::vector<NodePtr> stack{root};
-  entity::NodeIdSet visited;
+  // Visited ids by their interned records: equal ids share one record, and the set's probes then
+  // compare plain pointers.
+  absl::flat_hash_set<const entity::NodeIdRecord*> visited;
   while (!stack.empty()) {
     NodePtr node = std::move(stack.back());
     stack.pop_back();
     if (!node) continue;
-    if (!visited.insert(node->nodeId()).second) continue;
+    const entity::NodeIdPtr& id = node->nodeId();
+    if (!visited.insert(id ? id->record() : nullptr).second) continue;
     if (!visitor(node)) continue;
     NodeList children = childrenOf(node->nodeId()).toVector();
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
@@ -498,6 +502,14 @@ bool NodeTree::isAttached(const entity::NodeIdPtr& id) {
   }
   NodePtr node = getNodeImpl(id);
   return node && positionParentId(*node) != nullptr;
+}
+
+std::optional<entity::Decimal> NodeTree::placedKey(const entity::NodeIdPtr& id) {
+  NodePtr node = getNodeImpl(id);
+  if (!node) return std::nullopt;
+  auto view = node->property();
+  if (!view || !view->has(kParentIndexField, true)) return std::nullopt;
+  return positionKeyOf(*node);
 }
 
 bool NodeTree::hasPosition(const entity::NodeIdPtr& id) {

@@ -13,6 +13,7 @@
 #include "dataproc/src/tree/hierarchy_index.h"
 #include "dataproc/src/tree/node_cache.h"
 #include "dataproc/src/tree/thread_contract.h"
+#include "dataproc/src/tree/tree_data_source.h"
 #include "entity/src/nodes/base_node.h"
 #include "entity/src/position/decimal.h"
 #include "entity/src/utils/node_id.h"
@@ -225,6 +226,11 @@ class NodeTree : public ITree, public NodeOrderSource, private HierarchyDelegate
   bool exists(const entity::NodeIdPtr& id) override;
   bool isAttached(const entity::NodeIdPtr& id) override;
 
+  // The listeners that supply node field values from outside the nodes' own data.
+  void addFieldListener(const FieldListenerPtr& listener) { dataSource_->add(listener); }
+  void removeFieldListener(const FieldListenerPtr& listener) { dataSource_->remove(listener); }
+  const std::shared_ptr<TreeDataSource>& dataSource() const { return dataSource_; }
+
   uint64_t serial() const { return serial_; }
   const ThreadContract& ownerThread() const { return owner_; }
   void setEditor(std::shared_ptr<NodeTreeEditor> editor) { editor_ = std::move(editor); }
@@ -236,6 +242,7 @@ class NodeTree : public ITree, public NodeOrderSource, private HierarchyDelegate
   // HierarchyDelegate (exists is shared with NodeOrderSource).
   entity::Decimal positionKey(const entity::NodeIdPtr& id) override { return positionOf(id); }
   bool hasPosition(const entity::NodeIdPtr& id) override;
+  std::optional<entity::Decimal> placedKey(const entity::NodeIdPtr& id) override;
   void syncCacheEvictionConfig();
 
   uint64_t serial_;
@@ -249,6 +256,7 @@ class NodeTree : public ITree, public NodeOrderSource, private HierarchyDelegate
   std::shared_ptr<AssetRefResolver> assetResolver_;
   std::function<bool(const entity::NodeIdPtr&)> tombstoned_;
   NodeFactory nodeFactory_;
+  std::shared_ptr<TreeDataSource> dataSource_ = std::make_shared<TreeDataSource>();
   bool evictionEnabled_ = false;
   uint64_t evictionLimit_ = 0;
   ThreadContract owner_;

@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "absl/container/flat_hash_map.h"
@@ -71,9 +69,11 @@ struct NodeIdEqual {
     return a->record() == b->record();
   }
 };
+// Flat open-addressing tables keyed by identifiers. Inserting may move the stored elements:
+// references and iterators into a table do not survive an insertion.
 template <class V>
-using NodeIdMap = std::unordered_map<NodeIdPtr, V, NodeIdHash, NodeIdEqual>;
-using NodeIdSet = std::unordered_set<NodeIdPtr, NodeIdHash, NodeIdEqual>;
+using NodeIdMap = absl::flat_hash_map<NodeIdPtr, V, NodeIdHash, NodeIdEqual>;
+using NodeIdSet = absl::flat_hash_set<NodeIdPtr, NodeIdHash, NodeIdEqual>;
 
 // The chained hash of a GUID under a parent record (0 for none).
 uint64_t chainedGuidHash(const Schema::GUID& guid, const NodeIdRecord* parent);

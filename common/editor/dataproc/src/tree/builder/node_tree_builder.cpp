@@ -155,6 +155,15 @@ void NodeTreeBuilder::build(const ChangeSet& changes) {
   }
 
   const entity::NodeIdMap<NodePtr> nodes = nodeCache_->collectAll();
+  // Of several document nodes the first in the version's order is the document, so that a version
+  // loads the same way every time (the patch's order is a hash order).
+  for (const auto& item : changes.items) {
+    if (!item.property || item.property->get(4) != kDocumentNodeType) continue;
+    auto found = nodes.find(item.property->nodeId());
+    if (found == nodes.end() || nodeTypeOf(found->second) != kDocumentNodeType) continue;
+    document = found->second;
+    break;
+  }
   topology_->build(nodes, document);
   if (document) tree_->attach(document, topology_, nodeCache_);
   reportUnplaced(nodes);
