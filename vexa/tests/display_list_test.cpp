@@ -81,7 +81,7 @@ class CachedFramesTest : public testing::TestWithParam<ModeCase> {};
 
 INSTANTIATE_TEST_SUITE_P(Modes, CachedFramesTest,
                          testing::Values(ModeCase{1, 256, 0}, ModeCase{2, 32, 0}, ModeCase{2, 24, 0},
-                                         ModeCase{2, 256, 0}));
+                                         ModeCase{2, 256, 0}, ModeCase{2, 32, 1}, ModeCase{2, 32, 2}));
 
 TEST_P(CachedFramesTest, EqualDirectFrames) {
   ScopedTestContext scope;
@@ -190,6 +190,9 @@ TEST_P(CachedFramesTest, EqualDirectFrames) {
       }
       direct.render(surfaceA.get(), true);
       partial.render(surfaceB.get(), true);
+      // Stand-ins from other zoom levels are refined by idle frames.
+      for (int idle = 0; idle < 100 && partial.hasContentChanged(); ++idle)
+        partial.render(surfaceB.get(), true);
       const auto a = Pixels(surfaceA.get());
       const auto b = Pixels(surfaceB.get());
       int worst = 0;

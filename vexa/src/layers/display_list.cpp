@@ -504,6 +504,9 @@ std::vector<Rect> DisplayList::renderTiled(Surface* surface, bool autoClear,
   std::vector<TileDraw> draws = collectRenderTiles(surface, !dirtyRegions.empty(), autoClear, &dirtyDraws,
                                                    &uncoveredRects, &fallbackDraws);
   if (draws.empty() && fallbackDraws.empty() && uncoveredRects.empty()) {
+    // A direct frame is complete: stand-ins counted by a collection that then failed must not
+    // keep asking for frames.
+    frameIncomplete_ = false;
     releaseDirtyTiles(dirtyDraws);
     return renderDirect(surface, autoClear);
   }
