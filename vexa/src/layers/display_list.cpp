@@ -49,6 +49,17 @@ Rect TileSquare(int x, int y, int tileSize) {
   return Rect::MakeXYWH(t * x, t * y, t, t);
 }
 
+// Paint for composing tiles: white (the image's own colours), replacing the target when it is
+// cleared. Tiles sit on whole pixels; an antialiased replacing draw would also touch the pixels
+// just outside its rectangle.
+CanvasPaint TilePaint(bool autoClear) {
+  CanvasPaint paint;
+  paint.paint.setColor(Color::White());
+  paint.paint.setBlendMode(autoClear ? BlendMode::Src : BlendMode::SrcOver);
+  paint.paint.setAntiAlias(false);
+  return paint;
+}
+
 // How far a zoom level is from the current zoom: at least 1, larger is farther.
 float ZoomDistance(float scale, float zoom) {
   float f = std::fabs(scale / zoom);
@@ -789,12 +800,7 @@ void DisplayList::composeTiles(std::vector<TileDraw>& draws, const std::vector<R
   Canvas* canvas = surface->getCanvas();
   const int count = canvas->save();
   canvas->setMatrix(Matrix::MakeTrans(offsetX_, offsetY_));
-  CanvasPaint paint;
-  paint.paint.setColor(Color::White());
-  paint.paint.setBlendMode(autoClear ? BlendMode::Src : BlendMode::SrcOver);
-  // Tiles sit on whole pixels; an antialiased replacing draw would also touch the pixels just
-  // outside its rectangle.
-  paint.paint.setAntiAlias(false);
+  CanvasPaint paint = TilePaint(autoClear);
   Rect bounds = Rect::MakeEmpty();
   uint64_t snapshotIndex = std::numeric_limits<uint64_t>::max();
   std::shared_ptr<Image> snapshot;
@@ -839,10 +845,7 @@ void DisplayList::drawFallbackTiles(const std::vector<TileDraw>& fallbackDraws, 
   Canvas* canvas = surface->getCanvas();
   const int count = canvas->save();
   canvas->setMatrix(Matrix::MakeTrans(offsetX_, offsetY_));
-  CanvasPaint paint;
-  paint.paint.setColor(Color::White());
-  paint.paint.setBlendMode(autoClear ? BlendMode::Src : BlendMode::SrcOver);
-  paint.paint.setAntiAlias(false);
+  CanvasPaint paint = TilePaint(autoClear);
   for (const auto& draw : fallbackDraws) {
     canvas->drawImageRect(cacheSurfaces_[draw.tiles.front()->surfaceIndex]->makeImageSnapshot(),
                           draw.sourceRect, draw.destRect,
