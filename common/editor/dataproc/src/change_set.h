@@ -34,6 +34,9 @@ struct ChangeSet {
   int32_t origin = 0;
   // The number of node changes of a history step.
   size_t changeCount = 0;
+  // Of a build: the blob list of the version, in its order. Blob indices the node changes keep
+  // refer to it.
+  std::shared_ptr<const std::vector<std::shared_ptr<Schema::Blob>>> blobs;
 };
 using ChangeSetPtr = std::shared_ptr<ChangeSet>;
 

@@ -6,6 +6,12 @@
 #include "entity/src/nodes/property_view.h"
 
 namespace dataproc {
+namespace {
+
+constexpr int32_t kReaderClientPriority = 100;
+constexpr int32_t kEditorOverlayPriority = 200;
+
+}  // namespace
 
 void DataProc::assemble() {
   if (!contextTrigger_) contextTrigger_ = std::make_shared<foundation::ContextTrigger>();
@@ -19,9 +25,15 @@ void DataProc::assemble() {
   guidGenerator_ = std::make_shared<GUIDGenerator>();
   // The builder installs the node cache and the side tables into the tree.
   builder_ = std::make_shared<NodeTreeBuilder>(tree_, nodeCache_, treeSideTables_, guidGenerator_);
-  committers_ = std::make_shared<Committers>();
-  committers_->contextTrigger = contextTrigger_;
+  committers_ = std::make_shared<Committers>(contextTrigger_);
+  // The collaboration client's own generator stamps its outgoing messages.
+  auto collabGuids = std::make_shared<GUIDGenerator>();
   sharedList_ = std::make_shared<SharedList>();
+  collab_ = std::make_shared<Collab>(committers_, sharedList_, collabGuids);
+  // Both generators follow the collaboration session, the module's own first.
+  collab_->addObserver(std::make_shared<GuidSessionFollower>(guidGenerator_));
+  collab_->addObserver(std::make_shared<GuidSessionFollower>(collabGuids));
+  committers_->addListener(collab_);
   interactionContext_ = std::make_shared<InteractionContext>(tree_, nodeCache_);
   // The first module of the process makes and publishes the pools; later ones share them.
   entityPools_ = entity::obtainGlobalEntityPools();
@@ -29,7 +41,17 @@ void DataProc::assemble() {
   set_pooled_value_scaler(&entity::scalePropertyWord);
   contextTrigger_->addObserver(builder_);
   contextTrigger_->addObserver(interactionContext_);
+  contextTrigger_->addObserver(collab_);
   callbackRegistry_ = std::make_shared<CallbackRegistry>();
+
+  displayReader_ = DisplayReader::create(tree_);
+  secondDisplayReader_ = DisplayReader::create(tree_);
+  NodeTreeEditor* editor = tree_->editor();
+  if (editor) editor->addObserver(displayReader_->treeObserver());
+  readerClient_ = std::make_shared<DisplayOverrideMap>(displayReader_);
+  displayReader_->addProvider(readerClient_, kReaderClientPriority);
+  if (editor) editor->setDisplayOverrides(readerClient_);
+  displayReader_->addProvider(std::make_shared<DisplayOverrideMap>(displayReader_), kEditorOverlayPriority);
 }
 
 }  // namespace dataproc

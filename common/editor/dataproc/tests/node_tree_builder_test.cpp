@@ -274,9 +274,10 @@ bool runVersionScript(const std::string& args, std::string& output) {
 }
 
 // Documents written by kiwi-schema with random node-change fields (paints, text, geometry in blobs,
-// derivedSymbolData, fields only a newer peer knows): the decoded version and the compressed bytes
-// build the same tree, and the saved version holds every node change of the input, field by field.
-TEST(NodeTreeBuilder, RandomDocumentsBuildOneTreeBothWaysAndSaveEveryField) {
+// derivedSymbolData, fields only a newer peer knows), generated with `flags`: the decoded version
+// and the compressed bytes build the same tree, and the saved version holds every node change of
+// the input, field by field, blob records by the bytes their index names.
+void checkRandomDocuments(const std::string& flags) {
   const std::string modules = std::string(TOVRA_SOURCE_DIR) + "/tools/node/node_modules/kiwi-schema";
   if (std::system("node --version >/dev/null 2>&1") != 0 || !std::filesystem::exists(modules))
     GTEST_SKIP() << "node with kiwi-schema is not installed";
@@ -284,12 +285,13 @@ TEST(NodeTreeBuilder, RandomDocumentsBuildOneTreeBothWaysAndSaveEveryField) {
   constexpr int kDocuments = 12;
   std::string output;
   ASSERT_TRUE(runVersionScript(
-      "generate --out " + dir + " --count " + std::to_string(kDocuments) + " --seed 7", output))
+      "generate --out " + dir + " --count " + std::to_string(kDocuments) + " --seed 7 " + flags, output))
       << output;
   Bytes schema = testing::readFile(dir + "/peer_schema.bin");
-  ASSERT_TRUE(setBinarySchema(schema.data(), schema.size()));
+  Bytes ownSchema = testing::readFile(dir + "/own_schema.bin");
 
   for (int i = 0; i < kDocuments; ++i) {
+    ASSERT_TRUE(setBinarySchema(schema.data(), schema.size()));
     SCOPED_TRACE("document " + std::to_string(i));
     const std::string input = dir + "/doc" + std::to_string(i) + ".bin";
     Bytes bytes = testing::readFile(input);
@@ -313,11 +315,36 @@ TEST(NodeTreeBuilder, RandomDocumentsBuildOneTreeBothWaysAndSaveEveryField) {
                                                                    : report.firstUnreadable[0]);
     EXPECT_EQ(fused.nodeFields(), legacy.nodeFields());
 
-    const std::string saved = dir + "/saved" + std::to_string(i) + ".bin";
-    testing::writeFile(saved, fused.builder->saveVersion());
-    EXPECT_TRUE(runVersionScript("compare " + input + " " + saved, output)) << output;
+    // Both paths save, and a saved version loads and saves again to the same node changes.
+    BuildPipeline* pipelines[] = {&fused, &legacy};
+    for (BuildPipeline* pipeline : pipelines) {
+      const std::string saved = dir + "/saved" + std::to_string(i) + ".bin";
+      Bytes savedBytes = pipeline->builder->saveVersion();
+      testing::writeFile(saved, savedBytes);
+      EXPECT_TRUE(runVersionScript("compare " + input + " " + saved, output)) << output;
+
+      // The saved version is this build's own encoding.
+      ASSERT_TRUE(setBinarySchema(ownSchema.data(), ownSchema.size()));
+      BuildPipeline reloaded;
+      Bytes again = testing::runZstd("-3", savedBytes);
+      reloaded.receiver->receiveVersion(again.data(), again.size());
+      ASSERT_TRUE(reloaded.tree->document());
+      testing::writeFile(saved, reloaded.builder->saveVersion());
+      ASSERT_TRUE(setBinarySchema(schema.data(), schema.size()));
+      EXPECT_TRUE(runVersionScript("compare " + input + " " + saved, output)) << output;
+    }
   }
   std::filesystem::remove_all(dir);
+}
+
+TEST(NodeTreeBuilder, RandomDocumentsBuildOneTreeBothWaysAndSaveEveryField) {
+  checkRandomDocuments("");
+}
+
+// Blob indices also where the loader leaves them as they are (override stashes, style override
+// tables, ...): after load, save and reload each still names the bytes it named in the input.
+TEST(NodeTreeBuilder, BlobIndicesTheLoaderDoesNotResolveKeepTheirBytes) {
+  checkRandomDocuments("--stray");
 }
 
 }  // namespace

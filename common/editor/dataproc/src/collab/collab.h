@@ -13,6 +13,7 @@
 #include "dataproc/src/collab/collab_state_machine.h"
 #include "dataproc/src/commander.h"
 #include "entity/src/utils/node_id.h"
+#include "foundation/src/context/context_trigger.h"
 #include "schema_gen/schema_fwd.h"
 
 namespace dataproc {
@@ -53,11 +54,13 @@ class CollabObserver {
 // whole version to build, a page graft to apply, or something to decode and dispatch by type; it
 // follows the negotiation state machine, sends the user's own changes and keeps them until the
 // server confirms them, and keeps and replays the changes made while disconnected. Before the first
-// tick inbound messages are handled as they arrive; afterwards only by the tick. Main thread only.
+// tick inbound messages are handled as they arrive; afterwards only by the tick. It observes the
+// editor context of its module. Main thread only.
 class Collab : public CommanderListener,
                public DataReceiverListener,
                public CollabStateObserver,
-               public CollabMessageSink {
+               public CollabMessageSink,
+               public foundation::ContextListener {
  public:
   class OfflineApplyController;
 

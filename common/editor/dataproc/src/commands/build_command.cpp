@@ -212,6 +212,7 @@ ChangeSetPtr BuildCommand::executeLegacy() {
   std::vector<std::shared_ptr<Schema::NodeChange>> nodeChanges = *list;
   version_->set_nodeChanges({});
   const auto* blobs = version_->blobs();
+  if (blobs) changes->blobs = std::make_shared<const std::vector<std::shared_ptr<Schema::Blob>>>(*blobs);
   auto pools = entity::globalEntityPools();
   uint64_t withoutGuid = 0;
   changes->items.reserve(nodeChanges.size());
@@ -319,6 +320,7 @@ ChangeSetPtr BuildCommand::executeStreamingFused() {
   reportWithoutGuid(state->withoutGuid);
   buffer.reset();
   std::vector<uint8_t>().swap(bytes_);
+  changes->blobs = std::make_shared<const std::vector<std::shared_ptr<Schema::Blob>>>(std::move(blobs_));
   std::vector<std::shared_ptr<Schema::Blob>>().swap(blobs_);
   std::vector<DerivedNcSpan>().swap(spans_);
   if (profile) profile->report();

@@ -4,11 +4,13 @@
 //   node random_versions.js generate --modules <node_modules> --schema <document.kiwi> --out <dir>
 //        [--count N] [--seed S]
 //     writes <dir>/peer_schema.bin (a newer peer's binary schema: extra fields of every kind on
-//     every message) and <dir>/doc<i>.bin (Messages of type 0 encoded by that peer). Each document
+//     every message), <dir>/own_schema.bin (this schema's) and <dir>/doc<i>.bin (Messages of type 0 encoded by that peer). Each document
 //     is a tree (document, pages, frames and groups with leaves) whose nodes carry random values of
 //     the node-change fields (paints, text, geometry with blobs, derivedSymbolData, ...). With
 //     --plain the documents use only this schema's fields and each is also written as the bare
-//     Version (<dir>/version<i>.bin); --nodes N caps the nodes below the pages (default 24).
+//     Version (<dir>/version<i>.bin); --nodes N caps the nodes below the pages (default 24). With
+//     --stray every blob record of a node change holds a blob index, also where blobs are usually
+//     inline (override stashes, style override tables, ...).
 //   node random_versions.js compare --modules <node_modules> --schema <document.kiwi> <input.bin>
 //        <saved.bin>
 //     decodes both, resolves blob indices to bytes and compares the node changes by guid, order
@@ -19,7 +21,7 @@
 const fs = require('fs');
 const path = require('path');
 
-const args = { count: 8, seed: 0x2545f491, nodes: 24, plain: false, files: [] };
+const args = { count: 8, seed: 0x2545f491, nodes: 24, plain: false, stray: false, files: [] };
 {
   const argv = process.argv.slice(2);
   args.mode = argv[0];
@@ -32,6 +34,7 @@ const args = { count: 8, seed: 0x2545f491, nodes: 24, plain: false, files: [] };
     else if (key === '--seed') args.seed = Number(argv[++i]);
     else if (key === '--nodes') args.nodes = Number(argv[++i]);
     else if (key === '--plain') args.plain = true;
+    else if (key === '--stray') args.stray = true;
     else args.files.push(key);
   }
 }
@@ -136,7 +139,7 @@ function fixBlobIndices(types, type, value, blobCount, indexed) {
   for (const field of def.fields) {
     const v = value[field.name];
     if (v === undefined) continue;
-    const keeps = indexed && (BLOB_FIELDS[type] || []).includes(field.name);
+    const keeps = indexed && (args.stray || (BLOB_FIELDS[type] || []).includes(field.name));
     if (field.isArray) for (const e of v) fixBlobIndices(types, field.type, e, blobCount, keeps);
     else fixBlobIndices(types, field.type, v, blobCount, keeps);
   }
@@ -148,6 +151,7 @@ function generate() {
   const types = new Map(newer.definitions.map((d) => [d.name, d]));
   fs.mkdirSync(args.out, { recursive: true });
   fs.writeFileSync(path.join(args.out, 'peer_schema.bin'), Buffer.from(kiwi.encodeBinarySchema(newer)));
+  fs.writeFileSync(path.join(args.out, 'own_schema.bin'), Buffer.from(kiwi.encodeBinarySchema(parsed)));
   const nodeDef = types.get('NodeChange');
   // Where a node sits is the document's structure; guidPath would make it an instance's sub-node.
   const structural = new Set(['guid', 'phase', 'parentIndex', 'type', 'guidPath']);

@@ -114,6 +114,7 @@ void NodeTreeBuilder::build(const ChangeSet& changes) {
   auto start = std::chrono::steady_clock::now();
   LOG(INFO) << "[DocBuild] NodeTreeBuilder::build start, change_count=" << n;
   report_ = BuildReport();
+  builtBlobs_ = changes.blobs;
   std::shared_ptr<ITree> tree = tree_;
 
   for (const auto& observer : buildObservers()) observer->onDataLoad(tree);
@@ -289,6 +290,7 @@ void NodeTreeBuilder::apply(const ChangeSet& changes, PatchType patchType) {
 void NodeTreeBuilder::releaseMemory() {
   auto& counters = foundation::PerfCounters::instance();
   uint64_t before = counters.memoryInfo().workingSetBytes;
+  builtBlobs_.reset();
   if (nodeCache_) nodeCache_->clear();
   if (topology_) topology_->clear();
   if (tree_) tree_->clear();
@@ -343,8 +345,11 @@ std::vector<uint8_t> NodeTreeBuilder::saveVersion() {
     for (const auto& [id, property] : rest)
       if (!insideInstance(id)) list.push_back(toSavedNodeChange(id, property));
   }
-  // Vector networks and paths go back out of line, as a loaded version carried them.
+  // Vector networks and paths go back out of line, as a loaded version carried them. The built
+  // version's blobs keep their places: a record the walk does not reach keeps its index, and a
+  // record resolved from the list finds its own blob again.
   BlobList blobs;
+  if (builtBlobs_) blobs = *builtBlobs_;
   for (const auto& change : list) extract_node_change_blobs(blobs, *change);
   auto version = std::make_shared<Schema::Version>();
   version->set_nodeChanges(list);

@@ -64,7 +64,9 @@ class NodeTreeBuilder : public ChangeSetReceiver, public foundation::ContextList
   void apply(const ChangeSet& changes, PatchType patchType);
   void releaseMemory();
   // The Kiwi bytes of a Message whose version holds every node of the tree: the document walk
-  // first, then the nodes it cannot reach (instance descendants excluded); not compressed.
+  // first, then the nodes it cannot reach (instance descendants excluded); not compressed. The
+  // blob list starts with the built version's blobs in their order, so every blob index a node
+  // kept from it still names the same bytes; blobs of later records follow.
   std::vector<uint8_t> saveVersion();
 
   // What the last build could not place under the document.
@@ -82,6 +84,8 @@ class NodeTreeBuilder : public ChangeSetReceiver, public foundation::ContextList
   std::shared_ptr<TreeTopology> topology_;
   std::shared_ptr<GUIDGenerator> guidGenerator_;
   BuildReport report_;
+  // The blob list of the version the tree was built from.
+  std::shared_ptr<const std::vector<std::shared_ptr<Schema::Blob>>> builtBlobs_;
 };
 
 }  // namespace dataproc
