@@ -3,7 +3,9 @@
 // read back, beside cairo drawing the same scene into an image surface, in one run:
 // - a direct frame against cairo redrawing the scene;
 // - a partial frame after one small layer moved against cairo redrawing the scene clipped to the
-//   changed area (cairo keeps nothing between frames, so it walks the whole scene again).
+//   changed area (cairo keeps nothing between frames, so it walks the whole scene again);
+// - a tiled frame after a pan (the tiles are kept, only composed again) against cairo redrawing
+//   the scene at the new offset.
 // "ratio_to_cairo" is our time over cairo's.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -177,6 +179,41 @@ void BM_DisplayList_PartialFrameVsCairo(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_DisplayList_PartialFrameVsCairo)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_DisplayList_TiledPanVsCairo(benchmark::State& state) {
+  WithContext(state, [&](Context* context) {
+    const auto groups = MakeScene();
+    LayerScene scene(groups, 2);
+    auto surface = Surface::MakeFrom(context, kWidth, kHeight);
+    std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
+    const auto info = ImageInfo::Make(kWidth, kHeight, ColorType::RGBA8888, AlphaType::Premultiplied);
+    auto* cairoSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+    auto* cr = cairo_create(cairoSurface);
+    int step = 0;
+    auto offset = [&](int i) { return i % 2 == 0 ? 0.0f : -64.0f; };
+    auto frame = [&] {
+      const float d = offset(step++);
+      scene.list.setContentOffset(d, d / 2);
+      scene.list.render(surface.get());
+      surface->readPixels(info, pixels.data());
+    };
+    // Both positions are tiled before timing starts.
+    frame();
+    frame();
+    int cairoStep = 0;
+    TimeBesidePeer(state, frame, [&] {
+      const float d = offset(cairoStep++);
+      cairo_save(cr);
+      cairo_translate(cr, d, d / 2);
+      CairoDraw(cr, groups, nullptr);
+      cairo_restore(cr);
+      cairo_surface_flush(cairoSurface);
+    });
+    cairo_destroy(cr);
+    cairo_surface_destroy(cairoSurface);
+  });
+}
+BENCHMARK(BM_DisplayList_TiledPanVsCairo)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vexa

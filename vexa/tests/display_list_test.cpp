@@ -13,6 +13,7 @@
 #include "vexa/src/core/surface.h"
 #include "vexa/src/gpu/layer_recorder.h"
 #include "vexa/src/layers/layer.h"
+#include "vexa/src/layers/tile_grid.h"
 #include "vexa/tests/gpu_test_device.h"
 #include "vexa/tests/test_fill_layer.h"
 
@@ -68,9 +69,21 @@ std::vector<uint8_t> Pixels(Surface* surface) {
   return pixels;
 }
 
-// Seeded edit scripts rendered directly and through the partial cache give the same pixels: the
-// dirty regions cover every change.
-TEST(DisplayListTest, PartialFramesEqualDirectFrames) {
+// Seeded edit scripts rendered directly, through the partial cache and through tiles give the same
+// pixels: the dirty regions cover every change.
+struct ModeCase {
+  int mode;
+  int tileSize;
+  int fallbackMode;
+};
+
+class CachedFramesTest : public testing::TestWithParam<ModeCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Modes, CachedFramesTest,
+                         testing::Values(ModeCase{1, 256, 0}, ModeCase{2, 32, 0}, ModeCase{2, 24, 0},
+                                         ModeCase{2, 256, 0}, ModeCase{2, 32, 1}, ModeCase{2, 32, 2}));
+
+TEST_P(CachedFramesTest, EqualDirectFrames) {
   ScopedTestContext scope;
   ASSERT_NE(scope.context(), nullptr);
   constexpr int kSize = 96;
@@ -86,7 +99,9 @@ TEST(DisplayListTest, PartialFramesEqualDirectFrames) {
 
     DisplayList direct, partial;
     direct.setRenderMode(0);
-    partial.setRenderMode(1);
+    partial.setRenderMode(GetParam().mode);
+    partial.setTileSize(GetParam().tileSize);
+    partial.setZoomFallbackMode(GetParam().fallbackMode);
     for (DisplayList* list : {&direct, &partial}) {
       list->setZoomKeyPrecision(1000);
       list->setZoomScale(1);
@@ -175,6 +190,9 @@ TEST(DisplayListTest, PartialFramesEqualDirectFrames) {
       }
       direct.render(surfaceA.get(), true);
       partial.render(surfaceB.get(), true);
+      // Stand-ins from other zoom levels are refined by idle frames.
+      for (int idle = 0; idle < 100 && partial.hasContentChanged(); ++idle)
+        partial.render(surfaceB.get(), true);
       const auto a = Pixels(surfaceA.get());
       const auto b = Pixels(surfaceB.get());
       int worst = 0;
@@ -218,6 +236,168 @@ TEST(DisplayListTest, ContentChangesAndTheDirtyOverlay) {
   list.render(surface.get());
   const auto pixels = Pixels(surface.get());
   for (uint8_t v : pixels) ASSERT_EQ(v, 0);
+}
+
+// Budgets, atlas layouts and the pool's limits. The tile size 256 and a texture limit of at least
+// 8192 give 32 x 32 tiles per atlas at most.
+TEST(DisplayListTest, TilePoolLimits) {
+  ScopedTestContext scope;
+  ASSERT_NE(scope.context(), nullptr);
+  struct Case {
+    int width, height, requested, budget;
+  };
+  const std::vector<Case> cases = {
+      {1920, 1080, 0, 56},     {1920, 1080, 1024, 1024}, {1000, 600, 0, 20},
+      {1000, 600, 1030, 1030}, {64, 64, 10, 12},
+  };
+  for (const auto& c : cases) {
+    auto surface = Surface::Make(scope.context(), c.width, c.height, ColorType::RGBA8888);
+    ASSERT_NE(surface, nullptr);
+    DisplayList list;
+    list.setMinTileCount(c.requested);
+    list.updateTileBudget(surface.get());
+    EXPECT_EQ(list.tileBudget(), c.budget) << c.width << "x" << c.height << " " << c.requested;
+  }
+
+  auto small = Surface::Make(scope.context(), 64, 64, ColorType::RGBA8888);
+  auto large = Surface::Make(scope.context(), 1000, 600, ColorType::RGBA8888);
+  {
+    // The last atlas is laid out as the remainder block: 20 tiles as 4 x 5.
+    DisplayList list;
+    list.updateTileBudget(large.get());
+    EXPECT_TRUE(list.addAtlasSurface(large.get()));
+    ASSERT_EQ(list.cacheSurfaces().size(), 1u);
+    EXPECT_EQ(list.cacheSurfaces()[0]->width(), 4 * 256);
+    EXPECT_EQ(list.cacheSurfaces()[0]->height(), 5 * 256);
+    EXPECT_EQ(list.freeTiles().size(), 20u);
+    // The budget is used up.
+    EXPECT_FALSE(list.addAtlasSurface(large.get()));
+    EXPECT_TRUE(list.createRangeAtlas(large.get(), 1, 1).empty());
+    // Taking more than exist hands out nothing and keeps every tile free.
+    EXPECT_TRUE(list.takeFreeTiles(large.get(), 21, {}).empty());
+    EXPECT_EQ(list.freeTiles().size(), 20u);
+    const auto last = list.freeTiles().back();
+    const auto taken = list.takeFreeTiles(large.get(), 3, {});
+    ASSERT_EQ(taken.size(), 3u);
+    EXPECT_EQ(taken.back(), last);
+    EXPECT_EQ(list.freeTiles().size(), 17u);
+    // A target that needs more tiles than the budget drops every atlas first.
+    auto wide = Surface::Make(scope.context(), 1920, 1080, ColorType::RGBA8888);
+    list.updateTileBudget(wide.get());
+    EXPECT_EQ(list.tileBudget(), 56);
+    EXPECT_TRUE(list.cacheSurfaces().empty());
+    EXPECT_TRUE(list.freeTiles().empty());
+  }
+  struct RangeCase {
+    int requested, columns, rows, atlasColumns, atlasRows;
+  };
+  // A budget of 12 (10 rounded to a 3 x 4 block) and one of 9 (3 x 3).
+  for (const RangeCase& c : {RangeCase{10, 3, 2, 3, 4}, RangeCase{9, 6, 1, 6, 2}, RangeCase{9, 1, 4, 3, 4}}) {
+    SCOPED_TRACE(c.columns * 10 + c.rows);
+    DisplayList list;
+    list.setMinTileCount(c.requested);
+    list.updateTileBudget(small.get());
+    const auto tiles = list.createRangeAtlas(small.get(), c.columns, c.rows);
+    ASSERT_EQ(tiles.size(), size_t(c.columns * c.rows));
+    ASSERT_EQ(list.cacheSurfaces().size(), 1u);
+    EXPECT_EQ(list.cacheSurfaces()[0]->width(), c.atlasColumns * 256);
+    EXPECT_EQ(list.cacheSurfaces()[0]->height(), c.atlasRows * 256);
+    for (size_t i = 0; i < tiles.size(); ++i) {
+      EXPECT_EQ(tiles[i]->sourceX, int(i) % c.columns);
+      EXPECT_EQ(tiles[i]->sourceY, int(i) / c.columns);
+    }
+    EXPECT_EQ(list.freeTiles().size(), size_t(c.atlasColumns * c.atlasRows - c.columns * c.rows));
+  }
+  {
+    // A range larger than the budget gets nothing.
+    DisplayList list;
+    list.updateTileBudget(small.get());
+    EXPECT_TRUE(list.createRangeAtlas(small.get(), 3, 2).empty());
+    EXPECT_TRUE(list.cacheSurfaces().empty());
+  }
+}
+
+// Rendered tiles stay in place across pans; content edits re-render only the tiles under them,
+// and zoom levels other than the current one stand in until idle frames refine them.
+TEST(DisplayListTest, TilesAreReusedAcrossFrames) {
+  ScopedTestContext scope;
+  ASSERT_NE(scope.context(), nullptr);
+  constexpr int kSize = 96;
+  auto target = Surface::Make(scope.context(), kSize, kSize, ColorType::RGBA8888);
+  auto reference = Surface::Make(scope.context(), kSize, kSize, ColorType::RGBA8888);
+  ASSERT_NE(target, nullptr);
+  ASSERT_NE(reference, nullptr);
+  DisplayList tiled, direct;
+  tiled.setRenderMode(2);
+  tiled.setTileSize(32);
+  direct.setRenderMode(0);
+  std::vector<std::shared_ptr<BoxLayer>> boxes[2];
+  for (int t = 0; t < 2; ++t) {
+    DisplayList* list = t == 0 ? &tiled : &direct;
+    list->setZoomKeyPrecision(1000);
+    list->setZoomScale(1);
+    list->setBackgroundColor({1, 1, 1, 1});
+    for (int i = 0; i < 4; ++i) {
+      auto box =
+          BoxLayer::Make(Rect::MakeXYWH(i * 40.0f, i * 30.0f, 50, 40), Color{0.2f * i, 0.6f, 0.3f, 0.8f});
+      boxes[t].push_back(box);
+      list->root()->addChild(box);
+    }
+  }
+  auto render = [&]() {
+    tiled.render(target.get());
+    direct.render(reference.get());
+    const auto a = Pixels(target.get());
+    const auto b = Pixels(reference.get());
+    int worst = 0;
+    for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+    return worst;
+  };
+  auto both = [&](auto&& edit) {
+    edit(tiled, boxes[0]);
+    edit(direct, boxes[1]);
+  };
+  EXPECT_LE(render(), 1);
+  const TileGrid* grid = tiled.tileGrid(tiled.zoomKey());
+  ASSERT_NE(grid, nullptr);
+  const auto first = grid->getTile(1, 1);
+  ASSERT_NE(first, nullptr);
+  const size_t atlases = tiled.cacheSurfaces().size();
+
+  // Pan by one tile: the tile keeps its position and atlas square.
+  both([](DisplayList& list, auto&) { list.setContentOffset(-32, -32); });
+  EXPECT_LE(render(), 1);
+  grid = tiled.tileGrid(tiled.zoomKey());
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->getTile(1, 1), first);
+  EXPECT_EQ(tiled.cacheSurfaces().size(), atlases);
+
+  // An edit far from the tile leaves it untouched; one over it re-renders it in place.
+  both([](DisplayList&, auto& list) { list[3]->setAlpha(0.3f); });
+  EXPECT_LE(render(), 1);
+  EXPECT_EQ(tiled.tileGrid(tiled.zoomKey())->getTile(1, 1), first);
+  both([](DisplayList&, auto& list) { list[0]->setBox(Rect::MakeXYWH(30, 30, 20, 20), Color{1, 0, 0, 1}); });
+  EXPECT_LE(render(), 1);
+  EXPECT_FALSE(tiled.hasContentChanged());
+
+  // Zooming with stand-ins: the first frame shows the old level scaled, idle frames refine it,
+  // and the settled frame equals the direct one.
+  tiled.setZoomFallbackMode(1);
+  tiled.setIdleFrameTileQuota(2);
+  both([](DisplayList& list, auto&) { list.setZoomScale(2); });
+  render();
+  EXPECT_TRUE(tiled.frameIncomplete());
+  int frames = 0;
+  while (tiled.hasContentChanged() && frames < 100) {
+    tiled.render(target.get());
+    ++frames;
+  }
+  EXPECT_GT(frames, 1);
+  EXPECT_FALSE(tiled.frameIncomplete());
+  EXPECT_LE(render(), 1);
+  // Both zoom levels keep their grids.
+  EXPECT_NE(tiled.tileGrid(tiled.zoomKey()), nullptr);
+  EXPECT_NE(tiled.tileGrid(1000), nullptr);
 }
 
 }  // namespace
