@@ -4,9 +4,15 @@
 #include <mutex>
 
 #include "absl/log/log.h"
+#include "dataproc/src/node_types.h"
 #include "dataproc/src/tree/node_position.h"
 #include "dataproc/src/tree/tree_rw_lock.h"
 #include "dataproc/src/tree/type_reset_value.h"
+#include "entity/src/nodes/instance_node.h"
+#include "entity/src/pools/entity_pools.h"
+#include "entity/src/property/property_chain_keeper.h"
+#include "entity/src/property/scale_handlers.h"
+#include "motion/src/variable_consumption.h"
 
 namespace dataproc {
 namespace {
@@ -36,7 +42,197 @@ void markRemoved(DirtyCache& cache, const NodePtr& node) {
   cache.pendingFields.erase(id);
 }
 
+constexpr uint32_t kGuidField = 1;
+constexpr uint32_t kSizeField = 11;
+constexpr uint32_t kTransformField = 12;
+constexpr uint32_t kGuidPathField = 82;
+constexpr uint32_t kParameterConsumptionField = 419;
+constexpr uint32_t kInstanceType = 16;
+constexpr uint32_t kNoWord = 0xFFFFFFFFu;
+
+// Fields that place a node and that an instance's sub-node takes from its source.
+const entity::ProKeyBitSet& structuralFields() {
+  static const entity::ProKeyBitSet kFields{kGuidField, kParentIndexField, kTypeField,
+                                            kSizeField, kTransformField,   kGuidPathField};
+  return kFields;
+}
+
+// Fields whose values an instance scales.
+const entity::ProKeyBitSet& scaledFields() {
+  static const entity::ProKeyBitSet kFields{15, 89, 95, 96, 97, 98, 26, 32, 33,  34,  35, 45,
+                                            46, 47, 60, 61, 67, 68, 59, 73, 236, 237, 24};
+  return kFields;
+}
+
+entity::NodeIdPtr rootIdOf(const entity::NodeIdPtr& id) {
+  if (!id || !isInstanceChildId(id)) return id;
+  return entity::makeNodeIdHandle(id->record()->unparented);
+}
+
+// The node as an instance placed directly in the document (not inside another instance).
+entity::InstanceNode* topLevelInstance(const NodePtr& node) {
+  if (!node || !node->nodeId() || isInstanceChildId(node->nodeId())) return nullptr;
+  if (nodeTypeOf(node) != kInstanceType) return nullptr;
+  return dynamic_cast<entity::InstanceNode*>(node.get());
+}
+
+bool isTopLevelInstance(const NodePtr& node) {
+  return topLevelInstance(node) != nullptr;
+}
+
+bool holdsField(const entity::PropertyReaderPtr& reader, uint32_t field) {
+  uint32_t word;
+  return reader && reader->getInto(field, word);
+}
+
+std::shared_ptr<const Schema::Vector> sizeOf(const entity::PropertyReaderPtr& reader) {
+  uint32_t word;
+  auto pools = entity::globalEntityPools();
+  if (!reader || !pools || !reader->getInto(kSizeField, word)) return nullptr;
+  std::any value = pools->resolveAny(kSizeField, word);
+  if (auto* p = std::any_cast<std::shared_ptr<const Schema::Vector>>(&value)) return *p;
+  if (auto* p = std::any_cast<std::shared_ptr<Schema::Vector>>(&value)) return *p;
+  return nullptr;
+}
+
+// Writes the scaled value of every handled field of `values` into each target; nothing for a
+// unit factor.
+void scaleInto(const entity::SharedProperty& values, float factor,
+               const std::vector<std::shared_ptr<entity::SharedProperty>>& targets) {
+  if (entity::isUnitScale(factor) || !entity::globalEntityPools()) return;
+  const entity::ScalePropertyHandlers& handlers = entity::getScalePropertyHandlers();
+  values.keys(false).forEach([&](uint32_t field) {
+    uint32_t word;
+    if (!handlers.count(field) || !values.getOwn(field, word)) return;
+    uint32_t scaled = entity::scaleStoredValue(field, word, factor, 0);
+    for (const auto& target : targets) {
+      if (target) target->set(field, scaled);
+    }
+  });
+}
+
 }  // namespace
+
+void invalidateInstanceNode(ShadowTree* shadow, const NodePtr& node) {
+  if (!node || !node->nodeId()) return;
+  NodePtr target = node;
+  if (isInstanceChildId(node->nodeId())) {
+    if (!shadow) return;
+    target = shadow->getNodeImpl(rootIdOf(node->nodeId()));
+  }
+  if (entity::InstanceNode* instance = topLevelInstance(target)) instance->markDirty();
+}
+
+bool hasFieldOutside(const entity::PropertyReaderPtr& property, const entity::ProKeyBitSet& mask) {
+  if (!property) return false;
+  bool outside = false;
+  property->keys(false).forEach([&](uint32_t field) {
+    bool numbered = (field >= 1 && field <= 427) || (field >= 10000 && field <= 10007);
+    if (!numbered || !mask.test(field)) outside = true;
+  });
+  return outside;
+}
+
+entity::PropertyReaderPtr fieldSourceOf(const NodePtr& node, uint32_t field) {
+  if (!node) return nullptr;
+  if (auto keeper = node->overrideKeeper(); holdsField(keeper, field)) return keeper;
+  auto fromNode = [&](const NodePtr& source) -> entity::PropertyReaderPtr {
+    if (!source) return nullptr;
+    for (const entity::PropertyReaderPtr& layer :
+         {source->property(), source->layoutView(), source->viewKey()}) {
+      if (holdsField(layer, field)) return layer;
+    }
+    return nullptr;
+  };
+  if (node->positionKeys().test(field)) {
+    if (auto found = fromNode(node->positionSourceNode())) return found;
+  }
+  if (auto found = fromNode(node->inheritSource())) return found;
+  if (auto layout = node->layoutView(); holdsField(layout, field)) return layout;
+  if (holdsField(node->viewKey(), field)) return node->viewKey();
+  return nullptr;
+}
+
+std::shared_ptr<entity::SharedProperty> collectDerivedValues(const NodePtr& node,
+                                                             const entity::PropertyReaderPtr& property) {
+  std::shared_ptr<entity::SharedProperty> values;
+  if (!node || !property) return values;
+  const entity::ScalePropertyHandlers& handlers = entity::getScalePropertyHandlers();
+  property->keys(false).forEach([&](uint32_t field) {
+    if (!handlers.count(field) || node->layoutKeys().test(field)) return;
+    entity::PropertyReaderPtr source = fieldSourceOf(node, field);
+    uint32_t word;
+    if (!source || !source->getInto(field, word)) return;
+    if (!values) values = std::make_shared<entity::SharedProperty>();
+    values->set(field, word);
+  });
+  return values ? values : std::make_shared<entity::SharedProperty>();
+}
+
+float componentScaleFactor(const NodePtr& node, const entity::PropertyReaderPtr& property) {
+  uint32_t word;
+  auto pools = entity::globalEntityPools();
+  if (property && pools && property->getInto(kComponentDataField, word)) {
+    std::any value = pools->resolveAny(kComponentDataField, word);
+    std::shared_ptr<const Schema::ComponentData> data;
+    if (auto* p = std::any_cast<std::shared_ptr<const Schema::ComponentData>>(&value)) data = *p;
+    if (auto* p = std::any_cast<std::shared_ptr<Schema::ComponentData>>(&value)) data = *p;
+    if (data && data->scaleFactor()) return *data->scaleFactor();
+  }
+  return node ? node->scaleFactor() : 1.0f;
+}
+
+bool sizeEquals(const entity::PropertyReaderPtr& property, float width, float height) {
+  auto size = sizeOf(property);
+  return size && std::fabs(size->x() - width) < 0.001f && std::fabs(size->y() - height) < 0.001f;
+}
+
+bool sizeMatchesScaled(const NodePtr& node, const NodePtr& sizeSource,
+                       const entity::PropertyReaderPtr& property) {
+  auto size = sizeSource ? sizeOf(sizeSource->property()) : nullptr;
+  if (!size) return false;
+  float f = componentScaleFactor(node, property);
+  if (std::fabs(f - 1.0f) <= 0.001f) return false;
+  return sizeEquals(property, size->x() * f, size->y() * f);
+}
+
+bool sizeMatchesScaledOrSame(const NodePtr& node, const NodePtr& sizeSource,
+                             const entity::PropertyReaderPtr& property) {
+  auto size = sizeSource ? sizeOf(sizeSource->property()) : nullptr;
+  if (!size) return false;
+  float f = componentScaleFactor(node, property);
+  return sizeEquals(property, size->x() * f, size->y() * f) || sizeEquals(property, size->x(), size->y());
+}
+
+void refreshScaledSize(const std::shared_ptr<entity::SharedProperty>& property, const NodePtr& node) {
+  if (!property || !isTopLevelInstance(node)) return;
+  auto keeper = node->overrideKeeper();
+  uint32_t word;
+  if (!keeper || !property->getOwn(kSizeField, word)) return;
+  entity::SharedProperty size;
+  size.set(kSizeField, word);
+  scaleInto(size, node->scaleFactor(), {keeper->baseLevel(), property});
+}
+
+bool refreshConsumption(const NodePtr& node, const entity::PropertyReaderPtr& property) {
+  if (!isTopLevelInstance(node) || !property || !property->has(kParameterConsumptionField, false))
+    return false;
+  auto keeper = node->overrideKeeper();
+  if (!keeper) return false;
+  std::shared_ptr<entity::SharedProperty>& own = keeper->baseLevel();
+  auto map = motion::get_variable_consumption_map(property, false);
+  if (map && map->entries() && !map->entries()->empty()) {
+    auto pools = entity::globalEntityPools();
+    uint32_t word =
+        pools ? pools->intern(kParameterConsumptionField, std::make_shared<Schema::VariableDataMap>(*map))
+              : kNoWord;
+    own->set(kParameterConsumptionField, word);
+    return true;
+  }
+  if (!own->has(kParameterConsumptionField, false)) return false;
+  own->erase(kParameterConsumptionField);
+  return true;
+}
 
 NodeTreeEditor::NodeTreeEditor(NodeTree* tree)
     : tree_(tree),
@@ -55,9 +251,9 @@ std::shared_ptr<NodeTreeEditor> NodeTreeEditor::attachTo(NodeTree& tree) {
 
 // ---- edits ----
 
-void NodeTreeEditor::publish(bool) {
+void NodeTreeEditor::publish(bool flag) {
   runStage(&TreeObserver::onTreeWillPatch, direct_, working_);
-  processPatch(*direct_, working_);
+  processPatch(*direct_, working_, flag);
   direct_->setType(kPatchTypeEdit);
   direct_->changes().clear();
 }
@@ -166,10 +362,10 @@ void NodeTreeEditor::removeNodes(const std::vector<NodePtr>& nodes) {
 
 // ---- processing ----
 
-void NodeTreeEditor::processPatch(const Patch& patch, DirtyCache& cache) {
+void NodeTreeEditor::processPatch(const Patch& patch, DirtyCache& cache, bool refreshDerived) {
   if (patch.empty()) return;
   forward_->raiseType(patch.type());
-  bool buildMode = direct_->type() == kPatchTypeDisplay || forward_->type() == kPatchTypeDisplay;
+  bool buildMode = inBuildMode();
   std::vector<Move> moves;
   // Moves are judged against the structure the whole patch leaves (an undo moves several nodes
   // at once, and one at a time they may pass through a cycle).
@@ -196,7 +392,7 @@ void NodeTreeEditor::processPatch(const Patch& patch, DirtyCache& cache) {
     }
     switch (item->kind) {
       case PatchItemKind::kUpdate:
-        processUpdate(id, item, cache, moves);
+        processUpdate(id, item, cache, refreshDerived, patch.type(), moves, patch);
         break;
       case PatchItemKind::kInsert:
         processInsert(id, item, cache);
@@ -264,7 +460,8 @@ entity::NodeIdPtr NodeTreeEditor::parentIdFor(const NodePtr& node) {
 }
 
 void NodeTreeEditor::processUpdate(const entity::NodeIdPtr& id, const PatchItemPtr& item, DirtyCache& cache,
-                                   std::vector<Move>& moves) {
+                                   bool refreshDerived, PatchType patchType, std::vector<Move>& moves,
+                                   const Patch& patch) {
   NodePtr node = lookupNode(id);
   if (!node) return;
   NodePtr cached = tree_->nodeCache() ? tree_->nodeCache()->get(id) : nullptr;
@@ -286,11 +483,26 @@ void NodeTreeEditor::processUpdate(const entity::NodeIdPtr& id, const PatchItemP
     pendingParents_.erase(id);
   }
   entity::ProKeyBitSet mask = item->property ? item->property->keys(false) : entity::ProKeyBitSet();
-  forward_->add(id, item);
-  staged_->add(id, item);
   if (ShadowTree::canTouch(id)) {
     if (shadow_->touch(id)) shadow_->writeDelta(id, item->property);
+  } else if (id && ShadowTree::canTouch(rootIdOf(id))) {
+    shadow_->touch(rootIdOf(id));
   }
+  NodePtr current = id ? shadow_->getNodeImpl(id) : nullptr;
+  if (!current) current = node;
+  if (patchType == 0) {
+    if (item->property && item->property->has(kDerivedSymbolDataField, false)) {
+      if (entity::InstanceNode* instance = topLevelInstance(current)) instance->invalidateResolved();
+    }
+  } else {
+    // The patches record the change as refined, so that redo gives back what this commit does.
+    if (refineInstanceUpdate(id, item, node, current, refreshDerived, patchType, patch) &&
+        ShadowTree::canTouch(id)) {
+      shadow_->writeDelta(id, item->property);
+    }
+  }
+  forward_->add(id, item);
+  staged_->add(id, item);
   bool moved = false;
   auto updated = cache.updated.find(id);
   if (updated != cache.updated.end() && updated->second.fields.test(kParentIndexField)) moved = true;
@@ -318,6 +530,108 @@ void NodeTreeEditor::processUpdate(const entity::NodeIdPtr& id, const PatchItemP
   }
   inverse_->prepend(id, PatchItem::make(PatchItemKind::kUpdate, undo));
   cache.markFields(id, mask);
+}
+
+bool NodeTreeEditor::refineInstanceUpdate(const entity::NodeIdPtr& id, const PatchItemPtr& item,
+                                          const NodePtr& node, const NodePtr& current, bool refreshDerived,
+                                          PatchType patchType, const Patch& patch) {
+  if (!item->property || !current) return false;
+  bool rewrote = false;
+  const bool buildMode = inBuildMode();
+  // A sub-node of an instance takes its placement from its source: a structural change is kept
+  // only where it really departs from the source's value.
+  if (isInstanceChildId(id)) {
+    const entity::ProKeyBitSet& own = current->identityKeys();
+    entity::ProKeyBitSet touched = item->property->keys(false);
+    bool departs = false;
+    structuralFields().forEach([&](uint32_t field) {
+      if (touched.test(field) && !own.test(field) && !scaledFields().test(field)) departs = true;
+    });
+    if (departs) {
+      structuralFields().forEach([&](uint32_t field) {
+        if (field == kGuidField || field == kGuidPathField || !touched.test(field)) return;
+        entity::PropertyReaderPtr source;
+        if (NodePtr position = current->positionSourceNode()) {
+          auto it = patch.changes().find(position->nodeId());
+          if (it != patch.changes().end() && it->second && holdsField(it->second->property, field)) {
+            source = it->second->property;
+          }
+        }
+        if (!source) source = fieldSourceOf(current, field);
+        uint32_t changed = kNoWord;
+        uint32_t original = kNoWord;
+        bool keep = !own.test(field) && !scaledFields().test(field) && source &&
+                    item->property->getOwn(field, changed) && source->getInto(field, original) &&
+                    changed != original;
+        if (keep) return;
+        item->makeUnique();
+        item->property->erase(field);
+        rewrote = true;
+        if (auto derived = current->derivedProperty()) {
+          derived->erase(field);
+          invalidateInstanceNode(shadow_.get(), current);
+        }
+      });
+      if (!current->derivedProperty()) {
+        entity::NodeIdPtr root = rootIdOf(id);
+        NodePtr instance = shadow_->getNodeImpl(root);
+        if (!instance && !buildMode) instance = tree_->getNodeImpl(root);
+        if (auto* top = topLevelInstance(instance)) {
+          if (auto derived = top->derivedPropertyFor(id)) current->setDerivedProperty(derived);
+        }
+      }
+    }
+  }
+  const std::shared_ptr<entity::SharedProperty>& change = item->property;
+  if (auto derived = current->derivedProperty()) {
+    const entity::ProKeyBitSet& own = current->identityKeys();
+    change->keys(false).forEach([&](uint32_t field) {
+      uint32_t word;
+      if (!own.test(field) && change->getOwn(field, word)) derived->set(field, word);
+    });
+    if (hasFieldOutside(change, own)) invalidateInstanceNode(shadow_.get(), current);
+  }
+  if (refreshDerived && current->inheritFrom()) {
+    if (auto keeper = current->overrideKeeper()) {
+      scaleInto(*collectDerivedValues(current, change), current->scaleFactor(), {keeper->baseLevel()});
+      if (hasFieldOutside(change, current->layoutKeys())) invalidateInstanceNode(shadow_.get(), current);
+    }
+  }
+  entity::InstanceNode* instance = topLevelInstance(current);
+  if (!instance) return rewrote;
+  NodePtr cached = tree_->nodeCache() ? tree_->nodeCache()->get(id) : nullptr;
+  const bool otherCached = cached && cached != current && !buildMode;
+  if (change->has(kSizeField, false)) {
+    NodePtr sizeSource = cached ? cached : node;
+    bool rebuild = false;
+    if (patchType == kPatchTypeEdit) rebuild = !sizeMatchesScaled(current, sizeSource, change);
+    if (patchType == kPatchTypeDerived) rebuild = !sizeMatchesScaledOrSame(current, sizeSource, change);
+    if (rebuild) {
+      item->makeUnique();
+      // The cached node scales the size as given, not the size the current node scaled already.
+      auto unscaled = std::make_shared<entity::SharedProperty>();
+      uint32_t word;
+      if (item->property->getOwn(kSizeField, word)) unscaled->set(kSizeField, word);
+      refreshScaledSize(item->property, current);
+      rewrote = true;
+      invalidateInstanceNode(shadow_.get(), current);
+      if (otherCached) {
+        refreshScaledSize(unscaled, cached);
+        uint32_t scaled;
+        if (unscaled->getOwn(kSizeField, scaled) && scaled != word) item->property->set(kSizeField, scaled);
+      }
+    }
+  }
+  if (refreshDerived && change->has(kParameterConsumptionField, false)) {
+    if (refreshConsumption(current, item->property)) invalidateInstanceNode(shadow_.get(), current);
+    if (otherCached && refreshConsumption(cached, item->property))
+      invalidateInstanceNode(shadow_.get(), cached);
+  }
+  if (item->property->has(kComponentDataField, false) ||
+      item->property->has(kDerivedSymbolDataField, false)) {
+    instance->setDerivedSource(item->property, true);
+  }
+  return rewrote;
 }
 
 void NodeTreeEditor::processInsert(const entity::NodeIdPtr& id, const PatchItemPtr& item, DirtyCache& cache) {
@@ -435,9 +749,16 @@ void NodeTreeEditor::runStage(Stage stage, const PatchPtr& patch, DirtyCache& ca
     if (!extra || extra->empty()) continue;
     if (stage == &TreeObserver::onTreeWillPatch) {
       patch->merge(*extra);
-    } else {
-      processPatch(*extra, cache);
+      continue;
     }
+    // Which results refresh the derived values of instances depends on the stage.
+    bool refresh = false;
+    if (stage == &TreeObserver::onTreePatchStaged || stage == &TreeObserver::onTreePatchFinalize) {
+      refresh = extra->type() == kPatchTypeEdit;
+    } else if (stage == &TreeObserver::onTreePatchResolve) {
+      refresh = extra->type() == kPatchTypeDerived;
+    }
+    processPatch(*extra, cache, refresh);
   }
 }
 
@@ -606,7 +927,7 @@ std::pair<PatchPtr, PatchPtr> NodeTreeEditor::applyPatch(const Patch& patch) {
   Patch copy(kPatchTypeUndoRedo);
   copy.merge(patch);
   copy.setType(kPatchTypeUndoRedo);
-  processPatch(copy, working_);
+  processPatch(copy, working_, false);
   PatchPtr reverse = inverse_;
   PatchPtr forward = forward_;
   commit(nullptr, 3);

@@ -20,6 +20,35 @@ namespace dataproc {
 
 class NodeTreeEditor;
 
+// What an update of a node inside or at the top of an instance refreshes.
+// Marks the instance that shows the node (the node itself, or for a sub-node the root instance the
+// shadow tree holds) for a rebuild of its sub-node store.
+void invalidateInstanceNode(ShadowTree* shadow, const NodePtr& node);
+// Whether the property sets a field that the mask lacks (false for an empty property).
+bool hasFieldOutside(const entity::PropertyReaderPtr& property, const entity::ProKeyBitSet& mask);
+// The node's current values of the scaled fields the property sets and that the node's
+// non-overridable fields lack.
+std::shared_ptr<entity::SharedProperty> collectDerivedValues(const NodePtr& node,
+                                                             const entity::PropertyReaderPtr& property);
+// The first of the node's layers (override keeper, position source, inherit source, layout view,
+// view key) that holds the field; empty when none does.
+entity::PropertyReaderPtr fieldSourceOf(const NodePtr& node, uint32_t field);
+// The scale of the property's componentData when it carries one, else the node's scale factor.
+float componentScaleFactor(const NodePtr& node, const entity::PropertyReaderPtr& property);
+bool sizeEquals(const entity::PropertyReaderPtr& property, float width, float height);
+// Whether the property's size is the source's size times a component scale other than 1.
+bool sizeMatchesScaled(const NodePtr& node, const NodePtr& sizeSource,
+                       const entity::PropertyReaderPtr& property);
+// Whether the property's size is the source's size, scaled or not.
+bool sizeMatchesScaledOrSame(const NodePtr& node, const NodePtr& sizeSource,
+                             const entity::PropertyReaderPtr& property);
+// Writes the property's size scaled by the instance's scale into its own override level and into
+// the property itself.
+void refreshScaledSize(const std::shared_ptr<entity::SharedProperty>& property, const NodePtr& node);
+// Writes the property's consumption map into the instance's own override level (or removes it
+// there when the map is empty); true when it wrote or removed.
+bool refreshConsumption(const NodePtr& node, const entity::PropertyReaderPtr& property);
+
 // Change-record kinds of a commit's change set.
 inline constexpr int32_t kChangeUpdated = 0;
 inline constexpr int32_t kChangeRemoved = 1;
@@ -109,9 +138,16 @@ class NodeTreeEditor : public std::enable_shared_from_this<NodeTreeEditor> {
     bool explicitMove;
   };
   void publish(bool flag);
-  void processPatch(const Patch& patch, DirtyCache& cache);
+  void processPatch(const Patch& patch, DirtyCache& cache, bool refreshDerived);
   void processUpdate(const entity::NodeIdPtr& id, const PatchItemPtr& item, DirtyCache& cache,
-                     std::vector<Move>& moves);
+                     bool refreshDerived, PatchType patchType, std::vector<Move>& moves, const Patch& patch);
+  // The instance refinements of an update; true when they rewrote the change.
+  bool refineInstanceUpdate(const entity::NodeIdPtr& id, const PatchItemPtr& item, const NodePtr& node,
+                            const NodePtr& current, bool refreshDerived, PatchType patchType,
+                            const Patch& patch);
+  bool inBuildMode() const {
+    return direct_->type() == kPatchTypeDisplay || forward_->type() == kPatchTypeDisplay;
+  }
   void processInsert(const entity::NodeIdPtr& id, const PatchItemPtr& item, DirtyCache& cache);
   void processReplace(const entity::NodeIdPtr& id, const PatchItemPtr& item, DirtyCache& cache);
   void processRemove(const entity::NodeIdPtr& id, const PatchItemPtr& item, DirtyCache& cache);

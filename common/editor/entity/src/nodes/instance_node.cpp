@@ -14,6 +14,8 @@
 
 namespace entity {
 namespace {
+constexpr uint32_t kComponentDataField = 86;
+constexpr uint32_t kDerivedSymbolDataField = 126;
 
 std::atomic<InstanceNodeState::Resolution> gResolution{nullptr};
 
@@ -238,8 +240,34 @@ std::shared_ptr<BaseNodeMixin> InstanceNode::mainComponent() const {
 }
 
 PropertyReaderPtr InstanceNode::propertyHolder() const {
-  if (propertyViewCache()) return propertyViewCache();
-  return committedProperty();
+  PropertyReaderPtr base = propertyViewCache() ? propertyViewCache() : PropertyReaderPtr(committedProperty());
+  if (!derivedSource_) return base;
+  // The installed source's instance data wins field by field over the node's own.
+  auto holder = std::make_shared<SharedProperty>();
+  for (uint32_t field : {kComponentDataField, kDerivedSymbolDataField}) {
+    uint32_t word;
+    if (derivedSource_->getInto(field, word) || (base && base->getInto(field, word)))
+      holder->set(field, word);
+  }
+  return holder;
+}
+
+void InstanceNode::markDirty() {
+  if (subNodeStore()) subNodeStore()->markDirty();
+}
+
+void InstanceNode::setDerivedSource(PropertyReaderPtr source, bool refresh) {
+  derivedSource_ = std::move(source);
+  if (!refresh) return;
+  markDirty();
+  invalidateResolved();
+}
+
+std::shared_ptr<SharedProperty> InstanceNode::derivedPropertyFor(const NodeIdPtr& nestedId) const {
+  if (!nestedId || !nestedId->parent() || isNestedCopy() || !subNodeStore()) return nullptr;
+  const NodeIdPtr& own = nodeId();
+  if (!own || !sameGuid(own->guid(), nestedId->guid())) return nullptr;
+  return subNodeStore()->derivedFor(makeNodeIdHandle(nestedId->parent()));
 }
 
 void InstanceNode::setScale(float scale) {

@@ -122,12 +122,24 @@ class InstanceNode final : public SceneNodeOf<16>, public InstanceNodeDelegate {
   bool hasScale() const override;
 
   InstanceNodeState& state() const { return state_; }
+  // Marks the resolved state stale.
+  void invalidateResolved() { state_.invalidateResolved(); }
+  // Marks the sub-node store for a rebuild at its next use.
+  void markDirty();
+  // Installs the set whose componentData (86) and derivedSymbolData (126) the store rebuilds from,
+  // ahead of the node's own values; with `refresh` the store and the resolved state go stale.
+  void setDerivedSource(PropertyReaderPtr source, bool refresh);
+  const PropertyReaderPtr& derivedSource() const { return derivedSource_; }
+  // The derived property the store keeps for a sub-node's full id (the instance's GUID over the
+  // sub-node's path); empty for an id that is not one of this instance's sub-nodes.
+  std::shared_ptr<SharedProperty> derivedPropertyFor(const NodeIdPtr& nestedId) const;
   // True when the node's id is nested: its readers are its own.
   bool isNestedCopy() const { return hasNestedId(); }
 
  private:
   mutable InstanceNodeState state_;
   std::shared_ptr<float> scaleCell_;
+  PropertyReaderPtr derivedSource_;
 };
 
 }  // namespace entity
