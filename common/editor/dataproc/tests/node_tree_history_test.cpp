@@ -110,17 +110,7 @@ TEST(CreateFrameTaskTest, PlacesTheFrameClearOfThePageChildren) {
   NodePtr page = f.add(2, 2, 1, "O");
   auto placeAt = [&](uint32_t id, float x, float y, float w, float h, const std::string& key) {
     NodePtr n = f.add(id, 4, 2, key, id == 20 ? "Frame 4" : "");
-    auto pools = entity::obtainGlobalEntityPools();
-    auto m = std::make_shared<Schema::Matrix>();
-    m->set_m00(1);
-    m->set_m11(1);
-    m->set_m02(x);
-    m->set_m12(y);
-    n->ownProperty()->set(12, pools->intern<Schema::Matrix>(12, m));
-    auto size = std::make_shared<Schema::Vector>();
-    size->set_x(w);
-    size->set_y(h);
-    n->ownProperty()->set(11, pools->intern<Schema::Vector>(11, size));
+    testing::placeBox(n, x, y, w, h);
   };
   // The frame centred on (50, 50) with size 100 x 100 covers (0, 0)-(100, 100). Child 20 covers
   // it, child 21 sits where the first push lands, child 22 only touches the final place.

@@ -13,20 +13,6 @@ namespace {
 
 using testing::plainId;
 
-void place(const NodePtr& node, float x, float y, float w, float h) {
-  auto pools = entity::obtainGlobalEntityPools();
-  auto m = std::make_shared<Schema::Matrix>();
-  m->set_m00(1);
-  m->set_m11(1);
-  m->set_m02(x);
-  m->set_m12(y);
-  node->ownProperty()->set(12, pools->intern<Schema::Matrix>(12, m));
-  auto v = std::make_shared<Schema::Vector>();
-  v->set_x(w);
-  v->set_y(h);
-  node->ownProperty()->set(11, pools->intern<Schema::Vector>(11, v));
-}
-
 std::vector<uint32_t> locals(const entity::NodeIdSet& ids) {
   std::vector<uint32_t> out;
   for (uint32_t local = 1; local < 100; ++local)
@@ -114,7 +100,7 @@ struct SideSpaceTree : testing::TreeFixture {
   }
   NodePtr child(uint32_t local, const std::string& position, float x, float y, float w, float h) {
     NodePtr node = add(local, 10, 2, position);
-    place(node, x, y, w, h);
+    testing::placeBox(node, x, y, w, h);
     return node;
   }
 };

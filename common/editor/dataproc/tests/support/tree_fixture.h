@@ -47,6 +47,21 @@ inline NodePtr makeNode(const std::shared_ptr<entity::SharedProperty>& property)
   return std::make_shared<entity::BaseNodeMixin>(property);
 }
 
+// Gives a node a translation to (x, y) and a size of w x h, stored through the process-wide pools.
+inline void placeBox(const NodePtr& node, float x, float y, float w, float h) {
+  auto pools = entity::obtainGlobalEntityPools();
+  auto m = std::make_shared<Schema::Matrix>();
+  m->set_m00(1);
+  m->set_m11(1);
+  m->set_m02(x);
+  m->set_m12(y);
+  node->ownProperty()->set(12, pools->intern<Schema::Matrix>(12, m));
+  auto size = std::make_shared<Schema::Vector>();
+  size->set_x(w);
+  size->set_y(h);
+  node->ownProperty()->set(11, pools->intern<Schema::Vector>(11, size));
+}
+
 // A committed tree over a fresh structure and node cache. Nodes are added parent first.
 struct TreeFixture {
   std::shared_ptr<NodeTree> tree = NodeTree::create();
