@@ -9,9 +9,14 @@
 
 namespace vexa {
 
+class BackgroundDrawer;
 class Canvas;
 class ColorSpace;
 class Context;
+class ContourRecordingContext;
+class Layer;
+class LayerStyle;
+struct LayerStyleSource;
 
 // The arguments every step of drawing a layer tree passes down. Copies made for nested drawings
 // keep the fields; the rectangle list is borrowed from the frame that set it.
@@ -27,6 +32,14 @@ struct LayerDrawParams {
   const std::vector<Rect>* renderRects = nullptr;
   std::shared_ptr<ColorSpace> dstColorSpace;
   int32_t rasterCacheMaxSize = 0;
+  // Set while the layer is drawn into a recording whose fills are collected as a contour.
+  ContourRecordingContext* recordingContext = nullptr;
+  // Hooks around children and for styles that read the background; null acts as the default.
+  BackgroundDrawer* backgroundDrawer = nullptr;
+
+  // Draws a background-reading style through the drawer (the default one when none is set).
+  void drawBackgroundStyle(Canvas* canvas, Layer* layer, float alpha, LayerStyle* style,
+                           const LayerStyleSource* source) const;
 };
 
 // The part of the canvas's clip that lies on its surface, in local coordinates and rounded out;
