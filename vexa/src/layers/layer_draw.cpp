@@ -206,11 +206,9 @@ bool Layer::prepareMask(const LayerDrawParams& params, Canvas* canvas,
     if (maskFilter != nullptr) *maskFilter = std::move(mask.maskFilter);
     return true;
   }
-  if (!mask.path.isEmpty() || mask.path.isInverseFillType()) {
-    canvas->clipPath(mask.path, mask_->edgeAntialiasing_);
-    return true;
-  }
-  return false;
+  // An empty inverse path covers everything: nothing to clip.
+  if (!mask.path.isEmpty()) canvas->clipPath(mask.path, mask_->edgeAntialiasing_);
+  return !mask.path.isEmpty() || mask.path.isInverseFillType();
 }
 
 void Layer::drawDirectly(const LayerDrawParams& params, Canvas* canvas, float alpha) {

@@ -109,9 +109,9 @@ bool Layer::drawContour(const LayerDrawParams& params, Canvas* canvas, bool skip
       LayerMask mask = buildMask(params, canvas->getMatrix().getMaxScale(), GetLocalClipBounds(canvas));
       if (mask.maskFilter != nullptr) {
         maskFilter = std::move(mask.maskFilter);
-      } else if (!mask.path.isEmpty() || mask.path.isInverseFillType()) {
+      } else if (!mask.path.isEmpty()) {
         canvas->clipPath(mask.path, mask_->edgeAntialiasing_);
-      } else {
+      } else if (!mask.path.isInverseFillType()) {
         canvas->restoreToCount(saveCount);
         return exact;
       }
