@@ -485,5 +485,64 @@ TEST(DisplayListTest, TilesAreReusedAcrossFrames) {
   EXPECT_NE(tiled.tileGrid(1000), nullptr);
 }
 
+// A background blur redrawn through the partial cache and through tiles equals the direct frame:
+// one region at a time, and several regions at once (the blur's own and an unrelated one), for a
+// blur layer drawn straight, inside a group-opacity parent and with group opacity itself.
+TEST(DisplayListTest, BackgroundBlurInPartialAndTiledFrames) {
+  ScopedTestContext scope;
+  ASSERT_NE(scope.context(), nullptr);
+  for (int variant = 0; variant < 3; ++variant) {
+    for (int mode : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << "variant " << variant << " mode " << mode);
+      DisplayList direct, partial;
+      partial.setRenderMode(mode);
+      partial.setTileSize(32);
+      std::shared_ptr<BoxLayer> layers[2][3];
+      for (int t = 0; t < 2; ++t) {
+        DisplayList* list = t == 0 ? &direct : &partial;
+        list->setZoomKeyPrecision(1000);
+        list->setZoomScale(1);
+        list->setBackgroundColor({1, 1, 1, 1});
+        for (int i = 0; i < 6; ++i) {
+          list->root()->addChild(
+              BoxLayer::Make(Rect::MakeXYWH(i * 16.0f, 0, 8, 96), Color{0, 0.5f, 0.2f, 1}));
+        }
+        layers[t][0] = BoxLayer::Make(Rect::MakeXYWH(20, 20, 40, 40), Color{1, 0, 0, 0.3f});
+        layers[t][0]->setLayerStyles({BackgroundBlurStyle::Make(3, 3)});
+        layers[t][1] = BoxLayer::Make(Rect::MakeXYWH(70, 70, 10, 10), Color{0, 0, 1, 1});
+        layers[t][2] = BoxLayer::Make(Rect::MakeXYWH(10, 10, 20, 20), Color{0, 1, 1, 1});
+        list->root()->addChild(layers[t][2]);
+        layers[t][2]->addChild(layers[t][0]);
+        list->root()->addChild(layers[t][1]);
+        Layer* grouped = variant == 1 ? layers[t][2].get() : variant == 2 ? layers[t][0].get() : nullptr;
+        if (grouped != nullptr) {
+          grouped->setAlpha(0.6f);
+          grouped->setGroupOpacity(true);
+        }
+      }
+      auto a = Surface::Make(scope.context(), 96, 96, ColorType::RGBA8888);
+      auto b = Surface::Make(scope.context(), 96, 96, ColorType::RGBA8888);
+      for (int step = 0; step < 6; ++step) {
+        for (int t = 0; t < 2; ++t) {
+          if (step == 1) layers[t][1]->setMatrix(Matrix::MakeTrans(-5, -3));
+          if (step == 2) layers[t][1]->setMatrix(Matrix::MakeTrans(-30, -30));
+          if (step == 3) layers[t][0]->setMatrix(Matrix::MakeTrans(3, 2));
+          if (step >= 4) {
+            layers[t][2]->setAlpha(step == 4 ? 0.5f : 0.8f);
+            layers[t][1]->setMatrix(Matrix::MakeTrans(step == 4 ? -20.0f : -25.0f, -12));
+          }
+        }
+        direct.render(a.get(), true);
+        partial.render(b.get(), true);
+        const auto pa = Pixels(a.get());
+        const auto pb = Pixels(b.get());
+        int worst = 0;
+        for (size_t i = 0; i < pa.size(); ++i) worst = std::max(worst, std::abs(int(pa[i]) - int(pb[i])));
+        EXPECT_LE(worst, 1) << "step " << step;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vexa
