@@ -276,6 +276,44 @@ TEST(LayerEffectsTest, FiltersAndStylesMatchSvgRenderers) {
            "<feComposite operator=\"out\" in2=\"m\"/><feComposite operator=\"in\" in2=\"SourceAlpha\"/>"
            "</filter>" +
            square + "/>" + square + " filter=\"url(#f)\"/>"},
+      // A spread moves the contour's edge before the blur: feMorphology on the SVG side.
+      {"inner shadow style with spread",
+       [](Layer*, Layer* subject) {
+         auto style = InnerShadowStyle::Make(3, 4, 2, 2, {0, 0, 0.2f, 0.8f});
+         style->setSpread(3);
+         subject->setLayerStyles({style});
+       },
+       filterOpen +
+           "<feMorphology in=\"SourceAlpha\" operator=\"erode\" radius=\"3\"/>"
+           "<feGaussianBlur stdDeviation=\"2\"/><feOffset dx=\"3\" dy=\"4\" result=\"m\"/>"
+           "<feFlood flood-color=\"rgb(0,0,51)\" flood-opacity=\"0.8\"/>"
+           "<feComposite operator=\"out\" in2=\"m\"/><feComposite operator=\"in\" in2=\"SourceAlpha\"/>"
+           "</filter>" +
+           square + "/>" + square + " filter=\"url(#f)\"/>",
+       // resvg's eroded edge lies a pixel off rsvg-convert's at one corner.
+       3, 48},
+      {"inner shadow style spread over the whole shape",
+       [](Layer*, Layer* subject) {
+         auto style = InnerShadowStyle::Make(3, 4, 2, 2, {0, 0, 0.2f, 0.8f});
+         style->setSpread(20);
+         subject->setLayerStyles({style});
+       },
+       square + "/>" +
+           "<rect x=\"16\" y=\"16\" width=\"32\" height=\"32\" fill=\"rgb(0,0,51)\" "
+           "fill-opacity=\"0.8\"/>"},
+      {"drop shadow style with spread",
+       [](Layer*, Layer* subject) {
+         auto style = DropShadowStyle::Make(4, 6, 3, 3, {0, 0, 0.2f, 0.7f}, true);
+         style->setSpread(3);
+         subject->setLayerStyles({style});
+       },
+       filterOpen +
+           "<feMorphology in=\"SourceAlpha\" operator=\"dilate\" radius=\"3\"/>"
+           "<feGaussianBlur stdDeviation=\"3\"/><feOffset dx=\"4\" dy=\"6\" result=\"m\"/>"
+           "<feFlood flood-color=\"rgb(0,0,51)\" flood-opacity=\"0.7\"/><feComposite operator=\"in\" "
+           "in2=\"m\"/>"
+           "</filter>" +
+           square + " filter=\"url(#f)\"/>" + square + "/>"},
       // The style blurs the backdrop under the content only (outside it the blur's decal edge reads
       // transparency) and shows it with the content's coverage.
       {"background blur style",
