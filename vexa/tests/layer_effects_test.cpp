@@ -336,39 +336,51 @@ TEST(LayerEffectsTest, FiltersAndStylesMatchSvgRenderers) {
   };
   ScopedTestContext scope;
   ASSERT_NE(scope.context(), nullptr);
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    auto gpuCase = CanvasCase(
-        row.name,
-        [row](Canvas* canvas) {
-          auto top = Layer::Make();
-          top->addChild(FillLayer::Make(Rect::MakeWH(64, 64), kTeal));
-          auto subject = FillLayer::Make(Rect::MakeLTRB(16, 16, 48, 48), kRed);
-          top->addChild(subject);
-          row.setUp(top.get(), subject.get());
-          top->draw(canvas);
-        },
-        nullptr);
-    const auto pixels = RenderGPUCase(scope, gpuCase);
-    ASSERT_EQ(pixels.size(), 64u * 64u * 4u);
-    const std::string svg =
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\"><rect width=\"64\" "
-        "height=\"64\" "
-        "fill=\"" +
-        SvgColor(kTeal) + "\"/>" + row.svg + "</svg>";
-    std::vector<std::pair<const char*, std::vector<uint8_t>>> oracles = {
-        {"rsvg-convert", RenderSvgWithRsvg(svg, 64, 64)}};
-    if (resvg) oracles.push_back({"resvg", RenderSvgWithResvg(svg, 64, 64)});
-    for (const auto& [name, expected] : oracles) {
-      ASSERT_EQ(expected.size(), pixels.size()) << name;
-      const auto difference = CompareWithOracle(pixels, expected, 64, 64);
-      std::printf("%s / %s: flat %d, edge %d, mean %.2f\n", row.name.c_str(), name, difference.worstFlat,
-                  difference.worstEdge, difference.mean);
-      EXPECT_LE(difference.worstFlat, row.flatTolerance) << name;
-      EXPECT_LE(difference.worstEdge, row.edgeTolerance) << name;
-      EXPECT_LE(difference.mean, row.meanTolerance) << name;
+  // Drawn onto the GPU surface, and recorded first (no surface, so no GPU context: offscreen
+  // images go through pictures and background styles read a background drawn on the spot).
+  for (const auto& row : rows)
+    for (bool recorded : {false, true}) {
+      SCOPED_TRACE(row.name + (recorded ? ", recorded" : ""));
+      auto gpuCase = CanvasCase(
+          row.name,
+          [row, recorded](Canvas* canvas) {
+            auto top = Layer::Make();
+            top->addChild(FillLayer::Make(Rect::MakeWH(64, 64), kTeal));
+            auto subject = FillLayer::Make(Rect::MakeLTRB(16, 16, 48, 48), kRed);
+            top->addChild(subject);
+            row.setUp(top.get(), subject.get());
+            if (!recorded) {
+              top->draw(canvas);
+              return;
+            }
+            PictureRecorder recorder;
+            Canvas* recording = recorder.beginRecording();
+            recording->clipRect(Rect::MakeWH(64, 64));
+            top->draw(recording);
+            canvas->drawPicture(recorder.finishRecordingAsPicture());
+          },
+          nullptr);
+      const auto pixels = RenderGPUCase(scope, gpuCase);
+      ASSERT_EQ(pixels.size(), 64u * 64u * 4u);
+      const std::string svg =
+          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\"><rect width=\"64\" "
+          "height=\"64\" "
+          "fill=\"" +
+          SvgColor(kTeal) + "\"/>" + row.svg + "</svg>";
+      std::vector<std::pair<const char*, std::vector<uint8_t>>> oracles = {
+          {"rsvg-convert", RenderSvgWithRsvg(svg, 64, 64)}};
+      if (resvg) oracles.push_back({"resvg", RenderSvgWithResvg(svg, 64, 64)});
+      for (const auto& [name, expected] : oracles) {
+        ASSERT_EQ(expected.size(), pixels.size()) << name;
+        const auto difference = CompareWithOracle(pixels, expected, 64, 64);
+        std::printf("%s%s / %s: flat %d, edge %d, mean %.2f\n", row.name.c_str(),
+                    recorded ? " (recorded)" : "", name, difference.worstFlat, difference.worstEdge,
+                    difference.mean);
+        EXPECT_LE(difference.worstFlat, row.flatTolerance) << name;
+        EXPECT_LE(difference.worstEdge, row.edgeTolerance) << name;
+        EXPECT_LE(difference.mean, row.meanTolerance) << name;
+      }
     }
-  }
 }
 
 // --- property caches ------------------------------------------------------------------------------
