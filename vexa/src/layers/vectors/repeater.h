@@ -20,7 +20,7 @@ class Repeater : public VectorElement {
   static constexpr int kMaxCopies = 10000;
   // And no more than this many geometries and painters together come out of one repeater, so
   // that nested repeaters cannot multiply without bound.
-  static constexpr size_t kMaxOutputs = 1000000;
+  static constexpr size_t kMaxOutputs = 100000;
 
   static std::shared_ptr<Repeater> Make();
 

@@ -119,9 +119,8 @@ std::shared_ptr<Shape> Polystar::makeShape() const {
 
 Path Polystar::MakePath(const Values& values) {
   Path path;
-  const float count = values.pointCount;
-  // A count that is not a positive finite number has no points.
-  if (!(count > 0) || !std::isfinite(count)) return path;
+  if (!(values.pointCount > 0)) return path;
+  const float count = std::min(values.pointCount, kMaxPointCount);
   const Point& center = values.position;
   const float outer = std::max(values.outerRadius, kMinExtent);
   const float inner = std::max(values.innerRadius, kMinExtent);

@@ -98,8 +98,13 @@ class Polystar : public ShapeElement {
     bool reversed = false;
   };
 
+  // Point counts above this are drawn with this many points (a count is turned into an integer,
+  // and documents may hold any float).
+  static constexpr float kMaxPointCount = 10000;
+
   static std::shared_ptr<Polystar> Make();
-  // The outline of the values (radii raised to at least 0.005).
+  // The outline of the values (radii raised to at least 0.005); none for a count that is not a
+  // positive number.
   static Path MakePath(const Values& values);
 
   const Values& values() const { return values_; }
