@@ -7,13 +7,18 @@
 #include <vector>
 
 #include "vexa/src/core/canvas.h"
+#include "vexa/src/core/text_blob.h"
 #include "vexa/src/layers/vector_layer.h"
 #include "vexa/src/layers/vectors/color_source.h"
 #include "vexa/src/layers/vectors/path_modifiers.h"
 #include "vexa/src/layers/vectors/repeater.h"
 #include "vexa/src/layers/vectors/shape_elements.h"
 #include "vexa/src/layers/vectors/shape_style.h"
+#include "vexa/src/layers/vectors/text_modifiers.h"
+#include "vexa/src/layers/vectors/text_selector.h"
 #include "vexa/src/layers/vectors/vector_group.h"
+#include "vexa/src/text/typeface.h"
+#include "vexa/tests/cairo_font.h"
 #include "vexa/tests/cairo_path.h"
 #include "vexa/tests/canvas_case.h"
 
@@ -198,6 +203,45 @@ TEST(VectorLayerGPUTest, TrimmedAndMergedOutlinesMatchCairo) {
     cairo_rectangle(cr, 26, 38, 20, 20);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     cairo_fill(cr);
+  });
+  gpuCase.edgeBand = 1;
+  EXPECT_TRUE(CheckGPUCase(gpuCase));
+}
+
+TEST(VectorLayerGPUTest, TextWithGlyphOverridesMatchesCairo) {
+  // Three glyphs filled blue; a text modifier colours the middle one red and another moves the
+  // last one down, so the text is exploded into glyphs and drawn as two styled runs.
+  const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  auto typeface = Typeface::MakeFromPath(kDejaVu);
+  ASSERT_NE(typeface, nullptr);
+  Font font(typeface, 24);
+  const uint16_t h = font.getGlyphID('H');
+  const uint16_t glyphs[] = {h, h, h};
+  const Point positions[] = {{6, 30}, {26, 30}, {46, 30}};
+  auto text = Text::Make(TextBlob::MakeFrom(glyphs, positions, 3, font));
+  ASSERT_NE(text, nullptr);
+  auto byIndex = [](float start, float end) {
+    auto selector = RangeSelector::Make();
+    selector->setUnit(SelectorUnit::Index);
+    selector->setStart(start);
+    selector->setEnd(end);
+    return selector;
+  };
+  auto red = TextModifier::Make();
+  red->setSelectors({byIndex(1, 2)});
+  red->setFillColor(kRed);
+  auto down = TextModifier::Make();
+  down->setSelectors({byIndex(2, 3)});
+  down->setPosition({0, 6});
+  auto gpuCase = VectorCase("text overrides", {text, red, down, Fill(kBlue)}, [h, kDejaVu](cairo_t* cr) {
+    CairoFont cairoFont(kDejaVu);
+    cairoFont.apply(cr, 24);
+    const double y[] = {30, 30, 36};
+    for (int i = 0; i < 3; ++i) {
+      SetColor(cr, i == 1 ? kRed : kBlue);
+      cairo_glyph_t glyph = {h, 6.0 + 20 * i, y[i]};
+      cairo_show_glyphs(cr, &glyph, 1);
+    }
   });
   gpuCase.edgeBand = 1;
   EXPECT_TRUE(CheckGPUCase(gpuCase));
