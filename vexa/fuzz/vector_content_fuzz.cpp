@@ -3,10 +3,10 @@
 // bound without crashing, hanging or undefined behaviour.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "deps/pathgeom/fuzz/fuzz_path_reader.h"
 #include "vexa/src/core/path.h"
 #include "vexa/src/layers/vector_layer.h"
 #include "vexa/src/layers/vectors/color_source.h"
@@ -22,29 +22,15 @@ namespace {
 
 using vexa::VectorElement;
 
-class Reader {
+// Numbers come as small values or, behind a flag byte, as raw floats (NaN, infinities, huge).
+class Reader : public pathgeom::fuzz::ByteReader {
  public:
-  Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  bool done() const { return offset_ >= size_; }
-  uint8_t byte() { return offset_ < size_ ? data_[offset_++] : 0; }
-  float number() {
-    float value = 0;
-    if (offset_ + sizeof(float) <= size_) {
-      std::memcpy(&value, data_ + offset_, sizeof(float));
-      offset_ += sizeof(float);
-    } else {
-      offset_ = size_;
-    }
-    return value;
-  }
+  using ByteReader::ByteReader;
+  bool done() const { return empty(); }
+  float number() { return coord(); }
   // A small count, so that the content stays small enough to record quickly.
   float count() { return static_cast<float>(byte() % 16) + static_cast<float>(byte()) / 256.0f; }
   vexa::Point point() { return {number(), number()}; }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t offset_ = 0;
 };
 
 std::shared_ptr<vexa::ColorSource> MakeSource(Reader* in) {

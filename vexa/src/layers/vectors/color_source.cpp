@@ -54,10 +54,8 @@ std::shared_ptr<Shader> LinearGradient::onMakeShader() const {
 std::shared_ptr<RadialGradient> RadialGradient::Make(const Point& center, float radius,
                                                      std::vector<Color> colors,
                                                      std::vector<float> positions) {
-  std::shared_ptr<RadialGradient> gradient(new RadialGradient(std::move(colors), std::move(positions)));
-  gradient->center_ = center;
-  gradient->radius_ = radius;
-  return gradient;
+  return std::shared_ptr<RadialGradient>(
+      new RadialGradient(center, radius, std::move(colors), std::move(positions)));
 }
 
 std::shared_ptr<Shader> RadialGradient::onMakeShader() const {
@@ -80,10 +78,8 @@ std::shared_ptr<Shader> ConicGradient::onMakeShader() const {
 std::shared_ptr<DiamondGradient> DiamondGradient::Make(const Point& center, float radius,
                                                        std::vector<Color> colors,
                                                        std::vector<float> positions) {
-  std::shared_ptr<DiamondGradient> gradient(new DiamondGradient(std::move(colors), std::move(positions)));
-  gradient->center_ = center;
-  gradient->radius_ = radius;
-  return gradient;
+  return std::shared_ptr<DiamondGradient>(
+      new DiamondGradient(center, radius, std::move(colors), std::move(positions)));
 }
 
 std::shared_ptr<Shader> DiamondGradient::onMakeShader() const {

@@ -98,23 +98,34 @@ class LinearGradient : public Gradient {
   Point endPoint_;
 };
 
-class RadialGradient : public Gradient {
+// A gradient about a centre, out to a radius.
+class CenteredGradient : public Gradient {
  public:
-  static std::shared_ptr<RadialGradient> Make(const Point& center, float radius, std::vector<Color> colors,
-                                              std::vector<float> positions);
   const Point& center() const { return center_; }
   float radius() const { return radius_; }
   void setCenter(const Point& center) { update(&center_, center); }
   void setRadius(float radius) { update(&radius_, radius); }
+
+ protected:
+  CenteredGradient(const Point& center, float radius, std::vector<Color> colors, std::vector<float> positions)
+      : Gradient(std::move(colors), std::move(positions)), center_(center), radius_(radius) {}
+
+  Point center_;
+  float radius_ = 0;
+};
+
+// Circles about the centre.
+class RadialGradient : public CenteredGradient {
+ public:
+  static std::shared_ptr<RadialGradient> Make(const Point& center, float radius, std::vector<Color> colors,
+                                              std::vector<float> positions);
   int32_t gradientType() const override { return 2; }
 
  protected:
   std::shared_ptr<Shader> onMakeShader() const override;
 
  private:
-  using Gradient::Gradient;
-  Point center_;
-  float radius_ = 0;
+  using CenteredGradient::CenteredGradient;
 };
 
 // Angles in degrees.
@@ -140,23 +151,18 @@ class ConicGradient : public Gradient {
   float endAngle_ = 0;
 };
 
-class DiamondGradient : public Gradient {
+// Squares turned by 45 degrees about the centre, their corners `radius` away.
+class DiamondGradient : public CenteredGradient {
  public:
   static std::shared_ptr<DiamondGradient> Make(const Point& center, float radius, std::vector<Color> colors,
                                                std::vector<float> positions);
-  const Point& center() const { return center_; }
-  float radius() const { return radius_; }
-  void setCenter(const Point& center) { update(&center_, center); }
-  void setRadius(float radius) { update(&radius_, radius); }
   int32_t gradientType() const override { return 4; }
 
  protected:
   std::shared_ptr<Shader> onMakeShader() const override;
 
  private:
-  using Gradient::Gradient;
-  Point center_;
-  float radius_ = 0;
+  using CenteredGradient::CenteredGradient;
 };
 
 }  // namespace vexa

@@ -25,11 +25,6 @@ bool IsRotationScale(const Matrix& m) {
   return Near(m.getScaleX(), m.getScaleY()) && std::fabs(m.getSkewY() + m.getSkewX()) <= kEpsilon;
 }
 
-bool SameStyle(const StyledGlyph& a, const StyledGlyph& b) {
-  return a.fillColor == b.fillColor && a.strokeColor == b.strokeColor && a.strokeWidth == b.strokeWidth &&
-         a.strokeWidthFactor == b.strokeWidthFactor && a.alpha == b.alpha;
-}
-
 size_t CountGlyphs(const TextBlob* blob) {
   size_t count = 0;
   for (GlyphRunIterator it(blob); !it.done(); it.next()) count += it.run().glyphCount;
@@ -200,16 +195,11 @@ const std::vector<StyledGlyphRun>& Geometry::getGlyphRuns() {
   size_t begin = 0;
   while (begin < glyphs.size()) {
     size_t end = begin + 1;
-    while (end < glyphs.size() && SameStyle(glyphs[end], glyphs[begin])) ++end;
+    while (end < glyphs.size() && static_cast<const GlyphStyle&>(glyphs[end]) == glyphs[begin]) ++end;
     StyledGlyphRun run;
     run.textBlob = MakeTextBlob(glyphs.data() + begin, end - begin, &run.matrix);
     if (run.textBlob != nullptr) {
-      const StyledGlyph& style = glyphs[begin];
-      run.fillColor = style.fillColor;
-      run.strokeColor = style.strokeColor;
-      run.strokeWidth = style.strokeWidth;
-      run.strokeWidthFactor = style.strokeWidthFactor;
-      run.alpha = style.alpha;
+      static_cast<GlyphStyle&>(run) = glyphs[begin];
       glyphRuns.push_back(std::move(run));
     }
     begin = end;

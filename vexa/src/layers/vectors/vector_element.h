@@ -49,31 +49,35 @@ class VectorElement : public ContentProperty {
   bool enabled_ = true;
 };
 
-// One glyph of exploded text, with the per-glyph overrides text modifiers blend in. A colour's
-// alpha and the width factor are the strength of their override (0 none, 1 full).
-struct StyledGlyph {
+// The per-glyph overrides text modifiers blend in. A colour's alpha and the width factor are the
+// strength of their override (0 none, 1 full); alpha multiplies the painter's.
+struct GlyphStyle {
+  Color fillColor = Color::Transparent();
+  Color strokeColor = Color::Transparent();
+  float strokeWidth = 0;
+  float strokeWidthFactor = 0;
+  float alpha = 1;
+
+  friend bool operator==(const GlyphStyle& a, const GlyphStyle& b) {
+    return a.fillColor == b.fillColor && a.strokeColor == b.strokeColor && a.strokeWidth == b.strokeWidth &&
+           a.strokeWidthFactor == b.strokeWidthFactor && a.alpha == b.alpha;
+  }
+};
+
+// One glyph of exploded text.
+struct StyledGlyph : GlyphStyle {
   uint16_t glyphID = 0;
   Font font;
   // Centre of per-glyph transforms, in the glyph's own space.
   Point anchor = {};
   // Placement of the glyph inside its geometry.
   Matrix matrix;
-  Color fillColor = Color::Transparent();
-  Color strokeColor = Color::Transparent();
-  float strokeWidth = 0;
-  float strokeWidthFactor = 0;
-  float alpha = 1;
 };
 
 // A run of glyphs sharing their overrides, as painters draw it.
-struct StyledGlyphRun {
+struct StyledGlyphRun : GlyphStyle {
   std::shared_ptr<TextBlob> textBlob;
   Matrix matrix;
-  Color fillColor = Color::Transparent();
-  Color strokeColor = Color::Transparent();
-  float strokeWidth = 0;
-  float strokeWidthFactor = 0;
-  float alpha = 1;
 };
 
 // A shape or a piece of text placed by a matrix, owned by a vector context. Text is either a
