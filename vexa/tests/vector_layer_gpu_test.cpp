@@ -25,6 +25,8 @@
 namespace vexa {
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
 const Color kRed = {0.9f, 0.1f, 0.1f, 1};
 const Color kBlue = {0.1f, 0.2f, 0.9f, 1};
 const Color kGreen = {0.1f, 0.7f, 0.3f, 1};
@@ -81,16 +83,16 @@ TEST(VectorLayerGPUTest, ShapesFillsAndStrokesMatchCairo) {
     SetColor(cr, kRed);
     cairo_new_sub_path(cr);
     const double l = 6, t = 10, r = 34, b = 30, radius = 4;
-    cairo_arc(cr, r - radius, t + radius, radius, -M_PI / 2, 0);
-    cairo_arc(cr, r - radius, b - radius, radius, 0, M_PI / 2);
-    cairo_arc(cr, l + radius, b - radius, radius, M_PI / 2, M_PI);
-    cairo_arc(cr, l + radius, t + radius, radius, M_PI, 3 * M_PI / 2);
+    cairo_arc(cr, r - radius, t + radius, radius, -kPi / 2, 0);
+    cairo_arc(cr, r - radius, b - radius, radius, 0, kPi / 2);
+    cairo_arc(cr, l + radius, b - radius, radius, kPi / 2, kPi);
+    cairo_arc(cr, l + radius, t + radius, radius, kPi, 3 * kPi / 2);
     cairo_close_path(cr);
     cairo_save(cr);
     cairo_translate(cr, 44, 40);
     cairo_scale(cr, 15, 10);
     cairo_new_sub_path(cr);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
     cairo_restore(cr);
     cairo_fill(cr);
     SetColor(cr, kGreen);
@@ -196,7 +198,7 @@ TEST(VectorLayerGPUTest, TrimmedAndMergedOutlinesMatchCairo) {
   auto gpuCase = VectorCase("trim and merge", {arc, squares}, [](cairo_t* cr) {
     SetColor(cr, kBlue);
     cairo_set_line_width(cr, 4);
-    cairo_arc(cr, 32, 20, 20, M_PI / 2, 3 * M_PI / 2);
+    cairo_arc(cr, 32, 20, 20, kPi / 2, 3 * kPi / 2);
     cairo_stroke(cr);
     SetColor(cr, kRed);
     cairo_rectangle(cr, 14, 38, 20, 20);

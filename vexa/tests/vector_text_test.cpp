@@ -291,11 +291,12 @@ TEST(VectorTextTest, TextOnAPath) {
 TEST(VectorTextTest, TextElementAnchorsAndGlyphBlobs) {
   Font font = LettersFont();
   TextBlobBuilder builder;
+  // A run's buffers are valid only until the next allocation: fill each one first.
   auto first = builder.allocRunPos(font, 3);
-  auto second = builder.allocRunPos(LettersFont(20), 4);
   for (int i = 0; i < 3; ++i) first.glyphs[i] = 1;
-  for (int i = 0; i < 4; ++i) second.glyphs[i] = 1;
   for (int i = 0; i < 6; ++i) first.positions[i] = 0;
+  auto second = builder.allocRunPos(LettersFont(20), 4);
+  for (int i = 0; i < 4; ++i) second.glyphs[i] = 1;
   for (int i = 0; i < 8; ++i) second.positions[i] = 0;
   std::shared_ptr<TextBlob> blob = builder.build();
   ASSERT_NE(blob, nullptr);
