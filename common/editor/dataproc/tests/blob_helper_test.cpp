@@ -210,6 +210,35 @@ TEST(BlobHelperTest, ResolveExtractAndResolveAgain) {
   }
 }
 
+// A decoded value on its own, as the streaming decoder resolves it before interning: a resolved
+// copy replaces it, and the value it was copied from keeps its index only.
+TEST(BlobHelperTest, ResolvesDecodedValuesAndLists) {
+  MemoryPools pools;
+  const BlobList blobs = {blobOf({1}), blobOf({2, 2})};
+  auto text = textWith(1);
+  auto decoded = text;
+  ASSERT_TRUE(resolve_value_blobs(blobs, decoded));
+  ASSERT_NE(decoded, text);
+  EXPECT_EQ(*glyphBytes(decoded), blobs[1]->bytes());
+  EXPECT_EQ(glyphBytes(text), nullptr);
+
+  auto path = std::make_shared<Path>();
+  path->set_commandsBlob(0);
+  std::vector<std::shared_ptr<Path>> paths = {path, nullptr};
+  ASSERT_TRUE(resolve_value_blobs(blobs, paths));
+  ASSERT_NE(paths[0]->commands(), nullptr);
+  EXPECT_EQ(*paths[0]->commands(), blobs[0]->bytes());
+  EXPECT_EQ(paths[1], nullptr);
+
+  // An index outside the list is reported; the value stays as it was.
+  auto outside = textWith(2);
+  auto kept = outside;
+  foundation::testing::LogCapture logs;
+  EXPECT_FALSE(resolve_value_blobs(blobs, kept));
+  EXPECT_EQ(kept, outside);
+  EXPECT_EQ(logs.texts(), std::vector<std::string>{"blob index out of range, index: 2, blobs size: 2"});
+}
+
 TEST(BlobHelperTest, NodeChangesWithoutBlobsAreLeftAlone) {
   MemoryPools pools;
   NodeChange change;
