@@ -15,7 +15,7 @@ namespace {
 
 struct Client {
   dataproc::testing::BuildPipeline pipe;
-  std::shared_ptr<dataproc::CollabMessageSender> sender = std::make_shared<dataproc::CollabMessageSender>();
+  std::shared_ptr<dataproc::MessageSender> sender = std::make_shared<dataproc::MessageSender>();
   std::shared_ptr<dataproc::Collab> collab;
   Client() {
     sender->addListener(std::make_shared<dataproc::testing::SentMessages>());

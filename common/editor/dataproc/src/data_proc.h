@@ -24,7 +24,7 @@ namespace dataproc {
 
 // The outbound channel of the collaboration client: the list of listeners that take its encoded
 // messages, empty until the bridge adds its own.
-using SharedList = CollabMessageSender;
+using SharedList = MessageSender;
 
 // The undo history through which the module's commits run, with the context trigger of the
 // module. The collaboration client listens to it for the local user's changes.

@@ -111,6 +111,47 @@ std::vector<Place> places() {
          c.set_fillPaints({p});
        },
        [](const NodeChange& c) { return variableBytes(c.fillPaints()->at(0)->colorVar(), true); }},
+      // Places the walk reaches because the schema leads there: a style override table's vector
+      // data, an override stash's path, a hover behaviour's text.
+      {"style override table",
+       [](NodeChange& c, uint32_t i) {
+         auto v = std::make_shared<VectorData>();
+         v->set_networkBlobIndex(i);
+         auto styled = std::make_shared<NodeChange>();
+         styled->set_vectorData(v);
+         auto text = std::make_shared<TextData>();
+         text->set_styleOverrideTable({styled});
+         c.set_textData(text);
+       },
+       [](const NodeChange& c) {
+         return c.textData()->styleOverrideTable()->at(0)->vectorData()->networkBlob();
+       }},
+      {"override stash",
+       [](NodeChange& c, uint32_t i) {
+         auto p = std::make_shared<Path>();
+         p->set_commandsBlob(i);
+         auto stashed = std::make_shared<NodeChange>();
+         stashed->set_fillGeometry({p});
+         auto stash = std::make_shared<InstanceOverrideStash>();
+         stash->set_field3({stashed});
+         c.set_overrideStash({stash});
+       },
+       [](const NodeChange& c) {
+         return c.overrideStash()->at(0)->field3()->at(0)->fillGeometry()->at(0)->commands();
+       }},
+      {"hover behaviour",
+       [](NodeChange& c, uint32_t i) {
+         auto hovered = std::make_shared<NodeChange>();
+         hovered->set_textData(textWith(i));
+         auto hover = std::make_shared<HoverBehavior>();
+         hover->set_field2(hovered);
+         auto behaviors = std::make_shared<NodeBehaviors>();
+         behaviors->set_hoverBehavior(hover);
+         c.set_behaviors(behaviors);
+       },
+       [](const NodeChange& c) {
+         return glyphBytes(std::make_shared<TextData>(*c.behaviors()->hoverBehavior()->field2()->textData()));
+       }},
   };
   // The same places inside a node change nested two levels down in component data.
   std::vector<Place> nested;
@@ -139,7 +180,7 @@ TEST(BlobHelperTest, ResolveExtractAndResolveAgain) {
   const BlobList blobs = {blobOf({1}), blobOf({2, 2}), blobOf({3, 3, 3})};
   int n = 0;
   for (const auto& place : places()) {
-    SCOPED_TRACE(std::string(place.what) + (n++ >= 5 ? " (nested)" : ""));
+    SCOPED_TRACE(std::string(place.what) + (n++ >= 8 ? " (nested)" : ""));
     NodeChange change;
     place.put(change, 2);
     NodeChange untouched(change);
@@ -167,6 +208,35 @@ TEST(BlobHelperTest, ResolveExtractAndResolveAgain) {
     EXPECT_EQ(logs.texts(), std::vector<std::string>{"blob index out of range, index: 3, blobs size: 3"});
     EXPECT_EQ(place.bytes(bad), nullptr);
   }
+}
+
+// A decoded value on its own, as the streaming decoder resolves it before interning: a resolved
+// copy replaces it, and the value it was copied from keeps its index only.
+TEST(BlobHelperTest, ResolvesDecodedValuesAndLists) {
+  MemoryPools pools;
+  const BlobList blobs = {blobOf({1}), blobOf({2, 2})};
+  auto text = textWith(1);
+  auto decoded = text;
+  ASSERT_TRUE(resolve_value_blobs(blobs, decoded));
+  ASSERT_NE(decoded, text);
+  EXPECT_EQ(*glyphBytes(decoded), blobs[1]->bytes());
+  EXPECT_EQ(glyphBytes(text), nullptr);
+
+  auto path = std::make_shared<Path>();
+  path->set_commandsBlob(0);
+  std::vector<std::shared_ptr<Path>> paths = {path, nullptr};
+  ASSERT_TRUE(resolve_value_blobs(blobs, paths));
+  ASSERT_NE(paths[0]->commands(), nullptr);
+  EXPECT_EQ(*paths[0]->commands(), blobs[0]->bytes());
+  EXPECT_EQ(paths[1], nullptr);
+
+  // An index outside the list is reported; the value stays as it was.
+  auto outside = textWith(2);
+  auto kept = outside;
+  foundation::testing::LogCapture logs;
+  EXPECT_FALSE(resolve_value_blobs(blobs, kept));
+  EXPECT_EQ(kept, outside);
+  EXPECT_EQ(logs.texts(), std::vector<std::string>{"blob index out of range, index: 2, blobs size: 2"});
 }
 
 TEST(BlobHelperTest, NodeChangesWithoutBlobsAreLeftAlone) {

@@ -1,8 +1,10 @@
 #include "dataproc/src/collab/collab.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,8 +12,11 @@
 #include "dataproc/src/collab/collab_message_handler.h"
 #include "dataproc/src/collab/offline_apply_controller.h"
 #include "dataproc/src/collab/offline_store.h"
+#include "dataproc/src/utils/decode_util.h"
 #include "dataproc/tests/support/collab_fixture.h"
 #include "dataproc/tests/support/version_documents.h"
+#include "dataproc/tests/support/version_script.h"
+#include "dataproc/tests/support/zstd_program.h"
 #include "foundation/tests/log_capture.h"
 #include "kiwi/tests/support/schema_bytes.h"
 #include "schema_gen/schema.h"
@@ -76,7 +81,7 @@ uint32_t wordOf(const NodeChangePtr& change, uint32_t field) {
 // poster.
 struct CollabScript {
   testing::BuildPipeline pipe;
-  std::shared_ptr<CollabMessageSender> sender = std::make_shared<CollabMessageSender>();
+  std::shared_ptr<MessageSender> sender = std::make_shared<MessageSender>();
   std::shared_ptr<testing::SentMessages> sent = std::make_shared<testing::SentMessages>();
   std::shared_ptr<testing::OfflineShelf> shelf = std::make_shared<testing::OfflineShelf>();
   std::shared_ptr<testing::ManualPoster> poster = std::make_shared<testing::ManualPoster>();
@@ -258,6 +263,60 @@ TEST(CollabScript, ConnectVersionOfflineRoundAndLiveTraffic) {
   EXPECT_FALSE(log.containsSubstring("discarded unprocessed messages"));  // nothing was queued
 }
 
+// Another user's mutation and a page graft written by kiwi-schema, each with its own blob list and
+// blob indices in every place a node change can hold a blob record (override stashes, style
+// override tables, behaviours, nested node changes, ...): once they landed, the saved version, and
+// the version saved again after reloading it, hold every node change of the document and of both
+// messages, each blob record with the bytes its index named in its own message.
+TEST(CollabScript, BlobIndicesOfIncomingMutationsAndGraftsKeepTheirBytes) {
+  if (!testing::versionScriptAvailable()) GTEST_SKIP() << "node with kiwi-schema is not installed";
+  const std::string dir = ::testing::TempDir() + "/collab_traffic_" + std::to_string(::getpid());
+  constexpr int kDocuments = 6;
+  std::string output;
+  ASSERT_TRUE(testing::runVersionScript(
+      "generate --out " + dir + " --count " + std::to_string(kDocuments) + " --seed 11 --stray --traffic",
+      output))
+      << output;
+  const Bytes peerSchema = testing::readFile(dir + "/peer_schema.bin");
+  const Bytes ownSchema = testing::readFile(dir + "/own_schema.bin");
+  for (int i = 0; i < kDocuments; ++i) {
+    SCOPED_TRACE("document " + std::to_string(i));
+    const std::string n = std::to_string(i);
+    const std::string inputs =
+        dir + "/doc" + n + ".bin " + dir + "/mutation" + n + ".bin " + dir + "/graft" + n + ".bin ";
+    CollabScript s;
+    s.collab->setConnectionState(kCollabConnected);
+    s.pipe.receiver->receiveSchema(peerSchema.data(), peerSchema.size());
+    s.deliver(joinRoom(7));
+    s.collab->tick();
+    s.deliver(testing::readFile(dir + "/doc" + n + ".bin"));
+    s.collab->tick();
+    s.shelf->answer();
+    s.runBatches();
+    ASSERT_EQ(s.state(), kNegotiationNormal);
+    const size_t before = s.nodeCount();
+    s.deliver(testing::readFile(dir + "/mutation" + n + ".bin"));
+    s.collab->tick();
+    s.deliver(testing::readFile(dir + "/graft" + n + ".bin"));
+    s.collab->tick();
+    EXPECT_GT(s.nodeCount(), before + 3);
+
+    const std::string saved = dir + "/saved" + n + ".bin";
+    Bytes savedBytes = s.pipe.builder->saveVersion();
+    testing::writeFile(saved, savedBytes);
+    EXPECT_TRUE(testing::runVersionScript("compare " + inputs + saved, output)) << output;
+
+    ASSERT_TRUE(setBinarySchema(ownSchema.data(), ownSchema.size()));
+    testing::BuildPipeline reloaded;
+    Bytes compressed = testing::runZstd("-3", savedBytes);
+    reloaded.receiver->receiveVersion(compressed.data(), compressed.size());
+    ASSERT_TRUE(reloaded.tree->document());
+    testing::writeFile(saved, reloaded.builder->saveVersion());
+    EXPECT_TRUE(testing::runVersionScript("compare " + inputs + saved, output)) << output;
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST(CollabScript, DisconnectMidBatchAppliesTheRestAndKeepsTheRecords) {
   foundation::testing::LogCapture log;
   CollabScript s;
@@ -334,7 +393,7 @@ TEST(CollabScript, LocalEditsDuringTheReplayJoinTheOfflineBatches) {
   s.shelf->records = {testing::offlineRecord({docNode(10, 0, 0, "", "renamed offline")}, 100)};
   s.enterReplay();
   ASSERT_EQ(s.state(), kNegotiationOfflineProcess);
-  s.runLocal({toChangeRecord(docNode(11, 0, 0, "", "edited during replay"))});
+  s.runLocal({testing::recordOf(docNode(11, 0, 0, "", "edited during replay"))});
   s.collab->tick();
   EXPECT_TRUE(s.sent->ofType(1).empty());
   EXPECT_EQ(s.collab->pendingLocalChanges().size(), 1u);
@@ -370,7 +429,7 @@ TEST(CollabScript, DestroyedMidRoundKeepsTheRecordsAndIgnoresALateAnswer) {
   testing::BuildPipeline pipe;
   auto shelf = std::make_shared<testing::OfflineShelf>();
   shelf->records = {testing::offlineRecord({docNode(10, 0, 0, "", "kept")}, 100)};
-  auto collab = std::make_unique<Collab>(pipe.commander, std::make_shared<CollabMessageSender>(), pipe.guids);
+  auto collab = std::make_unique<Collab>(pipe.commander, std::make_shared<MessageSender>(), pipe.guids);
   collab->setOfflineIODelegate(std::make_unique<testing::ShelfIO>(shelf));
   collab->setConnectionState(kCollabConnected);
   collab->onSchemaReady();
@@ -436,7 +495,7 @@ TEST(CollabScript, MutationWithoutSessionOrAckIdIsAppliedAsAnotherUsersChange) {
   s.shelf->answer();
   ASSERT_EQ(s.state(), kNegotiationNormal);
   // An unconfirmed local rename of 3:11 with the session's key.
-  ChangeItem rename = toChangeRecord(docNode(11, 0, 0, "", "mine"));
+  ChangeItem rename = testing::recordOf(docNode(11, 0, 0, "", "mine"));
   s.runLocal({rename});
   s.collab->tick();
   ASSERT_EQ(s.collab->localCache().size(), 1u);
@@ -473,14 +532,14 @@ TEST(CollabOutbound, PendingChangesFollowTheNegotiationState) {
   };
 
   // Disconnected: local edits go to the offline store at once (before the first tick).
-  s.runLocal({toChangeRecord(phased(docNode(30, 4, 2, "a", "made offline"), 0))});
+  s.runLocal({testing::recordOf(phased(docNode(30, 4, 2, "a", "made offline"), 0))});
   ASSERT_EQ(s.shelf->records.size(), 1u);
   EXPECT_EQ(s.shelf->records[0].items[0].nodeId, "3:30");
 
   // Waiting for the schema nothing leaves, and a flush refuses.
   s.collab->setConnectionState(kCollabConnected);
   s.collab->tick();
-  s.runLocal({toChangeRecord(docNode(31, 0, 0, "", "edit"))});
+  s.runLocal({testing::recordOf(docNode(31, 0, 0, "", "edit"))});
   s.runLocal({}, 3, sessionEntry(7, {1}));
   EXPECT_FALSE(s.collab->flushUnconfirmedChanges());
   EXPECT_TRUE(log.containsSubstring("[Collab::flushUnconfirmedChanges] not in NORMAL/IDLE state, skip"));
@@ -506,7 +565,7 @@ TEST(CollabOutbound, PendingChangesFollowTheNegotiationState) {
   EXPECT_TRUE(s.collab->pendingUserChanges().empty());
 
   // A create and a remove of one node cancel out: nothing is sent, the list is emptied.
-  s.runLocal({toChangeRecord(phased(docNode(40, 4), 0)), toChangeRecord(phased(docNode(40, 0), 1))});
+  s.runLocal({testing::recordOf(phased(docNode(40, 4), 0)), testing::recordOf(phased(docNode(40, 0), 1))});
   ChangeItem emptyUpdate;
   emptyUpdate.guid = *testing::guidOf(3, 41);
   emptyUpdate.property = std::make_shared<entity::SharedProperty>();
@@ -532,7 +591,7 @@ TEST(CollabOutbound, SessionIdHandedOutAgainRepeatsKeysAndTheNewestMessageIsKept
   CollabScript s;
   s.negotiateUpTo(7);
   s.collab->stateMachine().enterNormal();
-  s.runLocal({toChangeRecord(docNode(60, 0, 0, "", "first"))});
+  s.runLocal({testing::recordOf(docNode(60, 0, 0, "", "first"))});
   s.collab->tick();
   ASSERT_EQ(s.collab->localCache().size(), 1u);
   CollabMessageKey first = s.collab->localCache().messages().begin()->first;
@@ -540,7 +599,7 @@ TEST(CollabOutbound, SessionIdHandedOutAgainRepeatsKeysAndTheNewestMessageIsKept
   s.deliver(joinRoom(8));
   s.deliver(joinRoom(7));
   s.collab->tick();
-  s.runLocal({toChangeRecord(docNode(61, 0, 0, "", "second"))});
+  s.runLocal({testing::recordOf(docNode(61, 0, 0, "", "second"))});
   s.collab->tick();
   EXPECT_EQ(log.count("[LocalCache::addMessage]message already exists, session_id: " +
                       std::to_string(first.first) + ", ack_id: " + std::to_string(first.second)),

@@ -1,15 +1,20 @@
 #include "dataproc/src/utils/collab_util.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "dataproc/src/collab/collab_cache.h"
 #include "dataproc/tests/support/collab_fixture.h"
 #include "dataproc/tests/support/version_documents.h"
+#include "dataproc/tests/support/version_script.h"
+#include "dataproc/tests/support/zstd_program.h"
 #include "entity/src/property/property.h"
 #include "foundation/tests/log_capture.h"
+#include "kiwi/src/byte_buffer.h"
 #include "schema_gen/schema.h"
 
 namespace dataproc {
@@ -64,6 +69,14 @@ TEST(LocalCache, ConfirmDropsOlderMessagesAndKeepsNewerOnes) {
                                       "newer confirmed message(2:7) arrived"}));
   EXPECT_EQ(cache.find({9, 9}), nullptr);
   EXPECT_TRUE(log.containsSubstring("message not found: session_id = 9, ack_id = 9"));
+
+  // The key with the high session bit is the newest: confirming it drops (3,1).
+  cache.confirm({0x80000000u, 1});
+  EXPECT_TRUE(cache.empty());
+  EXPECT_EQ(
+      log.texts().back(),
+      "message drop detected: message (3:1) was discarded, because newer confirmed message(2147483648:1) "
+      "arrived");
 }
 
 TEST(LocalCache, RepeatedKeyIsLoggedAndReplacesTheEntry) {
@@ -206,7 +219,8 @@ TEST(ChangeRecords, KindFollowsPhaseTypeAndParentAndRoundTrips) {
   } cases[] = {{created, 2}, {removed, 1}, {retyped, 4}, {moved, 3}, {renamed, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
-    ChangeItem record = toChangeRecord(c.change);
+    ChangeItem record;
+    nodeChangeToRecord(c.change, record);
     EXPECT_EQ(record.kind, c.kind);
     EXPECT_EQ(record.guid.localNumber(), c.change->guid()->localNumber());
     EXPECT_EQ(record.property == nullptr, c.kind == 1);
@@ -216,7 +230,7 @@ TEST(ChangeRecords, KindFollowsPhaseTypeAndParentAndRoundTrips) {
       EXPECT_EQ(record.property->nodeId()->guid().localNumber(), c.change->guid()->localNumber());
     }
     Schema::NodeChange back;
-    toNodeChange(record, back);
+    recordToNodeChange(record, back);
     // The round trip gives the change back field by field (removals keep only guid and phase).
     auto expected = testing::fieldsByGuid({c.change});
     if (c.kind == 1) expected.begin()->second = {{2, 1}};
@@ -249,10 +263,39 @@ TEST(MergeUserChange, LaterFieldsWinAndUntouchedFieldsStay) {
   EXPECT_EQ(*first->followedSessionIDs(), (std::vector<uint32_t>{2, 3}));
 }
 
-TEST(CollabMessageSender, MovesBlobsOutOfACopyAndEveryListenerGetsTheBytes) {
+// Presence entries with every field set, written by kiwi-schema: merging an entry that carries only
+// field p into a full one changes field p alone, and only at the merged positions; the script
+// compares every field of every result with the inputs.
+TEST(MergeUserChange, OnlyTheMergedPositionsTakeTheNextValue) {
+  if (!testing::versionScriptAvailable()) GTEST_SKIP() << "node with kiwi-schema is not installed";
+  const std::string dir = ::testing::TempDir() + "/user_changes_" + std::to_string(::getpid());
+  std::string output;
+  ASSERT_TRUE(testing::runVersionScript("userchanges --out " + dir, output)) << output;
+  auto decode = [](const testing::Bytes& bytes) {
+    auto entry = std::make_shared<Schema::UserChange>();
+    kiwi::ByteBuffer bb(bytes.data(), bytes.size());
+    EXPECT_TRUE(entry->decode(bb, nullptr));
+    return entry;
+  };
+  const testing::Bytes base = testing::readFile(dir + "/base.bin");
+  int merged = 0;
+  for (int p = 2; std::filesystem::exists(dir + "/next" + std::to_string(p) + ".bin"); ++p, ++merged) {
+    auto accumulated = decode(base);
+    mergeUserChange(accumulated, decode(testing::readFile(dir + "/next" + std::to_string(p) + ".bin")));
+    kiwi::ByteBuffer bb;
+    ASSERT_TRUE(accumulated->encode(bb));
+    testing::writeFile(dir + "/merged" + std::to_string(p) + ".bin",
+                       testing::Bytes(bb.data(), bb.data() + bb.size()));
+  }
+  EXPECT_GE(merged, 30);
+  EXPECT_TRUE(testing::runVersionScript("check-merge " + dir, output)) << output;
+  std::filesystem::remove_all(dir);
+}
+
+TEST(MessageSender, MovesBlobsOutOfACopyAndEveryListenerGetsTheBytes) {
   auto sentA = std::make_shared<testing::SentMessages>();
   auto sentB = std::make_shared<testing::SentMessages>();
-  CollabMessageSender sender;
+  MessageSender sender;
   sender.addListener(sentA);
   sender.addListener(sentB);
 

@@ -12,6 +12,7 @@
 #include "dataproc/tests/support/tree_fixture.h"
 #include "dataproc/tests/support/tree_script.h"
 #include "entity/src/nodes/node_reads.h"
+#include "entity/src/utils/node_id_convert.h"
 
 namespace dataproc {
 namespace {
@@ -75,7 +76,7 @@ std::shared_ptr<const Schema::ComponentData> componentDataOf(const NodePtr& node
 }
 
 std::string guidKey(const Schema::GUID& g) {
-  return guidText(g);
+  return entity::formatGuid(g);
 }
 
 // A subtree as text with its ids replaced by their pre-order numbers, so that a copy reads the

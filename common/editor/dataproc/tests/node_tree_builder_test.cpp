@@ -12,6 +12,7 @@
 #include "dataproc/src/commands/build_command.h"
 #include "dataproc/src/utils/decode_util.h"
 #include "dataproc/tests/support/version_documents.h"
+#include "dataproc/tests/support/version_script.h"
 #include "dataproc/tests/support/zstd_program.h"
 #include "entity/src/utils/property.h"
 #include "foundation/tests/log_capture.h"
@@ -23,6 +24,7 @@ using testing::BuildPipeline;
 using testing::Bytes;
 using testing::docNode;
 using testing::NodeChanges;
+using testing::runVersionScript;
 
 std::vector<uint32_t> childLocals(BuildPipeline& pipeline, uint32_t session, uint32_t local) {
   std::vector<uint32_t> out;
@@ -258,29 +260,12 @@ TEST(NodeTreeBuilder, CommandsOfChangeSets) {
   EXPECT_TRUE(log.containsSubstring("[DocBuild] NodeTreeBuilder::build start, change_count=0"));
 }
 
-// Runs the kiwi-schema document script (tests/support/random_versions.js) with `args`; its output
-// goes to `output`. False when it failed.
-bool runVersionScript(const std::string& args, std::string& output) {
-  const std::string source = TOVRA_SOURCE_DIR;
-  std::string command = "node " + source + "/common/editor/dataproc/tests/support/random_versions.js " +
-                        args + " --modules " + source + "/tools/node/node_modules --schema " + source +
-                        "/common/editor/schema/document.kiwi 2>&1";
-  output.clear();
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return false;
-  char chunk[4096];
-  while (size_t n = std::fread(chunk, 1, sizeof(chunk), pipe)) output.append(chunk, n);
-  return pclose(pipe) == 0;
-}
-
 // Documents written by kiwi-schema with random node-change fields (paints, text, geometry in blobs,
 // derivedSymbolData, fields only a newer peer knows), generated with `flags`: the decoded version
 // and the compressed bytes build the same tree, and the saved version holds every node change of
 // the input, field by field, blob records by the bytes their index names.
 void checkRandomDocuments(const std::string& flags) {
-  const std::string modules = std::string(TOVRA_SOURCE_DIR) + "/tools/node/node_modules/kiwi-schema";
-  if (std::system("node --version >/dev/null 2>&1") != 0 || !std::filesystem::exists(modules))
-    GTEST_SKIP() << "node with kiwi-schema is not installed";
+  if (!testing::versionScriptAvailable()) GTEST_SKIP() << "node with kiwi-schema is not installed";
   const std::string dir = ::testing::TempDir() + "/random_versions_" + std::to_string(::getpid());
   struct RemoveDir {
     std::string path;

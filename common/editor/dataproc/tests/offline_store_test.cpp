@@ -9,6 +9,7 @@
 #include "dataproc/src/utils/decode_util.h"
 #include "dataproc/tests/support/collab_fixture.h"
 #include "dataproc/tests/support/version_documents.h"
+#include "entity/src/utils/node_id_convert.h"
 #include "foundation/tests/log_capture.h"
 #include "schema_gen/schema.h"
 
@@ -46,7 +47,7 @@ struct StoreFixture {
 
 std::string describe(const NodeChangePtr& change) {
   if (!change) return "null";
-  std::string out = guidText(*change->guid()) + " " + nodePhaseName(*change);
+  std::string out = entity::formatGuid(*change->guid()) + " " + nodePhaseName(*change);
   if (const std::string* name = change->name()) out += " " + *name;
   if (change->hasField(6)) out += " +visible";
   return out;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "schema_gen/schema_fwd.h"
@@ -17,10 +18,12 @@ using BlobList = std::vector<std::shared_ptr<Schema::Blob>>;
 // What append_blob answers for a null blob, which it does not append.
 inline constexpr uint32_t kNoBlobIndex = 0xFFFFFFFFu;
 
-// Walks a node change (or one of its records) and resolves or extracts every blob of a vector
-// network, a path or a glyph it reaches. Field values of a node change are shared, so the walk
-// never writes into one: it copies the value, works on the copy and stores the copy through the
-// field's setter when a record in it changed. Record methods work in place on the record given.
+// Walks a node change and resolves or extracts every blob record (vector network, path commands,
+// glyph commands) it holds at any depth: the walk of each message type is generated from the
+// document schema, so every field that can lead to a blob record is visited. Field values are
+// shared (by other node changes and the entity pools), so the walk never writes into one: it
+// copies each value on the way down to a changed record and stores the copies through the
+// setters. Only the node change handed to nodeChange() is changed in place.
 //
 // Resolving sets each record's bytes to the blob at its index (shared with the list, never
 // written through) and keeps the index. An index outside the list is reported and the record left
@@ -29,51 +32,42 @@ inline constexpr uint32_t kNoBlobIndex = 0xFFFFFFFFu;
 // is reported. ok() turns false on the first report.
 class BlobWalk {
  public:
+  using BytesPtr = std::shared_ptr<std::vector<uint8_t>>;
+  // What a blob record becomes: its new bytes (null once extracted) and, when extracting, its index.
+  struct LeafChange {
+    BytesPtr bytes;
+    std::optional<uint32_t> index;
+  };
+
   // Resolve over a read-only list.
   explicit BlobWalk(const BlobList& blobs) : read_(&blobs) {}
   // Extract into a list that grows.
   explicit BlobWalk(BlobList* blobs) : read_(blobs), write_(blobs) {}
 
   bool ok() const { return ok_; }
-  // Whether any record was changed since the last call; resets the mark.
-  bool takeChanged();
 
   void nodeChange(Schema::NodeChange& change);
-  void vectorData(Schema::VectorData& data);
-  void paths(const std::vector<std::shared_ptr<Schema::Path>>& paths);
-  void glyphs(const std::vector<std::shared_ptr<Schema::Glyph>>* glyphs);
-  void textData(const Schema::TextData* text);
-  void derivedTextData(const Schema::DerivedTextData* text);
-  void componentData(const Schema::ComponentData& data);
-  void actions(const std::vector<std::shared_ptr<Schema::PrototypeAction>>* actions);
-  void effect(const Schema::Effect& effect);
-  void paint(const Schema::Paint& paint);
-  void layoutGrid(const Schema::LayoutGrid& grid);
-  void responsiveVariant(const Schema::ResponsiveTextStyleVariant& variant);
-  void variableData(const Schema::VariableData* data);
-  void variableValue(const Schema::VariableAnyValue* value);
-  void variableMap(const Schema::VariableDataMap& map);
-  void propAssignment(const Schema::ComponentPropAssignment& assignment);
-  void propDef(const Schema::ComponentPropDef& def);
-  void widgetHoverStyle(const Schema::WidgetHoverStyle& style);
+  // The change of one blob record with that index and those bytes; none when it stays as it is.
+  std::optional<LeafChange> leaf(const uint32_t* index, const BytesPtr& bytes, const char* missing);
 
  private:
-  using BytesPtr = std::shared_ptr<std::vector<uint8_t>>;
   // The bytes of the blob at `index` (sharing the blob), or null after reporting.
   BytesPtr blobAt(uint32_t index);
   uint32_t appendBytes(const BytesPtr& bytes);
-  // One record of any kind that holds a blob index and its bytes; `missing` is the report of a
-  // record without bytes on extraction.
-  template <class Record>
-  void leaf(Record& record, const uint32_t* (Record::*index)() const, void (Record::*setIndex)(uint32_t),
-            BytesPtr (Record::*bytes)() const, void (Record::*setBytes)(BytesPtr), const char* missing);
-  void report();
 
   const BlobList* read_;
   BlobList* write_ = nullptr;
   bool ok_ = true;
-  bool changed_ = false;
 };
+
+// Resolves the blob indices inside a freshly decoded value of a type that holds blob records
+// (paints, text data, effects, variable data, component data and the others a node change field
+// can hold), at any depth. The value (or list element) is replaced by a resolved copy when a
+// record in it changed. False when an index was out of range (reported).
+template <class T>
+bool resolve_value_blobs(const BlobList& blobs, std::shared_ptr<T>& value);
+template <class T>
+bool resolve_value_blobs(const BlobList& blobs, std::vector<std::shared_ptr<T>>& values);
 
 // Resolves every blob index of the node change, nested node changes included. False when an
 // index was out of range (reported); the node change is then not fit to use.

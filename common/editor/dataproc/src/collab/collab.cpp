@@ -29,8 +29,7 @@ int64_t collabNowNs() {
       .count();
 }
 
-Collab::Collab(const std::shared_ptr<Commander>& commander,
-               const std::shared_ptr<CollabMessageSender>& sender,
+Collab::Collab(const std::shared_ptr<Commander>& commander, const std::shared_ptr<MessageSender>& sender,
                const std::shared_ptr<GUIDGenerator>& guidGenerator)
     : commander_(commander),
       guidGenerator_(guidGenerator),

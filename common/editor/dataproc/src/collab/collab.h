@@ -19,7 +19,7 @@
 namespace dataproc {
 
 class CollabMessageHandler;
-class CollabMessageSender;
+class MessageSender;
 class GUIDGenerator;
 class MutationReceiver;
 class OfflineDataIODelegate;
@@ -64,7 +64,7 @@ class Collab : public CommanderListener,
  public:
   class OfflineApplyController;
 
-  Collab(const std::shared_ptr<Commander>& commander, const std::shared_ptr<CollabMessageSender>& sender,
+  Collab(const std::shared_ptr<Commander>& commander, const std::shared_ptr<MessageSender>& sender,
          const std::shared_ptr<GUIDGenerator>& guidGenerator);
   ~Collab() override;
   Collab(const Collab&) = delete;
@@ -162,7 +162,7 @@ class Collab : public CommanderListener,
 
   std::weak_ptr<Commander> commander_;
   std::shared_ptr<GUIDGenerator> guidGenerator_;
-  std::shared_ptr<CollabMessageSender> sender_;
+  std::shared_ptr<MessageSender> sender_;
   std::unique_ptr<LocalCache> localCache_;
   std::unique_ptr<MutationReceiver> mutationReceiver_;
   CollabStateMachine stateMachine_;

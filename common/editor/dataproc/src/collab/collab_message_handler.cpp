@@ -16,7 +16,7 @@ namespace dataproc {
 
 CollabMessageHandler::CollabMessageHandler(std::weak_ptr<Commander> commander,
                                            std::shared_ptr<GUIDGenerator> guidGenerator,
-                                           std::shared_ptr<CollabMessageSender> sender,
+                                           std::shared_ptr<MessageSender> sender,
                                            MutationReceiver* mutationReceiver,
                                            CollabStateMachine* stateMachine, CollabMessageSink* sink)
     : commander_(std::move(commander)),

@@ -10,7 +10,7 @@
 
 namespace dataproc {
 
-class CollabMessageSender;
+class MessageSender;
 class CollabMessageSink;
 class CollabStateMachine;
 class GUIDGenerator;
@@ -21,7 +21,7 @@ class MutationReceiver;
 class CollabMessageHandler {
  public:
   CollabMessageHandler(std::weak_ptr<Commander> commander, std::shared_ptr<GUIDGenerator> guidGenerator,
-                       std::shared_ptr<CollabMessageSender> sender, MutationReceiver* mutationReceiver,
+                       std::shared_ptr<MessageSender> sender, MutationReceiver* mutationReceiver,
                        CollabStateMachine* stateMachine, CollabMessageSink* sink);
 
   void handleMessage(const std::shared_ptr<Schema::Message>& message);
@@ -41,7 +41,7 @@ class CollabMessageHandler {
 
   std::weak_ptr<Commander> commander_;
   std::shared_ptr<GUIDGenerator> guidGenerator_;
-  std::shared_ptr<CollabMessageSender> sender_;
+  std::shared_ptr<MessageSender> sender_;
   MutationReceiver* mutationReceiver_;
   CollabStateMachine* stateMachine_;
   CollabMessageSink* sink_;

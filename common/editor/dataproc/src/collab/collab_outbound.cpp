@@ -39,7 +39,7 @@ std::vector<std::shared_ptr<Schema::NodeChange>> collectNodeChanges(
     for (const ChangeItem& record : changeSet->items) {
       if (!isCandidate(record)) continue;
       auto change = std::make_shared<Schema::NodeChange>();
-      toNodeChange(record, *change);
+      recordToNodeChange(record, *change);
       converted.push_back(std::move(change));
     }
     for (auto& change : converted) storeOfflineChanges(map, std::move(change));

@@ -141,7 +141,7 @@ void Collab::OfflineApplyController::mergePendingLocalEdits(
     for (const ChangeItem& record : changeSet->items) {
       if (record.kind > 99) continue;
       auto change = std::make_shared<Schema::NodeChange>();
-      toNodeChange(record, *change);
+      recordToNodeChange(record, *change);
       if (!change->guid()) continue;
       storeOfflineChanges(map, change);
       ++count;

@@ -6,6 +6,7 @@
 #include "absl/log/check.h"
 #include "absl/log/log.h"
 #include "dataproc/src/utils/decode_util.h"
+#include "entity/src/utils/node_id_convert.h"
 #include "kiwi/src/byte_buffer.h"
 #include "schema_gen/schema.h"
 
@@ -80,8 +81,8 @@ std::vector<uint8_t> OfflineStore::encodeNodeChange(const std::shared_ptr<Schema
   kiwi::ByteBuffer bb;
   if (!change->encode(bb)) {
     auto guid = change->guid();
-    LOG(ERROR) << "encode node change failed, node( " << (guid ? guidText(*guid) : std::string("-")) << ") "
-               << nodePhaseName(*change);
+    LOG(ERROR) << "encode node change failed, node( " << (guid ? entity::formatGuid(*guid) : std::string("-"))
+               << ") " << nodePhaseName(*change);
     return {};
   }
   return std::vector<uint8_t>(bb.data(), bb.data() + bb.size());
@@ -101,7 +102,7 @@ void OfflineStore::savePendingChanges(const std::vector<std::shared_ptr<Schema::
     if (!guid) continue;
     std::shared_ptr<Schema::NodeChange> merged = storeOfflineChanges(pending_, copyOf(change));
     std::vector<uint8_t> bytes = encodeNodeChange(merged);
-    if (!bytes.empty()) record.items.push_back(OfflineItem{guidText(*guid), std::move(bytes)});
+    if (!bytes.empty()) record.items.push_back(OfflineItem{entity::formatGuid(*guid), std::move(bytes)});
   }
   save(record);
 }
@@ -125,7 +126,8 @@ OfflineData OfflineStore::toOfflineData() const {
   for (const auto& [guid, change] : pending_.entries()) {
     if (!change || !change->guid()) continue;
     std::vector<uint8_t> bytes = encodeNodeChange(change);
-    if (!bytes.empty()) record.items.push_back(OfflineItem{guidText(*change->guid()), std::move(bytes)});
+    if (!bytes.empty())
+      record.items.push_back(OfflineItem{entity::formatGuid(*change->guid()), std::move(bytes)});
   }
   return record;
 }

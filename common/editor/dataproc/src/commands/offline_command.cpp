@@ -1,5 +1,7 @@
 #include "dataproc/src/commands/offline_command.h"
 
+#include <utility>
+
 #include "absl/log/log.h"
 #include "dataproc/src/channels/blob_helper.h"
 #include "dataproc/src/utils/collab_util.h"
@@ -20,7 +22,9 @@ ChangeSetPtr MutationListCommand::execute() {
     for (const auto& change : *mutation->nodeChanges()) {
       if (!change) continue;
       if (blobs && !resolve_node_change_blobs(*blobs, *change)) continue;
-      changes->items.push_back(toChangeRecord(change));
+      ChangeItem record;
+      nodeChangeToRecord(change, record);
+      changes->items.push_back(std::move(record));
     }
   }
   changes->changeCount = changes->items.size();

@@ -38,7 +38,7 @@ void appendCreated(ChangeSet& changes, const std::shared_ptr<Schema::NodeChange>
                    const Schema::GUID& guid) {
   auto property = std::make_shared<entity::SharedProperty>();
   entity::copy_shared_property_fields(change, property);
-  assignNodeGuid(*property, guid);
+  set_property_guid(*property, guid);
   ChangeItem item;
   item.kind = 2;
   item.guid = guid;

@@ -6,6 +6,7 @@
 #include "dataproc/src/channels/blob_helper.h"
 #include "entity/src/pools/entity_pools.h"
 #include "entity/src/property/property.h"
+#include "entity/src/utils/node_id_convert.h"
 #include "entity/src/utils/property.h"
 #include "kiwi/src/byte_buffer.h"
 #include "schema_gen/schema.h"
@@ -34,10 +35,6 @@ const char* phasedName(uint32_t phase) {
 
 }  // namespace
 
-std::string guidText(const Schema::GUID& guid) {
-  return std::to_string(guid.sessionNumber()) + ":" + std::to_string(guid.localNumber());
-}
-
 const char* nodePhaseName(const Schema::NodeChange& change) {
   auto phase = phaseOf(change);
   return phase ? phasedName(*phase) : "UPDATED";
@@ -45,11 +42,11 @@ const char* nodePhaseName(const Schema::NodeChange& change) {
 
 // ---- sending ----
 
-void CollabMessageSender::send(const std::shared_ptr<Schema::Message>& message) {
+void MessageSender::send(const std::shared_ptr<Schema::Message>& message) {
   if (!message) return;
   const uint32_t* type = message->type();
   if (!type) {
-    LOG(ERROR) << "[CollabMessageSender::send] message without type, not sent";
+    LOG(ERROR) << "[MessageSender::send] message without type, not sent";
     return;
   }
   if (*type == 1 && message->mutation() && message->mutation()->nodeChanges()) {
@@ -69,7 +66,7 @@ void CollabMessageSender::send(const std::shared_ptr<Schema::Message>& message) 
   }
   kiwi::ByteBuffer bb;
   if (!message->encode(bb)) {
-    LOG(ERROR) << "[CollabMessageSender::send] encode failed, type=" << *type;
+    LOG(ERROR) << "[MessageSender::send] encode failed, type=" << *type;
     return;
   }
   std::vector<uint8_t> bytes(bb.data(), bb.data() + bb.size());
@@ -161,7 +158,7 @@ std::shared_ptr<Schema::NodeChange> storeOfflineChanges(OfflineChangeMap& map,
       *slot = change;
       return change;
     }
-    LOG(ERROR) << "[storeOfflineChanges] conflict detected, node( " << guidText(guid) << ") "
+    LOG(ERROR) << "[storeOfflineChanges] conflict detected, node( " << entity::formatGuid(guid) << ") "
                << nodePhaseName(*change) << " before create";
     return nullptr;
   }
@@ -174,7 +171,7 @@ std::shared_ptr<Schema::NodeChange> storeOfflineChanges(OfflineChangeMap& map,
       return nullptr;
     }
     if (incoming) {
-      LOG(ERROR) << "[storeOfflineChanges] conflict detected, node( " << guidText(guid) << ") "
+      LOG(ERROR) << "[storeOfflineChanges] conflict detected, node( " << entity::formatGuid(guid) << ") "
                  << phasedName(*incoming) << " after CREATED";
       return stored;
     }
@@ -193,8 +190,8 @@ std::shared_ptr<Schema::NodeChange> storeOfflineChanges(OfflineChangeMap& map,
       *slot = change;
       return change;
     }
-    LOG(ERROR) << "[LocalCache::storeOfflineChanges] conflict detected, node( " << guidText(guid) << ") "
-               << nodePhaseName(*change) << " after " << nodePhaseName(*stored);
+    LOG(ERROR) << "[LocalCache::storeOfflineChanges] conflict detected, node( " << entity::formatGuid(guid)
+               << ") " << nodePhaseName(*change) << " after " << nodePhaseName(*stored);
     return stored;
   }
   // An update.
@@ -208,14 +205,14 @@ std::shared_ptr<Schema::NodeChange> storeOfflineChanges(OfflineChangeMap& map,
     *slot = change;
     return change;
   }
-  LOG(ERROR) << "[storeOfflineChanges] conflict detected, node( " << guidText(guid) << ") "
+  LOG(ERROR) << "[storeOfflineChanges] conflict detected, node( " << entity::formatGuid(guid) << ") "
              << phasedName(*incoming) << " after UPDATED";
   return stored;
 }
 
 // ---- change records ----
 
-void assignNodeGuid(entity::SharedProperty& property, const Schema::GUID& guid) {
+void set_property_guid(entity::SharedProperty& property, const Schema::GUID& guid) {
   uint32_t id = 0xFFFFFFFFu;
   if (auto pools = entity::globalEntityPools())
     id = pools->internGuid(kGuidField, std::make_shared<Schema::GUID>(guid));
@@ -223,35 +220,35 @@ void assignNodeGuid(entity::SharedProperty& property, const Schema::GUID& guid) 
   property.erase(kGuidPathField);
 }
 
-ChangeItem toChangeRecord(const std::shared_ptr<Schema::NodeChange>& change) {
-  ChangeItem item;
-  if (!change) return item;
+void nodeChangeToRecord(const std::shared_ptr<Schema::NodeChange>& change, ChangeItem& record) {
+  record.kind = 0;
+  record.property.reset();
+  if (!change) return;
   std::optional<uint32_t> phase = phaseOf(*change);
   if (phase) {
-    item.kind = *phase != 0 ? 1 : 2;
+    record.kind = *phase != 0 ? 1 : 2;
   } else if (change->hasField(kTypeField)) {
-    item.kind = 4;
+    record.kind = 4;
   } else if (change->hasField(kParentIndexField)) {
-    item.kind = 3;
+    record.kind = 3;
   }
   std::shared_ptr<const Schema::GUID> guid = change->guid();
-  if (guid) item.guid = *guid;
-  if (item.kind == 1) return item;
+  if (guid) record.guid = *guid;
+  if (record.kind == 1) return;
   auto property = std::make_shared<entity::SharedProperty>();
   entity::copy_shared_property_fields(change, property);
-  if (guid) assignNodeGuid(*property, *guid);
-  item.property = std::move(property);
-  return item;
+  if (guid) set_property_guid(*property, *guid);
+  record.property = std::move(property);
 }
 
-void toNodeChange(const ChangeItem& record, Schema::NodeChange& out) {
-  out.set_guid(std::make_shared<Schema::GUID>(record.guid));
-  if (record.kind == 1) out.set_phase(Schema::NodePhase(1));
-  if (record.kind == 2) out.set_phase(Schema::NodePhase(0));
+void recordToNodeChange(const ChangeItem& record, Schema::NodeChange& change) {
+  change.set_guid(std::make_shared<Schema::GUID>(record.guid));
+  if (record.kind == 1) change.set_phase(Schema::NodePhase(1));
+  if (record.kind == 2) change.set_phase(Schema::NodePhase(0));
   if (!record.property) return;
   std::vector<Schema::NodeChange::Pair> fields = record.property->fields();
   for (const auto& pair : fields)
-    if (pair.field != kGuidField) out.set(pair.field, pair.value);
+    if (pair.field != kGuidField) change.set(pair.field, pair.value);
 }
 
 }  // namespace dataproc

@@ -25,9 +25,9 @@ class CollabSendListener {
 };
 
 // The outgoing end of the collaboration client. Main thread only.
-class CollabMessageSender {
+class MessageSender {
  public:
-  virtual ~CollabMessageSender() = default;
+  virtual ~MessageSender() = default;
   void addListener(std::shared_ptr<CollabSendListener> listener) {
     if (listener) listeners_.push_back(std::move(listener));
   }
@@ -76,17 +76,16 @@ std::shared_ptr<Schema::NodeChange> storeOfflineChanges(OfflineChangeMap& map,
                                                         std::shared_ptr<Schema::NodeChange> change);
 
 // The change record of a node change: kind 1 removed, 2 created, else 4 with a type, 3 with a
-// parent index, 0 otherwise; every kind but 1 carries a property set of the change's fields.
-ChangeItem toChangeRecord(const std::shared_ptr<Schema::NodeChange>& change);
-// The node change of a change record: its GUID, phase removed (kind 1) or created (kind 2), and the
-// fields of its property set but the guid.
-void toNodeChange(const ChangeItem& record, Schema::NodeChange& out);
+// parent index, 0 otherwise; every kind but 1 carries a new property set with the change's fields
+// but guid and phase, its node identity set from the guid.
+void nodeChangeToRecord(const std::shared_ptr<Schema::NodeChange>& change, ChangeItem& record);
+// Fills a node change from a change record: its GUID, phase removed (kind 1) or created (kind 2),
+// and every field of its property set but the guid (replacing values already there).
+void recordToNodeChange(const ChangeItem& record, Schema::NodeChange& change);
 // Gives a property set the node identity of the GUID: field 1 the interned GUID (0xFFFFFFFF without
 // pools), field 82 removed.
-void assignNodeGuid(entity::SharedProperty& property, const Schema::GUID& guid);
+void set_property_guid(entity::SharedProperty& property, const Schema::GUID& guid);
 
-// "session:local" in decimal.
-std::string guidText(const Schema::GUID& guid);
 // "CREATED", "REMOVED" or "UPDATED" by the change's phase.
 const char* nodePhaseName(const Schema::NodeChange& change);
 

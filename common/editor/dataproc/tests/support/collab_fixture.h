@@ -17,10 +17,18 @@
 #include "dataproc/src/collab/collab.h"
 #include "dataproc/src/collab/offline_store.h"
 #include "dataproc/src/utils/collab_util.h"
+#include "entity/src/utils/node_id_convert.h"
 #include "kiwi/src/byte_buffer.h"
 #include "schema_gen/schema.h"
 
 namespace dataproc::testing {
+
+// The change record of a node change.
+inline ChangeItem recordOf(const std::shared_ptr<Schema::NodeChange>& change) {
+  ChangeItem record;
+  nodeChangeToRecord(change, record);
+  return record;
+}
 
 // Every message sent, decoded again.
 class SentMessages : public CollabSendListener {
@@ -151,7 +159,7 @@ inline OfflineData offlineRecord(const std::vector<std::shared_ptr<Schema::NodeC
   OfflineData data;
   data.timestamp = timestamp;
   for (const auto& change : changes)
-    data.items.push_back(OfflineItem{guidText(*change->guid()), encodeChange(*change)});
+    data.items.push_back(OfflineItem{entity::formatGuid(*change->guid()), encodeChange(*change)});
   return data;
 }
 

@@ -10,18 +10,30 @@
 //     --plain the documents use only this schema's fields and each is also written as the bare
 //     Version (<dir>/version<i>.bin); --nodes N caps the nodes below the pages (default 24). With
 //     --stray every blob record of a node change holds a blob index, also where blobs are usually
-//     inline (override stashes, style override tables, ...).
+//     inline (override stashes, style override tables, ...). With --traffic each document also
+//     gets <dir>/mutation<i>.bin (another user's mutation creating nodes under the document's
+//     pages) and <dir>/graft<i>.bin (a page graft of a new page with its nodes), Messages of type 1
+//     from session 9 with their own blob lists.
+//   node random_versions.js userchanges --modules <node_modules> --schema <document.kiwi> --out <dir>
+//     writes <dir>/base.bin, a UserChange with every field set, and for every other field number p
+//     <dir>/next<p>.bin, a UserChange with the same session id and only field p, holding another
+//     value than the base's.
+//   node random_versions.js check-merge --modules <node_modules> --schema <document.kiwi> <dir>
+//     reads <dir>/merged<p>.bin (the base with next<p> merged into it) and checks that it equals the
+//     base but for field p, which it takes from next<p> exactly at the merged positions 6-9,
+//     11-13, 15-25 and 27-30. Prints "ok <count>" or the fields at fault, and exits 1 on any.
 //   node random_versions.js compare --modules <node_modules> --schema <document.kiwi> <input.bin>
-//        <saved.bin>
-//     decodes both, resolves blob indices to bytes and compares the node changes by guid, order
-//     aside; fields the engine drops on reading are left out. Prints "ok <count>" or the first
+//        [<traffic.bin> ...] <saved.bin>
+//     decodes them, resolves blob indices to bytes and compares the node changes by guid, order
+//     aside: the saved version holds those of the input and of every mutation after it (their
+//     phases aside); fields the engine drops on reading are left out. Prints "ok <count>" or the first
 //     differences, and exits 1 on any.
 'use strict';
 
 const fs = require('fs');
 const path = require('path');
 
-const args = { count: 8, seed: 0x2545f491, nodes: 24, plain: false, stray: false, files: [] };
+const args = { count: 8, seed: 0x2545f491, nodes: 24, plain: false, stray: false, traffic: false, files: [] };
 {
   const argv = process.argv.slice(2);
   args.mode = argv[0];
@@ -35,6 +47,7 @@ const args = { count: 8, seed: 0x2545f491, nodes: 24, plain: false, stray: false
     else if (key === '--nodes') args.nodes = Number(argv[++i]);
     else if (key === '--plain') args.plain = true;
     else if (key === '--stray') args.stray = true;
+    else if (key === '--traffic') args.traffic = true;
     else args.files.push(key);
   }
 }
@@ -160,22 +173,28 @@ function generate() {
   for (let d = 0; d < args.count; d++) {
     const session = 1 + below(50);
     let local = 0;
-    const blobs = [];
-    for (let i = 1 + below(4); i > 0; i--) {
-      const bytes = [];
-      for (let n = below(24); n > 0; n--) bytes.push(below(256));
-      blobs.push({ bytes });
-    }
-    const changes = [];
+    const blobList = () => {
+      const list = [];
+      for (let i = 1 + below(4); i > 0; i--) {
+        const bytes = [];
+        for (let n = below(24); n > 0; n--) bytes.push(below(256));
+        list.push({ bytes });
+      }
+      return list;
+    };
+    let blobs = blobList();
+    let changes = [];
+    let from = session;
     const node = (type, parent, name) => {
       const change = {};
       // Random node-change fields; geometry, paints and text come often enough to matter.
       const random = randomObject(types, nodeDef, 0, 12);
       for (const key of Object.keys(random)) if (!structural.has(key)) change[key] = random[key];
-      change.guid = { sessionNumber: session, localNumber: ++local };
+      change.guid = { sessionNumber: from, localNumber: ++local };
       change.type = type;
       if (name !== undefined) change.name = name;
       if (parent) change.parentIndex = { guid: parent.guid, position: String.fromCharCode(33 + below(90)) + local };
+      if (from !== session) change.phase = 'CREATED';
       fixBlobIndices(types, 'NodeChange', change, blobs.length, true);
       changes.push(change);
       return change;
@@ -192,6 +211,29 @@ function generate() {
     fs.writeFileSync(path.join(args.out, `doc${d}.bin`), Buffer.from(newerCompiled.encodeMessage(message)));
     if (args.plain)
       fs.writeFileSync(path.join(args.out, `version${d}.bin`), Buffer.from(compiled.encodeVersion(message.version)));
+    if (!args.traffic) continue;
+    // Another user's nodes, each message with its own blob list.
+    from = 9;
+    local = 0;
+    const traffic = (name, ack, graft, fill) => {
+      blobs = blobList();
+      changes = [];
+      fill();
+      const mutation = { nodeChanges: changes, blobs };
+      if (graft) mutation.pageGraft = true;
+      const out = { type: 1, sessionID: from, ackID: ack, mutation };
+      fs.writeFileSync(path.join(args.out, `${name}${d}.bin`), Buffer.from(newerCompiled.encodeMessage(out)));
+    };
+    const plainLeaves = leaves.filter((t) => t !== 'INSTANCE');
+    traffic('mutation', 1, false, () => {
+      for (let n = 2 + below(6); n > 0; n--)
+        node(plainLeaves[below(plainLeaves.length)], containersSoFar[below(containersSoFar.length)]);
+    });
+    traffic('graft', 2, true, () => {
+      const page = node('PAGE', doc, 'Grafted page');
+      const frame = node('FRAME', page);
+      for (let n = 2 + below(6); n > 0; n--) node(plainLeaves[below(plainLeaves.length)], below(2) ? page : frame);
+    });
   }
   console.log(`ok ${args.count}`);
 }
@@ -225,17 +267,19 @@ function canonical(type, value, blobs) {
   return '{' + parts.join(';') + '}';
 }
 
-function nodeChangesOf(bytes, codec) {
+// The node changes of a version or a mutation by guid, each field's canonical text by name; a
+// mutation's phases are left out (a saved version holds none).
+function nodeChangesOf(bytes, codec, out = new Map()) {
   const message = codec.decodeMessage(bytes);
-  const version = message.version || {};
+  const version = message.version || message.mutation || {};
   const blobs = version.blobs || [];
-  const out = new Map();
   for (const change of version.nodeChanges || []) {
     if (!change.guid) continue;
     // Field by field, so that a difference names its field.
     const fields = new Map();
     for (const field of defs.get('NodeChange').fields) {
       if (isExcluded(defs.get('NodeChange'), field) || change[field.name] === undefined) continue;
+      if (message.mutation && field.name === 'phase') continue;
       fields.set(field.name, canonical('NodeChange', { [field.name]: change[field.name] }, blobs));
     }
     out.set(`${change.guid.sessionNumber}:${change.guid.localNumber}`, fields);
@@ -254,8 +298,9 @@ function firstDifference(a, b) {
 
 function compare() {
   const peerCompiled = kiwi.compileSchema(newerSchema());
-  const input = nodeChangesOf(fs.readFileSync(args.files[0]), peerCompiled);
-  const saved = nodeChangesOf(fs.readFileSync(args.files[1]), compiled);
+  const input = new Map();
+  for (const file of args.files.slice(0, -1)) nodeChangesOf(fs.readFileSync(file), peerCompiled, input);
+  const saved = nodeChangesOf(fs.readFileSync(args.files[args.files.length - 1]), compiled);
   const failures = [];
   for (const [id, want] of input) {
     const got = saved.get(id);
@@ -276,7 +321,60 @@ function compare() {
   console.log(`ok ${input.size}`);
 }
 
+// A presence entry's fields merge at these declaration positions (the session id is position 1).
+const MERGED_POSITIONS = new Set([6, 7, 8, 9, 11, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 27, 28, 29, 30]);
+
+function userChanges() {
+  const types = new Map(parsed.definitions.map((d) => [d.name, d]));
+  const def = types.get('UserChange');
+  fs.mkdirSync(args.out, { recursive: true });
+  const base = randomObject(types, def, 0, 1);
+  base.sessionID = 4;
+  fs.writeFileSync(path.join(args.out, 'base.bin'), Buffer.from(compiled.encodeUserChange(base)));
+  def.fields.forEach((field, i) => {
+    if (i === 0) return;
+    // Another value than the base's, and a list with elements.
+    for (let attempt = 0; ; attempt++) {
+      const value = randomObject(types, { kind: 'STRUCT', fields: [field] }, 0, 1)[field.name];
+      const differs = canonical('UserChange', { [field.name]: value }) !== canonical('UserChange', { [field.name]: base[field.name] });
+      if ((differs && (!field.isArray || value.length > 0)) || attempt > 50) {
+        const next = { sessionID: 4, [field.name]: value };
+        fs.writeFileSync(path.join(args.out, `next${field.value}.bin`), Buffer.from(compiled.encodeUserChange(next)));
+        return;
+      }
+    }
+  });
+  console.log(`ok ${def.fields.length}`);
+}
+
+function checkMerge() {
+  const dir = args.files[0];
+  const def = defs.get('UserChange');
+  const read = (name) => compiled.decodeUserChange(fs.readFileSync(path.join(dir, name)));
+  const text = (value, field) => canonical('UserChange', { [field.name]: value[field.name] });
+  const base = read('base.bin');
+  const failures = [];
+  def.fields.forEach((field, i) => {
+    if (i === 0) return;
+    const next = read(`next${field.value}.bin`);
+    const merged = read(`merged${field.value}.bin`);
+    const merges = MERGED_POSITIONS.has(i + 1);
+    for (const other of def.fields) {
+      const want = other === field && merges ? text(next, other) : text(base, other);
+      if (text(merged, other) !== want)
+        failures.push(`next${field.value}: field ${other.name} ${text(merged, other)}, expected ${want}`);
+    }
+  });
+  if (failures.length) {
+    for (const f of failures.slice(0, 8)) console.log('FAIL ' + f);
+    process.exit(1);
+  }
+  console.log(`ok ${def.fields.length - 1}`);
+}
+
 if (args.mode === 'generate') generate();
+else if (args.mode === 'userchanges') userChanges();
+else if (args.mode === 'check-merge') checkMerge();
 else if (args.mode === 'compare') compare();
 else {
   console.error('usage: random_versions.js generate|compare ...');

@@ -226,7 +226,7 @@ void KeyframeDataChannelDelegate::copy(ReceiveResult& result, bool flag, const S
     TreeDataChannelDelegate::copy(result, flag, snapshot, referenceId, receiver, context, transfer);
     return;
   }
-  AssetKey key{"motion-track:" + guidText(snapshot->nodeId()->guid()), "0"};
+  AssetKey key{"motion-track:" + entity::formatGuid(snapshot->nodeId()->guid()), "0"};
   if (auto it = transfer.keyMap.find(key); it != transfer.keyMap.end() && it->second) {
     result = ReceiveResult();
     result.id = snapshot->nodeId();
