@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -24,6 +25,10 @@ class LayerStyle;
 class RegionTransformer;
 class RootLayer;
 class Shape;
+class Layer;
+
+// Draws one layer of a tree: (layer, arguments, canvas, alpha, blend mode).
+using LayerDrawCallback = std::function<bool(Layer*, const LayerDrawParams&, Canvas*, float, BlendMode)>;
 
 // The outline a style draws from when it reads a layer's contour: a shape and how it is painted
 // (0 fill, 1 stroke, 2 fill and stroke).
@@ -159,6 +164,10 @@ class Layer {
   bool drawChildren(const LayerDrawParams& params, Canvas* canvas, float alpha, const Layer* stopLayer);
   static bool drawChild(const LayerDrawParams& params, Canvas* canvas, Layer* child, float alpha);
   bool drawOffscreen(const LayerDrawParams& params, Canvas* canvas, float alpha, BlendMode blendMode);
+  // Draws the subtree, placed by `matrix`, as one 3D rendering context that sorts its layers by
+  // depth; each collected layer is drawn through `drawLayerFn`. Needs a GPU context.
+  void drawIn3DContext(const LayerDrawParams& params, Canvas* canvas, const Matrix3D& matrix,
+                       const LayerDrawCallback& drawLayerFn, float alpha);
 
   // Whether a style of the subtree reads the background: from the last render-bounds update when
   // nothing changed since, else from the styles themselves.

@@ -5,6 +5,7 @@
 #include "vexa/src/core/surface.h"
 #include "vexa/src/gpu/layer_content.h"
 #include "vexa/src/layers/layer.h"
+#include "vexa/src/layers/layer_3d_scene.h"
 #include "vexa/src/layers/layer_draw_params.h"
 #include "vexa/src/layers/layer_style.h"
 
@@ -63,6 +64,11 @@ std::optional<Rect> GetLocalClipBounds(const Canvas* canvas) {
 
 namespace {
 
+bool DrawLayerForward(Layer* layer, const LayerDrawParams& params, Canvas* canvas, float alpha,
+                      BlendMode mode) {
+  return layer->drawLayer(params, canvas, alpha, mode);
+}
+
 bool HasOwnBackgroundStyle(const std::vector<std::shared_ptr<LayerStyle>>& styles) {
   for (const auto& style : styles) {
     if ((style->extraSourceFlags() & LayerStyle::kBackgroundSource) != 0) return true;
@@ -114,7 +120,11 @@ void Layer::draw(Canvas* canvas, float alpha, BlendMode blendMode) {
     if ((surface->renderFlags() & 1) == 0) params.context = surface->getContext();
   }
   AutoCanvasRestore restore(canvas);
-  drawLayer(params, canvas, alpha, blendMode);
+  if (canPreserve3D()) {
+    drawIn3DContext(params, canvas, matrix3D_, DrawLayerForward, alpha);
+  } else {
+    drawLayer(params, canvas, alpha, blendMode);
+  }
 }
 
 bool Layer::drawLayer(const LayerDrawParams& params, Canvas* canvas, float alpha, BlendMode blendMode) {
@@ -148,6 +158,8 @@ void Layer::drawContents(const LayerDrawParams& params, Canvas* canvas, float al
 }
 
 bool Layer::drawChildren(const LayerDrawParams& params, Canvas* canvas, float alpha, const Layer* stopLayer) {
+  // Inside a 3D context the context draws the children itself.
+  if (params.scene3D != nullptr && canPreserve3D()) return true;
   for (const auto& child : children_) {
     if (child.get() == stopLayer) break;
     if (child->maskOwner_ != nullptr || !child->visible_ || !(child->alpha_ > 0)) continue;
@@ -157,6 +169,10 @@ bool Layer::drawChildren(const LayerDrawParams& params, Canvas* canvas, float al
 }
 
 bool Layer::drawChild(const LayerDrawParams& params, Canvas* canvas, Layer* child, float alpha) {
+  if (child->canPreserve3D()) {
+    child->drawIn3DContext(params, canvas, child->matrix3D_, DrawLayerForward, alpha * child->alpha_);
+    return true;
+  }
   AutoCanvasRestore restore(canvas);
   canvas->concat(child->getMatrixWithScrollRect().asMatrix());
   if (child->scrollRect_ != nullptr) canvas->clipRect(*child->scrollRect_, child->edgeAntialiasing_);

@@ -12,6 +12,7 @@ namespace vexa {
 class Canvas;
 class ColorSpace;
 class Context;
+class Layer3DScene;
 
 // The arguments every step of drawing a layer tree passes down. Copies made for nested drawings
 // keep the fields; the rectangle list is borrowed from the frame that set it.
@@ -27,6 +28,8 @@ struct LayerDrawParams {
   const std::vector<Rect>* renderRects = nullptr;
   std::shared_ptr<ColorSpace> dstColorSpace;
   int32_t rasterCacheMaxSize = 0;
+  // The 3D context collecting the subtree being drawn; null outside one.
+  std::shared_ptr<Layer3DScene> scene3D;
 };
 
 // The part of the canvas's clip that lies on its surface, in local coordinates and rounded out;
