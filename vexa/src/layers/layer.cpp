@@ -9,6 +9,7 @@
 #include "vexa/src/gpu/layer_content.h"
 #include "vexa/src/gpu/layer_recorder.h"
 #include "vexa/src/layers/layer_filter.h"
+#include "vexa/src/layers/layer_raster_cache.h"
 #include "vexa/src/layers/layer_style.h"
 #include "vexa/src/layers/region_transformer.h"
 
@@ -213,6 +214,7 @@ void Layer::setMask(std::shared_ptr<Layer> mask) {
 void Layer::dropBoundsCaches() {
   unchangedSinceRender_ = false;
   localBounds_.reset();
+  rasterCache_.reset();
 }
 
 void Layer::setFilters(std::vector<std::shared_ptr<LayerFilter>> filters) {

@@ -15,6 +15,7 @@
 #include "vexa/src/core/surface.h"
 #include "vexa/src/gpu/aa_type.h"
 #include "vexa/src/gpu/context_3d_compositor.h"
+#include "vexa/src/layers/background_drawer.h"
 #include "vexa/src/layers/layer.h"
 #include "vexa/src/layers/layer_draw_params.h"
 
@@ -161,7 +162,11 @@ void Layer3DScene::collect(Layer* layer, const Matrix3D& matrix, float alpha, in
 bool Layer3DScene::drawLayer(Layer* layer, const LayerDrawParams& params, Canvas* canvas, float alpha,
                              BlendMode blendMode) const {
   if (layer == nullptr || drawLayerFn_ == nullptr) return false;
-  return drawLayerFn_(layer, params, canvas, alpha, blendMode);
+  const Layer* previous = drawingLayer_;
+  drawingLayer_ = layer;
+  const bool result = drawLayerFn_(layer, params, canvas, alpha, blendMode);
+  drawingLayer_ = previous;
+  return result;
 }
 
 // --- PictureLayer3DScene ----------------------------------------------------------------------
@@ -191,11 +196,15 @@ void PictureLayer3DScene::finishAndDraw(const LayerDrawParams& params, Canvas* c
   std::vector<Kept> kept;
   auto self = weakThis_.lock();
   for (const auto& record : records_) {
+    // The layer's colours are recorded (the contour recorder of the outer drawing keeps only
+    // coverage, and its cover test works in that drawing's device space, not this one's).
     PictureRecorder recorder;
     Canvas* recordingCanvas = recorder.beginRecording();
     recordingCanvas->scale(contentScale_, contentScale_);
     LayerDrawParams layerParams = params;
     layerParams.scene3D = self;
+    layerParams.recordingContext = nullptr;
+    layerParams.backgroundDrawer = BackgroundDrawer::Default();
     drawLayer(record.layer, layerParams, recordingCanvas, record.alpha, BlendMode::SrcOver);
     auto picture = recorder.finishRecordingAsPicture();
     if (picture == nullptr) continue;
@@ -374,7 +383,8 @@ void Layer::drawIn3DContext(const LayerDrawParams& params, Canvas* canvas, const
   bounds.scale(scale, scale);
   bounds.roundOut();
   if (bounds.isEmpty()) return;
-  auto scene = Layer3DScene::Make(false, params.context, bounds, scale, params.dstColorSpace);
+  auto scene = Layer3DScene::Make(params.recordingContext != nullptr, params.context, bounds, scale,
+                                  params.dstColorSpace);
   if (scene == nullptr) return;
   scene->collectLayers(this, matrix, alpha, drawLayerFn);
   scene->finishAndDraw(params, canvas);

@@ -83,6 +83,8 @@ class Layer3DScene {
 
   const Rect& bounds() const { return bounds_; }
   float contentScale() const { return contentScale_; }
+  // The collected layer being drawn now: its children belong to the context, not to its drawing.
+  const Layer* drawingLayer() const { return drawingLayer_; }
 
  protected:
   Layer3DScene(const Rect& bounds, float contentScale, std::shared_ptr<ColorSpace> colorSpace);
@@ -94,6 +96,8 @@ class Layer3DScene {
   LayerDrawCallback drawLayerFn_;
 
  private:
+  mutable const Layer* drawingLayer_ = nullptr;
+
   void collect(Layer* layer, const Matrix3D& matrix, float alpha, int32_t depth);
 };
 

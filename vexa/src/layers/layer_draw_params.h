@@ -9,10 +9,15 @@
 
 namespace vexa {
 
+class BackgroundDrawer;
 class Canvas;
 class ColorSpace;
 class Context;
+class ContourRecordingContext;
+class Layer;
 class Layer3DScene;
+class LayerStyle;
+struct LayerStyleSource;
 
 // The arguments every step of drawing a layer tree passes down. Copies made for nested drawings
 // keep the fields; the rectangle list is borrowed from the frame that set it.
@@ -30,6 +35,14 @@ struct LayerDrawParams {
   int32_t rasterCacheMaxSize = 0;
   // The 3D context collecting the subtree being drawn; null outside one.
   std::shared_ptr<Layer3DScene> scene3D;
+  // Set while the layer is drawn into a recording whose fills are collected as a contour.
+  ContourRecordingContext* recordingContext = nullptr;
+  // Hooks around children and for styles that read the background; null acts as the default.
+  BackgroundDrawer* backgroundDrawer = nullptr;
+
+  // Draws a background-reading style through the drawer (the default one when none is set).
+  void drawBackgroundStyle(Canvas* canvas, Layer* layer, float alpha, LayerStyle* style,
+                           const LayerStyleSource* source) const;
 };
 
 // The part of the canvas's clip that lies on its surface, in local coordinates and rounded out;
