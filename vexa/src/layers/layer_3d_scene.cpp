@@ -31,19 +31,6 @@ bool IsFiniteValue(float value) {
   return std::fabs(value) <= kMaxFinite;
 }
 
-// Restores a canvas to the depth it had when the guard was made.
-class CanvasRestore {
- public:
-  explicit CanvasRestore(Canvas* canvas) : canvas_(canvas), count_(canvas->save()) {}
-  ~CanvasRestore() { canvas_->restoreToCount(count_); }
-  CanvasRestore(const CanvasRestore&) = delete;
-  CanvasRestore& operator=(const CanvasRestore&) = delete;
-
- private:
-  Canvas* canvas_;
-  int count_;
-};
-
 // The area a layer takes in its 3D context: what the layer itself draws over its subtree's
 // space when it keeps its children in 3D, else the whole subtree drawn flat.
 Rect CollectedBounds(Layer* layer) {
@@ -221,15 +208,17 @@ void PictureLayer3DScene::finishAndDraw(const LayerDrawParams& params, Canvas* c
   paint.paint.setColor({1, 1, 1, 1});
   paint.paint.setBlendMode(BlendMode::SrcOver);
   paint.paint.setAntiAlias(true);
-  CanvasRestore outer(canvas);
+  const int outer = canvas->save();
   for (const auto& item : kept) {
-    CanvasRestore inner(canvas);
+    const int inner = canvas->save();
     Matrix matrix = item.matrix.asMatrix();
     matrix.preTranslate(item.left / contentScale_, item.top / contentScale_);
     matrix.preScale(1 / contentScale_, 1 / contentScale_);
     canvas->concat(matrix);
     canvas->drawImage(item.image, kMipmapSampling, &paint);
+    canvas->restoreToCount(inner);
   }
+  canvas->restoreToCount(outer);
 }
 
 // --- GpuLayer3DScene --------------------------------------------------------------------------
@@ -362,11 +351,12 @@ void GpuLayer3DScene::finishAndDraw(const LayerDrawParams& params, Canvas* canva
   }
   auto result = compositor_->finish();
   if (result == nullptr) return;
-  CanvasRestore restore(canvas);
+  const int saveCount = canvas->save();
   Matrix matrix = Matrix::MakeScale(1 / contentScale_, 1 / contentScale_);
   matrix.preTranslate(bounds_.left, bounds_.top);
   canvas->concat(matrix);
   canvas->drawImage(std::move(result), kMipmapSampling);
+  canvas->restoreToCount(saveCount);
 }
 
 // --- Layer ------------------------------------------------------------------------------------

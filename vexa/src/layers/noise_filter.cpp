@@ -12,11 +12,6 @@ namespace vexa {
 
 namespace {
 
-// NaN counts as 0.
-float Clamp01(float value) {
-  return value >= 0 ? std::min(value, 1.0f) : 0.0f;
-}
-
 const SamplingOptions kGrainSampling = {FilterMode::Linear, MipmapMode::Linear, false};
 
 }  // namespace
@@ -50,7 +45,7 @@ std::shared_ptr<Shader> NoiseBands::multiColor(float opacity) const {
 // --- NoiseFilter --------------------------------------------------------------------------------
 
 NoiseFilter::NoiseFilter(float size, float density, float seed, BlendMode blendMode)
-    : size_(size), density_(Clamp01(density)), seed_(seed), blendMode_(blendMode) {}
+    : size_(size), density_(NoiseBands::ClampFraction(density)), seed_(seed), blendMode_(blendMode) {}
 
 void NoiseFilter::setSize(float size) {
   if (!(size > 0) || size == size_) return;
@@ -59,7 +54,7 @@ void NoiseFilter::setSize(float size) {
 }
 
 void NoiseFilter::setDensity(float density) {
-  density = Clamp01(density);
+  density = NoiseBands::ClampFraction(density);
   if (density == density_) return;
   density_ = density;
   invalidateFilter();
@@ -168,11 +163,11 @@ std::shared_ptr<MultiNoiseFilter> MultiNoiseFilter::Make(float size, float densi
                                                          BlendMode blendMode) {
   if (!(size > 0)) return nullptr;
   return std::shared_ptr<MultiNoiseFilter>(
-      new MultiNoiseFilter(size, density, Clamp01(opacity), seed, blendMode));
+      new MultiNoiseFilter(size, density, NoiseBands::ClampFraction(opacity), seed, blendMode));
 }
 
 void MultiNoiseFilter::setOpacity(float opacity) {
-  opacity = Clamp01(opacity);
+  opacity = NoiseBands::ClampFraction(opacity);
   if (opacity == opacity_) return;
   opacity_ = opacity;
   invalidateFilter();

@@ -21,6 +21,8 @@ struct NoiseBands {
   std::shared_ptr<Shader> secondBand;
 
   static NoiseBands Make(float size, float scale, float seed, float density);
+  // Densities and opacities are fractions: clamped to 0..1, NaN counting as 0.
+  static float ClampFraction(float value) { return value >= 0 ? (value < 1 ? value : 1.0f) : 0.0f; }
   // A band painted in one colour.
   static std::shared_ptr<Shader> Colored(const std::shared_ptr<Shader>& band, const Color& color);
   // The noise's own colours, kept where the first band has coverage, faded by opacity.

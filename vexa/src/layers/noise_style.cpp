@@ -13,11 +13,6 @@ namespace vexa {
 
 namespace {
 
-// NaN counts as 0.
-float Clamp01(float value) {
-  return value >= 0 ? std::min(value, 1.0f) : 0.0f;
-}
-
 Color WithAlpha(const Color& color, float alpha) {
   return {color.red, color.green, color.blue, color.alpha * alpha};
 }
@@ -31,7 +26,7 @@ void NoiseStyle::setSize(float size) {
 }
 
 void NoiseStyle::setDensity(float density) {
-  density = Clamp01(density);
+  density = NoiseBands::ClampFraction(density);
   if (density == density_) return;
   density_ = density;
   invalidateContent();
@@ -113,7 +108,7 @@ std::shared_ptr<MultiNoiseStyle> MultiNoiseStyle::Make(float size, float density
 }
 
 void MultiNoiseStyle::setOpacity(float opacity) {
-  opacity = Clamp01(opacity);
+  opacity = NoiseBands::ClampFraction(opacity);
   if (opacity == opacity_) return;
   opacity_ = opacity;
   invalidateContent();
