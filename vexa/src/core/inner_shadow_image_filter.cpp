@@ -1,7 +1,6 @@
 #include "vexa/src/core/inner_shadow_image_filter.h"
 
-#include "vexa/src/core/color_space.h"
-#include "vexa/src/core/color_space_xform_steps.h"
+#include "vexa/src/core/drop_shadow_image_filter.h"
 #include "vexa/src/core/image.h"
 #include "vexa/src/core/image_info.h"
 #include "vexa/src/gpu/const_color_processor.h"
@@ -49,15 +48,7 @@ FragmentProcessor* InnerShadowImageFilter::asFragmentProcessor(std::shared_ptr<I
         ConstColorProcessor::Make(allocator, Color::Transparent(), ConstColorProcessor::InputMode::Ignore);
   }
 
-  float rgba[4] = {color_.red, color_.green, color_.blue, color_.alpha};
-  if (source->colorSpace() != nullptr) {
-    ColorSpaceXformSteps steps(nullptr, AlphaType::Unpremultiplied, source->colorSpace().get(),
-                               AlphaType::Unpremultiplied);
-    steps.apply(rgba);
-  }
-  const Color premultiplied = {rgba[0] * rgba[3], rgba[1] * rgba[3], rgba[2] * rgba[3], rgba[3]};
-  auto* colorProcessor =
-      ConstColorProcessor::Make(allocator, premultiplied, ConstColorProcessor::InputMode::Ignore);
+  auto* colorProcessor = MakeShadowColorProcessor(allocator, color_, source->colorSpace().get());
   auto* shadow = XfermodeFragmentProcessor::Make(allocator, colorProcessor, moved, BlendMode::SrcOut);
   return XfermodeFragmentProcessor::Make(allocator, shadow, image,
                                          shadowOnly_ ? BlendMode::SrcIn : BlendMode::SrcATop);

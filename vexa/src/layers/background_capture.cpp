@@ -22,21 +22,7 @@ namespace vexa {
 
 namespace {
 
-constexpr float kMinScale = 1.0f / 4096;
 const SamplingOptions kLinearMipmaps = {FilterMode::Linear, MipmapMode::Linear};
-
-Rect RoundedOut(Rect rect) {
-  rect.roundOut();
-  return rect;
-}
-
-bool InvertMatrix(const Matrix& matrix, Matrix* inverse) {
-  if (matrix.isIdentity()) {
-    *inverse = Matrix::I();
-    return true;
-  }
-  return matrix.invert(inverse);
-}
 
 int32_t SaturateToInt(double value) {
   if (std::isnan(value)) return 0;
@@ -82,7 +68,7 @@ std::shared_ptr<SurfaceBackgroundTarget> SurfaceBackgroundTarget::Make(
   m.preScale(k, k);
   m.preConcat(matrix);
   Matrix inverse;
-  if (!InvertMatrix(m, &inverse)) return nullptr;
+  if (!InvertOrIdentity(m, &inverse)) return nullptr;
   const int width = static_cast<int>(r2.width());
   const int height = static_cast<int>(r2.height());
   if (width <= 0 || height <= 0) return nullptr;
@@ -109,12 +95,12 @@ std::shared_ptr<SurfaceBackgroundTarget> SurfaceBackgroundTarget::makeChild(Surf
   if (rect.isEmpty()) return nullptr;
   const Rect q = RoundedOut(rect);
   Matrix drawInverse;
-  if (!InvertMatrix(drawMatrix, &drawInverse)) return nullptr;
+  if (!InvertOrIdentity(drawMatrix, &drawInverse)) return nullptr;
   const Rect a = RoundedOut(drawInverse.mapRect(q));
   const Rect b = RoundedOut(offscreenMatrix.mapRect(a));
   if (b.isEmpty()) return nullptr;
   Matrix ownInverse;
-  if (!InvertMatrix(matrix, &ownInverse)) return nullptr;
+  if (!InvertOrIdentity(matrix, &ownInverse)) return nullptr;
   const Rect c = RoundedOut(ownInverse.mapRect(q));
   auto child = std::make_shared<SurfaceBackgroundTarget>();
   child->matrix = matrix;
@@ -127,7 +113,7 @@ std::shared_ptr<SurfaceBackgroundTarget> SurfaceBackgroundTarget::makeChild(Surf
   child->drawSurface_ = surface;
   if (static_cast<int32_t>(b.width()) <= 0 || static_cast<int32_t>(b.height()) <= 0) return nullptr;
   Matrix offscreenInverse;
-  if (!InvertMatrix(offscreenMatrix, &offscreenInverse)) return nullptr;
+  if (!InvertOrIdentity(offscreenMatrix, &offscreenInverse)) return nullptr;
   child->canvasMatrix = drawMatrix;
   child->canvasMatrix.preConcat(offscreenInverse);
   return child;
@@ -145,7 +131,7 @@ std::shared_ptr<Image> BackgroundTarget::backgroundImage() {
   auto own = makeSnapshot();
   if (parent == nullptr) return own;
   Matrix inverse;
-  if (!InvertMatrix(parent->matrix, &inverse)) return nullptr;
+  if (!InvertOrIdentity(parent->matrix, &inverse)) return nullptr;
   const float s = inverse.getMaxScale();
   const int32_t w = SaturateToInt(std::ceil(static_cast<double>(bounds.width()) * s));
   const int32_t h = SaturateToInt(std::ceil(static_cast<double>(bounds.height()) * s));
@@ -274,7 +260,7 @@ std::shared_ptr<Image> CropBackground(Context* context, const std::shared_ptr<Im
                                       const Matrix& backgroundToLocal, const Rect& localContent,
                                       const std::shared_ptr<ColorSpace>& colorSpace, Point* cropOffset) {
   Matrix localToBackground;
-  if (!InvertMatrix(backgroundToLocal, &localToBackground)) return nullptr;
+  if (!InvertOrIdentity(backgroundToLocal, &localToBackground)) return nullptr;
   Rect area = localToBackground.mapRect(localContent);
   if (!area.intersect(
           Rect::MakeWH(static_cast<float>(background->width()), static_cast<float>(background->height())))) {
@@ -298,17 +284,15 @@ std::shared_ptr<Image> CropBackground(Context* context, const std::shared_ptr<Im
 void BackgroundCaptureDrawer::drawBackgroundStyle(const LayerDrawParams& params, Canvas* canvas, Layer* layer,
                                                   float, LayerStyle* style, const LayerStyleSource* source) {
   if (cache_ == nullptr || canvas == nullptr || source == nullptr || target_ == nullptr) return;
-  const auto* entry = SelectStyleEntry(*source, *style);
-  if (entry == nullptr) return;
-  auto record = SelectStyleRecord(*entry, *style);
-  if (record == nullptr || record->image == nullptr) return;
+  std::shared_ptr<StyleSourceImage> record;
+  if (SelectStyleSource(*source, *style, &record) == nullptr) return;
   const Point off = record->offset;
   const float cs = source->contentScale;
   const float ts = target_->scale;
   Matrix m = target_->canvasMatrix;
   m.preConcat(hasMatrixOverride ? matrixOverride : canvas->getMatrix());
-  const float rel = (ts == 1.0f || std::fabs(ts) <= kMinScale) ? cs : cs / ts;
-  if (std::fabs(rel) <= kMinScale) return;
+  const float rel = (ts == 1.0f || std::fabs(ts) <= kMinDrawScale) ? cs : cs / ts;
+  if (std::fabs(rel) <= kMinDrawScale) return;
   const Rect localContent =
       Rect::MakeLTRB(off.x / cs, off.y / cs, (off.x + static_cast<float>(record->image->width())) / cs,
                      (off.y + static_cast<float>(record->image->height())) / cs);
@@ -316,7 +300,7 @@ void BackgroundCaptureDrawer::drawBackgroundStyle(const LayerDrawParams& params,
   u.scale(rel, rel);
   u.roundOut();
   Matrix inverse;
-  if (!InvertMatrix(m, &inverse)) return;
+  if (!InvertOrIdentity(m, &inverse)) return;
   const auto key = MakeLayerStyleKey(layer, style);
   if (cache_->multiRegion && cache_->regionsCoverUnion && ts == 1.0f && !cache_->regions.empty()) {
     Rect unionRect = Rect::MakeEmpty();

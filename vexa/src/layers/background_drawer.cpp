@@ -14,17 +14,6 @@
 
 namespace vexa {
 
-namespace {
-
-constexpr float kMinScale = 1.0f / 4096;
-
-Rect RoundedOut(Rect rect) {
-  rect.roundOut();
-  return rect;
-}
-
-}  // namespace
-
 LayerStyleKey MakeLayerStyleKey(const Layer* layer, const LayerStyle* style) {
   return {reinterpret_cast<uint64_t>(layer), reinterpret_cast<uint64_t>(style)};
 }
@@ -76,11 +65,7 @@ void BackgroundCache::storeStyleOutput(Context* context, const Layer* layer, con
       Layer::RasterizePicture(std::move(devicePicture), &offset, &device, std::move(colorSpace), true);
   if (image == nullptr) return;
   Matrix inverse;
-  if (matrix.isIdentity()) {
-    inverse = Matrix::I();
-  } else if (!matrix.invert(&inverse)) {
-    return;
-  }
+  if (!InvertOrIdentity(matrix, &inverse)) return;
   inverse.preTranslate(offset.x, offset.y);
   auto stable = image->makeRasterized();
   styleOutputs[MakeLayerStyleKey(layer, style)] = {stable != nullptr ? stable : image, inverse};
@@ -92,16 +77,29 @@ LayerStyleSource* FindCachedStyleSource(const BackgroundCache* cache, uint64_t l
   return found == cache->styleSources.end() ? nullptr : found->second.get();
 }
 
-const LayerStyleSource::Entry* SelectStyleEntry(const LayerStyleSource& source, const LayerStyle& style) {
+const LayerStyleSource::Entry* SelectStyleSource(const LayerStyleSource& source, const LayerStyle& style,
+                                                 std::shared_ptr<StyleSourceImage>* record) {
   const auto& entry = source.entries[style.excludeChildEffects() ? 1 : 0];
-  return entry.has_value() ? &*entry : nullptr;
+  if (!entry.has_value()) return nullptr;
+  if (style.contentSourceType() == 1) {
+    *record = entry->contourContent != nullptr ? entry->contourContent : entry->contour;
+  } else {
+    *record = entry->content;
+  }
+  return *record != nullptr && (*record)->image != nullptr ? &*entry : nullptr;
 }
 
-std::shared_ptr<StyleSourceImage> SelectStyleRecord(const LayerStyleSource::Entry& entry,
-                                                    const LayerStyle& style) {
-  if (style.contentSourceType() == 1)
-    return entry.contourContent != nullptr ? entry.contourContent : entry.contour;
-  return entry.content;
+std::shared_ptr<StyleSourceImage> MakeContourSource(const LayerStyleSource& source,
+                                                    const LayerStyleSource::Entry& entry,
+                                                    const Point& origin) {
+  auto contour = std::make_shared<StyleSourceImage>();
+  contour->kind = StyleSourceImage::Contour;
+  if (entry.contour != nullptr) {
+    contour->image = entry.contour->image;
+    contour->offset = {entry.contour->offset.x - origin.x, entry.contour->offset.y - origin.y};
+  }
+  contour->contourExtra = source.contourExtra;
+  return contour;
 }
 
 // --- default drawer -------------------------------------------------------------------------------
@@ -149,11 +147,10 @@ LayerStyleSource* BackgroundReplayDrawer::findStyleSource(uint64_t layerId) cons
 void BackgroundReplayDrawer::drawBackgroundStyle(const LayerDrawParams& params, Canvas* canvas, Layer* layer,
                                                  float alpha, LayerStyle* style,
                                                  const LayerStyleSource* source) {
-  if (source == nullptr || !(std::fabs(source->contentScale) > kMinScale)) return;
-  const auto* entry = SelectStyleEntry(*source, *style);
+  if (source == nullptr || !(std::fabs(source->contentScale) > kMinDrawScale)) return;
+  std::shared_ptr<StyleSourceImage> record;
+  const auto* entry = SelectStyleSource(*source, *style, &record);
   if (entry == nullptr) return;
-  auto record = SelectStyleRecord(*entry, *style);
-  if (record == nullptr || record->image == nullptr) return;
   const Point off = record->offset;
   const float cs = source->contentScale;
   const int width = record->image->width();
@@ -187,14 +184,7 @@ void BackgroundReplayDrawer::drawBackgroundStyle(const LayerDrawParams& params, 
   drawSource.extraSources.push_back(std::make_shared<StyleSourceImage>(
       StyleSourceImage::Content, background, Point{backgroundOffset.x - off.x, backgroundOffset.y - off.y}));
   if ((style->extraSourceFlags() & LayerStyle::kContourSource) != 0) {
-    auto contour = std::make_shared<StyleSourceImage>();
-    contour->kind = StyleSourceImage::Contour;
-    if (entry->contour != nullptr) {
-      contour->image = entry->contour->image;
-      contour->offset = {entry->contour->offset.x - off.x, entry->contour->offset.y - off.y};
-    }
-    contour->contourExtra = source->contourExtra;
-    drawSource.extraSources.push_back(std::move(contour));
+    drawSource.extraSources.push_back(MakeContourSource(*source, *entry, off));
   }
   if (cache_ == nullptr || !cacheStyleOutputs_) {
     style->draw(canvas, drawSource, alpha, style->blendMode());

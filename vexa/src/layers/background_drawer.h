@@ -121,10 +121,13 @@ class BackgroundReplayDrawer final : public BackgroundDrawer {
 // The style source kept in the cache for a layer; null without a cache.
 LayerStyleSource* FindCachedStyleSource(const BackgroundCache* cache, uint64_t layerId);
 
-// The record a style is drawn from: the contour content (or contour) for contour styles, else the
-// content; null when the entry or record is absent.
-const LayerStyleSource::Entry* SelectStyleEntry(const LayerStyleSource& source, const LayerStyle& style);
-std::shared_ptr<StyleSourceImage> SelectStyleRecord(const LayerStyleSource::Entry& entry,
-                                                    const LayerStyle& style);
+// The entry a style is drawn from, with in `record` the image it draws: the contour content (or
+// contour) for contour styles, else the content. Null when either is absent or has no image.
+const LayerStyleSource::Entry* SelectStyleSource(const LayerStyleSource& source, const LayerStyle& style,
+                                                 std::shared_ptr<StyleSourceImage>* record);
+// The entry's contour as an extra source of a style drawn with `origin` at the canvas origin.
+std::shared_ptr<StyleSourceImage> MakeContourSource(const LayerStyleSource& source,
+                                                    const LayerStyleSource::Entry& entry,
+                                                    const Point& origin);
 
 }  // namespace vexa

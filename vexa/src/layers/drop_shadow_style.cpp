@@ -11,43 +11,15 @@
 
 namespace vexa {
 
-namespace {
-
-constexpr float kNearlyZero = 1.0f / 4096;
-
-}  // namespace
-
 std::shared_ptr<DropShadowStyle> DropShadowStyle::Make(float offsetX, float offsetY, float blurX, float blurY,
                                                        const Color& color, bool showBehindLayer) {
   return std::shared_ptr<DropShadowStyle>(
       new DropShadowStyle(offsetX, offsetY, blurX, blurY, color, showBehindLayer));
 }
 
-void DropShadowStyle::dropFilter() {
-  cachedFilter_ = nullptr;
-}
-
-#define VEXA_SHADOW_SETTER(Name, field)     \
-  void DropShadowStyle::Name(float value) { \
-    if (!(field != value)) return;          \
-    field = value;                          \
-    dropFilter();                           \
-    invalidateTransform();                  \
-  }
-VEXA_SHADOW_SETTER(setOffsetX, offsetX_)
-VEXA_SHADOW_SETTER(setOffsetY, offsetY_)
-VEXA_SHADOW_SETTER(setBlurX, blurX_)
-VEXA_SHADOW_SETTER(setBlurY, blurY_)
-#undef VEXA_SHADOW_SETTER
-
-void DropShadowStyle::setColor(const Color& color) {
-  if (color_.red == color.red && color_.green == color.green && color_.blue == color.blue &&
-      color_.alpha == color.alpha) {
-    return;
-  }
-  color_ = color;
-  dropFilter();
-  invalidateTransform();
+std::shared_ptr<ImageFilter> DropShadowStyle::makeShadowFilter(float dx, float dy, float blurX,
+                                                               float blurY) const {
+  return DropShadowImageFilter::MakeShadowOnly(dx, dy, blurX, blurY, color());
 }
 
 void DropShadowStyle::setShowBehindLayer(bool value) {
@@ -56,30 +28,16 @@ void DropShadowStyle::setShowBehindLayer(bool value) {
   invalidateTransform();
 }
 
-void DropShadowStyle::setSpread(float spread) {
-  if (!(spread_ != spread)) return;
-  spread_ = spread;
-  invalidateTransform();
-}
-
-std::shared_ptr<ImageFilter> DropShadowStyle::shadowFilter(float scale) const {
-  if (cachedFilter_ != nullptr && cachedScale_ == scale) return cachedFilter_;
-  cachedFilter_ = DropShadowImageFilter::MakeShadowOnly(offsetX_ * scale, offsetY_ * scale, blurX_ * scale,
-                                                        blurY_ * scale, color_);
-  cachedScale_ = scale;
-  return cachedFilter_;
-}
-
 Rect DropShadowStyle::filterBounds(const Rect& contentBounds, float contentScale) const {
   auto filter = shadowFilter(contentScale);
   if (filter == nullptr) return contentBounds;
   Rect rect = contentBounds;
-  if (std::fabs(spread_) > kNearlyZero) rect.outset(spread_ * contentScale, spread_ * contentScale);
+  if (hasSpread()) rect.outset(spread() * contentScale, spread() * contentScale);
   return filter->filterBounds(rect);
 }
 
 uint32_t DropShadowStyle::extraSourceFlags() const {
-  return !showBehindLayer_ || std::fabs(spread_) > kNearlyZero ? kContourSource : 0;
+  return !showBehindLayer_ || hasSpread() ? kContourSource : 0;
 }
 
 void DropShadowStyle::draw(Canvas* canvas, const StyleDrawSource& source, float alpha, BlendMode blendMode) {
@@ -87,8 +45,8 @@ void DropShadowStyle::draw(Canvas* canvas, const StyleDrawSource& source, float 
   if (filter == nullptr) return;
   std::shared_ptr<Image> image = source.content != nullptr ? source.content->image : nullptr;
   Point offset;
-  if (std::fabs(spread_) > kNearlyZero) {
-    const ContentShapeImage spreadSource = ContourWithSpread(source, spread_);
+  if (hasSpread()) {
+    const ContentShapeImage spreadSource = ContourWithSpread(source, spread());
     image = spreadSource.image;
     offset = spreadSource.offset;
   }
@@ -96,9 +54,7 @@ void DropShadowStyle::draw(Canvas* canvas, const StyleDrawSource& source, float 
   Point shadowOffset;
   auto shadow = image->makeWithFilter(std::move(filter), &shadowOffset);
   if (shadow == nullptr) return;
-  const bool blurred = std::fabs(blurX_) > kNearlyZero || std::fabs(blurY_) > kNearlyZero;
-  const SamplingOptions sampling = blurred ? SamplingOptions{FilterMode::Linear, MipmapMode::Linear}
-                                           : SamplingOptions{FilterMode::Nearest};
+  const SamplingOptions sampling = shadowSampling();
   CanvasPaint paint;
   paint.paint.setAlpha(alpha);
   paint.paint.setBlendMode(blendMode);

@@ -169,6 +169,8 @@ class Layer {
   bool canPreserve3D() const;
   // A visible mask under the same root.
   bool hasActiveMask() const;
+  // An active mask that is not inverted: the layer shows only within the mask's bounds.
+  bool maskLimitsBounds() const;
   Matrix3D getGlobalMatrix3D() const;
   // From this layer's space into the target's; the identity for a null or singular target.
   Matrix3D getRelativeMatrix3D(const Layer* target) const;

@@ -23,22 +23,6 @@ namespace vexa {
 
 namespace {
 
-constexpr float kMinScale = 1.0f / 4096;
-
-Rect RoundedOut(Rect rect) {
-  rect.roundOut();
-  return rect;
-}
-
-// The inverse, the identity for the identity; false when it cannot be inverted.
-bool InvertMatrix(const Matrix& matrix, Matrix* inverse) {
-  if (matrix.isIdentity()) {
-    *inverse = Matrix::I();
-    return true;
-  }
-  return matrix.invert(inverse);
-}
-
 bool OverlapsWithArea(const Rect& a, const Rect& b) {
   return std::max(a.left, b.left) < std::min(a.right, b.right) &&
          std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
@@ -182,7 +166,7 @@ void Layer::draw(Canvas* canvas, float alpha, BlendMode blendMode) {
 }
 
 bool Layer::drawLayer(const LayerDrawParams& params, Canvas* canvas, float alpha, BlendMode blendMode) {
-  if (std::fabs(canvas->getMatrix().getMaxScale()) <= kMinScale) return true;
+  if (std::fabs(canvas->getMatrix().getMaxScale()) <= kMinDrawScale) return true;
   if (params.renderRects != nullptr && !params.renderRects->empty() && !renderBounds_.isEmpty()) {
     bool meets = false;
     for (const Rect& rect : *params.renderRects) meets = meets || OverlapsWithArea(rect, renderBounds_);
@@ -216,11 +200,9 @@ bool Layer::prepareMask(const LayerDrawParams& params, Canvas* canvas,
     if (maskFilter != nullptr) *maskFilter = std::move(mask.maskFilter);
     return true;
   }
-  if (!mask.path.isEmpty() || mask.path.isInverseFillType()) {
-    canvas->clipPath(mask.path, mask_->edgeAntialiasing_);
-    return true;
-  }
-  return false;
+  // An empty inverse path covers everything: nothing to clip.
+  if (!mask.path.isEmpty()) canvas->clipPath(mask.path, mask_->edgeAntialiasing_);
+  return !mask.path.isEmpty() || mask.path.isInverseFillType();
 }
 
 void Layer::drawDirectly(const LayerDrawParams& params, Canvas* canvas, float alpha) {
@@ -317,7 +299,7 @@ bool Layer::drawOffscreen(const LayerDrawParams& params, Canvas* canvas, float a
   }
   if (offscreen.image == nullptr) return false;
   Matrix inverse;
-  if (!InvertMatrix(offscreen.matrix, &inverse)) return false;
+  if (!InvertOrIdentity(offscreen.matrix, &inverse)) return false;
   CanvasPaint paint;
   paint.paint.setAlpha(alpha);
   paint.paint.setBlendMode(blendMode);
@@ -436,7 +418,7 @@ OffscreenImage Layer::makeOffscreenImage(const LayerDrawParams& params, const Ma
     }
     drawDirectly(copy, canvas, 1.0f);
     Matrix inverse;
-    if (!InvertMatrix(d, &inverse)) return {};
+    if (!InvertOrIdentity(d, &inverse)) return {};
     result.image = surface->makeImageSnapshot();
     result.matrix = inverse;
     imageOrigin = {r.left, r.top};
@@ -456,7 +438,7 @@ OffscreenImage Layer::makeOffscreenImage(const LayerDrawParams& params, const Ma
         RasterizePicture(recorder.finishRecordingAsPicture(), &offset, nullptr, params.dstColorSpace, true);
     if (result.image == nullptr) return {};
     Matrix inverse;
-    if (!InvertMatrix(q, &inverse)) return {};
+    if (!InvertOrIdentity(q, &inverse)) return {};
     inverse.preTranslate(offset.x, offset.y);
     result.matrix = inverse;
     imageOrigin = offset;
@@ -493,7 +475,7 @@ OffscreenImage Layer::makeOffscreenImageOverBackdrop(const LayerDrawParams& para
   Matrix d = m;
   d.postTranslate(-dev.left, -dev.top);
   Matrix inverse;
-  if (!InvertMatrix(d, &inverse)) return {};
+  if (!InvertOrIdentity(d, &inverse)) return {};
   std::shared_ptr<Surface> surface;
   if (params.context != nullptr) {
     surface = Surface::MakeFrom(params.context, static_cast<int>(dev.width()), static_cast<int>(dev.height()),
@@ -606,7 +588,7 @@ LayerRasterCache* Layer::getRasterCache(const LayerDrawParams& params, int32_t s
   if (rasterCache_->has(params.context, size)) return rasterCache_.get();
   if ((params.renderFlags & 1) != 0 || params.rasterCacheMaxSize < size) return nullptr;
   const float side = std::max(localBounds.width(), localBounds.height());
-  if (std::fabs(side) <= kMinScale) return nullptr;
+  if (std::fabs(side) <= kMinDrawScale) return nullptr;
   Matrix matrix;
   auto image = rasterizeLayer(params, static_cast<float>(size) / side, localBounds, &matrix);
   if (image == nullptr || params.context == nullptr) return nullptr;
@@ -620,7 +602,7 @@ LayerRasterCache* Layer::getRasterCache(const LayerDrawParams& params, int32_t s
 
 std::shared_ptr<Image> Layer::rasterizeLayer(const LayerDrawParams& params, float scale,
                                              const Rect& localBounds, Matrix* matrix) {
-  if (std::fabs(scale) <= kMinScale) return nullptr;
+  if (std::fabs(scale) <= kMinDrawScale) return nullptr;
   LayerDrawParams copy = params;
   copy.renderFlags |= 1;
   copy.renderRects = nullptr;

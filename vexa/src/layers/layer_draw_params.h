@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "vexa/src/core/matrix.h"
 #include "vexa/src/core/rect.h"
 
 namespace vexa {
@@ -44,6 +45,24 @@ struct LayerDrawParams {
   void drawBackgroundStyle(Canvas* canvas, Layer* layer, float alpha, LayerStyle* style,
                            const LayerStyleSource* source) const;
 };
+
+// A drawing scale at most this large in magnitude draws nothing.
+constexpr float kMinDrawScale = 1.0f / 4096;
+
+// The rectangle widened to whole units (left and top down, right and bottom up).
+inline Rect RoundedOut(Rect rect) {
+  rect.roundOut();
+  return rect;
+}
+
+// The inverse, the identity for the identity; false when the matrix cannot be inverted.
+inline bool InvertOrIdentity(const Matrix& matrix, Matrix* inverse) {
+  if (matrix.isIdentity()) {
+    *inverse = Matrix::I();
+    return true;
+  }
+  return matrix.invert(inverse);
+}
 
 // The part of the canvas's clip that lies on its surface, in local coordinates and rounded out;
 // none when neither a clip nor a surface bounds it, empty when the matrix cannot be inverted.

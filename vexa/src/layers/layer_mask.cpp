@@ -109,9 +109,9 @@ bool Layer::drawContour(const LayerDrawParams& params, Canvas* canvas, bool skip
       LayerMask mask = buildMask(params, canvas->getMatrix().getMaxScale(), GetLocalClipBounds(canvas));
       if (mask.maskFilter != nullptr) {
         maskFilter = std::move(mask.maskFilter);
-      } else if (!mask.path.isEmpty() || mask.path.isInverseFillType()) {
+      } else if (!mask.path.isEmpty()) {
         canvas->clipPath(mask.path, mask_->edgeAntialiasing_);
-      } else {
+      } else if (!mask.path.isInverseFillType()) {
         canvas->restoreToCount(saveCount);
         return exact;
       }
@@ -127,9 +127,7 @@ bool Layer::drawContour(const LayerDrawParams& params, Canvas* canvas, bool skip
       Matrix imageMatrix = Matrix::MakeScale(1 / f, 1 / f);
       imageMatrix.preTranslate(offset.x, offset.y);
       Matrix inverse;
-      const bool invertible = imageMatrix.isIdentity() || imageMatrix.invert(&inverse);
-      if (invertible) {
-        if (imageMatrix.isIdentity()) inverse = Matrix::I();
+      if (InvertOrIdentity(imageMatrix, &inverse)) {
         canvas->concat(imageMatrix);
         CanvasPaint paint;
         paint.paint.setMaskFilter(maskFilter->makeWithMatrix(inverse));

@@ -20,8 +20,6 @@ namespace vexa {
 
 namespace {
 
-constexpr float kMinScale = 1.0f / 4096;
-
 int32_t ClampedSide(float value) {
   constexpr float kLimit = 2147483520.0f;
   if (std::isnan(value)) return 0;
@@ -48,7 +46,7 @@ std::unique_ptr<LayerStyleSource> Layer::prepareStyleSources(const LayerDrawPara
                                                              const Matrix& matrix) {
   if (layerStyles_.empty() || params.excludeEffects) return nullptr;
   const float contentScale = matrix.getMaxScale();
-  if (!(std::fabs(contentScale) > kMinScale)) return nullptr;
+  if (!(std::fabs(contentScale) > kMinDrawScale)) return nullptr;
   bool contentWanted[2] = {false, false};
   bool contourContentWanted[2] = {false, false};
   bool contourWanted[2] = {false, false};
@@ -141,7 +139,7 @@ std::unique_ptr<LayerStyleSource> Layer::prepareStyleSources(const LayerDrawPara
 
 std::shared_ptr<Image> Layer::makeContourImage(const LayerDrawParams& params, float scale, Point* offset,
                                                bool* exact) {
-  if (!(std::fabs(scale) > kMinScale)) return nullptr;
+  if (!(std::fabs(scale) > kMinDrawScale)) return nullptr;
   ContourRecordingContext recorder;
   Canvas* canvas = recorder.beginRecording();
   canvas->scale(scale, scale);
@@ -156,7 +154,7 @@ std::shared_ptr<Image> Layer::makeContourImage(const LayerDrawParams& params, fl
 }
 
 std::shared_ptr<StyleSourceImage> Layer::makeContourContent(const LayerDrawParams& params, float scale) {
-  if (!(std::fabs(scale) > kMinScale)) return nullptr;
+  if (!(std::fabs(scale) > kMinDrawScale)) return nullptr;
   ContourRecordingContext recorder;
   Canvas* canvas = recorder.beginRecording();
   canvas->scale(scale, scale);
@@ -170,10 +168,9 @@ std::shared_ptr<StyleSourceImage> Layer::makeContourContent(const LayerDrawParam
 }
 
 void Layer::drawStyle(Canvas* canvas, float alpha, LayerStyle* style, const LayerStyleSource& sources) {
-  const auto* entry = SelectStyleEntry(sources, *style);
+  std::shared_ptr<StyleSourceImage> record;
+  const auto* entry = SelectStyleSource(sources, *style, &record);
   if (entry == nullptr) return;
-  auto record = SelectStyleRecord(*entry, *style);
-  if (record == nullptr) return;
   const int saveCount = canvas->save();
   Matrix toSource = Matrix::MakeScale(1 / sources.contentScale, 1 / sources.contentScale);
   toSource.preTranslate(record->offset.x, record->offset.y);
@@ -182,15 +179,7 @@ void Layer::drawStyle(Canvas* canvas, float alpha, LayerStyle* style, const Laye
   drawSource.content = record;
   drawSource.contentScale = sources.contentScale;
   if ((style->extraSourceFlags() & LayerStyle::kContourSource) != 0) {
-    auto contour = std::make_shared<StyleSourceImage>();
-    contour->kind = StyleSourceImage::Contour;
-    if (entry->contour != nullptr) {
-      contour->image = entry->contour->image;
-      contour->offset = {entry->contour->offset.x - record->offset.x,
-                         entry->contour->offset.y - record->offset.y};
-    }
-    contour->contourExtra = sources.contourExtra;
-    drawSource.extraSources.push_back(std::move(contour));
+    drawSource.extraSources.push_back(MakeContourSource(sources, *entry, record->offset));
   }
   style->draw(canvas, drawSource, alpha, style->blendMode());
   canvas->restoreToCount(saveCount);
@@ -208,18 +197,14 @@ float Layer::drawLayersBelow(const LayerDrawParams& params, Canvas* canvas) {
 
 std::shared_ptr<Image> Layer::getBackgroundImage(const LayerDrawParams& params, float scale,
                                                  const Rect& contentRect, Point* offset) {
-  if (!(std::fabs(scale) > kMinScale)) return nullptr;
+  if (!(std::fabs(scale) > kMinDrawScale)) return nullptr;
   Rect device = contentRect;
   device.scale(scale, scale);
   device.roundOut();
   if (device.isEmpty()) return nullptr;
   const Matrix global = getGlobalMatrix3D().asMatrix();
   Matrix inverse;
-  if (global.isIdentity()) {
-    inverse = Matrix::I();
-  } else if (!global.invert(&inverse)) {
-    return nullptr;
-  }
+  if (!InvertOrIdentity(global, &inverse)) return nullptr;
   PictureRecorder recorder;
   Canvas* canvas = recorder.beginRecording();
   canvas->scale(scale, scale);

@@ -70,7 +70,7 @@ void ContourCollector::drawPath(const Path& path, const Matrix& matrix, const Cl
 void ContourCollector::drawPicture(std::shared_ptr<Picture> picture, const Matrix& matrix,
                                    const ClipStack& clip) {
   if (failed_ || picture == nullptr) return;
-  if (picture->records().size() > kMaxRecords) {
+  if (picture->drawCount() > kMaxRecords) {
     failed_ = true;
     return;
   }
@@ -130,7 +130,7 @@ bool ContourCollector::buildPath(Path* out) const {
 }
 
 bool ExtractPictureContour(std::shared_ptr<Picture> picture, Path* out) {
-  if (picture == nullptr || out == nullptr || picture->records().size() > kMaxRecords) return false;
+  if (picture == nullptr || out == nullptr || picture->drawCount() > kMaxRecords) return false;
   ContourCollector collector;
   picture->playback(&collector, Matrix::I(), ClipStack(), [&collector] { return collector.failed(); });
   return collector.buildPath(out);

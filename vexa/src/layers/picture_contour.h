@@ -70,7 +70,7 @@ class ContourCollector final : public DrawContext {
 };
 
 // The one path a picture fills (the union of its fills, each cut by its clip); false when the
-// picture draws anything without an exact outline, holds more than 30 records or grows past 2000
+// picture draws anything without an exact outline, holds more than 30 draws or grows past 2000
 // verbs.
 bool ExtractPictureContour(std::shared_ptr<Picture> picture, Path* out);
 
