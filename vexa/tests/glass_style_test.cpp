@@ -10,6 +10,7 @@
 #include "vexa/src/core/canvas.h"
 #include "vexa/src/core/image_filter.h"
 #include "vexa/src/core/path.h"
+#include "vexa/src/core/rrect.h"
 #include "vexa/src/core/shape.h"
 #include "vexa/src/core/surface.h"
 #include "vexa/src/layers/layer_style_source.h"
@@ -86,24 +87,33 @@ void DrawPane(Canvas* canvas, const std::shared_ptr<GlassStyle>& glass, const Pa
 
 TEST(GlassStyleTest, PanesTakeTheLayerShape) {
   // Over a uniform backdrop, frosting and refraction change nothing: the pane is the backdrop's
-  // colour in the shape of the contour. Refracting panes are drawn opaque: the refraction
-  // processor does not yet scale its output by the paint's alpha.
+  // colour in the shape of the contour. Refracting panes and panes drawn as a path are checked
+  // opaque: there the paint's alpha does not yet reach the output (the refraction processor, and
+  // path fills with an image shader).
   struct Row {
     const char* name;
-    bool oval;
+    int shape;  // 0 rectangle, 1 ellipse, 2 rounded rectangle, 3 triangle (an arbitrary path)
     float refraction;
     float alpha;
-  } rows[] = {{"frosted rectangle", false, 0, 0.75f},
-              {"frosted ellipse", true, 0, 0.75f},
-              {"refracting rectangle", false, 60, 1},
-              {"refracting ellipse", true, 60, 1}};
+  } rows[] = {{"frosted rectangle", 0, 0, 0.75f},         {"frosted ellipse", 1, 0, 0.75f},
+              {"frosted rounded rectangle", 2, 0, 0.75f}, {"frosted triangle", 3, 0, 1},
+              {"refracting rectangle", 0, 60, 1},         {"refracting ellipse", 1, 60, 1},
+              {"refracting rounded rectangle", 2, 60, 1}};
   for (const auto& row : rows) {
     Path path;
     const Rect shape = Rect::MakeLTRB(4, 4, 44, 36);
-    if (row.oval) {
-      path.addOval(shape);
-    } else {
-      path.addRect(shape);
+    if (row.shape == 0) path.addRect(shape);
+    if (row.shape == 1) path.addOval(shape);
+    if (row.shape == 2) {
+      RRect rRect;
+      rRect.setRectXY(shape, 6, 6);
+      path.addRoundRect(rRect);
+    }
+    if (row.shape == 3) {
+      path.moveTo(4, 36);
+      path.lineTo(24, 4);
+      path.lineTo(44, 36);
+      path.close();
     }
     auto glass = GlassStyle::Make(row.refraction, 8, 20, 0, 0, 0, 0);
     auto gpuCase = CanvasCase(
@@ -111,20 +121,34 @@ TEST(GlassStyleTest, PanesTakeTheLayerShape) {
         [&](cairo_t* cr) {
           cairo_translate(cr, 8, 12);
           cairo_set_source_rgba(cr, kBackdrop.red, kBackdrop.green, kBackdrop.blue, row.alpha);
-          if (row.oval) {
+          if (row.shape == 0) cairo_rectangle(cr, shape.left, shape.top, shape.width(), shape.height());
+          if (row.shape == 1) {
             cairo_save(cr);
             cairo_translate(cr, shape.centerX(), shape.centerY());
             cairo_scale(cr, shape.width() / 2, shape.height() / 2);
             cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
             cairo_restore(cr);
-          } else {
-            cairo_rectangle(cr, shape.left, shape.top, shape.width(), shape.height());
+          }
+          if (row.shape == 2) {
+            const double r = 6;
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, shape.right - r, shape.top + r, r, -M_PI / 2, 0);
+            cairo_arc(cr, shape.right - r, shape.bottom - r, r, 0, M_PI / 2);
+            cairo_arc(cr, shape.left + r, shape.bottom - r, r, M_PI / 2, M_PI);
+            cairo_arc(cr, shape.left + r, shape.top + r, r, M_PI, 1.5 * M_PI);
+            cairo_close_path(cr);
+          }
+          if (row.shape == 3) {
+            cairo_move_to(cr, 4, 36);
+            cairo_line_to(cr, 24, 4);
+            cairo_line_to(cr, 44, 36);
+            cairo_close_path(cr);
           }
           cairo_fill(cr);
         });
     gpuCase.width = kSize;
     gpuCase.height = kSize;
-    gpuCase.edgeBand = row.oval ? 1 : 0;
+    gpuCase.edgeBand = row.shape == 0 ? 0 : 1;
     EXPECT_TRUE(CheckGPUCase(gpuCase));
   }
 }
