@@ -236,10 +236,10 @@ TEST_P(CachedFramesTest, EqualDirectFrames) {
   }
 }
 
-// Unchanged subtrees are drawn from raster caches kept in the GPU resource cache: at the drawing
-// scale the cached frame matches the uncached one (within 10/255 where the blurred group's
-// texture and the offscreen image differ; a texture of another size than the drawing resamples
-// every edge); a change drops the subtree's cache, and a new size limit replaces the record.
+// Unchanged subtrees are drawn from raster caches kept in the GPU resource cache: when the texture
+// size equals the drawn size (the blurred group spans exactly 64 units, the limit) the cached
+// frame equals the uncached one; a change drops the subtree's cache, and a new size limit
+// replaces the record. (Other sizes are resampled: the size rule picks powers of two.)
 TEST(DisplayListTest, RasterCachedFramesEqualUncachedOnes) {
   ScopedTestContext scope;
   ASSERT_NE(scope.context(), nullptr);
@@ -252,13 +252,13 @@ TEST(DisplayListTest, RasterCachedFramesEqualUncachedOnes) {
     list->setZoomScale(1);
     list->setBackgroundColor({1, 1, 1, 1});
     groups[t] = Layer::Make();
-    groups[t]->addChild(BoxLayer::Make(Rect::MakeLTRB(4, 4, 36, 36), Color{0.9f, 0.2f, 0.1f, 1}));
-    boxes[t] = BoxLayer::Make(Rect::MakeLTRB(20, 20, 60, 52), Color{0.1f, 0.3f, 0.9f, 0.7f});
+    groups[t]->addChild(BoxLayer::Make(Rect::MakeLTRB(3, 3, 36, 36), Color{0.9f, 0.2f, 0.1f, 1}));
+    boxes[t] = BoxLayer::Make(Rect::MakeLTRB(20, 20, 61, 52), Color{0.1f, 0.3f, 0.9f, 0.7f});
     groups[t]->addChild(boxes[t]);
     groups[t]->setFilters({BlurFilter::Make(1.5f, 1.5f)});
     list->root()->addChild(groups[t]);
   }
-  // Needed side 64 (the group's bounds grown by the blur): a limit of 64 keeps scale 1.
+  // Needed side 64 (3..61 grown by the blur's reach of 3): a limit of 64 keeps scale 1.
   cached.setRasterCacheMaxSize(64);
   auto a = Surface::Make(scope.context(), 80, 80, ColorType::RGBA8888);
   auto b = Surface::Make(scope.context(), 80, 80, ColorType::RGBA8888);
@@ -269,14 +269,14 @@ TEST(DisplayListTest, RasterCachedFramesEqualUncachedOnes) {
     const auto pb = Pixels(b.get());
     int worst = 0;
     for (size_t i = 0; i < pa.size(); ++i) worst = std::max(worst, std::abs(int(pa[i]) - int(pb[i])));
-    EXPECT_LE(worst, 10) << step;
+    EXPECT_LE(worst, 1) << step;
   };
   compare("first frame");
   EXPECT_EQ(groups[0]->rasterCache(), nullptr);
   compare("second frame, drawn from the cache");
   ASSERT_NE(groups[0]->rasterCache(), nullptr);
   compare("third frame");
-  for (int t = 0; t < 2; ++t) boxes[t]->setBox(Rect::MakeLTRB(24, 18, 62, 50), Color{0.1f, 0.6f, 0.3f, 1});
+  for (int t = 0; t < 2; ++t) boxes[t]->setBox(Rect::MakeLTRB(24, 18, 61, 50), Color{0.1f, 0.6f, 0.3f, 1});
   EXPECT_EQ(groups[0]->rasterCache(), nullptr);
   compare("after a change");
   compare("cached again");

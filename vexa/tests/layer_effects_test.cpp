@@ -11,6 +11,7 @@
 
 #include "vexa/src/core/canvas.h"
 #include "vexa/src/core/color.h"
+#include "vexa/src/core/image_filter.h"
 #include "vexa/src/core/paint.h"
 #include "vexa/src/core/picture.h"
 #include "vexa/src/core/picture_recorder.h"
@@ -21,6 +22,7 @@
 #include "vexa/src/layers/inner_shadow_style.h"
 #include "vexa/src/layers/layer.h"
 #include "vexa/src/layers/layer_draw_params.h"
+#include "vexa/src/layers/layer_filter.h"
 #include "vexa/src/layers/picture_contour.h"
 #include "vexa/tests/canvas_case.h"
 #include "vexa/tests/svg_oracles.h"
@@ -212,6 +214,14 @@ TEST(PictureContourTest, ExtractsOpaqueGeometryOnly) {
 
 // --- filters and styles against SVG renderers -----------------------------------------------------
 
+// A layer filter made of one image filter, scaled by the drawing scale.
+class InnerShadowTestFilter final : public LayerFilter {
+ protected:
+  std::shared_ptr<ImageFilter> onCreateImageFilter(float scale) override {
+    return ImageFilter::InnerShadow(3 * scale, 4 * scale, 2 * scale, 2 * scale, {0, 0, 0.2f, 0.8f});
+  }
+};
+
 struct OracleRow {
   std::string name;
   std::function<void(Layer* top, Layer* subject)> setUp;
@@ -270,6 +280,14 @@ TEST(LayerEffectsTest, FiltersAndStylesMatchSvgRenderers) {
        [](Layer*, Layer* subject) {
          subject->setLayerStyles({InnerShadowStyle::Make(3, 4, 2, 2, {0, 0, 0.2f, 0.8f})});
        },
+       filterOpen +
+           "<feGaussianBlur in=\"SourceAlpha\" stdDeviation=\"2\"/><feOffset dx=\"3\" dy=\"4\" result=\"m\"/>"
+           "<feFlood flood-color=\"rgb(0,0,51)\" flood-opacity=\"0.8\"/>"
+           "<feComposite operator=\"out\" in2=\"m\"/><feComposite operator=\"in\" in2=\"SourceAlpha\"/>"
+           "</filter>" +
+           square + "/>" + square + " filter=\"url(#f)\"/>"},
+      {"inner shadow image filter over its source",
+       [](Layer*, Layer* subject) { subject->setFilters({std::make_shared<InnerShadowTestFilter>()}); },
        filterOpen +
            "<feGaussianBlur in=\"SourceAlpha\" stdDeviation=\"2\"/><feOffset dx=\"3\" dy=\"4\" result=\"m\"/>"
            "<feFlood flood-color=\"rgb(0,0,51)\" flood-opacity=\"0.8\"/>"
