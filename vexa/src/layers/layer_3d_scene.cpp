@@ -34,11 +34,8 @@ bool IsFiniteValue(float value) {
 // The area a layer takes in its 3D context: what the layer itself draws over its subtree's
 // space when it keeps its children in 3D, else the whole subtree drawn flat.
 Rect CollectedBounds(Layer* layer) {
-  if (layer->canPreserve3D()) {
-    Rect bounds = layer->getBoundsInternal(Matrix3D(), false);
-    bounds.roundOut();
-    return bounds;
-  }
+  if (layer->canPreserve3D())
+    return layer->getOffscreenBounds(std::nullopt, false).value_or(Rect::MakeEmpty());
   return layer->getBounds(nullptr, false);
 }
 
