@@ -6,6 +6,7 @@
 
 #include "dataproc/src/tree/node_tree_utils.h"
 #include "dataproc/src/tree/type_reset_value.h"
+#include "entity/src/instance/variable_bindings.h"
 #include "entity/src/nodes/node_reads.h"
 #include "entity/src/pools/entity_pools.h"
 #include "entity/src/property/property_chain_keeper.h"
@@ -16,6 +17,9 @@ namespace dataproc {
 namespace {
 
 constexpr uint32_t kDerivedTextDataField = 165;
+constexpr uint32_t kVariableConsumptionMapField = 217;
+constexpr uint32_t kModeBySetMapField = 218;
+constexpr uint32_t kParameterConsumptionMapField = 419;
 constexpr uint32_t kFirstSubField = 10000;
 constexpr uint32_t kLastSubField = 10007;
 // The variable field that binds each sub-field.
@@ -253,7 +257,32 @@ ResolvedField FieldValueResolver::overridePass(const std::shared_ptr<ITree>& tre
     int64_t reset = type_reset_value_id(uint32_t(node->nodeType()), field);
     if (derived && derived->has(field, false) && reset != -1) r = concrete(field, uint32_t(reset));
   }
+  mergeInheritedMaps(tree, node, field, r);
   return r;
+}
+
+void FieldValueResolver::mergeInheritedMaps(const std::shared_ptr<ITree>& tree, const NodePtr& node,
+                                            uint32_t field, ResolvedField& result) {
+  const bool modeMap = field == kModeBySetMapField;
+  if (!modeMap && field != kVariableConsumptionMapField && field != kParameterConsumptionMapField) return;
+  NodePtr source = sourceFor(node, field);
+  if (!source) return;
+  ResolvedField base = initialResolution(tree, source, field, false);
+  const std::any none;
+  const std::any& baseValue = base.kind != kResolvedNothing ? base.value : none;
+  std::any merged;
+  if (modeMap) {
+    auto own = sharedOf<Schema::VariableModeBySetMap>(result.value);
+    if (!own) return;
+    if (auto map = variable::merge_mode_map(sharedOf<Schema::VariableModeBySetMap>(baseValue), own))
+      merged = map;
+  } else {
+    auto own = sharedOf<Schema::VariableDataMap>(result.value);
+    if (!own) return;
+    if (auto map = variable::merge_consumption_map(sharedOf<Schema::VariableDataMap>(baseValue), own))
+      merged = map;
+  }
+  result.value = std::move(merged);
 }
 
 ResolvedField FieldValueResolver::inheritedPass(const std::shared_ptr<ITree>& tree, const NodePtr& node,
