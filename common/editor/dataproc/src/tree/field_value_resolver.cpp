@@ -73,13 +73,6 @@ bool isCompoundField(uint32_t field) {
   return field == 11 || field == 44 || field == 236 || field == 237;
 }
 
-template <class T>
-std::shared_ptr<const T> sharedOf(const std::any& value) {
-  if (const auto* p = std::any_cast<std::shared_ptr<const T>>(&value)) return *p;
-  if (const auto* p = std::any_cast<std::shared_ptr<T>>(&value)) return *p;
-  return nullptr;
-}
-
 const float* floatIn(const std::any& value) {
   return std::any_cast<float>(&value);
 }
@@ -272,14 +265,16 @@ void FieldValueResolver::mergeInheritedMaps(const std::shared_ptr<ITree>& tree, 
   const std::any& baseValue = base.kind != kResolvedNothing ? base.value : none;
   std::any merged;
   if (modeMap) {
-    auto own = sharedOf<Schema::VariableModeBySetMap>(result.value);
+    auto own = entity::sharedValueOf<Schema::VariableModeBySetMap>(result.value);
     if (!own) return;
-    if (auto map = variable::merge_mode_map(sharedOf<Schema::VariableModeBySetMap>(baseValue), own))
+    if (auto map =
+            variable::merge_mode_map(entity::sharedValueOf<Schema::VariableModeBySetMap>(baseValue), own))
       merged = map;
   } else {
-    auto own = sharedOf<Schema::VariableDataMap>(result.value);
+    auto own = entity::sharedValueOf<Schema::VariableDataMap>(result.value);
     if (!own) return;
-    if (auto map = variable::merge_consumption_map(sharedOf<Schema::VariableDataMap>(baseValue), own))
+    if (auto map =
+            variable::merge_consumption_map(entity::sharedValueOf<Schema::VariableDataMap>(baseValue), own))
       merged = map;
   }
   result.value = std::move(merged);
@@ -327,7 +322,7 @@ void FieldValueResolver::applySubFieldBindings(const std::shared_ptr<ITree>& tre
         w.has_value() && (hasBinding(node, 12) || (!bindingRemoved(node, 12) && !size_is_own(node)));
     bool useHeight =
         h.has_value() && (hasBinding(node, 13) || (!bindingRemoved(node, 13) && !size_is_own(node)));
-    auto size = sharedOf<Schema::Vector>(value);
+    auto size = entity::sharedValueOf<Schema::Vector>(value);
     if ((!useWidth && !useHeight) || !size) return;
     auto copy = std::make_shared<Schema::Vector>(*size);
     if (useWidth && floatIn(w)) copy->set_x(*floatIn(w));
@@ -336,7 +331,7 @@ void FieldValueResolver::applySubFieldBindings(const std::shared_ptr<ITree>& tre
   } else if (field == 44) {
     std::any family = resolveValue(tree, node, 10002, false);
     std::any style = resolveValue(tree, node, 10003, false);
-    auto font = sharedOf<Schema::FontName>(value);
+    auto font = entity::sharedValueOf<Schema::FontName>(value);
     if ((!family.has_value() && !style.has_value()) || !font) return;
     auto copy = std::make_shared<Schema::FontName>(*font);
     if (stringIn(family)) copy->set_family(*stringIn(family));
@@ -346,7 +341,7 @@ void FieldValueResolver::applySubFieldBindings(const std::shared_ptr<ITree>& tre
     const uint32_t first = field == 236 ? 10004 : 10006;
     std::any a = resolveValue(tree, node, first, false);
     std::any b = resolveValue(tree, node, first + 1, false);
-    auto limit = sharedOf<Schema::OptionalVector>(value);
+    auto limit = entity::sharedValueOf<Schema::OptionalVector>(value);
     if ((!a.has_value() && !b.has_value()) || !limit) return;
     auto copy = std::make_shared<Schema::OptionalVector>(*limit);
     auto vector =

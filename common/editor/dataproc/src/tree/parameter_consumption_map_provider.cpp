@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "entity/src/instance/variable_bindings.h"
+#include "entity/src/nodes/node_reads.h"
 #include "entity/src/pools/entity_pools.h"
 #include "entity/src/property/property_chain_keeper.h"
 #include "motion/src/motion_references.h"
@@ -27,15 +28,8 @@ Memo& memo() {
   return memo;
 }
 
-template <class T>
-std::shared_ptr<const T> sharedOf(const std::any& value) {
-  if (const auto* p = std::any_cast<std::shared_ptr<const T>>(&value)) return *p;
-  if (const auto* p = std::any_cast<std::shared_ptr<T>>(&value)) return *p;
-  return nullptr;
-}
-
 std::shared_ptr<const Schema::VariableDataMap> mapOf(const entity::EntityPools* pools, uint32_t word) {
-  return pools ? sharedOf<Schema::VariableDataMap>(pools->resolveAny(kField, word)) : nullptr;
+  return pools ? entity::sharedValueOf<Schema::VariableDataMap>(pools->resolveAny(kField, word)) : nullptr;
 }
 
 uint32_t internWord(uint32_t field, const std::any& value) {

@@ -85,20 +85,23 @@ uint64_t fnv1a(const void* data, size_t size) {
   return h;
 }
 
+// The word of a field present among the fields (inherited values included), pools published.
+bool wordOf(const entity::PropertyReaderPtr& fields, uint32_t field, uint32_t& word) {
+  return entity::globalEntityPools() && fields && fields->has(field, true) && fields->getInto(field, word);
+}
+
 template <class T>
 std::shared_ptr<const T> pooled(const entity::PropertyReaderPtr& fields, uint32_t field) {
-  auto pools = entity::globalEntityPools();
   uint32_t word = 0;
-  if (!pools || !fields || !fields->has(field, true) || !fields->getInto(field, word)) return nullptr;
-  return entity::resolve<T>(*pools, field, word);
+  if (!wordOf(fields, field, word)) return nullptr;
+  return entity::resolve<T>(*entity::globalEntityPools(), field, word);
 }
 
 template <class T>
 std::vector<std::shared_ptr<T>> pooledList(const entity::PropertyReaderPtr& fields, uint32_t field) {
-  auto pools = entity::globalEntityPools();
   uint32_t word = 0;
-  if (!pools || !fields || !fields->has(field, true) || !fields->getInto(field, word)) return {};
-  return entity::resolveList<T>(*pools, field, word);
+  if (!wordOf(fields, field, word)) return {};
+  return entity::resolveList<T>(*entity::globalEntityPools(), field, word);
 }
 
 bool isEmptyRef(const Schema::StyleId& ref) {
@@ -190,9 +193,7 @@ std::shared_ptr<const Schema::Number> TextStyleReader::lineHeight() const {
 
 float TextStyleReader::fontSize() const {
   uint32_t word = 0;
-  if (!entity::globalEntityPools() || !fields_ || !fields_->has(kFontSizeField, true) ||
-      !fields_->getInto(kFontSizeField, word))
-    return 0.0f;
+  if (!wordOf(fields_, kFontSizeField, word)) return 0.0f;
   float f;
   std::memcpy(&f, &word, 4);
   return f;
@@ -208,10 +209,7 @@ std::vector<std::shared_ptr<Schema::FontVariation>> TextStyleReader::fontVariati
 
 uint32_t TextStyleReader::textCase() const {
   uint32_t word = 0;
-  if (!entity::globalEntityPools() || !fields_ || !fields_->has(kTextCaseField, true) ||
-      !fields_->getInto(kTextCaseField, word))
-    return 0;
-  return word;
+  return wordOf(fields_, kTextCaseField, word) ? word : 0;
 }
 
 TextStyleTable::TextStyleTable(entity::PropertyReaderPtr base,
@@ -383,7 +381,7 @@ HashLanes text_style_fingerprint(const TextStyleReader& style, float fontSize) {
        {std::pair{kTagTextCase, kTextCaseField}, std::pair{kTagDecoration, kTextDecorationField},
         std::pair{kTagOpticalSize, kDetachOpticalSizeField}}) {
     uint32_t word = 0;
-    if (fields && fields->has(field, true) && fields->getInto(field, word))
+    if (wordOf(fields, field, word))
       h.component(tag, word);
     else
       h.absent(tag);

@@ -81,6 +81,14 @@ const Schema::GUID* namedNode(const std::shared_ptr<Schema::ComponentPropValue>&
   return guid.get();
 }
 
+// A copy of a node-naming value that names `to` instead.
+std::shared_ptr<Schema::ComponentPropValue> namingCopy(const Schema::ComponentPropValue& value,
+                                                       const entity::NodeIdPtr& to) {
+  auto copy = std::make_shared<Schema::ComponentPropValue>(value);
+  copy->set_guidValue(std::make_shared<Schema::GUID>(to->guid()));
+  return copy;
+}
+
 void remapOverriddenSymbol(Schema::NodeChange& change, const entity::NodeIdMap<entity::NodeIdPtr>& idMap) {
   if (auto symbol = change.overriddenSymbolID()) {
     if (const entity::NodeIdPtr* to = mapped(idMap, *symbol))
@@ -337,9 +345,7 @@ std::vector<std::shared_ptr<Schema::ComponentPropAssignment>> remapAssignments(
       continue;
     }
     auto copy = std::make_shared<Schema::ComponentPropAssignment>(*assignment);
-    auto value = std::make_shared<Schema::ComponentPropValue>(*assignment->value());
-    value->set_guidValue(std::make_shared<Schema::GUID>((*to)->guid()));
-    copy->set_value(value);
+    copy->set_value(namingCopy(*assignment->value(), *to));
     out.push_back(std::move(copy));
   }
   return out;
@@ -359,9 +365,7 @@ std::vector<std::shared_ptr<Schema::ComponentPropDef>> remapPropDefs(
       continue;
     }
     auto copy = std::make_shared<Schema::ComponentPropDef>(*def);
-    auto value = std::make_shared<Schema::ComponentPropValue>(*def->defaultValue());
-    value->set_guidValue(std::make_shared<Schema::GUID>((*to)->guid()));
-    copy->set_defaultValue(value);
+    copy->set_defaultValue(namingCopy(*def->defaultValue(), *to));
     out.push_back(std::move(copy));
   }
   return out;
