@@ -351,3 +351,193 @@ TEST(DataChannelTest, NodesWithoutPlaceOrSnapshotAreLeftOutAndTheTransferGoesOn)
 
 }  // namespace
 }  // namespace dataproc
+
+namespace dataproc {
+namespace {
+
+std::shared_ptr<Schema::GUID> guidOf(uint32_t local) {
+  return std::make_shared<Schema::GUID>(entity::makeGuid(testing::kSession, local));
+}
+
+// A component property value naming a node.
+std::shared_ptr<Schema::ComponentPropValue> naming(uint32_t local) {
+  auto value = std::make_shared<Schema::ComponentPropValue>();
+  value->set_guidValue(guidOf(local));
+  return value;
+}
+
+std::shared_ptr<Schema::ComponentPropAssignment> assignment(uint32_t local) {
+  auto a = std::make_shared<Schema::ComponentPropAssignment>();
+  a->set_defId(guidOf(500));
+  a->set_value(naming(local));
+  return a;
+}
+
+std::shared_ptr<Schema::ComponentPropDef> definition(uint32_t local) {
+  auto d = std::make_shared<Schema::ComponentPropDef>();
+  d->set_id(guidOf(501));
+  d->set_defaultValue(naming(local));
+  return d;
+}
+
+// The local numbers of a copy's references as seen from the source: "#n" for the copy of n,
+// "n" for a reference kept.
+std::string refText(const Schema::GUID& g, const entity::NodeIdMap<entity::NodeIdPtr>& copies) {
+  for (const auto& [from, to] : copies) {
+    if (entity::sameGuid(to->guid(), g)) return "#" + std::to_string(from->guid().localNumber());
+  }
+  return std::to_string(g.localNumber());
+}
+
+TEST(DataChannelTest, PropertyReferencesFollowTheCopies) {
+  Document doc(true);
+  auto pools = testing::enginePools();
+  // The component defines a property whose default is its rectangle; the frame assigns the
+  // rectangle and a node outside the transfer; the derived data of the instance inside the frame
+  // addresses the rectangle.
+  doc.node(11)->ownProperty()->set_componentPropDefs({definition(12), definition(99)});
+  doc.node(10)->ownProperty()->set_componentPropAssignments({assignment(12), assignment(99)});
+  auto derived = std::make_shared<Schema::NodeChange>();
+  auto path = std::make_shared<Schema::GUIDPath>();
+  path->set_nodeIds({guidOf(12)});
+  derived->set_guidPath(path);
+  doc.node(13)->ownProperty()->set_derivedSymbolData({derived});
+
+  Paste p = paste(doc, doc, 2, {10}, nullptr, testing::kSession);
+  // The copies of every node of the frame, by source id.
+  entity::NodeIdMap<entity::NodeIdPtr> copies;
+  NodePtr frameCopy = doc.f.tree->getNodeImpl(p.copies[plainId(10)]);
+  ASSERT_TRUE(frameCopy);
+  // Walk the copy beside the original in pre-order to pair them.
+  std::vector<NodePtr> original, copied;
+  doc.f.tree->depthFirstTraversal(doc.node(10),
+                                  [&](const NodePtr& n) { return original.push_back(n), true; });
+  doc.f.tree->depthFirstTraversal(frameCopy, [&](const NodePtr& n) { return copied.push_back(n), true; });
+  ASSERT_EQ(original.size(), copied.size());
+  for (size_t i = 0; i < original.size(); ++i) copies[original[i]->nodeId()] = copied[i]->nodeId();
+
+  NodePtr instanceCopy = doc.f.tree->getNodeImpl(copies[plainId(13)]);
+  NodePtr componentCopy = doc.f.tree->getNodeImpl(copies[plainId(11)]);
+  ASSERT_TRUE(instanceCopy && componentCopy);
+  std::string assignments, definitions, paths;
+  for (const auto& a : *frameCopy->ownProperty()->componentPropAssignments())
+    assignments += refText(*a->value()->guidValue(), copies) + " ";
+  for (const auto& d : *componentCopy->ownProperty()->componentPropDefs())
+    definitions += refText(*d->defaultValue()->guidValue(), copies) + " ";
+  for (const auto& change : *instanceCopy->ownProperty()->derivedSymbolData())
+    for (const auto& g : *change->guidPath()->nodeIds()) paths += refText(*g, copies) + " ";
+  EXPECT_EQ(assignments, "#12 99 ");
+  EXPECT_EQ(definitions, "#12 99 ");
+  EXPECT_EQ(paths, "#12 ");
+  // The originals are untouched.
+  EXPECT_EQ(
+      doc.node(10)->ownProperty()->componentPropAssignments()->front()->value()->guidValue()->localNumber(),
+      12u);
+  expectUndoRestores(doc, p);
+}
+
+TEST(DataChannelTest, AssignmentAndDefinitionListsKeepOrderAndEmptyEntries) {
+  entity::NodeIdMap<entity::NodeIdPtr> idMap{{plainId(12), plainId(112)}};
+  auto plainAssignment = std::make_shared<Schema::ComponentPropAssignment>();
+  auto assignments = remapAssignments({assignment(12), nullptr, plainAssignment, assignment(99)}, idMap);
+  ASSERT_EQ(assignments.size(), 4u);
+  EXPECT_EQ(assignments[0]->value()->guidValue()->localNumber(), 112u);
+  EXPECT_EQ(assignments[1], nullptr);
+  EXPECT_EQ(assignments[2], plainAssignment);
+  EXPECT_EQ(assignments[3]->value()->guidValue()->localNumber(), 99u);
+  auto definitions = remapPropDefs({nullptr, definition(12), definition(99)}, idMap);
+  ASSERT_EQ(definitions.size(), 2u);
+  EXPECT_EQ(definitions[0]->defaultValue()->guidValue()->localNumber(), 112u);
+  EXPECT_EQ(definitions[1]->defaultValue()->guidValue()->localNumber(), 99u);
+}
+
+TEST(DataChannelTest, SnapshotsOfInstancesAndMissingNodes) {
+  Document doc(true);
+  auto pools = testing::enginePools();
+  auto provider = std::make_shared<TreeDataChannelProvider>(doc.f.tree, std::vector<DelegatePtr>{});
+  // No delegate: nothing related, nothing travels as children.
+  EXPECT_TRUE(provider->collectChildIds(plainId(10)).empty());
+  EXPECT_TRUE(provider->collectRelationIds(plainId(14)).empty());
+
+  // A missing plain id gives its stored set (the id alone); a missing nested id an empty set.
+  auto missing = provider->snapshot(plainId(77));
+  EXPECT_TRUE(sameId(missing->nodeId(), plainId(77)));
+  EXPECT_FALSE(missing->has(4, true));
+  auto nested = entity::makeNodeIdHandle(entity::NodeIdRegistry::instance().intern(
+      entity::makeGuid(testing::kSession, 78), plainId(14)->record()));
+  EXPECT_TRUE(provider->snapshot(nested)->isEmpty());
+
+  // An instance travels with the fields it does not take from its component, and always its
+  // mode map.
+  auto modes = std::make_shared<Schema::VariableModeBySetMap>();
+  modes->set_entries({});
+  doc.node(14)->ownProperty()->set(218, pools->internAny(218, std::any(modes)));
+  doc.node(14)->ownProperty()->set(15, 0x40000000);  // a stroke weight the component gives
+  auto snapshot = provider->snapshot(plainId(14));
+  EXPECT_EQ(snapshot->get(4), kInstance);
+  EXPECT_TRUE(snapshot->has(86, false));
+  EXPECT_TRUE(snapshot->has(218, false));
+  EXPECT_TRUE(snapshot->has(3, false));
+  EXPECT_FALSE(snapshot->has(15, false));
+  // Any other node travels with its stored fields.
+  auto frame = provider->snapshot(plainId(10));
+  EXPECT_EQ(frame->get(4), kFrame);
+  EXPECT_TRUE(frame->has(5, false));
+}
+
+TEST(DataChannelTest, TimelineReferencesOfReceivedOverridesFollowTheCopies) {
+  auto pools = testing::enginePools();
+  auto assignments = [](uint32_t first, uint32_t second) {
+    auto key = std::make_shared<Schema::TimelineAssignmentKey>();
+    key->set_field1(guidOf(first));
+    key->set_field2(guidOf(second));
+    auto entry = std::make_shared<Schema::TimelineAssignmentsMapEntry>();
+    entry->set_key(key);
+    auto map = std::make_shared<Schema::TimelineAssignmentsMap>();
+    map->set_entries({entry});
+    return map;
+  };
+  auto bound = std::make_shared<Schema::NodeChange>();
+  bound->set_timelineAssignments(assignments(40, 41));
+  auto path = std::make_shared<Schema::GUIDPath>();
+  path->set_nodeIds({guidOf(12)});
+  bound->set_guidPath(path);
+  auto unbound = std::make_shared<Schema::NodeChange>();
+  unbound->set_guidPath(path);
+  auto data = std::make_shared<Schema::ComponentData>();
+  data->set_componentId(guidOf(11));
+  data->set_overrides({bound, unbound});
+  auto property = std::make_shared<entity::SharedProperty>();
+  property->set(86, pools->intern(86, data));
+  property->set_timelineAssignments(assignments(41, 99));
+
+  TransferContext transfer;
+  transfer.idMap[plainId(40)] = plainId(140);
+  transfer.idMap[plainId(41)] = plainId(141);
+  KeyframeDataChannelDelegate(false).postProcess(property, transfer);
+
+  auto key = [](const std::shared_ptr<const Schema::TimelineAssignmentsMap>& map) {
+    auto k = map->entries()->front()->key();
+    return std::to_string(k->field1()->localNumber()) + "," + std::to_string(k->field2()->localNumber());
+  };
+  EXPECT_EQ(key(property->timelineAssignments()), "141,99");
+  auto rewritten = entity::resolve<Schema::ComponentData>(*pools, 86, property->get(86));
+  ASSERT_TRUE(rewritten && rewritten->overrides());
+  const auto& overrides = *rewritten->overrides();
+  ASSERT_EQ(overrides.size(), 2u);
+  EXPECT_EQ(key(overrides[0]->timelineAssignments()), "140,141");
+  EXPECT_EQ(overrides[0]->guidPath()->nodeIds()->front()->localNumber(), 12u);
+  EXPECT_FALSE(overrides[1]->timelineAssignments());
+
+  // Without timeline bindings the component data stays as it was.
+  auto plain = std::make_shared<entity::SharedProperty>();
+  auto plainData = std::make_shared<Schema::ComponentData>();
+  plainData->set_overrides({unbound});
+  const uint32_t word = pools->intern(86, plainData);
+  plain->set(86, word);
+  KeyframeDataChannelDelegate(true).postProcess(plain, transfer);
+  EXPECT_EQ(plain->get(86), word);
+}
+
+}  // namespace
+}  // namespace dataproc

@@ -8,6 +8,7 @@
 
 #include "entity/src/instance/override_key.h"
 #include "entity/src/pools/entity_pools.h"
+#include "entity/src/property/property_set_builder.h"
 #include "entity/src/utils/node_id_convert.h"
 
 namespace {
@@ -55,6 +56,38 @@ class SchemaValuesPools : public ::testing::Test {
   void SetUp() override { entity::publishEntityPools(std::make_shared<entity::EntityPools>()); }
   void TearDown() override { entity::publishEntityPools(nullptr); }
 };
+
+TEST_F(SchemaValuesPools, FrameDefaultsReadBackOneWhiteFill) {
+  auto frame = dataproc::make_frame_defaults();
+  EXPECT_EQ(frame->get(4), 4u);
+  EXPECT_EQ(frame->get(40), 0u);
+  EXPECT_EQ(frame->get(41), 0u);
+  EXPECT_EQ(frame->get(145), 0u);
+  EXPECT_EQ(*frame->cornerRadius(), 0.0f);
+  EXPECT_EQ(*frame->cornerSmoothing(), 0.0f);
+  ASSERT_TRUE(frame->fillPaints() && frame->strokePaints());
+  ASSERT_EQ(frame->fillPaints()->size(), 1u);
+  const auto& fill = *frame->fillPaints()->front();
+  EXPECT_EQ(uint32_t(*fill.type()), 0u);
+  EXPECT_TRUE(*fill.visible());
+  EXPECT_EQ(*fill.opacity(), 1.0f);
+  EXPECT_EQ(fill.color()->r() + fill.color()->g() + fill.color()->b() + fill.color()->a(), 4.0f);
+  EXPECT_TRUE(frame->strokePaints()->empty());
+
+  // Applying the steps again leaves the same words.
+  entity::PropertySetBuilder builder(frame->clone());
+  builder.applyFrameFillDefaults();
+  builder.applyExportBackgroundDefault();
+  for (uint32_t field : {21u, 22u, 26u, 37u, 145u})
+    EXPECT_EQ(builder.property()->get(field), frame->get(field)) << field;
+
+  // Without pools the paint lists hold no value.
+  entity::publishEntityPools(nullptr);
+  entity::PropertySetBuilder bare;
+  bare.applyFrameFillDefaults();
+  EXPECT_EQ(bare.property()->get(21), entity::kNoId);
+  EXPECT_EQ(bare.property()->get(22), entity::kNoId);
+}
 
 TEST_F(SchemaValuesPools, FrameDefaultsAndOverrideKeys) {
   auto frame = entity::make_default_frame_property();

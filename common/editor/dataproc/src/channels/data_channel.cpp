@@ -100,7 +100,7 @@ entity::NodeIdMap<entity::NodeIdPtr> collect_channel_nodes(const std::shared_ptr
     entity::NodeIdSet& children = childIds[id] = provider.collectChildIds(id);
     entity::NodeIdSet& relations = relationIds[id] = provider.collectRelationIds(id);
     transforms[id] = provider.absoluteTransform(id);
-    if (SnapshotPtr snapshot = provider.nodeProperties(id)) properties[id] = std::move(snapshot);
+    if (SnapshotPtr snapshot = provider.snapshot(id)) properties[id] = std::move(snapshot);
     entity::NodeIdSet queued;
     for (const entity::NodeIdSet* set : {&children, &relations}) {
       for (const entity::NodeIdPtr& next : *set) {
@@ -109,7 +109,7 @@ entity::NodeIdMap<entity::NodeIdPtr> collect_channel_nodes(const std::shared_ptr
     }
   }
   TreeDataChannelReceiver& receiver = *channel->receiver;
-  receiver.setSourceDocumentKey(provider.documentKey());
+  receiver.setSourceDocumentKey(provider.sourceDocumentKey());
   receiver.setNodes(properties);
   receiver.setChildIds(childIds);
   receiver.setRelationIds(relationIds);

@@ -36,7 +36,7 @@ bool nodeAllows(const NodePtr& node, uint32_t flag) {
   }
 }
 
-void ChangeCommitTask::perform() {
+void SetPropertiesTask::perform() {
   if (!editor_ || changes_.empty()) return;
   editor_->applyChanges(changes_, flag_, kPatchTypeEdit);
 }

@@ -37,11 +37,13 @@ class Task {
 
 using NodeChanges = std::vector<std::pair<NodePtr, std::shared_ptr<entity::SharedProperty>>>;
 
-// Applies (node, change) pairs as one update of the transaction.
-class ChangeCommitTask : public Task {
+// Applies (node, change) pairs as one update of the transaction (edit origin).
+class SetPropertiesTask : public Task {
  public:
-  ChangeCommitTask(const std::shared_ptr<NodeTree>& tree, NodeChanges changes, bool flag)
+  SetPropertiesTask(const std::shared_ptr<NodeTree>& tree, NodeChanges changes, bool flag)
       : Task(tree), changes_(std::move(changes)), flag_(flag) {}
+  SetPropertiesTask(std::shared_ptr<NodeTreeEditor> editor, NodeChanges changes, bool flag)
+      : Task(std::move(editor)), changes_(std::move(changes)), flag_(flag) {}
   void perform() override;
 
  private:

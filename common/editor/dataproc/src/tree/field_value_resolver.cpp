@@ -6,6 +6,7 @@
 
 #include "dataproc/src/tree/node_tree_utils.h"
 #include "dataproc/src/tree/type_reset_value.h"
+#include "entity/src/instance/variable_bindings.h"
 #include "entity/src/nodes/node_reads.h"
 #include "entity/src/pools/entity_pools.h"
 #include "entity/src/property/property_chain_keeper.h"
@@ -16,6 +17,9 @@ namespace dataproc {
 namespace {
 
 constexpr uint32_t kDerivedTextDataField = 165;
+constexpr uint32_t kVariableConsumptionMapField = 217;
+constexpr uint32_t kModeBySetMapField = 218;
+constexpr uint32_t kParameterConsumptionMapField = 419;
 constexpr uint32_t kFirstSubField = 10000;
 constexpr uint32_t kLastSubField = 10007;
 // The variable field that binds each sub-field.
@@ -67,13 +71,6 @@ bool hasBinding(const NodePtr& node, uint32_t variableField) {
 
 bool isCompoundField(uint32_t field) {
   return field == 11 || field == 44 || field == 236 || field == 237;
-}
-
-template <class T>
-std::shared_ptr<const T> sharedOf(const std::any& value) {
-  if (const auto* p = std::any_cast<std::shared_ptr<const T>>(&value)) return *p;
-  if (const auto* p = std::any_cast<std::shared_ptr<T>>(&value)) return *p;
-  return nullptr;
 }
 
 const float* floatIn(const std::any& value) {
@@ -253,7 +250,34 @@ ResolvedField FieldValueResolver::overridePass(const std::shared_ptr<ITree>& tre
     int64_t reset = type_reset_value_id(uint32_t(node->nodeType()), field);
     if (derived && derived->has(field, false) && reset != -1) r = concrete(field, uint32_t(reset));
   }
+  mergeInheritedMaps(tree, node, field, r);
   return r;
+}
+
+void FieldValueResolver::mergeInheritedMaps(const std::shared_ptr<ITree>& tree, const NodePtr& node,
+                                            uint32_t field, ResolvedField& result) {
+  const bool modeMap = field == kModeBySetMapField;
+  if (!modeMap && field != kVariableConsumptionMapField && field != kParameterConsumptionMapField) return;
+  NodePtr source = sourceFor(node, field);
+  if (!source) return;
+  ResolvedField base = initialResolution(tree, source, field, false);
+  const std::any none;
+  const std::any& baseValue = base.kind != kResolvedNothing ? base.value : none;
+  std::any merged;
+  if (modeMap) {
+    auto own = entity::sharedValueOf<Schema::VariableModeBySetMap>(result.value);
+    if (!own) return;
+    if (auto map =
+            variable::merge_mode_map(entity::sharedValueOf<Schema::VariableModeBySetMap>(baseValue), own))
+      merged = map;
+  } else {
+    auto own = entity::sharedValueOf<Schema::VariableDataMap>(result.value);
+    if (!own) return;
+    if (auto map =
+            variable::merge_consumption_map(entity::sharedValueOf<Schema::VariableDataMap>(baseValue), own))
+      merged = map;
+  }
+  result.value = std::move(merged);
 }
 
 ResolvedField FieldValueResolver::inheritedPass(const std::shared_ptr<ITree>& tree, const NodePtr& node,
@@ -298,7 +322,7 @@ void FieldValueResolver::applySubFieldBindings(const std::shared_ptr<ITree>& tre
         w.has_value() && (hasBinding(node, 12) || (!bindingRemoved(node, 12) && !size_is_own(node)));
     bool useHeight =
         h.has_value() && (hasBinding(node, 13) || (!bindingRemoved(node, 13) && !size_is_own(node)));
-    auto size = sharedOf<Schema::Vector>(value);
+    auto size = entity::sharedValueOf<Schema::Vector>(value);
     if ((!useWidth && !useHeight) || !size) return;
     auto copy = std::make_shared<Schema::Vector>(*size);
     if (useWidth && floatIn(w)) copy->set_x(*floatIn(w));
@@ -307,7 +331,7 @@ void FieldValueResolver::applySubFieldBindings(const std::shared_ptr<ITree>& tre
   } else if (field == 44) {
     std::any family = resolveValue(tree, node, 10002, false);
     std::any style = resolveValue(tree, node, 10003, false);
-    auto font = sharedOf<Schema::FontName>(value);
+    auto font = entity::sharedValueOf<Schema::FontName>(value);
     if ((!family.has_value() && !style.has_value()) || !font) return;
     auto copy = std::make_shared<Schema::FontName>(*font);
     if (stringIn(family)) copy->set_family(*stringIn(family));
@@ -317,7 +341,7 @@ void FieldValueResolver::applySubFieldBindings(const std::shared_ptr<ITree>& tre
     const uint32_t first = field == 236 ? 10004 : 10006;
     std::any a = resolveValue(tree, node, first, false);
     std::any b = resolveValue(tree, node, first + 1, false);
-    auto limit = sharedOf<Schema::OptionalVector>(value);
+    auto limit = entity::sharedValueOf<Schema::OptionalVector>(value);
     if ((!a.has_value() && !b.has_value()) || !limit) return;
     auto copy = std::make_shared<Schema::OptionalVector>(*limit);
     auto vector =

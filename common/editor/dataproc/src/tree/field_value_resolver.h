@@ -85,6 +85,10 @@ class FieldValueResolver {
   // Compound fields (size, fontName, minSize, maxSize): components bound on their own.
   void applySubFieldBindings(const std::shared_ptr<ITree>& tree, const NodePtr& node, uint32_t field,
                              std::any& value);
+  // The consumption and mode maps (217, 218, 419) a node overrides: its entries over those its
+  // source passes down.
+  void mergeInheritedMaps(const std::shared_ptr<ITree>& tree, const NodePtr& node, uint32_t field,
+                          ResolvedField& result);
   ResolvedField compoundFallback(const std::shared_ptr<ITree>& tree, const NodePtr& node, uint32_t field);
 
   std::unordered_map<uint8_t, std::shared_ptr<FieldValueHandler>> handlers_;

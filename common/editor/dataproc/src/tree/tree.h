@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dataproc/src/tree/data_cache.h"
+#include "dataproc/src/tree/derived_field_provider.h"
 #include "dataproc/src/tree/hierarchy_index.h"
 #include "dataproc/src/tree/node_cache.h"
 #include "dataproc/src/tree/thread_contract.h"
@@ -100,6 +101,9 @@ class ITree {
   // Every node the tree holds itself (not through its caches); none by default.
   virtual void forEachNode(const std::function<void(const NodePtr&)>&) const {}
   virtual void setParentOf(const entity::NodeIdPtr&, const entity::NodeIdPtr&) {}
+  // The providers of derived field values the tree keeps; none by default.
+  virtual void addFieldProvider(std::shared_ptr<DerivedFieldProvider>) {}
+  virtual const DerivedFieldRegistry* fieldProviders() const { return nullptr; }
   // Pre-order walk; the visitor answers whether to descend. Each id is visited once.
   virtual void depthFirstTraversal(const NodePtr& root, const Visitor& visitor);
 
@@ -187,6 +191,10 @@ class NodeTree : public ITree, public NodeOrderSource, private HierarchyDelegate
   std::shared_ptr<NodeCache> nodeCache() const override { return nodeCache_; }
   std::shared_ptr<DataCache> dataCache() const override { return dataCache_; }
   void setParentOf(const entity::NodeIdPtr& id, const entity::NodeIdPtr& parentId) override;
+  void addFieldProvider(std::shared_ptr<DerivedFieldProvider> provider) override {
+    fieldProviders_.add(std::move(provider));
+  }
+  const DerivedFieldRegistry* fieldProviders() const override { return &fieldProviders_; }
   // Pre-order walk that visits each id once: a cycle below the root cannot loop.
   void depthFirstTraversal(const NodePtr& root, const Visitor& visitor) override;
 
@@ -257,6 +265,7 @@ class NodeTree : public ITree, public NodeOrderSource, private HierarchyDelegate
   std::function<bool(const entity::NodeIdPtr&)> tombstoned_;
   NodeFactory nodeFactory_;
   std::shared_ptr<TreeDataSource> dataSource_ = std::make_shared<TreeDataSource>();
+  DerivedFieldRegistry fieldProviders_;
   bool evictionEnabled_ = false;
   uint64_t evictionLimit_ = 0;
   ThreadContract owner_;

@@ -1,5 +1,10 @@
 #include "entity/src/instance/variable_bindings.h"
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "entity/src/instance/instance_sub_node_store.h"
 #include "entity/src/pools/entity_pools.h"
 
@@ -22,6 +27,77 @@ std::shared_ptr<const Schema::VariableDataMap> variableConsumptionMapOf(
 }
 
 }  // namespace entity
+
+namespace variable {
+namespace {
+
+// Entries in first-seen key order; an override replaces in place or removes.
+template <class Map, class Entry, class KeyOf, class Keep>
+std::shared_ptr<Map> mergeEntries(const std::shared_ptr<const Map>& base,
+                                  const std::shared_ptr<const Map>& overrides, KeyOf keyOf, Keep keep) {
+  std::vector<std::pair<std::string, std::shared_ptr<Entry>>> merged;
+  auto apply = [&](const std::shared_ptr<const Map>& map, bool overriding) {
+    if (!map || !map->entries()) return;
+    for (const auto& entry : *map->entries()) {
+      std::string key;
+      if (!entry || !keyOf(*entry, key)) continue;
+      auto at = std::find_if(merged.begin(), merged.end(), [&](const auto& e) { return e.first == key; });
+      if (overriding && !keep(*entry)) {
+        if (at != merged.end()) merged.erase(at);
+      } else if (at != merged.end()) {
+        if (overriding) at->second = entry;
+      } else {
+        merged.emplace_back(key, entry);
+      }
+    }
+  };
+  apply(base, false);
+  apply(overrides, true);
+  if (merged.empty()) return nullptr;
+  std::vector<std::shared_ptr<Entry>> entries;
+  entries.reserve(merged.size());
+  for (auto& [key, entry] : merged) entries.push_back(entry);
+  auto out = std::make_shared<Map>();
+  out->set_entries(entries);
+  return out;
+}
+
+}  // namespace
+
+std::shared_ptr<Schema::VariableDataMap> merge_consumption_map(
+    const std::shared_ptr<const Schema::VariableDataMap>& base,
+    const std::shared_ptr<const Schema::VariableDataMap>& overrides) {
+  return mergeEntries<Schema::VariableDataMap, Schema::VariableDataMapEntry>(
+      base, overrides,
+      [](const Schema::VariableDataMapEntry& e, std::string& key) {
+        if (!e.variableField()) return false;
+        key = std::to_string(uint32_t(*e.variableField()));
+        return true;
+      },
+      [](const Schema::VariableDataMapEntry& e) { return e.value() != nullptr; });
+}
+
+std::shared_ptr<Schema::VariableModeBySetMap> merge_mode_map(
+    const std::shared_ptr<const Schema::VariableModeBySetMap>& base,
+    const std::shared_ptr<const Schema::VariableModeBySetMap>& overrides) {
+  return mergeEntries<Schema::VariableModeBySetMap, Schema::VariableModeBySetMapEntry>(
+      base, overrides,
+      [](const Schema::VariableModeBySetMapEntry& e, std::string& key) {
+        auto set = e.variableSetId();
+        if (!set) return false;
+        if (auto guid = set->guid()) {
+          key = "g" + std::to_string(guid->sessionNumber()) + ":" + std::to_string(guid->localNumber());
+          return true;
+        }
+        auto asset = set->assetRef();
+        if (!asset || !asset->assetKey()) return false;
+        key = "a" + *asset->assetKey() + "\n" + (asset->version() ? *asset->version() : std::string());
+        return true;
+      },
+      [](const Schema::VariableModeBySetMapEntry& e) { return e.modeId() != nullptr; });
+}
+
+}  // namespace variable
 
 namespace motion {
 namespace {

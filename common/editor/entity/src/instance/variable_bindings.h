@@ -16,6 +16,21 @@ std::shared_ptr<const Schema::VariableDataMap> variableConsumptionMapOf(
 
 }  // namespace entity
 
+namespace variable {
+
+// The base map with the keyed entries of `overrides` applied by variable field: an entry with a
+// variable replaces the base's entry of its key, one without removes it; entries without a key
+// are skipped. Null when no entry remains.
+std::shared_ptr<Schema::VariableDataMap> merge_consumption_map(
+    const std::shared_ptr<const Schema::VariableDataMap>& base,
+    const std::shared_ptr<const Schema::VariableDataMap>& overrides);
+// The same for mode maps, keyed by variable set: an entry without a mode removes its set.
+std::shared_ptr<Schema::VariableModeBySetMap> merge_mode_map(
+    const std::shared_ptr<const Schema::VariableModeBySetMap>& base,
+    const std::shared_ptr<const Schema::VariableModeBySetMap>& overrides);
+
+}  // namespace variable
+
 namespace motion {
 
 // The node fields the map's entries bind, as far as they are among the fields an instance takes

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <any>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,6 +21,15 @@ std::shared_ptr<const T> resolve(const EntityPools& pools, uint32_t field, uint3
   auto pool = pools.typedPoolForField<T>(field);
   const T* value = pool ? pool->get(id) : nullptr;
   return value ? std::shared_ptr<const T>(pool, value) : nullptr;
+}
+
+// The shared value an `std::any` holds as a shared pointer to const or to mutable T; null
+// otherwise.
+template <class T>
+std::shared_ptr<const T> sharedValueOf(const std::any& value) {
+  if (const auto* p = std::any_cast<std::shared_ptr<const T>>(&value)) return *p;
+  if (const auto* p = std::any_cast<std::shared_ptr<T>>(&value)) return *p;
+  return nullptr;
 }
 
 // The elements of a list id, each sharing the pool's ownership; item ids beyond the pool are

@@ -5,6 +5,7 @@
 #include "absl/log/log.h"
 #include "entity/src/nodes/shape_defaults.h"
 #include "entity/src/pools/entity_pools.h"
+#include "entity/src/property/property_set_builder.h"
 
 namespace entity {
 namespace {
@@ -114,8 +115,7 @@ std::shared_ptr<Schema::AssetRef> asset_ref_of_node(const std::shared_ptr<BaseNo
 }
 
 std::shared_ptr<SharedProperty> make_default_frame_property() {
-  auto property = std::make_shared<SharedProperty>();
-  dataproc::applyFrameDefaults(*property);
+  auto property = dataproc::make_frame_defaults();
   std::shared_ptr<EntityPools> pools = globalEntityPools();
   property->set(kFillPaintsField, pools ? pools->arrayPool().emptyArrayId() : kNoId);
   instance::set_component_prop_assignments(*property, {});
@@ -216,16 +216,19 @@ void set_component_prop_assignments(
 
 namespace dataproc {
 
-void applyFrameDefaults(entity::SharedProperty& property) {
-  entity::applyCornerDefaults(property);
-  std::shared_ptr<entity::EntityPools> pools = entity::globalEntityPools();
-  std::vector<std::shared_ptr<Schema::Paint>> fills{entity::makeSolidPaint(1, 1, 1, 1)};
-  property.set(21, pools ? pools->internAny(21, fills) : entity::kNoId);
-  property.set(22, pools ? pools->arrayPool().emptyArrayId() : entity::kNoId);
-  property.set_exportBackgroundDisabled(false);
+void applyFrameDefaults(entity::PropertySetBuilder& builder) {
+  builder.applyFrameFillDefaults();
+  builder.applyExportBackgroundDefault();
+  entity::SharedProperty& property = *builder.property();
   property.set(4, 4);
-  property.set_resizeToFit(false);
-  property.set_frameMaskDisabled(false);
+  property.set(41, 0);
+  property.set(40, 0);
+}
+
+std::shared_ptr<entity::SharedProperty> make_frame_defaults() {
+  entity::PropertySetBuilder builder;
+  applyFrameDefaults(builder);
+  return builder.property();
 }
 
 }  // namespace dataproc

@@ -11,6 +11,8 @@
 
 namespace entity {
 
+class PropertySetBuilder;
+
 // Builders of fresh shared schema values with the editor's defaults.
 std::shared_ptr<Schema::Vector> make_shared_vector(float x, float y);
 std::shared_ptr<Schema::OptionalVector> make_shared_optional_vector(float x, float y);
@@ -75,8 +77,10 @@ void set_component_prop_assignments(
 
 namespace dataproc {
 
-// The defaults of a new frame: corner defaults, one white solid fill, no strokes, export
-// background on, type 4, resizeToFit and frameMaskDisabled off.
-void applyFrameDefaults(entity::SharedProperty& property);
+// The defaults of a new frame: the builder's frame fill defaults (one white solid fill, no
+// strokes, square corners), export background on, type 4, resizeToFit and frameMaskDisabled off.
+void applyFrameDefaults(entity::PropertySetBuilder& builder);
+// A new property set holding the frame defaults.
+std::shared_ptr<entity::SharedProperty> make_frame_defaults();
 
 }  // namespace dataproc

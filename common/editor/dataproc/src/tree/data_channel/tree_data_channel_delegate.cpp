@@ -10,6 +10,7 @@
 #include "dataproc/src/utils/collab_util.h"
 #include "entity/src/nodes/node_reads.h"
 #include "entity/src/utils/node_id_convert.h"
+#include "motion/src/motion_references.h"
 
 namespace dataproc {
 
@@ -236,6 +237,36 @@ void KeyframeDataChannelDelegate::copy(ReceiveResult& result, bool flag, const S
   TreeDataChannelDelegate::copy(result, flag, snapshot, referenceId, receiver, context, transfer);
   if (result.kind == ReceiveKind::kCreate && result.newProperty)
     rememberAsset(transfer, key, result.newProperty->nodeId());
+}
+
+void KeyframeDataChannelDelegate::postProcess(const SnapshotPtr& property, TransferContext& transfer) {
+  if (!property) return;
+  motion::remap_property_motion_references(*property, transfer.idMap);
+  auto pools = entity::globalEntityPools();
+  uint32_t word = 0;
+  if (!pools || !property->getInto(kComponentDataField, word)) return;
+  auto data = entity::resolve<Schema::ComponentData>(*pools, kComponentDataField, word);
+  if (!data || !data->overrides()) return;
+  std::vector<std::shared_ptr<Schema::NodeChange>> overrides = *data->overrides();
+  bool replaced = false;
+  for (auto& entry : overrides) {
+    if (!entry || !motion::nodechange_has_motion_binding(entry)) continue;
+    auto path = entry->guidPath();
+    auto fields = std::make_shared<entity::SharedProperty>();
+    for (const auto& pair : entry->fields()) {
+      if (pair.field != 1 && pair.field != 2) fields->set(pair.field, pair.value);
+    }
+    motion::remap_property_motion_references(*fields, transfer.idMap);
+    auto change = std::make_shared<Schema::NodeChange>();
+    for (const auto& pair : fields->fields()) change->set(pair.field, pair.value);
+    if (path) change->set_guidPath(path);
+    entry = std::move(change);
+    replaced = true;
+  }
+  if (!replaced) return;
+  auto copy = std::make_shared<Schema::ComponentData>(*data);
+  copy->set_overrides(overrides);
+  property->set(kComponentDataField, pools->intern(kComponentDataField, copy));
 }
 
 }  // namespace dataproc

@@ -150,6 +150,9 @@ class KeyframeDataChannelDelegate : public TreeDataChannelDelegate {
   void copy(ReceiveResult& result, bool flag, const SnapshotPtr& snapshot,
             const entity::NodeIdPtr& referenceId, const ReceiverPtr& receiver,
             const std::shared_ptr<DataChannelIdContext>& context, TransferContext& transfer) override;
+  // Rewrites the timeline references of a received property, and those of the overrides of its
+  // component data that bind timelines, to the copies.
+  void postProcess(const SnapshotPtr& property, TransferContext& transfer) override;
 
  private:
   bool cross_;

@@ -1,10 +1,13 @@
 #include "dataproc/src/tree/data_channel/tree_data_channel_receiver.h"
 
+#include <iterator>
+
 #include "absl/log/log.h"
 #include "dataproc/src/channels/data_channel.h"
 #include "dataproc/src/tree/editor.h"
 #include "entity/src/nodes/base_node.h"
 #include "entity/src/nodes/node_reads.h"
+#include "entity/src/property/schema_values.h"
 
 namespace dataproc {
 
@@ -13,6 +16,15 @@ namespace {
 constexpr uint32_t kTypeField = 4;
 constexpr uint32_t kComponentDataField = 86;
 constexpr uint32_t kOverrideKeyField = 163;
+constexpr uint32_t kStateGroupField = 107;
+constexpr uint32_t kPropDefsField = 124;
+constexpr uint32_t kDerivedSymbolDataField = 126;
+constexpr uint32_t kAssignmentsField = 129;
+// The fields whose references a received copy may have rewritten.
+constexpr uint32_t kReferenceFields[] = {kComponentDataField, kDerivedSymbolDataField, kAssignmentsField,
+                                         kPropDefsField};
+constexpr uint32_t kFrameType = 4;
+constexpr uint32_t kComponentType = 15;
 constexpr uint32_t kInstanceType = 16;
 constexpr int kAncestorLimit = 64;
 
@@ -63,6 +75,32 @@ void remapGuidPath(Schema::NodeChange& change, const entity::NodeIdMap<entity::N
   change.set_guidPath(rewritten);
 }
 
+// The node an assignment's or definition's value names as a node reference.
+const Schema::GUID* namedNode(const std::shared_ptr<Schema::ComponentPropValue>& value) {
+  auto guid = value ? value->guidValue() : nullptr;
+  return guid.get();
+}
+
+// A copy of a node-naming value that names `to` instead.
+std::shared_ptr<Schema::ComponentPropValue> namingCopy(const Schema::ComponentPropValue& value,
+                                                       const entity::NodeIdPtr& to) {
+  auto copy = std::make_shared<Schema::ComponentPropValue>(value);
+  copy->set_guidValue(std::make_shared<Schema::GUID>(to->guid()));
+  return copy;
+}
+
+void remapOverriddenSymbol(Schema::NodeChange& change, const entity::NodeIdMap<entity::NodeIdPtr>& idMap) {
+  if (auto symbol = change.overriddenSymbolID()) {
+    if (const entity::NodeIdPtr* to = mapped(idMap, *symbol))
+      change.set_overriddenSymbolID(std::make_shared<Schema::GUID>((*to)->guid()));
+  }
+}
+
+void remapOverrideAssignments(Schema::NodeChange& change, const entity::NodeIdMap<entity::NodeIdPtr>& idMap) {
+  if (const auto* list = change.componentPropAssignments())
+    change.set_componentPropAssignments(remapAssignments(*list, idMap));
+}
+
 std::shared_ptr<Schema::ComponentData> remapComponentData(const Schema::ComponentData& data,
                                                           const entity::NodeIdMap<entity::NodeIdPtr>& idMap,
                                                           const entity::NodeIdMap<SnapshotPtr>& received,
@@ -84,10 +122,8 @@ std::shared_ptr<Schema::ComponentData> remapComponentData(const Schema::Componen
       }
       auto change = std::make_shared<Schema::NodeChange>(*entry);
       if (transferred) remapGuidPath(*change, idMap, received, tree, componentId);
-      if (auto symbol = change->overriddenSymbolID()) {
-        if (const entity::NodeIdPtr* to = mapped(idMap, *symbol))
-          change->set_overriddenSymbolID(std::make_shared<Schema::GUID>((*to)->guid()));
-      }
+      remapOverriddenSymbol(*change, idMap);
+      remapOverrideAssignments(*change, idMap);
       list.push_back(std::move(change));
     }
     out->set_overrides(list);
@@ -153,8 +189,11 @@ entity::NodeIdMap<entity::NodeIdPtr> TreeDataChannelReceiver::receive(
   }
   std::vector<NodePtr> created;
   for (const auto& [newId, property] : transfer.received) {
-    uint32_t before = entity::kNoId;
-    property->getInto(kComponentDataField, before);
+    uint32_t before[std::size(kReferenceFields)];
+    for (size_t i = 0; i < std::size(kReferenceFields); ++i) {
+      before[i] = entity::kNoId;
+      property->getInto(kReferenceFields[i], before[i]);
+    }
     rewriteReferences(*property, transfer.idMap, transfer.received, live);
     for (const DelegatePtr& delegate : delegates_) delegate->postProcess(property, transfer);
     NodePtr existing = live->getNodeImpl(newId);
@@ -163,12 +202,13 @@ entity::NodeIdMap<entity::NodeIdPtr> TreeDataChannelReceiver::receive(
       continue;
     }
     // A top-level copy is in the tree already: its rewritten references go in as a change.
-    uint32_t after = entity::kNoId;
-    if (editor && property->getInto(kComponentDataField, after) && after != before) {
-      auto change = std::make_shared<entity::SharedProperty>();
-      change->set(kComponentDataField, after);
-      editor->applyChanges({{existing, change}});
+    auto change = std::make_shared<entity::SharedProperty>();
+    for (size_t i = 0; i < std::size(kReferenceFields); ++i) {
+      uint32_t after = entity::kNoId;
+      if (property->getInto(kReferenceFields[i], after) && after != before[i])
+        change->set(kReferenceFields[i], after);
     }
+    if (editor && !change->keys(false).empty()) editor->applyChanges({{existing, change}});
   }
   if (editor) {
     // Top-level copies were inserted already; their references are rewritten in place.
@@ -286,19 +326,93 @@ bool isOutsideComponent(const std::shared_ptr<ITree>& tree, const entity::NodeId
   return true;
 }
 
+std::vector<std::shared_ptr<Schema::ComponentPropAssignment>> remapAssignments(
+    const std::vector<std::shared_ptr<Schema::ComponentPropAssignment>>& list,
+    const entity::NodeIdMap<entity::NodeIdPtr>& idMap) {
+  std::vector<std::shared_ptr<Schema::ComponentPropAssignment>> out;
+  out.reserve(list.size());
+  for (const auto& assignment : list) {
+    const Schema::GUID* named = assignment ? namedNode(assignment->value()) : nullptr;
+    if (!named) {
+      out.push_back(assignment);
+      continue;
+    }
+    const entity::NodeIdPtr* to = mapped(idMap, *named);
+    if (!to) {
+      LOG(WARNING) << " TreeDataChannelReceiver: assignment replace failed!"
+                   << static_cast<const void*>(assignment.get());
+      out.push_back(assignment);
+      continue;
+    }
+    auto copy = std::make_shared<Schema::ComponentPropAssignment>(*assignment);
+    copy->set_value(namingCopy(*assignment->value(), *to));
+    out.push_back(std::move(copy));
+  }
+  return out;
+}
+
+std::vector<std::shared_ptr<Schema::ComponentPropDef>> remapPropDefs(
+    const std::vector<std::shared_ptr<Schema::ComponentPropDef>>& list,
+    const entity::NodeIdMap<entity::NodeIdPtr>& idMap) {
+  std::vector<std::shared_ptr<Schema::ComponentPropDef>> out;
+  out.reserve(list.size());
+  for (const auto& def : list) {
+    if (!def) continue;
+    const Schema::GUID* named = namedNode(def->defaultValue());
+    const entity::NodeIdPtr* to = named ? mapped(idMap, *named) : nullptr;
+    if (!to) {
+      out.push_back(def);
+      continue;
+    }
+    auto copy = std::make_shared<Schema::ComponentPropDef>(*def);
+    copy->set_defaultValue(namingCopy(*def->defaultValue(), *to));
+    out.push_back(std::move(copy));
+  }
+  return out;
+}
+
 void rewriteReferences(entity::SharedProperty& property, const entity::NodeIdMap<entity::NodeIdPtr>& idMap,
                        const entity::NodeIdMap<SnapshotPtr>& received, const std::shared_ptr<ITree>& tree) {
+  auto pools = entity::globalEntityPools();
+  if (!pools) return;
   uint32_t type = 0;
-  if (!property.getInto(kTypeField, type) || type != kInstanceType) return;
+  property.getInto(kTypeField, type);
   uint32_t word = 0;
-  auto pools = entity::obtainGlobalEntityPools();
-  if (!property.getInto(kComponentDataField, word)) return;
-  auto data = entity::resolve<Schema::ComponentData>(*pools, kComponentDataField, word);
-  if (!data) return;
-  bool transferred = isComponentTransferred(data, idMap);
-  entity::NodeIdPtr componentId = data->componentId() ? plainIdOf(*data->componentId()) : nullptr;
-  auto rewritten = remapComponentData(*data, idMap, received, tree, transferred, componentId);
-  property.set(kComponentDataField, pools->intern(kComponentDataField, rewritten));
+  if (type == kInstanceType) {
+    std::shared_ptr<const Schema::ComponentData> data;
+    if (property.getInto(kComponentDataField, word))
+      data = entity::resolve<Schema::ComponentData>(*pools, kComponentDataField, word);
+    const bool transferred = isComponentTransferred(data, idMap);
+    entity::NodeIdPtr componentId = data && data->componentId() ? plainIdOf(*data->componentId()) : nullptr;
+    if (data) {
+      auto rewritten = remapComponentData(*data, idMap, received, tree, transferred, componentId);
+      property.set(kComponentDataField, pools->intern(kComponentDataField, rewritten));
+    }
+    if (transferred && property.has(kDerivedSymbolDataField, true) &&
+        property.getInto(kDerivedSymbolDataField, word)) {
+      // The pooled changes come back as fresh copies.
+      std::any stored = pools->resolveAny(kDerivedSymbolDataField, word);
+      std::vector<std::shared_ptr<Schema::NodeChange>> list;
+      if (const auto* changes = std::any_cast<std::vector<std::shared_ptr<Schema::NodeChange>>>(&stored))
+        list = *changes;
+      for (const auto& change : list) {
+        if (change) remapGuidPath(*change, idMap, received, tree, componentId);
+      }
+      // Written back whenever walked, also when nothing changed.
+      property.set(kDerivedSymbolDataField, pools->internAny(kDerivedSymbolDataField, list));
+    }
+  }
+  if (property.has(kAssignmentsField, true) && property.getInto(kAssignmentsField, word)) {
+    auto list = entity::resolveList<Schema::ComponentPropAssignment>(*pools, kAssignmentsField, word);
+    if (!list.empty()) instance::set_component_prop_assignments(property, remapAssignments(list, idMap));
+  }
+  const bool propertyHolder =
+      type == kComponentType || (type == kFrameType && property.has(kStateGroupField, true) &&
+                                 property.getInto(kStateGroupField, word) && word != 0);
+  if (propertyHolder && property.has(kPropDefsField, true) && property.getInto(kPropDefsField, word)) {
+    auto list = entity::resolveList<Schema::ComponentPropDef>(*pools, kPropDefsField, word);
+    property.set_componentPropDefs(remapPropDefs(list, idMap));
+  }
 }
 
 }  // namespace dataproc

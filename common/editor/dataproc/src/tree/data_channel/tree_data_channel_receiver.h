@@ -59,10 +59,21 @@ class TreeDataChannelReceiver : public std::enable_shared_from_this<TreeDataChan
   bool directCopy_ = false;
 };
 
-// Rewrites the references a received property holds to transferred nodes (the component of an
-// instance and the paths and symbols of its overrides) through the old-to-new id map.
+// Rewrites the references a received property holds to transferred nodes through the old-to-new
+// id map: the component of an instance, the paths, symbols and assignments of its overrides and
+// derived data, its component property assignments and, on a component or variant set, the node
+// values of its property definitions.
 void rewriteReferences(entity::SharedProperty& property, const entity::NodeIdMap<entity::NodeIdPtr>& idMap,
                        const entity::NodeIdMap<SnapshotPtr>& received, const std::shared_ptr<ITree>& tree);
+// Node-naming assignments mapped to their copies; one naming a node outside the transfer is kept
+// with a warning. Empty entries stay.
+std::vector<std::shared_ptr<Schema::ComponentPropAssignment>> remapAssignments(
+    const std::vector<std::shared_ptr<Schema::ComponentPropAssignment>>& list,
+    const entity::NodeIdMap<entity::NodeIdPtr>& idMap);
+// Definitions whose default names a copied node are mapped to it; empty entries are dropped.
+std::vector<std::shared_ptr<Schema::ComponentPropDef>> remapPropDefs(
+    const std::vector<std::shared_ptr<Schema::ComponentPropDef>>& list,
+    const entity::NodeIdMap<entity::NodeIdPtr>& idMap);
 bool isComponentTransferred(const std::shared_ptr<const Schema::ComponentData>& data,
                             const entity::NodeIdMap<entity::NodeIdPtr>& idMap);
 // Whether the node lies outside the component: none of it and its first 63 ancestors is it.
