@@ -1021,8 +1021,15 @@ class WindingSweep {
           if (sloped(edges_[k])) starting.push_back(static_cast<uint32_t>(k));
       }
       sortByPlace(&starting);
-      for (uint32_t k : starting) {
-        auto it = active_.insert(Slot{k}).first;
+      for (size_t n = 0; n < starting.size(); ++n) {
+        const uint32_t k = starting[n];
+        // Edges from one vertex go side by side, the first where the vertex lies among the active
+        // edges (found by position, which is cheaper than by edge order).
+        const IPoint top = geom_[k].t;
+        const auto hint = n > 0 && geom_[starting[n - 1]].t == top
+                              ? std::next(where_[starting[n - 1]])
+                              : active_.lower_bound(Key{2 * top.x, top.y});
+        const auto it = active_.emplace_hint(hint, Slot{k});
         where_[k] = it;
         if (std::next(it) != active_.end() && meet(k, std::next(it)->id)) return false;
         if (it != active_.begin()) {
