@@ -516,13 +516,20 @@ class Splitter {
   // rounding is certain, exactly otherwise.
   static IPoint crossing(const Seg& A, const Seg& B) {
     // At A.a + q * (A.b - A.a) with q = n3 / (n3 - n4); n3 and n4 have opposite signs.
-    const double n3 = orientD(B.a, B.b, A.a), n4 = orientD(B.a, B.b, A.b);
+    const double bx = double(B.b.x - B.a.x), by = double(B.b.y - B.a.y);
+    const double a0x = double(A.a.x - B.a.x), a0y = double(A.a.y - B.a.y);
+    const double a1x = double(A.b.x - B.a.x), a1y = double(A.b.y - B.a.y);
+    const double n3 = bx * a0y - by * a0x, n4 = bx * a1y - by * a1x;
     const double den = n3 - n4;
-    if (std::fabs(den) > 0x1p60) {
+    if (den != 0) {
       const double q = n3 / den;
-      // q errs by less than 4 * kOrientError / |den| (plus rounding), a position by that times
-      // the edge's span plus the rounding of a coordinate below 2^41.
-      const double qError = 4 * kOrientError / std::fabs(den) + 0x1p-50;
+      // The differences are exact, so n3 and n4 err by less than 2^-52 of their products'
+      // magnitudes (bounded below with a factor 2 to spare); q errs by less than twice their
+      // errors over |den| (|q| <= 1) plus its own rounding, a position by that times the edge's
+      // span plus the rounding of a coordinate below 2^41.
+      const double n3Error = (std::fabs(bx * a0y) + std::fabs(by * a0x)) * 0x1p-51;
+      const double n4Error = (std::fabs(bx * a1y) + std::fabs(by * a1x)) * 0x1p-51;
+      const double qError = 2 * (n3Error + n4Error) / std::fabs(den) + 0x1p-50;
       const double dx = double(A.b.x - A.a.x), dy = double(A.b.y - A.a.y);
       const double x = double(A.a.x) + dx * q, y = double(A.a.y) + dy * q;
       const double ex = std::fabs(dx) * qError + 0x1p-10, ey = std::fabs(dy) * qError + 0x1p-10;
@@ -1021,8 +1028,15 @@ class WindingSweep {
           if (sloped(edges_[k])) starting.push_back(static_cast<uint32_t>(k));
       }
       sortByPlace(&starting);
-      for (uint32_t k : starting) {
-        auto it = active_.insert(Slot{k}).first;
+      for (size_t n = 0; n < starting.size(); ++n) {
+        const uint32_t k = starting[n];
+        // Edges from one vertex go side by side, the first where the vertex lies among the active
+        // edges (found by position, which is cheaper than by edge order).
+        const IPoint top = geom_[k].t;
+        const auto hint = n > 0 && geom_[starting[n - 1]].t == top
+                              ? std::next(where_[starting[n - 1]])
+                              : active_.lower_bound(Key{2 * top.x, top.y});
+        const auto it = active_.emplace_hint(hint, Slot{k});
         where_[k] = it;
         if (std::next(it) != active_.end() && meet(k, std::next(it)->id)) return false;
         if (it != active_.begin()) {
