@@ -105,11 +105,13 @@ TEST_F(UtilsTest, ExportItemsAdoptTheirBlocks) {
   result->height = 20;
   result->format = "PNG";
   result->name = "frame";
+  void* block = result->data;
   auto empty = std::make_shared<ExportResult>();
   const auto items = toExportDataItems({nullptr, empty, result});
   ASSERT_EQ(items.size(), 1u);
   const uint32_t handle = *items[0]->dataHandle();
-  EXPECT_EQ(table->get(handle), result->data);
+  EXPECT_EQ(table->get(handle), block);
+  EXPECT_EQ(result->data, nullptr);  // the table owns the block, the item no longer frees it
   EXPECT_EQ(table->size(handle), 6u);
   EXPECT_EQ(items[0]->size()->x(), 30.f);
   EXPECT_EQ(items[0]->size()->y(), 20.f);

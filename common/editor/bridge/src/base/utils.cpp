@@ -100,7 +100,13 @@ std::vector<std::shared_ptr<Schema::ExportDataItem>> toExportDataItems(
   for (const auto& result : results) {
     if (!result || !result->data) continue;
     auto item = std::make_shared<Schema::ExportDataItem>();
-    item->set_dataHandle(table->adopt(result->data, result->size));
+    const uint32_t handle = table->adopt(result->data, result->size);
+    item->set_dataHandle(handle);
+    if (handle != ApiBufferTable::kInvalidHandle) {
+      // The table owns the block now.
+      result->data = nullptr;
+      result->size = 0;
+    }
     auto size = std::make_shared<Schema::Vector>();
     size->set_x(static_cast<float>(result->width));
     size->set_y(static_cast<float>(result->height));

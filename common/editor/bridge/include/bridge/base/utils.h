@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "behavior/src/export/export_listeners.h"
 #include "dataproc/src/tree/tree.h"
 #include "schema_gen/schema.h"
 #include "vexa/src/core/matrix.h"
@@ -13,14 +14,7 @@
 namespace bridge {
 
 // One encoded export result: a malloc'd block that the buffer table takes over.
-struct ExportResult {
-  void* data = nullptr;
-  uint64_t size = 0;
-  uint64_t width = 0;
-  uint64_t height = 0;
-  std::string format;
-  std::string name;
-};
+using ExportResult = behavior::DataExportItem;
 
 // What editing a frame's title publishes.
 struct TitleEditRecord {
