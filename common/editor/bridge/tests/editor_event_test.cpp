@@ -123,8 +123,11 @@ TEST_F(EditorEventTest, ChildrenChangedOfLayersOnly) {
 
 TEST_F(EditorEventTest, TreeBuiltOpensTheGateAndAnnouncesDocumentStylesAndPage) {
   adapter_->setTreeReady(false);
+  const auto engineTree = adapter_->get<void>(BridgeAdapter::kNodeTreeSlot);
+  adapter_->set(BridgeAdapter::kNodeTreeSlot, f_.tree);
   dataproc::DirtyCache dirty;
   source_->onTreeDidBuilt(f_.tree, nullptr, dirty);
+  adapter_->set(BridgeAdapter::kNodeTreeSlot, engineTree);
   EXPECT_TRUE(adapter_->treeReady());
   ASSERT_EQ(codes(), (std::vector<uint32_t>{10, 30, 13}));
   ASSERT_TRUE(events_[0].documentChanged()->node());
