@@ -80,4 +80,42 @@ cases.forEach(([name, , , , check], i) => {
     console.log(`FAIL ${name}: ${e.message}`);
   }
 });
+
+// Every editor event the engine builds decodes here with its code and exactly one event field.
+const expectedField = {
+  0: 'collabMessageSend', 10: 'documentChanged', 13: 'currentPageSwitched', 14: 'pagesMutated',
+  15: 'layersInserted', 16: 'layersRemoved', 17: 'layersChildrenChanged', 18: 'layersUpdated',
+  30: 'sharedStyleChanged', 339: 'addVariantFocused', 660: 'logSend',
+};
+const events = spawnSync(args.tool, ['--events'], { encoding: 'utf8' });
+if (events.status !== 0) throw new Error(`tool failed: ${events.stderr}`);
+const seen = new Set();
+for (const line of events.stdout.trim().split('\n')) {
+  const envelope = schema.decodeBridgeLongLivedCallback(new Uint8Array(Buffer.from(line, 'hex')));
+  const fields = Object.keys(envelope).filter((k) => k !== 'eventCode');
+  try {
+    assert.deepStrictEqual(fields, [expectedField[envelope.eventCode]], `event ${envelope.eventCode}`);
+    assert.ok(!('unsent43' in envelope));
+    if (envelope.eventCode === 18) {
+      assert.deepStrictEqual(envelope.layersUpdated.entries[0].values, [22, 10001]);
+    }
+    if (envelope.eventCode === 660) {
+      assert.strictEqual(envelope.logSend.tag, 'line');
+      assert.strictEqual(envelope.logSend.message, '12-17 10:00:00.000');
+      assert.deepStrictEqual(envelope.logSend.attributes, [{ kind: 1, value: 'a.cpp' }, { kind: 2, value: '7' }]);
+    }
+    if (envelope.eventCode === 0) assert.strictEqual(envelope.collabMessageSend.messageKind, 3);
+    seen.add(envelope.eventCode);
+  } catch (e) {
+    failed++;
+    console.log(`FAIL event ${envelope.eventCode}: ${e.message}`);
+  }
+}
+for (const code of Object.keys(expectedField)) {
+  if (!seen.has(Number(code))) {
+    failed++;
+    console.log(`FAIL event ${code} never sent`);
+  }
+}
+console.log(`${seen.size} event types decoded`);
 process.exit(failed ? 1 : 0);

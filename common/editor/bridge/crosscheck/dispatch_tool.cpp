@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "bridge/include/bridge/base/handler_dispatch.h"
+#include "bridge/src/api/editor_event/editor_event.h"
+#include "dataproc/tests/support/tree_fixture.h"
+#include "entity/src/utils/node_id_convert.h"
 
 namespace {
 
@@ -47,9 +50,64 @@ std::vector<uint8_t> fromHex(const std::string& hex) {
   return out;
 }
 
+std::vector<uint32_t> gDelivered;
+void pageEvents(bridge::BridgeEvent, uint32_t handle) {
+  gDelivered.push_back(handle);
+}
+
+// Sends one event of every kind the event source builds over a small tree, each envelope as a
+// hex line.
+void emitEvents() {
+  using dataproc::testing::TreeFixture;
+  auto adapter = bridge::BridgeAdapter::instance();
+  auto table = adapter->bufferTable();
+  adapter->eventRegistry()->setCallback(&pageEvents);
+  TreeFixture f;
+  f.add(1, 1);
+  auto page = f.add(2, 2, 1, "a");
+  auto rect = f.add(3, 10, 2, "a");
+  auto slot = std::make_shared<ui::CurrentPageSlot>();
+  slot->set(page);
+  auto source = std::make_shared<bridge::EditorEvent>(f.tree, slot, [] { return uint64_t(1); });
+  adapter->set(bridge::BridgeAdapter::kNodeTreeSlot, f.tree);
+  entity::NodeIdMap<std::shared_ptr<entity::BaseNodeMixin>> nodes{{rect->nodeId(), rect}};
+  entity::NodeIdMap<std::shared_ptr<entity::BaseNodeMixin>> pages{{page->nodeId(), page}};
+  entity::NodeIdMap<dataproc::NodeChangeDetail> updated;
+  updated[rect->nodeId()].fields = entity::ProKeyBitSet{22, 10001};
+  dataproc::DirtyCache dirty;
+  source->onTreeDidBuilt(f.tree, nullptr, dirty);
+  source->onInsert(pages);
+  source->onInsert(nodes);
+  source->onRemove(nodes);
+  source->onChildrenChanged(nodes);
+  source->onUpdate(dataproc::PatchType(0), updated);
+  source->onCollabMessage(3, {9, 8, 7});
+  const std::string_view text = "line";
+  const logging::LogFields fields = {{1, "a.cpp"}, {2, "7"}, {3, "12-17 10:00:00.000"}};
+  source->receive(2, &text, &fields);
+  source->onAddVariantFocused();
+  source->onCurrentPageChange(nullptr, page);
+  source->flushPendingCurrentPageChange(dataproc::guids_to_string(*page->nodeId()), 2);
+  char buf[3];
+  for (uint32_t handle : gDelivered) {
+    const auto* data = static_cast<const uint8_t*>(table->get(handle));
+    std::string out;
+    for (uint64_t i = 0; i < table->size(handle); ++i) {
+      std::snprintf(buf, sizeof buf, "%02x", data[i]);
+      out += buf;
+    }
+    table->free(handle);
+    std::cout << out << "\n";
+  }
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--events") {
+    emitEvents();
+    return 0;
+  }
   auto adapter = bridge::BridgeAdapter::instance();
   auto table = adapter->bufferTable();
   std::string line;
