@@ -324,4 +324,57 @@ void EditorEvent::onAddVariantFocused() {
   LOG(INFO) << "EditorEvent::onAddVariantFocused";
 }
 
+// --- Paging, library and offline progress -------------------------------------------------------
+
+namespace {
+std::vector<std::string> idTexts(const std::vector<entity::NodeIdPtr>& ids) {
+  std::vector<std::string> out;
+  out.reserve(ids.size());
+  for (const auto& id : ids) out.push_back(idTextOf(id));
+  return out;
+}
+}  // namespace
+
+void EditorEvent::onAvailablePagesChanged(const std::vector<entity::NodeIdPtr>& pages) {
+  auto event = std::make_shared<Schema::AvailablePagesChangedEvent>();
+  event->set_ids(idTexts(pages));
+  send(EditorEventType::kAvailablePagesChanged, [&](Envelope& e) { e.set_availablePagesChanged(event); });
+}
+
+void EditorEvent::onPageDataReady(const std::vector<entity::NodeIdPtr>& pages) {
+  auto event = std::make_shared<Schema::PageDataReadyEvent>();
+  const std::vector<std::string> ids = idTexts(pages);
+  event->set_ids(ids);
+  send(EditorEventType::kPageDataReady, [&](Envelope& e) { e.set_pageDataReady(event); });
+  LOG(INFO) << "EditorEvent::onPageDataReady: page_first="
+            << (ids.empty() ? std::string("none") : ids.front());
+}
+
+void EditorEvent::onLibraryUpdateReady(const std::vector<entity::NodeIdPtr>& ids) {
+  if (ids.empty()) return;
+  auto tree = BridgeAdapter::instance()->nodeTree();
+  if (!tree) return;
+  std::vector<std::string> keys;
+  std::unordered_set<std::string> taken;
+  for (const auto& id : ids) {
+    dataproc::NodePtr node = tree->getNodeImpl(id);
+    if (!node) continue;
+    std::string key = entity::field387String(*node);
+    if (key.empty() || !taken.insert(key).second) continue;
+    keys.push_back(std::move(key));
+  }
+  auto event = std::make_shared<Schema::LibraryUpdateReadyEvent>();
+  event->set_ids(keys);
+  send(EditorEventType::kLibraryUpdateReady, [&](Envelope& e) { e.set_libraryUpdateReady(event); });
+  LOG(INFO) << "EditorEvent::onLibraryUpdateReady: asset_first="
+            << (keys.empty() ? std::string("none") : keys.front());
+}
+
+void EditorEvent::onOfflineApplyProgress(uint32_t batch, uint32_t count) {
+  auto event = std::make_shared<Schema::OfflineApplyProgressEvent>();
+  event->set_first(batch);
+  event->set_second(count);
+  send(EditorEventType::kOfflineApplyProgress, [&](Envelope& e) { e.set_offlineApplyProgress(event); });
+}
+
 }  // namespace bridge
