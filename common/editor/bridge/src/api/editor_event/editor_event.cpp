@@ -42,6 +42,21 @@ bool isVariable(const dataproc::NodePtr& node) {
   return node && dataproc::is_variable_or_variable_set_type(typeOf(node));
 }
 
+void sendPagesMutated() {
+  send(EditorEventType::kPagesMutated,
+       [](Envelope& e) { e.set_pagesMutated(std::make_shared<Schema::PagesMutatedEvent>()); });
+}
+
+void sendSharedStyleChanged() {
+  send(EditorEventType::kSharedStyleChanged,
+       [](Envelope& e) { e.set_sharedStyleChanged(std::make_shared<Schema::SharedStyleChangedEvent>()); });
+}
+
+void sendVariableChanged() {
+  send(EditorEventType::kVariableChanged,
+       [](Envelope& e) { e.set_variableChanged(std::make_shared<Schema::VariableChangedEvent>()); });
+}
+
 // Log lines written while this thread forwards one are not forwarded again.
 thread_local bool tForwardingLog = false;
 
@@ -80,8 +95,7 @@ dataproc::PatchPtr EditorEvent::onTreeDidBuilt(const dataproc::TreeBuildObserver
   if (auto snapshot = behavior::snapshot_node_property(tree ? tree->document() : nullptr))
     document->set_node(snapshot);
   send(EditorEventType::kDocumentChanged, [&](Envelope& e) { e.set_documentChanged(document); });
-  send(EditorEventType::kSharedStyleChanged,
-       [](Envelope& e) { e.set_sharedStyleChanged(std::make_shared<Schema::SharedStyleChangedEvent>()); });
+  sendSharedStyleChanged();
   foundation::TaskManager::submit(
       foundation::TaskChannel::UI,
       [self = shared_from_this()] { self->emitCurrentPageSwitched(self->currentPage()); }, 0);
@@ -138,22 +152,14 @@ void EditorEvent::onInsert(const entity::NodeIdMap<std::shared_ptr<entity::BaseN
       layers.push_back(idTextOf(node));
     }
   }
-  if (pages)
-    send(EditorEventType::kPagesMutated,
-         [](Envelope& e) { e.set_pagesMutated(std::make_shared<Schema::PagesMutatedEvent>()); });
+  if (pages) sendPagesMutated();
   if (!layers.empty()) {
     auto event = std::make_shared<Schema::LayersInsertedEvent>();
     event->set_ids(layers);
     send(EditorEventType::kLayersInserted, [&](Envelope& e) { e.set_layersInserted(event); });
   }
-  if (styles) {
-    send(EditorEventType::kSharedStyleChanged,
-         [](Envelope& e) { e.set_sharedStyleChanged(std::make_shared<Schema::SharedStyleChangedEvent>()); });
-  }
-  if (variables) {
-    send(EditorEventType::kVariableChanged,
-         [](Envelope& e) { e.set_variableChanged(std::make_shared<Schema::VariableChangedEvent>()); });
-  }
+  if (styles) sendSharedStyleChanged();
+  if (variables) sendVariableChanged();
 }
 
 void EditorEvent::onRemove(const entity::NodeIdMap<std::shared_ptr<entity::BaseNodeMixin>>& removed) {
@@ -187,23 +193,15 @@ void EditorEvent::onRemove(const entity::NodeIdMap<std::shared_ptr<entity::BaseN
       }
     }
   }
-  if (pages)
-    send(EditorEventType::kPagesMutated,
-         [](Envelope& e) { e.set_pagesMutated(std::make_shared<Schema::PagesMutatedEvent>()); });
+  if (pages) sendPagesMutated();
   if (!layers.empty() || !unplaced.empty()) {
     unplaced.insert(unplaced.end(), layers.begin(), layers.end());
     auto event = std::make_shared<Schema::LayersRemovedEvent>();
     event->set_ids(unplaced);
     send(EditorEventType::kLayersRemoved, [&](Envelope& e) { e.set_layersRemoved(event); });
   }
-  if (styles) {
-    send(EditorEventType::kSharedStyleChanged,
-         [](Envelope& e) { e.set_sharedStyleChanged(std::make_shared<Schema::SharedStyleChangedEvent>()); });
-  }
-  if (variables) {
-    send(EditorEventType::kVariableChanged,
-         [](Envelope& e) { e.set_variableChanged(std::make_shared<Schema::VariableChangedEvent>()); });
-  }
+  if (styles) sendSharedStyleChanged();
+  if (variables) sendVariableChanged();
 }
 
 void EditorEvent::onUpdate(dataproc::PatchType,
@@ -228,18 +226,13 @@ void EditorEvent::onUpdate(dataproc::PatchType,
       snapshots.push_back(std::move(snapshot));
     }
   }
-  if (pages)
-    send(EditorEventType::kPagesMutated,
-         [](Envelope& e) { e.set_pagesMutated(std::make_shared<Schema::PagesMutatedEvent>()); });
+  if (pages) sendPagesMutated();
   if (!snapshots.empty()) {
     auto event = std::make_shared<Schema::LayersUpdatedEvent>();
     event->set_entries(snapshots);
     send(EditorEventType::kLayersUpdated, [&](Envelope& e) { e.set_layersUpdated(event); });
   }
-  if (variables) {
-    send(EditorEventType::kVariableChanged,
-         [](Envelope& e) { e.set_variableChanged(std::make_shared<Schema::VariableChangedEvent>()); });
-  }
+  if (variables) sendVariableChanged();
 }
 
 void EditorEvent::onChildrenChanged(const entity::NodeIdMap<std::shared_ptr<entity::BaseNodeMixin>>& nodes) {
@@ -265,14 +258,8 @@ dataproc::PatchPtr EditorEvent::onChangedIds(const std::shared_ptr<dataproc::ITr
     variables = variables || isVariable(node);
     if (styles && variables) break;
   }
-  if (styles) {
-    send(EditorEventType::kSharedStyleChanged,
-         [](Envelope& e) { e.set_sharedStyleChanged(std::make_shared<Schema::SharedStyleChangedEvent>()); });
-  }
-  if (variables) {
-    send(EditorEventType::kVariableChanged,
-         [](Envelope& e) { e.set_variableChanged(std::make_shared<Schema::VariableChangedEvent>()); });
-  }
+  if (styles) sendSharedStyleChanged();
+  if (variables) sendVariableChanged();
   return nullptr;
 }
 
