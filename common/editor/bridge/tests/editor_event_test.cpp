@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -279,6 +280,35 @@ TEST_F(EditorEventTest, PresentedFramesReachTheSourceThroughTheBus) {
   // Once the source is gone the handler does nothing.
   auto orphan = presentedPageHandler(std::make_shared<EditorEvent>(nullptr, nullptr));
   EXPECT_EQ(orphan(presented, 0), interaction::EventDispatchBehavior::Continue);
+}
+
+}  // namespace
+}  // namespace bridge
+
+namespace bridge {
+namespace {
+
+TEST_F(EditorEventTest, SmartSelectRegionsSkipEmptyRectangles) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<behavior::SmartSelectBoxData> boxes = {
+      {10, 20, 40, 60, {rect_->nodeId(), nullptr, frame_->nodeId()}, frame_->nodeId()},
+      {5, 5, 5, 9, {}, nullptr},
+      {0, nan, 1, 1, {}, nullptr},
+      {1, 2, 3, 4, {}, nullptr},
+  };
+  source_->onSmartSelectDragBoxChange(boxes);
+  source_->onSmartSelectDragBoxChange({});
+  ASSERT_EQ(codes(), (std::vector<uint32_t>{850, 850}));
+  const auto& regions = *events_[0].smartSelectRegionChanged()->regions();
+  ASSERT_EQ(regions.size(), 2u);
+  EXPECT_EQ(*regions[0]->index(), 0);
+  EXPECT_EQ(*regions[0]->width(), 30.f);
+  EXPECT_EQ(*regions[0]->height(), 40.f);
+  EXPECT_EQ(*regions[0]->nodeIds(), (std::vector<std::string>{idText(6), idText(4)}));
+  EXPECT_EQ(*regions[0]->regionNodeId(), idText(4));
+  EXPECT_EQ(*regions[1]->index(), 3);
+  EXPECT_EQ(regions[1]->regionNodeId(), nullptr);
+  EXPECT_TRUE(events_[1].smartSelectRegionChanged()->regions()->empty());
 }
 
 }  // namespace

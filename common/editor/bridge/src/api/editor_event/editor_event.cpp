@@ -364,4 +364,30 @@ void EditorEvent::onOfflineApplyProgress(uint32_t batch, uint32_t count) {
   send(EditorEventType::kOfflineApplyProgress, [&](Envelope& e) { e.set_offlineApplyProgress(event); });
 }
 
+void EditorEvent::onSmartSelectDragBoxChange(const std::vector<behavior::SmartSelectBoxData>& boxes) {
+  std::vector<std::shared_ptr<Schema::SmartSelectRegion>> regions;
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const behavior::SmartSelectBoxData& box = boxes[i];
+    // Written so that NaN coordinates fail too.
+    if (!(box.left < box.right) || !(box.top < box.bottom)) continue;
+    auto region = std::make_shared<Schema::SmartSelectRegion>();
+    region->set_index(static_cast<int32_t>(i));
+    region->set_x(box.left);
+    region->set_y(box.top);
+    region->set_width(box.right - box.left);
+    region->set_height(box.bottom - box.top);
+    std::vector<std::string> ids;
+    for (const auto& id : box.nodes) {
+      if (id) ids.push_back(idTextOf(id));
+    }
+    region->set_nodeIds(ids);
+    if (box.id) region->set_regionNodeId(idTextOf(box.id));
+    regions.push_back(std::move(region));
+  }
+  auto event = std::make_shared<Schema::SmartSelectRegionChangedEvent>();
+  event->set_regions(regions);
+  send(EditorEventType::kSmartSelectRegionChanged,
+       [&](Envelope& e) { e.set_smartSelectRegionChanged(event); });
+}
+
 }  // namespace bridge

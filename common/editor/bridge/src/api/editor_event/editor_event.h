@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "behavior/src/smart_select_box_data.h"
 #include "dataproc/src/collab/collab.h"
 #include "dataproc/src/tree/builder/node_tree_builder.h"
 #include "dataproc/src/tree/tree.h"
@@ -37,6 +38,7 @@ enum class EditorEventType : uint32_t {
   kOfflineApplyProgress = 503,
   kAddVariantFocused = 339,
   kLogSend = 660,
+  kSmartSelectRegionChanged = 850,
 };
 
 // Turns the engine's notifications into events for the page: each builds one event message, wraps
@@ -95,6 +97,9 @@ class EditorEvent : public std::enable_shared_from_this<EditorEvent>,
   // Collaboration: the asset keys of a library update's nodes; offline replay progress.
   void onLibraryUpdateReady(const std::vector<entity::NodeIdPtr>& ids) override;
   void onOfflineApplyProgress(uint32_t batch, uint32_t count) override;
+
+  // The regions of the smart-select drag box; empty rectangles are left out.
+  void onSmartSelectDragBoxChange(const std::vector<behavior::SmartSelectBoxData>& boxes);
 
  private:
   dataproc::NodePtr currentPage() const;
