@@ -313,3 +313,50 @@ TEST_F(EditorEventTest, SmartSelectRegionsSkipEmptyRectangles) {
 
 }  // namespace
 }  // namespace bridge
+
+namespace bridge {
+namespace {
+
+// Page 2 holds frame 4 (x 100) with 5 inside, rectangle 6 (x 10), and here also component 7
+// (x 10, y 50) holding group 8 holding 9.
+TEST_F(EditorEventTest, SearchResultsInDisplayOrder) {
+  auto component = f_.add(7, 15, 2, "c");
+  auto group = f_.add(8, 3, 7, "a");
+  auto deep = f_.add(9, 10, 8, "a");
+  dataproc::testing::placeBox(frame_, 100, 0, 50, 50);
+  dataproc::testing::placeBox(inner_, 5, 5, 10, 10);
+  dataproc::testing::placeBox(rect_, 10, 0, 10, 10);
+  dataproc::testing::placeBox(component, 10, 50, 10, 10);
+  dataproc::testing::placeBox(group, 0, 0, 10, 10);
+  dataproc::testing::placeBox(deep, 0, 0, 1, 1);
+  SearchResultMap results;
+  results.emplace(inner_->nodeId(), std::vector<uint32_t>{3});
+  results.emplace(frame_->nodeId(), std::nullopt);
+  results.emplace(deep->nodeId(), std::vector<uint32_t>{});
+  results.emplace(rect_->nodeId(), std::nullopt);
+  results.emplace(component->nodeId(), std::nullopt);
+  source_->onSearchNodeChanged(results, {rect_->nodeId(), nullptr});
+  ASSERT_EQ(codes(), std::vector<uint32_t>{337});
+  const auto& event = *events_[0].searchNodeChanged();
+  EXPECT_EQ(*event.nodeIds(), std::vector<std::string>{idText(6)});
+  const auto& search = *event.search();
+  EXPECT_EQ(*search.pageId(), idText(2));
+  std::vector<std::string> order;
+  for (const auto& entry : *search.results()) order.push_back(*entry->nodeId());
+  // Rectangle and component share x 10 and go by y; the deep node hangs under the component
+  // through the group, which is no result; the inner node under its frame.
+  EXPECT_EQ(order, (std::vector<std::string>{idText(6), idText(7), idText(9), idText(4), idText(5)}));
+  EXPECT_EQ(*(*search.results())[4]->values(), std::vector<uint32_t>{3});
+  EXPECT_EQ((*search.results())[0]->values(), nullptr);
+  EXPECT_TRUE((*search.results())[2]->values()->empty());
+  EXPECT_EQ(*search.relatedIds(), (std::vector<std::string>{idText(7), idText(8), idText(9)}));
+
+  source_->onSelectSearchNodeChanged({});
+  source_->onHoverSearchNodeChanged(results);
+  ASSERT_EQ(codes(), (std::vector<uint32_t>{337, 338, 344}));
+  EXPECT_TRUE(events_[1].selectSearchNodeChanged()->entries()->empty());
+  EXPECT_EQ(events_[2].hoverSearchNodeChanged()->entries()->size(), 5u);
+}
+
+}  // namespace
+}  // namespace bridge

@@ -5,6 +5,7 @@
 #include "bridge/include/bridge/base/bridge_adapter.h"
 #include "dataproc/src/node_kinds.h"
 #include "dataproc/src/node_types.h"
+#include "dataproc/src/tree/node_geometry.h"
 #include "entity/src/utils/node_id_convert.h"
 #include "foundation/src/thread_pool.h"
 
@@ -362,6 +363,121 @@ void EditorEvent::onOfflineApplyProgress(uint32_t batch, uint32_t count) {
   event->set_first(batch);
   event->set_second(count);
   send(EditorEventType::kOfflineApplyProgress, [&](Envelope& e) { e.set_offlineApplyProgress(event); });
+}
+
+// --- Search results ------------------------------------------------------------------------------
+
+namespace {
+
+std::shared_ptr<Schema::NodeIds> entryMessage(const entity::NodeIdPtr& id,
+                                              const std::optional<std::vector<uint32_t>>& values) {
+  auto entry = std::make_shared<Schema::NodeIds>();
+  entry->set_nodeId(idTextOf(id));
+  if (values) entry->set_values(*values);
+  return entry;
+}
+
+std::vector<std::shared_ptr<Schema::NodeIds>> entriesInMapOrder(const SearchResultMap& results) {
+  std::vector<std::shared_ptr<Schema::NodeIds>> out;
+  for (const auto& [id, values] : results) out.push_back(entryMessage(id, values));
+  return out;
+}
+
+}  // namespace
+
+void EditorEvent::buildChildrenMap(const SearchResultMap& results, std::vector<SearchResultEntry>& roots,
+                                   entity::NodeIdMap<std::vector<SearchResultEntry>>& children) const {
+  entity::NodeIdSet keys;
+  for (const auto& [id, values] : results) keys.insert(id);
+  for (const auto& [id, values] : results) {
+    dataproc::NodePtr node = tree_ ? tree_->getNodeImpl(id) : nullptr;
+    entity::NodeIdPtr nearest;
+    if (node) {
+      tree_->walkAncestors(
+          node,
+          [&](const dataproc::NodePtr& ancestor) {
+            if (keys.count(ancestor->nodeId())) {
+              nearest = ancestor->nodeId();
+              return false;
+            }
+            return !isPage(ancestor);
+          },
+          false);
+    }
+    if (nearest) {
+      children[nearest].push_back({id, values});
+    } else {
+      roots.push_back({id, values});
+    }
+  }
+}
+
+void EditorEvent::onSearchNodeChanged(const SearchResultMap& results,
+                                      const std::vector<entity::NodeIdPtr>& nodes) {
+  std::vector<std::string> nodeIds;
+  for (const auto& id : nodes) {
+    if (id) nodeIds.push_back(idTextOf(id));
+  }
+  auto search = std::make_shared<Schema::SearchNodes>();
+  if (auto page = currentPage()) search->set_pageId(idTextOf(page));
+
+  std::vector<SearchResultEntry> roots;
+  entity::NodeIdMap<std::vector<SearchResultEntry>> children;
+  buildChildrenMap(results, roots, children);
+  entity::NodeIdMap<std::pair<float, float>> positions;
+  std::vector<dataproc::NodePtr> componentLike;
+  for (const auto& [id, values] : results) {
+    dataproc::NodePtr node = tree_ ? tree_->getNodeImpl(id) : nullptr;
+    if (!node) continue;
+    const vexa::Rect bounds = dataproc::NodeBounding(node, tree_).absoluteBounds();
+    positions[id] = {bounds.left, bounds.top};
+    const Schema::NodeType type = typeOf(node);
+    if (type == Schema::NodeType(15) || type == Schema::NodeType(16) || dataproc::is_state_group(node)) {
+      componentLike.push_back(node);
+    }
+  }
+  auto byPosition = [&](const SearchResultEntry& a, const SearchResultEntry& b) {
+    auto pa = positions.find(a.id);
+    auto pb = positions.find(b.id);
+    const auto ca = pa == positions.end() ? std::pair<float, float>{0, 0} : pa->second;
+    const auto cb = pb == positions.end() ? std::pair<float, float>{0, 0} : pb->second;
+    return ca.first < cb.first || (ca.first == cb.first && ca.second < cb.second);
+  };
+  std::sort(roots.begin(), roots.end(), byPosition);
+  std::vector<std::shared_ptr<Schema::NodeIds>> ordered;
+  std::function<void(const SearchResultEntry&)> walk = [&](const SearchResultEntry& entry) {
+    ordered.push_back(entryMessage(entry.id, entry.values));
+    auto it = children.find(entry.id);
+    if (it == children.end()) return;
+    std::vector<SearchResultEntry> sorted = it->second;
+    std::sort(sorted.begin(), sorted.end(), byPosition);
+    for (const auto& child : sorted) walk(child);
+  };
+  for (const auto& root : roots) walk(root);
+  search->set_results(ordered);
+
+  std::vector<std::string> related;
+  for (const auto& node : componentLike) {
+    for (const auto& each : tree_->breadthFirstTraversal(node, true)) related.push_back(idTextOf(each));
+  }
+  search->set_relatedIds(related);
+
+  auto event = std::make_shared<Schema::SearchNodeChangedEvent>();
+  event->set_nodeIds(nodeIds);
+  event->set_search(search);
+  send(EditorEventType::kSearchNodeChanged, [&](Envelope& e) { e.set_searchNodeChanged(event); });
+}
+
+void EditorEvent::onSelectSearchNodeChanged(const SearchResultMap& results) {
+  auto event = std::make_shared<Schema::SelectSearchNodeChangedEvent>();
+  event->set_entries(entriesInMapOrder(results));
+  send(EditorEventType::kSelectSearchNodeChanged, [&](Envelope& e) { e.set_selectSearchNodeChanged(event); });
+}
+
+void EditorEvent::onHoverSearchNodeChanged(const SearchResultMap& results) {
+  auto event = std::make_shared<Schema::HoverSearchNodeChangedEvent>();
+  event->set_entries(entriesInMapOrder(results));
+  send(EditorEventType::kHoverSearchNodeChanged, [&](Envelope& e) { e.set_hoverSearchNodeChanged(event); });
 }
 
 void EditorEvent::onSmartSelectDragBoxChange(const std::vector<behavior::SmartSelectBoxData>& boxes) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -36,9 +37,19 @@ enum class EditorEventType : uint32_t {
   kPageDataReady = 501,
   kLibraryUpdateReady = 502,
   kOfflineApplyProgress = 503,
+  kSearchNodeChanged = 337,
+  kSelectSearchNodeChanged = 338,
   kAddVariantFocused = 339,
+  kHoverSearchNodeChanged = 344,
   kLogSend = 660,
   kSmartSelectRegionChanged = 850,
+};
+
+// Search results: each node with the optional numbers the search attached to it.
+using SearchResultMap = std::unordered_multimap<entity::NodeIdPtr, std::optional<std::vector<uint32_t>>>;
+struct SearchResultEntry {
+  entity::NodeIdPtr id;
+  std::optional<std::vector<uint32_t>> values;
 };
 
 // Turns the engine's notifications into events for the page: each builds one event message, wraps
@@ -97,6 +108,15 @@ class EditorEvent : public std::enable_shared_from_this<EditorEvent>,
   // Collaboration: the asset keys of a library update's nodes; offline replay progress.
   void onLibraryUpdateReady(const std::vector<entity::NodeIdPtr>& ids) override;
   void onOfflineApplyProgress(uint32_t batch, uint32_t count) override;
+
+  // Search results in display order (outermost results left to right, each before the results
+  // inside it), the selected results and the hovered results.
+  void onSearchNodeChanged(const SearchResultMap& results, const std::vector<entity::NodeIdPtr>& nodes);
+  void onSelectSearchNodeChanged(const SearchResultMap& results);
+  void onHoverSearchNodeChanged(const SearchResultMap& results);
+  // Sorts the results under their nearest ancestor among the results; the others are roots.
+  void buildChildrenMap(const SearchResultMap& results, std::vector<SearchResultEntry>& roots,
+                        entity::NodeIdMap<std::vector<SearchResultEntry>>& children) const;
 
   // The regions of the smart-select drag box; empty rectangles are left out.
   void onSmartSelectDragBoxChange(const std::vector<behavior::SmartSelectBoxData>& boxes);
