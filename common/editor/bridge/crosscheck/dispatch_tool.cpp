@@ -90,6 +90,12 @@ void emitEvents() {
   source->onPageDataReady({page->nodeId()});
   source->onLibraryUpdateReady({rect->nodeId()});
   source->onOfflineApplyProgress(1, 2);
+  bridge::SearchResultMap results;
+  results.emplace(rect->nodeId(), std::vector<uint32_t>{1});
+  source->onSearchNodeChanged(results, {rect->nodeId()});
+  source->onSelectSearchNodeChanged(results);
+  source->onHoverSearchNodeChanged(results);
+  source->onSmartSelectDragBoxChange({{0, 0, 2, 2, {rect->nodeId()}, rect->nodeId()}});
   source->onCurrentPageChange(nullptr, page);
   source->flushPendingCurrentPageChange(dataproc::guids_to_string(*page->nodeId()), 2);
   char buf[3];
