@@ -86,7 +86,9 @@ const expectedField = {
   0: 'collabMessageSend', 10: 'documentChanged', 13: 'currentPageSwitched', 14: 'pagesMutated',
   15: 'layersInserted', 16: 'layersRemoved', 17: 'layersChildrenChanged', 18: 'layersUpdated',
   30: 'sharedStyleChanged', 337: 'searchNodeChanged', 338: 'selectSearchNodeChanged', 339: 'addVariantFocused',
-  344: 'hoverSearchNodeChanged', 850: 'smartSelectRegionChanged', 500: 'availablePagesChanged', 501: 'pageDataReady',
+  344: 'hoverSearchNodeChanged', 850: 'smartSelectRegionChanged', 19: 'layersHided', 20: 'selectionChanged',
+  200: 'hover', 300: 'editModeChanged', 320: 'titleEdit', 870: 'guidelineSelectedChanged',
+  871: 'guidelinesChanged', 500: 'availablePagesChanged', 501: 'pageDataReady',
   502: 'libraryUpdateReady', 503: 'offlineApplyProgress', 660: 'logSend',
 };
 const events = spawnSync(args.tool, ['--events'], { encoding: 'utf8' });

@@ -95,6 +95,13 @@ void emitEvents() {
   source->onSearchNodeChanged(results, {rect->nodeId()});
   source->onSelectSearchNodeChanged(results);
   source->onHoverSearchNodeChanged(results);
+  source->onHoverChange(rect);
+  source->onSelectionChange(true);
+  source->onLayersHided({"1:2"});
+  source->onModeChanged(1, 2, 3);
+  source->onTitleEdit({});
+  source->onGuidelineSelected(rect, 2, 1);
+  source->onGuidelinesChanged(&text);
   source->onSmartSelectDragBoxChange({{0, 0, 2, 2, {rect->nodeId()}, rect->nodeId()}});
   source->onCurrentPageChange(nullptr, page);
   source->flushPendingCurrentPageChange(dataproc::guids_to_string(*page->nodeId()), 2);

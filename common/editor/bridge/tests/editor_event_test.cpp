@@ -360,3 +360,46 @@ TEST_F(EditorEventTest, SearchResultsInDisplayOrder) {
 
 }  // namespace
 }  // namespace bridge
+
+namespace bridge {
+namespace {
+
+TEST_F(EditorEventTest, HoverAndGuidelineRepeatsAreDropped) {
+  source_->onHoverChange(rect_);
+  source_->onHoverChange(rect_);
+  source_->onHoverChange(nullptr);
+  source_->onHoverChange(nullptr);
+  ASSERT_EQ(codes(), (std::vector<uint32_t>{200, 200}));
+  EXPECT_EQ(events_[0].hover()->node()->guid()->localNumber(), 6u);
+  EXPECT_EQ(events_[1].hover()->node(), nullptr);
+
+  events_.clear();
+  source_->onGuidelineSelected(nullptr, 0, 0);  // the first record goes out even at index 0
+  source_->onGuidelineSelected(nullptr, 0, 0);
+  source_->onGuidelineSelected(frame_, 0, 1);
+  source_->onGuidelinesChanged(nullptr);
+  source_->onGuidelinesChanged(this);
+  ASSERT_EQ(codes(), (std::vector<uint32_t>{870, 870, 871}));
+  EXPECT_EQ(*events_[0].guidelineSelectedChanged()->index(), 0);
+  EXPECT_EQ(events_[0].guidelineSelectedChanged()->nodeId(), nullptr);
+  EXPECT_EQ(*events_[1].guidelineSelectedChanged()->nodeId(), idText(4));
+  EXPECT_TRUE(*events_[1].guidelineSelectedChanged()->selected());
+}
+
+TEST_F(EditorEventTest, SmallStateEvents) {
+  source_->onSelectionChange(true);
+  source_->onLayersHided({"1:2", "1:3"});
+  source_->onModeChanged(1, 2, 3);
+  TitleEditRecord title;
+  title.node = frame_;
+  source_->onTitleEdit(title);
+  ASSERT_EQ(codes(), (std::vector<uint32_t>{20, 19, 300, 320}));
+  EXPECT_EQ(*events_[0].selectionChanged()->value(), 1u);
+  EXPECT_EQ(events_[1].layersHided()->ids()->size(), 2u);
+  EXPECT_EQ(*events_[2].editModeChanged()->modeOption(), 3u);
+  EXPECT_EQ(*events_[2].editModeChanged()->editMode(), 1u);
+  EXPECT_EQ(*events_[3].titleEdit()->nodeId(), idText(4));
+}
+
+}  // namespace
+}  // namespace bridge

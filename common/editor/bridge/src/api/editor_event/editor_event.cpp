@@ -365,6 +365,61 @@ void EditorEvent::onOfflineApplyProgress(uint32_t batch, uint32_t count) {
   send(EditorEventType::kOfflineApplyProgress, [&](Envelope& e) { e.set_offlineApplyProgress(event); });
 }
 
+// --- Interaction state ---------------------------------------------------------------------------
+
+void EditorEvent::onHoverChange(const dataproc::NodePtr& hovered) {
+  const dataproc::NodePtr last = lastHoverNode_.lock();
+  if (last ? last == hovered : !hovered) return;
+  lastHoverNode_ = hovered;
+  auto event = std::make_shared<Schema::HoverEvent>();
+  if (auto snapshot = behavior::snapshot_node_property(hovered)) event->set_node(snapshot);
+  send(EditorEventType::kHover, [&](Envelope& e) { e.set_hover(event); });
+}
+
+void EditorEvent::onSelectionChange(bool changed) {
+  auto event = std::make_shared<Schema::SelectionChangedEvent>();
+  event->set_value(changed ? 1 : 0);
+  send(EditorEventType::kSelectionChanged, [&](Envelope& e) { e.set_selectionChanged(event); });
+}
+
+void EditorEvent::onLayersHided(const std::vector<std::string>& ids) {
+  auto event = std::make_shared<Schema::LayersHidedEvent>();
+  event->set_ids(ids);
+  send(EditorEventType::kLayersHided, [&](Envelope& e) { e.set_layersHided(event); });
+}
+
+void EditorEvent::onModeChanged(uint32_t first, uint32_t second, uint32_t third) {
+  auto event = std::make_shared<Schema::EditModeChangedEvent>();
+  event->set_modeOption(third);
+  event->set_subMode(second);
+  event->set_editMode(first);
+  send(EditorEventType::kEditModeChanged, [&](Envelope& e) { e.set_editModeChanged(event); });
+}
+
+void EditorEvent::onTitleEdit(const TitleEditRecord& record) {
+  auto event = toTitleEditEvent(record);
+  send(EditorEventType::kTitleEdit, [&](Envelope& e) { e.set_titleEdit(event); });
+}
+
+void EditorEvent::onGuidelineSelected(const dataproc::NodePtr& node, int32_t index, uint8_t value) {
+  if (value == lastGuidelineFlag_ && index == lastGuidelineIndex_ && node == lastGuidelineNode_) return;
+  lastGuidelineFlag_ = value;
+  lastGuidelineIndex_ = index;
+  lastGuidelineNode_ = node;
+  auto event = std::make_shared<Schema::GuidelineSelectedChangedEvent>();
+  event->set_selected(value != 0);
+  if (node) event->set_nodeId(idTextOf(node));
+  event->set_index(index);
+  send(EditorEventType::kGuidelineSelectedChanged,
+       [&](Envelope& e) { e.set_guidelineSelectedChanged(event); });
+}
+
+void EditorEvent::onGuidelinesChanged(const void* guidelines) {
+  if (!guidelines) return;
+  send(EditorEventType::kGuidelinesChanged,
+       [](Envelope& e) { e.set_guidelinesChanged(std::make_shared<Schema::GuidelinesChangedEvent>()); });
+}
+
 // --- Search results ------------------------------------------------------------------------------
 
 namespace {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "behavior/src/smart_select_box_data.h"
+#include "bridge/include/bridge/base/utils.h"
 #include "dataproc/src/collab/collab.h"
 #include "dataproc/src/tree/builder/node_tree_builder.h"
 #include "dataproc/src/tree/tree.h"
@@ -31,7 +32,12 @@ enum class EditorEventType : uint32_t {
   kLayersRemoved = 16,
   kLayersChildrenChanged = 17,
   kLayersUpdated = 18,
+  kLayersHided = 19,
+  kSelectionChanged = 20,
   kSharedStyleChanged = 30,
+  kHover = 200,
+  kEditModeChanged = 300,
+  kTitleEdit = 320,
   kVariableChanged = 34,
   kAvailablePagesChanged = 500,
   kPageDataReady = 501,
@@ -43,6 +49,8 @@ enum class EditorEventType : uint32_t {
   kHoverSearchNodeChanged = 344,
   kLogSend = 660,
   kSmartSelectRegionChanged = 850,
+  kGuidelineSelectedChanged = 870,
+  kGuidelinesChanged = 871,
 };
 
 // Search results: each node with the optional numbers the search attached to it.
@@ -109,6 +117,16 @@ class EditorEvent : public std::enable_shared_from_this<EditorEvent>,
   void onLibraryUpdateReady(const std::vector<entity::NodeIdPtr>& ids) override;
   void onOfflineApplyProgress(uint32_t batch, uint32_t count) override;
 
+  // Interaction state. A hover or guideline selection that repeats the last one sends nothing.
+  void onHoverChange(const dataproc::NodePtr& hovered);
+  void onSelectionChange(bool changed);
+  void onLayersHided(const std::vector<std::string>& ids);
+  // The new mode's three values, sent in reverse order.
+  void onModeChanged(uint32_t first, uint32_t second, uint32_t third);
+  void onTitleEdit(const TitleEditRecord& record);
+  void onGuidelineSelected(const dataproc::NodePtr& node, int32_t index, uint8_t value);
+  void onGuidelinesChanged(const void* guidelines);
+
   // Search results in display order (outermost results left to right, each before the results
   // inside it), the selected results and the hovered results.
   void onSearchNodeChanged(const SearchResultMap& results, const std::vector<entity::NodeIdPtr>& nodes);
@@ -128,8 +146,12 @@ class EditorEvent : public std::enable_shared_from_this<EditorEvent>,
   std::shared_ptr<dataproc::NodeTree> tree_;
   std::shared_ptr<ui::CurrentPageSlot> currentPageSlot_;
   FrameSequenceSource frameSequence_;
+  std::weak_ptr<entity::BaseNodeMixin> lastHoverNode_;
   dataproc::NodePtr pendingCurrentPage_;
   uint64_t pendingFrameSequence_ = 0;
+  dataproc::NodePtr lastGuidelineNode_;
+  int32_t lastGuidelineIndex_ = -1;
+  uint8_t lastGuidelineFlag_ = 0;
 };
 
 }  // namespace bridge
