@@ -5,7 +5,7 @@
 #include "dataproc/src/commander.h"
 #include "dataproc/src/tree/editor.h"
 #include "dataproc/src/tree/tree.h"
-#include "entity/src/property/property.h"
+#include "entity/src/utils/property.h"
 #include "foundation/src/context/context_collection.h"
 #include "selection/src/selection_collection.h"
 
@@ -25,12 +25,14 @@ ComponentRestorer& restorerSlot() {
 
 std::shared_ptr<Schema::NodeChange> snapshot_node_property(
     const std::shared_ptr<entity::BaseNodeMixin>& node) {
+  if (!node) return nullptr;
   auto change = std::make_shared<Schema::NodeChange>();
-  auto view = node ? node->propertyView() : nullptr;
-  if (!view) return change;
-  std::shared_ptr<entity::SharedProperty> copy = view->clone();
-  if (!copy) return change;
-  for (const auto& pair : copy->fields()) change->set(pair.field, pair.value);
+  if (auto property = node->ownProperty()) {
+    for (const auto& pair : property->fields()) {
+      if (pair.field != 1) change->set(pair.field, pair.value);
+    }
+  }
+  if (const auto& id = node->nodeId()) change->set_guid(std::make_shared<const Schema::GUID>(id->guid()));
   return change;
 }
 

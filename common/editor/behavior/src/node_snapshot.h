@@ -19,7 +19,8 @@ class SelectionCollection;
 
 namespace behavior {
 
-// A detached copy of the node's fields as a node change (values resolved from the pools).
+// A node change holding every field of the node's own property set and its guid, detached from
+// the node; null for no node.
 std::shared_ptr<Schema::NodeChange> snapshot_node_property(
     const std::shared_ptr<entity::BaseNodeMixin>& node);
 

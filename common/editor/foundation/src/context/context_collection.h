@@ -39,6 +39,8 @@ class ContextCollection {
   const std::shared_ptr<Mode>& mode() const { return mode_; }
 
   void setCurrentPage(PagePtr page);
+  void set(PagePtr page) { setCurrentPage(std::move(page)); }
+  PagePtr get() const { return currentPage(); }
   // The page as the provider maps it (the held page without a provider).
   PagePtr currentPage() const;
   // The held page, without the provider's mapping.

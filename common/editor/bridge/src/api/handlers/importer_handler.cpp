@@ -9,8 +9,8 @@
 #include "bridge/include/bridge/base/utils.h"
 #include "resource/src/hash_hex.h"
 #include "ui/src/cache/image_cache.h"
+#include "ui/src/current_page_slot.h"
 #include "ui/src/interaction_env/canvas_state.h"
-#include "ui/src/utils/current_page_slot.h"
 #include "ui/src/views/canvas_view_base.h"
 #include "vexa/src/codec/image_codec.h"
 #include "vexa/src/core/data.h"
@@ -77,7 +77,7 @@ std::shared_ptr<Schema::BridgeResult> lyrxImport(const std::shared_ptr<Schema::L
     if (!request || !request->sessionId() || request->sessionId()->empty()) return nullptr;
     auto adapter = BridgeAdapter::instance();
     auto contexts = adapter->contextCollection();
-    auto page = ui::CurrentPageSlot::get(contexts);
+    auto page = ui::currentPage(contexts);
     if (!page || !adapter->dataProc() || !adapter->nodeTree() || !adapter->commander()) return nullptr;
     const std::string id = *request->sessionId();
     importer::PreparedLyrxImport prepared;

@@ -26,10 +26,10 @@
 #include "foundation/src/utils/node_ancestry.h"
 #include "interaction/src/data_upload.h"
 #include "selection/src/selection_collection.h"
+#include "ui/src/current_page_slot.h"
 #include "ui/src/interaction_env/canvas_state.h"
 #include "ui/src/interaction_env/interaction_environment.h"
 #include "ui/src/interaction_env/node_queries.h"
-#include "ui/src/utils/current_page_slot.h"
 #include "ui/src/views/canvas_view_base.h"
 
 namespace bridge {
@@ -96,7 +96,7 @@ NodePtr findNode(dataproc::ITree& tree, const std::string& text) {
 }
 
 NodePtr currentPage() {
-  return ui::CurrentPageSlot::get(adapter()->contextCollection());
+  return ui::currentPage(adapter()->contextCollection());
 }
 
 // The current page's selected nodes; no accessor (or no page) gives none.
@@ -476,7 +476,7 @@ void InteractionHandler::applyRole(foundation::RoleType role, bool dataUpload) {
     switches.setOverlaySwitch3(role != kDevelopRole, false);
   }
   if (!restricted) makeTitleOperator()->updateDimensionLabel({});
-  NodePtr page = ui::CurrentPageSlot::get(contexts);
+  NodePtr page = ui::currentPage(contexts);
   auto selections = a->selectionCollection();
   auto controls = a->selectionControls();
   auto accessor = selections && page ? selections->nodeAccessorFor(page) : nullptr;

@@ -8,7 +8,7 @@
 #include "foundation/src/utils/node_ancestry.h"
 #include "interaction/src/timer.h"
 #include "selection/src/selection_collection.h"
-#include "ui/src/utils/current_page_slot.h"
+#include "ui/src/current_page_slot.h"
 
 namespace bridge {
 namespace {
@@ -21,12 +21,13 @@ constexpr int32_t kDevelopMode = 3;
 void hideSelectionTemporarily(std::shared_ptr<interaction::Timer>& timer) {
   auto adapter = BridgeAdapter::instance();
   auto contexts = adapter->contextCollection();
-  auto page = ui::CurrentPageSlot::get(contexts);
+  auto page = ui::currentPage(contexts);
   if (!page) return;
   auto dataProc = adapter->dataProc();
   auto selections = adapter->selectionCollection();
   auto controls = adapter->selectionControls();
-  behavior::SelectionControlFlags{dataProc, page, contexts, selections, controls}.setSelectionHidden(true, true);
+  behavior::SelectionControlFlags{dataProc, page, contexts, selections, controls}.setSelectionHidden(true,
+                                                                                                     true);
   if (timer && timer->isActive()) timer->stop();
   std::weak_ptr<dataproc::DataProc> weakDataProc = dataProc;
   std::weak_ptr<foundation::ContextCollection> weakContexts = contexts;
@@ -38,10 +39,10 @@ void hideSelectionTemporarily(std::shared_ptr<interaction::Timer>& timer) {
     auto selectionsNow = weakSelections.lock();
     auto controlsNow = weakControls.lock();
     if (!dataProcNow || !contextsNow || !selectionsNow || !controlsNow) return;
-    auto current = ui::CurrentPageSlot::get(contextsNow);
+    auto current = ui::currentPage(contextsNow);
     if (!current) return;
-    behavior::SelectionControlFlags{dataProcNow, current, contextsNow, selectionsNow, controlsNow}.setSelectionHidden(
-        false, true);
+    behavior::SelectionControlFlags{dataProcNow, current, contextsNow, selectionsNow, controlsNow}
+        .setSelectionHidden(false, true);
   });
   timer->start();
 }
@@ -55,12 +56,13 @@ void set_develop_highlight_action(const std::shared_ptr<dataproc::NodeTree>& tre
   if (!tree || !contexts || !highlights) return;
   if (contexts->editMode() != kDevelopMode) return;
   if (nodes.size() != 1) return;
-  auto ancestor = foundation::findFarthestAncestor(*tree, nodes.front(), false, [](const auto&) { return true; });
+  auto ancestor =
+      foundation::findFarthestAncestor(*tree, nodes.front(), false, [](const auto&) { return true; });
   if (!ancestor) return;
   auto data = std::make_shared<behavior::DevelopHighlightData>();
   data->node = ancestor;
   data->color = behavior::DevelopHighlightData::kColor;
-  highlights->set(ui::CurrentPageSlot::get(contexts), data);
+  highlights->set(ui::currentPage(contexts), data);
 }
 
 }  // namespace bridge
