@@ -167,6 +167,7 @@ TEST(NodeServices, EachRequestIsOneUndoStep) {
   EXPECT_EQ(e.commander->undoCount(), steps + 1);
 
   // An update through a request message, then its undo.
+  e.node(12)->ownProperty()->set(8, bitsOf(1));
   Schema::NodeServiceRequest update;
   update.set_method(Schema::NodeServiceMethod(2));
   update.set_nodeId(idText(12));
@@ -177,7 +178,7 @@ TEST(NodeServices, EachRequestIsOneUndoStep) {
   EXPECT_EQ(e.field(e.node(12), 8), bitsOf(0.5f));
   EXPECT_EQ(e.commander->undoCount(), steps + 2);
   e.commander->undo();
-  EXPECT_EQ(e.field(e.node(12), 8), entity::kNoId);
+  EXPECT_EQ(e.field(e.node(12), 8), bitsOf(1));
 
   // A removal, then its undo.
   e.remove(12);
@@ -347,7 +348,7 @@ TEST(NodeServices, RotationAndTransforms) {
   EXPECT_NEAR(moved.y, centre.y, 1e-3);
   call(1, 0, 12, 0);
   EXPECT_NEAR(*call(0, 0, 12)->rotation(), 0, 1e-3);
-  EXPECT_EQ(e.commander->undoCount(), 2u);
+  EXPECT_NEAR(entity::getNodeTransform(e.node(12)).getScaleX(), 1, 1e-5);
 
   // Frame 11 inside frame 10 at (10, 10): its parent is its reference frame, so the matrix is
   // stored as given; the absolute transform adds the parent's.

@@ -84,8 +84,12 @@ TEST(NodeView, ChangedFieldsReachTheViewInOneUpdate) {
   v->markDirty({12});
   v->update(false, false);
   EXPECT_FLOAT_EQ(v->nodeTransform().getTranslateX(), 30);
-  EXPECT_EQ(r.layerStylesCalls, 2);  // transform is a layer-style field
+  EXPECT_EQ(r.layerStylesCalls, 1);  // the transform matters to styles only with glass or background blur
   EXPECT_EQ(r.transform3DCalls, 2);
+  v->markDirty({24});
+  v->update(false, false);
+  EXPECT_EQ(r.layerStylesCalls, 2);
+  EXPECT_EQ(r.layerFiltersCalls, 2);
 }
 
 TEST(NodeView, TransformOnlyPathForTrackedNodes) {
@@ -258,8 +262,10 @@ TEST(NodeView, PreparationMergesRequestsAndDropsStaleResults) {
   EXPECT_EQ(r.layerFiltersCalls, 2);
   EXPECT_FALSE(v->isFieldDirty(24));
   EXPECT_TRUE(v->isFieldDirty(21));  // contents still owe it
-  // The same sequence again does nothing at all.
-  manager.deliver({result});
+  // A result of an earlier request does nothing at all.
+  PreparedResult earlier = result;
+  earlier.sequence -= 1;
+  manager.deliver({earlier});
   EXPECT_EQ(r.layerStylesCalls, 2);
   // Contents rebuilt for 21 settle it; 24 rebuilt by contents alone waits for styles and filters.
   v->markDirty({24});

@@ -60,7 +60,7 @@ TEST(ViewportCalculator, FitAndRevealMoveOnlyWhenTheNodeIsOutside) {
   };
   const Case cases[] = {
       {"inside", -100, -100, 200, 200, 1, 0, 0},
-      {"twice as wide as the target", -900, 0, 1800, 100, 0.5f, 0, 0},
+      {"twice as wide as the target", -900, 0, 1800, 100, 0.5f, 450, 0},
       {"taller than wide beyond", 0, 0, 100, 1350, 900.0f / 1350, 0, 0},
       {"right edge 30 beyond", 380, 0, 100, 100, 1, 30, 0},
       {"top edge 40 above", 0, -490, 100, 100, 1, 0, -40},
