@@ -7,10 +7,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "bridge/src/services/bridge_adapter.h"
+#include "bridge/include/bridge/base/bridge_adapter.h"
+#include "bridge/src/services/editing_services.h"
 #include "bridge/src/services/node_children_service.h"
 #include "bridge/src/services/node_property_service.h"
 #include "bridge/src/services/node_service.h"
+#include "dataproc/src/data_proc.h"
 #include "dataproc/src/mutable/commands.h"
 #include "dataproc/src/tree/editor.h"
 #include "dataproc/src/tree/node_geometry.h"
@@ -72,7 +74,7 @@ struct RecordingObserver : PageObserver {
 // frame 10 (with frame 11 inside) and rectangle 12.
 struct Engine : dataproc::testing::TreeFixture {
   std::shared_ptr<dataproc::NodeTreeEditor> editor = dataproc::NodeTreeEditor::attachTo(*tree);
-  std::shared_ptr<dataproc::Commander> commander = std::make_shared<dataproc::Commander>();
+  std::shared_ptr<dataproc::Committers> commander = std::make_shared<dataproc::Committers>(nullptr);
   std::shared_ptr<ui::PageHolder> slot = std::make_shared<ui::PageHolder>();
   std::shared_ptr<selection::PageSelectionStore> selection =
       std::make_shared<selection::PageSelectionStore>();
@@ -96,10 +98,20 @@ struct Engine : dataproc::testing::TreeFixture {
     paging->deferredDeletions = std::make_shared<ui::DeferredDeletionQueue>();
     for (uint32_t page : {2u, 3u})
       paging->pageStates->registerPage(plainId(page), ui::PageState::Loaded, false);
-    BridgeAdapter::instance().setModules({tree, commander, std::make_shared<dataproc::GUIDGenerator>(), slot,
-                                          selection, views, nullptr, paging});
+    std::shared_ptr<BridgeAdapter> adapter = BridgeAdapter::instance();
+    adapter->set(BridgeAdapter::kNodeTreeSlot, tree);
+    adapter->set(BridgeAdapter::kCommanderSlot, commander);
+    adapter->set(BridgeAdapter::kGuidGeneratorSlot, std::make_shared<dataproc::GUIDGenerator>());
+    adapter->set(BridgeAdapter::kPageKeyedMapSlot, views);
+    EditingServices::instance().setModules({slot, selection, nullptr, paging});
   }
-  ~Engine() { BridgeAdapter::instance().clear(); }
+  ~Engine() {
+    for (int s : {BridgeAdapter::kNodeTreeSlot, BridgeAdapter::kCommanderSlot,
+                  BridgeAdapter::kGuidGeneratorSlot, BridgeAdapter::kPageKeyedMapSlot}) {
+      BridgeAdapter::instance()->set(s, nullptr);
+    }
+    EditingServices::instance().clear();
+  }
 
   std::shared_ptr<Schema::NodeServiceResponse> request(const Schema::NodeServiceRequest& message) {
     auto response = std::make_shared<Schema::NodeServiceResponse>();

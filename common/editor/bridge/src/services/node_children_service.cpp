@@ -1,8 +1,10 @@
 #include "bridge/src/services/node_children_service.h"
 
 #include "absl/log/log.h"
+#include "bridge/include/bridge/base/bridge_adapter.h"
 #include "bridge/include/bridge/base/run.h"
-#include "bridge/src/services/bridge_adapter.h"
+#include "bridge/src/services/editing_services.h"
+#include "dataproc/src/data_proc.h"
 #include "dataproc/src/mutable/move_nodes_task.h"
 #include "dataproc/src/node_types.h"
 #include "entity/src/utils/node_id_convert.h"
@@ -35,7 +37,7 @@ std::shared_ptr<Schema::BridgeResult> NodeChildrenService::dispatch(
 }
 
 void NodeChildrenService::insertChildren(const Schema::NodeChildrenServiceRequest& request) {
-  auto tree = BridgeAdapter::instance().tree();
+  auto tree = BridgeAdapter::instance()->nodeTree();
   if (!tree || !request.parentId()) return;
   dataproc::NodePtr parent = tree->getNodeImpl(entity::convertNodeId(*request.parentId()));
   if (!parent) return;
@@ -52,11 +54,11 @@ void NodeChildrenService::insertChildren(const Schema::NodeChildrenServiceReques
   dataproc::MoveNodesTask move(tree, parent, nodes, index);
   move.setKeepAbsolutePosition(request.keepPosition() && *request.keepPosition());
   move.perform();
-  if (tree->editorShared()) tree->editorShared()->commit(BridgeAdapter::instance().commander(), 0);
+  if (tree->editorShared()) tree->editorShared()->commit(BridgeAdapter::instance()->commander(), 0);
 }
 
 bool NodeChildrenService::wouldCreateCycle(const dataproc::NodePtr& parent, const dataproc::NodePtr& node) {
-  auto tree = BridgeAdapter::instance().tree();
+  auto tree = BridgeAdapter::instance()->nodeTree();
   if (!isContainer(node)) return false;
   if (!isContainer(parent)) return !(parent && uint32_t(parent->nodeType()) == kPageType);
   if (dataproc::sameId(parent->nodeId(), node->nodeId())) return true;

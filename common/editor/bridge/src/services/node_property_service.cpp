@@ -1,7 +1,9 @@
 #include "bridge/src/services/node_property_service.h"
 
+#include "bridge/include/bridge/base/bridge_adapter.h"
 #include "bridge/include/bridge/base/run.h"
-#include "bridge/src/services/bridge_adapter.h"
+#include "bridge/src/services/editing_services.h"
+#include "dataproc/src/data_proc.h"
 #include "dataproc/src/mutable/task.h"
 #include "dataproc/src/paint_lists.h"
 #include "dataproc/src/tree/node_geometry.h"
@@ -23,7 +25,7 @@ int32_t accessOf(const Schema::NodePropertyServiceRequest& request) {
 }
 
 dataproc::NodePtr nodeOf(const Schema::NodePropertyServiceRequest& request) {
-  auto tree = BridgeAdapter::instance().tree();
+  auto tree = BridgeAdapter::instance()->nodeTree();
   return tree && request.nodeId() ? tree->getNodeImpl(entity::convertNodeId(*request.nodeId())) : nullptr;
 }
 
@@ -72,7 +74,7 @@ void NodePropertyService::accessRotation(const Schema::NodePropertyServiceReques
 }
 
 void NodePropertyService::setRotation(const dataproc::NodePtr& node, float degrees) {
-  auto tree = BridgeAdapter::instance().tree();
+  auto tree = BridgeAdapter::instance()->nodeTree();
   if (!tree || !node) return;
   dataproc::NodePtr parent = tree->getParent(node);
   if (!parent) return;
@@ -88,12 +90,12 @@ void NodePropertyService::setRotation(const dataproc::NodePtr& node, float degre
 }
 
 vexa::Matrix NodePropertyService::absoluteTransform(const dataproc::NodePtr& node) {
-  auto tree = BridgeAdapter::instance().tree();
+  auto tree = BridgeAdapter::instance()->nodeTree();
   return node && tree ? dataproc::NodeBounding(node, tree).absoluteTransform() : vexa::Matrix();
 }
 
 vexa::Matrix NodePropertyService::relativeTransform(const dataproc::NodePtr& node) {
-  auto tree = BridgeAdapter::instance().tree();
+  auto tree = BridgeAdapter::instance()->nodeTree();
   return node && tree ? dataproc::NodeBounding(node, tree).relativeNonGroupTransform() : vexa::Matrix();
 }
 
@@ -122,7 +124,7 @@ void NodePropertyService::accessRelativeTransform(const Schema::NodePropertyServ
 }
 
 void NodePropertyService::setRelativeTransform(const dataproc::NodePtr& node, const vexa::Matrix& m) {
-  auto tree = BridgeAdapter::instance().tree();
+  auto tree = BridgeAdapter::instance()->nodeTree();
   if (!tree || !node) return;
   dataproc::NodePtr parent = tree->getParent(node);
   dataproc::NodePtr frame = tree->getReferenceFrame(node);
@@ -132,12 +134,12 @@ void NodePropertyService::setRelativeTransform(const dataproc::NodePtr& node, co
 }
 
 void NodePropertyService::writeTransform(const dataproc::NodePtr& node, const vexa::Matrix& m) {
-  auto tree = BridgeAdapter::instance().tree();
+  auto tree = BridgeAdapter::instance()->nodeTree();
   if (!tree) return;
   auto change = std::make_shared<entity::SharedProperty>();
   entity::emit_interned_value(*change, dataproc::to_schema_matrix(m));
   dataproc::ChangeCommitTask(tree, {{node, change}}, true).perform();
-  if (tree->editorShared()) tree->editorShared()->commit(BridgeAdapter::instance().commander(), 0);
+  if (tree->editorShared()) tree->editorShared()->commit(BridgeAdapter::instance()->commander(), 0);
 }
 
 }  // namespace bridge

@@ -3,8 +3,10 @@
 #include <charconv>
 #include <set>
 
+#include "bridge/include/bridge/base/bridge_adapter.h"
 #include "bridge/include/bridge/base/run.h"
-#include "bridge/src/services/bridge_adapter.h"
+#include "bridge/src/services/editing_services.h"
+#include "dataproc/src/data_proc.h"
 #include "dataproc/src/mutable/commands.h"
 #include "dataproc/src/mutable/create_frame_task.h"
 #include "dataproc/src/mutable/node_copier.h"
@@ -131,14 +133,15 @@ std::shared_ptr<Schema::BridgeResult> NodeService::dispatch(const Schema::NodeSe
 }
 
 dataproc::NodePtr NodeService::currentPage() const {
-  auto tree = BridgeAdapter::instance().tree();
-  auto slot = BridgeAdapter::instance().currentPageSlot();
+  auto tree = BridgeAdapter::instance()->nodeTree();
+  auto slot = EditingServices::instance().currentPageSlot();
   return tree && slot ? tree->getNodeImpl(slot->page()) : nullptr;
 }
 
 void NodeService::commit(uint8_t kind) {
-  auto tree = BridgeAdapter::instance().tree();
-  if (tree && tree->editorShared()) tree->editorShared()->commit(BridgeAdapter::instance().commander(), kind);
+  auto tree = BridgeAdapter::instance()->nodeTree();
+  if (tree && tree->editorShared())
+    tree->editorShared()->commit(BridgeAdapter::instance()->commander(), kind);
 }
 
 // ---- creation ----
@@ -171,8 +174,8 @@ void NodeService::handleCreateNode(const Schema::NodeServiceRequest& request,
 }
 
 dataproc::NodePtr NodeService::createPage(int32_t index, const std::string& name, bool divider) {
-  auto tree = BridgeAdapter::instance().tree();
-  auto ids = BridgeAdapter::instance().guidGenerator();
+  auto tree = BridgeAdapter::instance()->nodeTree();
+  auto ids = BridgeAdapter::instance()->guidGenerator();
   if (!tree || !ids || !tree->document()) return nullptr;
   entity::NodeIdPtr id = entity::generate_node_id(*ids);
 
@@ -208,25 +211,25 @@ dataproc::NodePtr NodeService::createPage(int32_t index, const std::string& name
 }
 
 void NodeService::registerPage(const entity::NodeIdPtr& page) {
-  auto paging = BridgeAdapter::instance().paging();
+  auto paging = EditingServices::instance().paging();
   if (!paging || !paging->pageStates || !page || paging->pageStates->isRegistered(page)) return;
   paging->pageStates->registerPage(page, ui::PageState::Loaded, false);
 }
 
 void NodeService::switchToPage(const dataproc::NodePtr& page) {
   if (!page || flagOf(page, kPageDividerField)) return;
-  auto slot = BridgeAdapter::instance().currentPageSlot();
-  auto commander = BridgeAdapter::instance().commander();
+  auto slot = EditingServices::instance().currentPageSlot();
+  auto commander = BridgeAdapter::instance()->commander();
   if (!commander) return;
   entity::NodeIdPtr previous = slot ? slot->page() : nullptr;
-  commander->recordIntoLast(std::make_shared<dataproc::SwitchPageCommand>(BridgeAdapter::instance().tree(),
-                                                                          previous, page->nodeId()),
+  commander->recordIntoLast(std::make_shared<dataproc::SwitchPageCommand>(
+                                BridgeAdapter::instance()->nodeTree(), previous, page->nodeId()),
                             dataproc::kCommandSource);
 }
 
 dataproc::NodePtr NodeService::createNode(uint32_t type, int32_t index) {
-  auto tree = BridgeAdapter::instance().tree();
-  auto ids = BridgeAdapter::instance().guidGenerator();
+  auto tree = BridgeAdapter::instance()->nodeTree();
+  auto ids = BridgeAdapter::instance()->guidGenerator();
   dataproc::NodePtr page = currentPage();
   if (!tree || !ids || !page) return nullptr;
   entity::NodeIdPtr id = entity::generate_node_id(*ids);
@@ -244,7 +247,7 @@ dataproc::NodePtr NodeService::createNode(uint32_t type, int32_t index) {
 }
 
 void NodeService::applyCreationDefaults(const dataproc::NodePtr& node, uint32_t type) {
-  auto tree = BridgeAdapter::instance().tree();
+  auto tree = BridgeAdapter::instance()->nodeTree();
   dataproc::NodeChanges changes;
   if (type == kTextType) {
     auto defaults = std::make_shared<entity::SharedProperty>();
@@ -256,39 +259,40 @@ void NodeService::applyCreationDefaults(const dataproc::NodePtr& node, uint32_t 
 
 dataproc::NodePtr NodeService::createFrame(const std::string& name, float width, float height,
                                            int32_t index) {
-  BridgeAdapter& adapter = BridgeAdapter::instance();
-  auto tree = adapter.tree();
-  auto slot = adapter.currentPageSlot();
-  auto views = adapter.pageKeyedMap();
+  std::shared_ptr<BridgeAdapter> adapter = BridgeAdapter::instance();
+  EditingServices& editing = EditingServices::instance();
+  auto tree = adapter->nodeTree();
+  auto slot = editing.currentPageSlot();
+  auto views = adapter->pageKeyedMap();
   dataproc::NodePtr page = currentPage();
   if (!tree || !page) return nullptr;
   std::shared_ptr<const ui::PageViewState> entry = views ? views->find(slot->page()) : nullptr;
   const vexa::Point anchor = entry ? vexa::Point{entry->centerX, entry->centerY} : vexa::Point{0, 0};
-  dataproc::CreateFrameTask task(anchor, tree, adapter.commander(), adapter.guidGenerator(), page);
+  dataproc::CreateFrameTask task(anchor, tree, adapter->commander(), adapter->guidGenerator(), page);
   task.setFrame(name, width, height, index);
   task.perform();
   commit(0);
   dataproc::NodePtr frame = task.createdNode();
-  viewport::ViewportCalculator placer(views, slot, adapter.viewport());
+  viewport::ViewportCalculator placer(views, slot, editing.viewport());
   placer.fitNodeIntoView(frame);
   placer.revealNode(frame);
   return frame;
 }
 
 void NodeService::selectNode(const dataproc::NodeList& nodes) {
-  auto selection = BridgeAdapter::instance().selectionCollection();
-  auto commander = BridgeAdapter::instance().commander();
+  auto selection = EditingServices::instance().selections();
+  auto commander = BridgeAdapter::instance()->commander();
   dataproc::NodePtr page = currentPage();
   if (nodes.empty() || !nodes.front() || !page || !commander) return;
   entity::NodeIdSet undo = selection ? selection->selection(page->nodeId()) : entity::NodeIdSet();
   entity::NodeIdSet redo{nodes.front()->nodeId()};
   commander->recordIntoLast(std::make_shared<selection::SelectionChangeCommand>(
-                                BridgeAdapter::instance().tree(), selection, undo, redo, page->nodeId()),
+                                BridgeAdapter::instance()->nodeTree(), selection, undo, redo, page->nodeId()),
                             dataproc::kCommandSource);
 }
 
 std::string NodeService::nextPageName(const dataproc::NodePtr& page) {
-  auto tree = BridgeAdapter::instance().tree();
+  auto tree = BridgeAdapter::instance()->nodeTree();
   if (!tree || !page) return "Undefined";
   const std::string name = dataproc::nodeName(*page);
   size_t digits = name.size();
@@ -316,21 +320,21 @@ std::string NodeService::nextPageName(const dataproc::NodePtr& page) {
 
 void NodeService::handleGetNode(const Schema::NodeServiceRequest& request,
                                 Schema::NodeServiceResponse& response) {
-  auto tree = BridgeAdapter::instance().tree();
+  auto tree = BridgeAdapter::instance()->nodeTree();
   if (!tree) return;
   response.set_node(snapshotNode(tree->getNodeImpl(entity::convertNodeId(requestText(request.nodeId())))));
 }
 
 void NodeService::handleUpdateNode(const Schema::NodeServiceRequest& request) {
-  auto tree = BridgeAdapter::instance().tree();
+  auto tree = BridgeAdapter::instance()->nodeTree();
   std::shared_ptr<Schema::NodeChange> change = request.nodeChange();
   if (!tree || !change) return;
   dataproc::NodePtr node = tree->getNodeImpl(entity::convertNodeId(requestText(request.nodeId())));
   if (!node) return;
   auto pending = std::make_shared<entity::SharedProperty>();
   for (const Schema::NodeChange::Pair& pair : change->fields()) {
-    // Identity and structure are not the front end's to change through this request.
-    if (pair.field != kGuidField && pair.field != kTypeField) pending->set(pair.field, pair.value);
+    // The request names the node by its id; the change's own GUID is not a field to write.
+    if (pair.field != kGuidField) pending->set(pair.field, pair.value);
   }
   normalizeVectorChange(node, *pending);
   dataproc::ChangeCommitTask(tree, {{node, pending}}, true).perform();
@@ -356,13 +360,13 @@ void NodeService::normalizeVectorChange(const dataproc::NodePtr& node, entity::S
 
 void NodeService::handleDuplicate(const Schema::NodeServiceRequest& request,
                                   Schema::NodeServiceResponse& response, bool newName) {
-  BridgeAdapter& adapter = BridgeAdapter::instance();
-  auto tree = adapter.tree();
+  std::shared_ptr<BridgeAdapter> adapter = BridgeAdapter::instance();
+  auto tree = adapter->nodeTree();
   if (!tree) return;
   dataproc::NodePtr node = tree->getNodeImpl(entity::convertNodeId(requestText(request.nodeId())));
   if (!node) return;
-  dataproc::DuplicationContext context{tree, adapter.commander(), [this] { return currentPage(); },
-                                       adapter.guidGenerator()};
+  dataproc::DuplicationContext context{tree, adapter->commander(), [this] { return currentPage(); },
+                                       adapter->guidGenerator()};
   dataproc::NodePtr copy = dataproc::duplicate_node(context, node);
   if (!copy) return;
   if (uint32_t(copy->nodeType()) == kPageType) {
@@ -380,7 +384,7 @@ void NodeService::handleDuplicate(const Schema::NodeServiceRequest& request,
 // ---- removal ----
 
 void NodeService::removeNode(const Schema::NodeServiceRequest& request) {
-  auto tree = BridgeAdapter::instance().tree();
+  auto tree = BridgeAdapter::instance()->nodeTree();
   if (!tree) return;
   dataproc::NodePtr node = tree->getNodeImpl(entity::convertNodeId(requestText(request.nodeId())));
   if (!node) return;
@@ -394,19 +398,20 @@ void NodeService::removeNode(const Schema::NodeServiceRequest& request) {
 }
 
 void NodeService::removeSceneNode(const dataproc::NodePtr& node) {
-  dataproc::RemoveNodesTask(BridgeAdapter::instance().tree(), {node}, true).perform();
+  dataproc::RemoveNodesTask(BridgeAdapter::instance()->nodeTree(), {node}, true).perform();
   commit(0);
 }
 
 void NodeService::removePage(const dataproc::NodePtr& page) {
-  BridgeAdapter& adapter = BridgeAdapter::instance();
-  auto tree = adapter.tree();
+  std::shared_ptr<BridgeAdapter> adapter = BridgeAdapter::instance();
+  EditingServices& editing = EditingServices::instance();
+  auto tree = adapter->nodeTree();
   if (!page || !tree) return;
   // The last content page stays.
   if (!flagOf(page, kPageDividerField) && tree->getContentPages().size() < 2) return;
 
   // A page whose data is not here is removed once it arrives.
-  if (auto paging = adapter.paging()) {
+  if (auto paging = editing.paging()) {
     if (paging->pageStates && paging->deferredDeletions && page->nodeId()) {
       const ui::PageState state = paging->pageStates->state(page->nodeId());
       if (paging->deferredDeletions->tryDefer(page->nodeId(), state)) {
@@ -420,8 +425,8 @@ void NodeService::removePage(const dataproc::NodePtr& page) {
   }
 
   auto composite = std::make_shared<dataproc::CompositeCommand>();
-  auto slot = adapter.currentPageSlot();
-  auto selection = adapter.selectionCollection();
+  auto slot = editing.currentPageSlot();
+  auto selection = editing.selections();
   const entity::NodeIdPtr current = slot ? slot->page() : nullptr;
   const bool isCurrent = current && dataproc::sameId(current, page->nodeId());
   if (isCurrent && selection) {
@@ -439,7 +444,7 @@ void NodeService::removePage(const dataproc::NodePtr& page) {
     composite->append(std::make_shared<dataproc::SwitchPageCommand>(
         tree, current, next ? next->nodeId() : entity::NodeIdPtr()));
   }
-  if (auto commander = adapter.commander()) commander->record(composite, true, dataproc::kCommandSource);
+  if (auto commander = adapter->commander()) commander->record(composite, true, dataproc::kCommandSource);
   dataproc::RemoveNodesTask(tree, {page}, true).perform();
   commit(1);
 }

@@ -1,0 +1,35 @@
+#include "bridge/src/services/editing_services.h"
+
+namespace bridge {
+
+EditingServices& EditingServices::instance() {
+  static EditingServices services;
+  return services;
+}
+
+void EditingServices::setModules(Modules modules) {
+  std::lock_guard lock(mutex_);
+  modules_ = std::move(modules);
+}
+
+std::shared_ptr<ui::PageHolder> EditingServices::currentPageSlot() const {
+  std::lock_guard lock(mutex_);
+  return modules_.currentPageSlot;
+}
+
+std::shared_ptr<selection::PageSelectionStore> EditingServices::selections() const {
+  std::lock_guard lock(mutex_);
+  return modules_.selections;
+}
+
+std::shared_ptr<ui::ViewportSource> EditingServices::viewport() const {
+  std::lock_guard lock(mutex_);
+  return modules_.viewport;
+}
+
+std::shared_ptr<PagingServices> EditingServices::paging() const {
+  std::lock_guard lock(mutex_);
+  return modules_.paging;
+}
+
+}  // namespace bridge
