@@ -1,5 +1,9 @@
 #include "bridge/src/services/editing_services.h"
 
+#include "bridge/include/bridge/base/bridge_adapter.h"
+#include "dataproc/src/data_proc.h"
+#include "dataproc/src/tree/editor.h"
+
 namespace bridge {
 
 EditingServices& EditingServices::instance() {
@@ -30,6 +34,12 @@ std::shared_ptr<ui::ViewportSource> EditingServices::viewport() const {
 std::shared_ptr<PagingServices> EditingServices::paging() const {
   std::lock_guard lock(mutex_);
   return modules_.paging;
+}
+
+void commitEdits(uint8_t kind) {
+  std::shared_ptr<BridgeAdapter> adapter = BridgeAdapter::instance();
+  std::shared_ptr<dataproc::NodeTree> tree = adapter->nodeTree();
+  if (tree && tree->editorShared()) tree->editorShared()->commit(adapter->commander(), kind);
 }
 
 }  // namespace bridge

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -51,5 +52,9 @@ class EditingServices {
   mutable std::mutex mutex_;
   Modules modules_;
 };
+
+// Commits the open transaction of the adapter's tree into the adapter's history with the commit
+// kind (0 a new or merged step, 1 into the last step).
+void commitEdits(uint8_t kind);
 
 }  // namespace bridge

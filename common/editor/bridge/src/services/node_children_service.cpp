@@ -54,7 +54,7 @@ void NodeChildrenService::insertChildren(const Schema::NodeChildrenServiceReques
   dataproc::MoveNodesTask move(tree, parent, nodes, index);
   move.setKeepAbsolutePosition(request.keepPosition() && *request.keepPosition());
   move.perform();
-  if (tree->editorShared()) tree->editorShared()->commit(BridgeAdapter::instance()->commander(), 0);
+  commitEdits(0);
 }
 
 bool NodeChildrenService::wouldCreateCycle(const dataproc::NodePtr& parent, const dataproc::NodePtr& node) {

@@ -139,7 +139,7 @@ void NodePropertyService::writeTransform(const dataproc::NodePtr& node, const ve
   auto change = std::make_shared<entity::SharedProperty>();
   entity::emit_interned_value(*change, dataproc::to_schema_matrix(m));
   dataproc::ChangeCommitTask(tree, {{node, change}}, true).perform();
-  if (tree->editorShared()) tree->editorShared()->commit(BridgeAdapter::instance()->commander(), 0);
+  commitEdits(0);
 }
 
 }  // namespace bridge

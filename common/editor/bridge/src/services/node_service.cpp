@@ -138,12 +138,6 @@ dataproc::NodePtr NodeService::currentPage() const {
   return tree && slot ? tree->getNodeImpl(slot->page()) : nullptr;
 }
 
-void NodeService::commit(uint8_t kind) {
-  auto tree = BridgeAdapter::instance()->nodeTree();
-  if (tree && tree->editorShared())
-    tree->editorShared()->commit(BridgeAdapter::instance()->commander(), kind);
-}
-
 // ---- creation ----
 
 void NodeService::handleCreatePage(const Schema::NodeServiceRequest& request,
@@ -205,7 +199,7 @@ dataproc::NodePtr NodeService::createPage(int32_t index, const std::string& name
   dataproc::NodePtr page = tree->makeNode(property);
   if (!page) return nullptr;
   dataproc::InsertNodesTask(tree, tree->document(), {page}, index).perform();
-  commit(0);
+  commitEdits(0);
   registerPage(page->nodeId());
   return page;
 }
@@ -242,7 +236,7 @@ dataproc::NodePtr NodeService::createNode(uint32_t type, int32_t index) {
   if (!node) return nullptr;
   dataproc::InsertNodesTask(tree, page, {node}, index).perform();
   applyCreationDefaults(node, type);
-  commit(0);
+  commitEdits(0);
   return node;
 }
 
@@ -271,7 +265,7 @@ dataproc::NodePtr NodeService::createFrame(const std::string& name, float width,
   dataproc::CreateFrameTask task(anchor, tree, adapter->commander(), adapter->guidGenerator(), page);
   task.setFrame(name, width, height, index);
   task.perform();
-  commit(0);
+  commitEdits(0);
   dataproc::NodePtr frame = task.createdNode();
   viewport::ViewportCalculator placer(views, slot, editing.viewport());
   placer.fitNodeIntoView(frame);
@@ -338,7 +332,7 @@ void NodeService::handleUpdateNode(const Schema::NodeServiceRequest& request) {
   }
   normalizeVectorChange(node, *pending);
   dataproc::ChangeCommitTask(tree, {{node, pending}}, true).perform();
-  commit(0);
+  commitEdits(0);
 }
 
 void NodeService::normalizeVectorChange(const dataproc::NodePtr& node, entity::SharedProperty& change) {
@@ -375,7 +369,7 @@ void NodeService::handleDuplicate(const Schema::NodeServiceRequest& request,
       auto rename = std::make_shared<entity::SharedProperty>();
       entity::set_node_name(*rename, nextPageName(node));
       dataproc::ChangeCommitTask(tree, {{copy, rename}}, true).perform();
-      commit(1);
+      commitEdits(1);
     }
   }
   response.set_nodeId(dataproc::guids_to_string(*copy->nodeId()));
@@ -399,7 +393,7 @@ void NodeService::removeNode(const Schema::NodeServiceRequest& request) {
 
 void NodeService::removeSceneNode(const dataproc::NodePtr& node) {
   dataproc::RemoveNodesTask(BridgeAdapter::instance()->nodeTree(), {node}, true).perform();
-  commit(0);
+  commitEdits(0);
 }
 
 void NodeService::removePage(const dataproc::NodePtr& page) {
@@ -446,7 +440,7 @@ void NodeService::removePage(const dataproc::NodePtr& page) {
   }
   if (auto commander = adapter->commander()) commander->record(composite, true, dataproc::kCommandSource);
   dataproc::RemoveNodesTask(tree, {page}, true).perform();
-  commit(1);
+  commitEdits(1);
 }
 
 }  // namespace bridge

@@ -61,7 +61,6 @@ class NodeService {
   void handleDuplicate(const Schema::NodeServiceRequest& request, Schema::NodeServiceResponse& response,
                        bool newName);
   dataproc::NodePtr currentPage() const;
-  void commit(uint8_t kind);
 };
 
 // The property snapshot of a node the front end receives: its GUID and every field it holds.
