@@ -245,6 +245,70 @@ TEST(NodeServices, PageColoursDividersAndNames) {
   EXPECT_TRUE(dataproc::sameId(e.slot->page(), plainId(2)));
 }
 
+TEST(NodeServices, FramesWithANameAndSizeAndDuplicates) {
+  Engine e;
+  auto window = std::make_shared<ui::ViewportSource>();
+  ui::ViewportRecord record;
+  record.r[2] = 1000;
+  record.r[3] = 1000;
+  window->record.store(std::make_shared<const ui::ViewportRecord>(record));
+  e.views->set(plainId(2), std::make_shared<const ui::PageViewState>(ui::PageViewState{0, 0, 1}));
+  EditingServices::instance().setModules({e.slot, e.selection, window, e.paging});
+
+  // A component asked for with a name and a size is made as a frame, and the view zooms out to it.
+  Schema::NodeServiceRequest r;
+  r.set_method(Schema::NodeServiceMethod(0));
+  r.set_nodeType(Schema::NodeType(15));
+  auto change = std::make_shared<Schema::NodeChange>();
+  change->set(
+      5, dataproc::testing::enginePools()->intern<std::string>(5, std::make_shared<std::string>("Card")));
+  r.set_nodeChange(change);
+  auto size = std::make_shared<Schema::Vector>();
+  size->set_x(1800);
+  size->set_y(100);
+  r.set_size(size);
+  NodePtr frame = e.created(e.request(r));
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(uint32_t(frame->nodeType()), 4u);
+  EXPECT_EQ(frame->name(), "Card");
+  EXPECT_FLOAT_EQ(entity::getNodeSize(frame).x, 1800);
+  EXPECT_FLOAT_EQ(e.views->find(plainId(2))->zoom, 0.5f);
+  // Without a size it is a component with its default name.
+  NodePtr component = e.created(e.create(15));
+  EXPECT_EQ(uint32_t(component->nodeType()), 15u);
+  EXPECT_EQ(component->name(), "Component 1");
+
+  // Duplicating a page answers the copy's id; the named form takes the next free page name.
+  Schema::NodeServiceRequest dup;
+  dup.set_method(Schema::NodeServiceMethod(5));
+  dup.set_nodeId(idText(3));
+  auto answer = e.request(dup);
+  ASSERT_NE(answer->nodeId(), nullptr);
+  NodePtr copy = e.tree->getNodeImpl(entity::convertNodeId(*answer->nodeId()));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->name(), "Page 3");
+  EXPECT_TRUE(e.paging->pageStates->isRegistered(copy->nodeId()));
+}
+
+TEST(NodeServices, RemovingTheLastPageInOrderWrapsToTheFirst) {
+  Engine e;
+  e.slot->setPage(plainId(3));
+  e.remove(3);
+  EXPECT_EQ(e.node(3), nullptr);
+  EXPECT_TRUE(dataproc::sameId(e.slot->page(), plainId(2)));
+  // Removing a page that is not current leaves the current page and forms one step.
+  e.created(e.create(2));
+  const size_t steps = e.commander->undoCount();
+  NodePtr other = e.tree->getPages(false).back();
+  Schema::NodeServiceRequest r;
+  r.set_method(Schema::NodeServiceMethod(3));
+  r.set_nodeId(dataproc::guids_to_string(*other->nodeId()));
+  e.request(r);
+  EXPECT_EQ(e.tree->getNodeImpl(other->nodeId()), nullptr);
+  EXPECT_TRUE(dataproc::sameId(e.slot->page(), plainId(2)));
+  EXPECT_EQ(e.commander->undoCount(), steps + 1);
+}
+
 TEST(NodeServices, NextPageNames) {
   Engine e;
   e.add(20, 2, 1, "C", "Page 4");
