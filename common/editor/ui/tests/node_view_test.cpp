@@ -316,6 +316,25 @@ TEST(NodeView, BoundsOfUnclippedFramesAndTheirAncestors) {
   EXPECT_EQ(vc->bounds().right, 50);   // skipped
   EXPECT_EQ(vo->bounds().right, 300);  // refreshed above the clipping frame
 
+  // A frame with an independent 3D transform walks its subtree: a rectangle inside a group counts
+  // through the group's transform; the flat form sees only the group's own box.
+  dataproc::NodePtr stage = f.shape(40, 4, 2, 0, 0, 100, 100);
+  stage->ownProperty()->set(40, 1);
+  dataproc::NodePtr group = f.shape(41, 3, 40, 100, 100, 20, 20);
+  dataproc::NodePtr inside = f.shape(42, 10, 41, 50, 0, 10, 10);
+  auto vs = f.view(stage), vg = f.view(group), vn = f.view(inside);
+  vs->addSubview(vg);
+  vg->addSubview(vn);
+  vs->update(true, true);
+  EXPECT_EQ(vs->bounds().right, 120);  // flat: the group's box at (100, 100) + 20
+  stage->ownProperty()->set(389, 1);
+  vs->updateBounds();
+  EXPECT_EQ(vs->bounds().right, 160);  // the rectangle at 100 + 50 + 10
+  EXPECT_EQ(vs->bounds().bottom, 120);
+  stage->ownProperty()->set(395, 1);  // flattened: back to the flat form
+  vs->updateBounds();
+  EXPECT_EQ(vs->bounds().right, 120);
+
   vexa::Matrix out;
   EXPECT_TRUE(vl->inverseTransform(vexa::Matrix(), out));
   EXPECT_FLOAT_EQ(out.getTranslateX(), -200);

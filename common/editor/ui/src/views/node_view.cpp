@@ -19,7 +19,26 @@ constexpr uint32_t kFrameMaskDisabledField = 40;
 constexpr uint32_t kEffectStyleField = 84;
 constexpr uint32_t kDocumentColorProfileField = 357;
 
+constexpr uint32_t kTransformIndependentField = 389;
+constexpr uint32_t kFlatProjectionField = 395;
+constexpr uint32_t kGroupType = 3;
+constexpr uint32_t kSectionType = 25;
+
 const entity::ProKeyBitSet kVisibleOnly{kVisibleField};
+
+// Extends the rectangle by a finite point; the first point replaces a rectangle not yet started.
+void extendBounds(vexa::Rect& rect, bool& started, float x, float y) {
+  if (!std::isfinite(x) || !std::isfinite(y)) return;
+  if (!started) {
+    rect = vexa::Rect::MakeLTRB(x, y, x, y);
+    started = true;
+    return;
+  }
+  rect.left = std::min(rect.left, x);
+  rect.top = std::min(rect.top, y);
+  rect.right = std::max(rect.right, x);
+  rect.bottom = std::max(rect.bottom, y);
+}
 
 }  // namespace
 
@@ -415,23 +434,18 @@ bool NodeView::computeBounds(const dataproc::NodePtr& node, const dataproc::Disp
   rect.join(nodeStrokeBounds(shown, reader));
   if (isUnclippedFrame(shown)) {
     bool started = rect.width() > 0 && rect.height() > 0;
-    for (const std::shared_ptr<render::View>& view : subviews()) {
-      auto child = std::dynamic_pointer_cast<NodeView>(view);
-      if (!child || !child->boundsValid_ || child->isRenderSkipped()) continue;
-      const vexa::Rect& b = child->bounds_;
-      for (vexa::Point corner : {vexa::Point{b.left, b.top}, vexa::Point{b.right, b.top},
-                                 vexa::Point{b.right, b.bottom}, vexa::Point{b.left, b.bottom}}) {
-        vexa::Point p = child->nodeTransform_.mapXY(corner.x, corner.y);
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-        if (!started) {
-          rect = vexa::Rect::MakeLTRB(p.x, p.y, p.x, p.y);
-          started = true;
-          continue;
+    if (readFlag(shown, kTransformIndependentField) && !readFlag(shown, kFlatProjectionField)) {
+      addProjectedSubviews(vexa::Matrix3D::I(), rect, started);
+    } else {
+      for (const std::shared_ptr<render::View>& view : subviews()) {
+        auto child = std::dynamic_pointer_cast<NodeView>(view);
+        if (!child || !child->boundsValid_ || child->isRenderSkipped()) continue;
+        const vexa::Rect& b = child->bounds_;
+        for (vexa::Point corner : {vexa::Point{b.left, b.top}, vexa::Point{b.right, b.top},
+                                   vexa::Point{b.right, b.bottom}, vexa::Point{b.left, b.bottom}}) {
+          vexa::Point p = child->nodeTransform_.mapXY(corner.x, corner.y);
+          extendBounds(rect, started, p.x, p.y);
         }
-        rect.left = std::min(rect.left, p.x);
-        rect.top = std::min(rect.top, p.y);
-        rect.right = std::max(rect.right, p.x);
-        rect.bottom = std::max(rect.bottom, p.y);
       }
     }
   }
@@ -441,6 +455,32 @@ bool NodeView::computeBounds(const dataproc::NodePtr& node, const dataproc::Disp
                      (rect.left < rect.right || rect.top < rect.bottom);
   if (valid) out = rect;
   return valid;
+}
+
+void NodeView::addProjectedSubviews(const vexa::Matrix3D& relative, vexa::Rect& rect, bool& started) const {
+  for (const std::shared_ptr<render::View>& view : subviews()) {
+    auto child = std::dynamic_pointer_cast<NodeView>(view);
+    if (!child || !child->node_ || !child->isNodeVisible()) continue;
+    dataproc::NodePtr node = child->reader_ ? child->reader_->resolve(child->node_) : child->node_;
+    vexa::Matrix3D m;
+    m.setConcat(relative, dataproc::NodeBounding(node, nullptr).transform3D());
+    if (!child->isRenderSkipped()) {
+      vexa::Rect local = nodeSizeRect(node);
+      local.join(nodeStrokeBounds(node, child->reader_.get()));
+      if (!local.isEmpty() && !collectNodeEffects(node, child->reader_.get()).empty()) {
+        local = expandByLayerStyles(local, node, child->reader_.get());
+      }
+      if (!local.isEmpty()) {
+        vexa::Rect projected = m.mapRect(local);
+        extendBounds(rect, started, projected.left, projected.top);
+        extendBounds(rect, started, projected.right, projected.bottom);
+      }
+    }
+    const uint32_t type = dataproc::nodeTypeOf(node);
+    if (type == kGroupType || type == kSectionType || isUnclippedFrame(node)) {
+      child->addProjectedSubviews(m, rect, started);
+    }
+  }
 }
 
 void NodeView::updateBounds() {

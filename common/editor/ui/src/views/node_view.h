@@ -10,6 +10,7 @@
 #include "ui/src/views/layer_prop_prepare_manager.h"
 #include "ui/src/views/node_view_support.h"
 #include "vexa/src/core/matrix.h"
+#include "vexa/src/core/matrix3d.h"
 #include "vexa/src/core/rect.h"
 
 namespace ui {
@@ -107,6 +108,9 @@ class NodeView : public render::View, public DirtyPropertySet {
   // Steps 3 to 7 of the bounds for `node` read through `reader`; false when they are not valid.
   bool computeBounds(const dataproc::NodePtr& node, const dataproc::DisplayReader* reader,
                      vexa::Matrix& transform, vexa::Rect& out) const;
+  // Joins the projected visual rectangles of the subviews (and of those inside their groups,
+  // sections and frames that do not clip), each mapped by `relative` and its own 3D transform.
+  void addProjectedSubviews(const vexa::Matrix3D& relative, vexa::Rect& rect, bool& started) const;
   // The products (preparation bits) that read the field.
   uint32_t readersOf(uint32_t field) const;
   // Whether every product that reads the field is among `products`.
