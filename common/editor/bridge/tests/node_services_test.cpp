@@ -17,6 +17,7 @@
 #include "dataproc/src/tree/editor.h"
 #include "dataproc/src/tree/node_geometry.h"
 #include "dataproc/src/utils/geometry_convert.h"
+#include "dataproc/src/utils/schema_vector.h"
 #include "dataproc/tests/support/tree_fixture.h"
 #include "entity/src/nodes/node_reads.h"
 #include "entity/src/utils/node_id_convert.h"
@@ -307,6 +308,55 @@ TEST(NodeServices, RemovingTheLastPageInOrderWrapsToTheFirst) {
   EXPECT_EQ(e.tree->getNodeImpl(other->nodeId()), nullptr);
   EXPECT_TRUE(dataproc::sameId(e.slot->page(), plainId(2)));
   EXPECT_EQ(e.commander->undoCount(), steps + 1);
+}
+
+TEST(NodeServices, VectorChangesWithoutARecordedSizeTakeTheNodesGeometry) {
+  Engine e;
+  auto pools = dataproc::testing::enginePools();
+  NodePtr vector = e.add(50, 6, 2, "C", "Vector 1");
+  placeBox(vector, 3, 4, 30, 40);
+  auto data = [&](bool recorded) {
+    auto d = std::make_shared<Schema::VectorData>();
+    if (recorded) {
+      auto s = std::make_shared<Schema::Vector>();
+      s->set_x(9);
+      s->set_y(9);
+      d->set_networkSize(s);
+    }
+    auto change = std::make_shared<entity::SharedProperty>();
+    change->set(31, pools->intern<Schema::VectorData>(31, d));
+    return change;
+  };
+  auto plain = data(false);
+  e.nodes.normalizeVectorChange(vector, *plain);
+  EXPECT_EQ(e.field(vector, 11), [&] {
+    uint32_t w = 0;
+    plain->getInto(11, w);
+    return w;
+  }());
+  uint32_t transform = 0;
+  ASSERT_TRUE(plain->getInto(12, transform));
+  EXPECT_FLOAT_EQ(entity::resolve<Schema::Matrix>(*pools, 12, transform)->m02(), 3);
+  auto recorded = data(true);
+  e.nodes.normalizeVectorChange(vector, *recorded);
+  EXPECT_FALSE(recorded->has(11, false));
+  EXPECT_FALSE(recorded->has(12, false));
+  auto other = data(false);
+  e.nodes.normalizeVectorChange(e.node(12), *other);  // not a vector
+  EXPECT_FALSE(other->has(11, false));
+}
+
+TEST(NodeServices, PaintListCopiesLeaveOutNullEntries) {
+  auto a = std::make_shared<Schema::Paint>();
+  a->set_opacity(0.25f);
+  auto b = std::make_shared<Schema::Paint>();
+  std::vector<std::shared_ptr<Schema::Paint>> copies =
+      dataproc::clone_schema_vector(std::vector<std::shared_ptr<Schema::Paint>>{a, nullptr, b});
+  ASSERT_EQ(copies.size(), 2u);
+  EXPECT_NE(copies[0], a);
+  EXPECT_FLOAT_EQ(*copies[0]->opacity(), 0.25f);
+  a->set_opacity(1);
+  EXPECT_FLOAT_EQ(*copies[0]->opacity(), 0.25f);
 }
 
 TEST(NodeServices, NextPageNames) {
