@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "dataproc/src/tree/builder/node_tree_builder.h"
+#include "dataproc/src/tree/tree.h"
+#include "dataproc/src/tree/tree_observer.h"
+#include "dataproc/src/utils/collab_util.h"
+#include "logging/src/logger.h"
+#include "schema_gen/schema.h"
+#include "ui/src/current_page_slot.h"
+
+namespace bridge {
+
+// Event codes of the envelope sent to the page.
+enum class EditorEventType : uint32_t {
+  kCollabMessageSend = 0,
+  kDocumentChanged = 10,
+  kCurrentPageSwitched = 13,
+  kPagesMutated = 14,
+  kLayersInserted = 15,
+  kLayersRemoved = 16,
+  kLayersChildrenChanged = 17,
+  kLayersUpdated = 18,
+  kSharedStyleChanged = 30,
+  kVariableChanged = 34,
+  kAddVariantFocused = 339,
+  kLogSend = 660,
+};
+
+// Turns the engine's notifications into events for the page: each builds one event message, wraps
+// it in a BridgeLongLivedCallback with its code and hands the encoded envelope to the event
+// registry. Layers are the direct children of the current page.
+class EditorEvent : public std::enable_shared_from_this<EditorEvent>,
+                    public dataproc::TreeObserver,
+                    public dataproc::TreeBuildObserver,
+                    public dataproc::CollabSendListener,
+                    public logging::LogReceiver {
+ public:
+  // The number of the last frame that began drawing (0 before the first).
+  using FrameSequenceSource = std::function<uint64_t()>;
+
+  EditorEvent(std::shared_ptr<dataproc::NodeTree> tree, std::shared_ptr<ui::CurrentPageSlot> currentPageSlot,
+              FrameSequenceSource frameSequence = {});
+
+  // Encodes the envelope into a new buffer and hands it to the event registry as an editor event.
+  static void emit(const Schema::BridgeLongLivedCallback& envelope);
+
+  std::string name() const override { return "EditorEvent"; }
+  uint8_t priority() const override { return 5; }
+
+  // Document built: lets document APIs through, sends the document, the shared styles and (from
+  // the UI channel) the current page.
+  dataproc::PatchPtr onTreeDidBuilt(const dataproc::TreeBuildObserver::TreePtr& tree,
+                                    const dataproc::PatchPtr&, dataproc::DirtyCache&) override;
+  // A page switch is announced once a frame of the new page was presented.
+  void onCurrentPageChange(const dataproc::NodePtr& from, const dataproc::NodePtr& to);
+  void flushPendingCurrentPageChange(const std::optional<std::string>& presentedPageId,
+                                     uint64_t frameSequence);
+  void emitCurrentPageSwitched(const dataproc::NodePtr& page);
+
+  void onInsert(const entity::NodeIdMap<std::shared_ptr<entity::BaseNodeMixin>>& inserted) override;
+  void onRemove(const entity::NodeIdMap<std::shared_ptr<entity::BaseNodeMixin>>& removed) override;
+  void onUpdate(dataproc::PatchType, const entity::NodeIdMap<dataproc::NodeChangeDetail>& updated) override;
+  void onChildrenChanged(const entity::NodeIdMap<std::shared_ptr<entity::BaseNodeMixin>>& nodes) override;
+  // The ids of every node a patch changed.
+  dataproc::PatchPtr onChangedIds(const std::shared_ptr<dataproc::ITree>& tree,
+                                  const std::shared_ptr<entity::NodeIdSet>& ids);
+
+  // An encoded collaboration message to send.
+  void onCollabMessage(uint32_t type, const std::vector<uint8_t>& bytes) override;
+
+  // A log entry to forward; entries logged while one is being forwarded on the same thread are
+  // dropped.
+  void receive(int severity, const std::string_view* text, const logging::LogFields* fields) override;
+  void flush() override {}
+
+  void onAddVariantFocused();
+
+ private:
+  dataproc::NodePtr currentPage() const;
+  bool isLayer(const dataproc::NodePtr& node, const dataproc::NodePtr& page) const;
+
+  std::shared_ptr<dataproc::NodeTree> tree_;
+  std::shared_ptr<ui::CurrentPageSlot> currentPageSlot_;
+  FrameSequenceSource frameSequence_;
+  dataproc::NodePtr pendingCurrentPage_;
+  uint64_t pendingFrameSequence_ = 0;
+};
+
+}  // namespace bridge
