@@ -22,6 +22,7 @@
 #include "entity/src/nodes/node_reads.h"
 #include "entity/src/utils/node_id_convert.h"
 #include "kiwi/src/byte_buffer.h"
+#include "ui/src/current_page_slot.h"
 
 namespace bridge {
 namespace {
@@ -53,13 +54,15 @@ std::string idText(uint32_t local) {
 
 // The commander's current-page records move the current page.
 struct PageFollower : dataproc::CommanderListener {
-  std::shared_ptr<ui::PageHolder> slot;
-  explicit PageFollower(std::shared_ptr<ui::PageHolder> s) : slot(std::move(s)) {}
+  std::shared_ptr<ui::CurrentPageSlot> slot;
+  std::shared_ptr<dataproc::NodeTree> tree;
+  PageFollower(std::shared_ptr<ui::CurrentPageSlot> s, std::shared_ptr<dataproc::NodeTree> t)
+      : slot(std::move(s)), tree(std::move(t)) {}
   void onCommanderChange(const dataproc::ChangeSetPtr& changes, int32_t) override {
     for (const auto& item : changes->items) {
       if (item.kind == dataproc::kCurrentPageChangedItem) {
-        slot->setPage(
-            entity::makeNodeIdHandle(entity::NodeIdRegistry::instance().intern(item.guid, nullptr)));
+        slot->set(tree->getNodeImpl(
+            entity::makeNodeIdHandle(entity::NodeIdRegistry::instance().intern(item.guid, nullptr))));
       }
     }
   }
@@ -76,7 +79,7 @@ struct RecordingObserver : PageObserver {
 struct Engine : dataproc::testing::TreeFixture {
   std::shared_ptr<dataproc::NodeTreeEditor> editor = dataproc::NodeTreeEditor::attachTo(*tree);
   std::shared_ptr<dataproc::Committers> commander = std::make_shared<dataproc::Committers>(nullptr);
-  std::shared_ptr<ui::PageHolder> slot = std::make_shared<ui::PageHolder>();
+  std::shared_ptr<ui::CurrentPageSlot> slot = std::make_shared<ui::CurrentPageSlot>();
   std::shared_ptr<selection::PageSelectionStore> selection =
       std::make_shared<selection::PageSelectionStore>();
   std::shared_ptr<ui::PageKeyedMap> views = std::make_shared<ui::PageKeyedMap>();
@@ -91,8 +94,8 @@ struct Engine : dataproc::testing::TreeFixture {
     placeBox(add(10, 4, 2, "A", "Frame 1"), 0, 0, 200, 200);
     placeBox(add(11, 4, 10, "A", "Frame 2"), 10, 10, 50, 50);
     placeBox(add(12, 10, 2, "B", "Rectangle 1"), 300, 0, 40, 40);
-    commander->addListener(std::make_shared<PageFollower>(slot));
-    slot->setPage(plainId(2));
+    commander->addListener(std::make_shared<PageFollower>(slot, tree));
+    slot->set(node(2));
     paging->pageStates = std::make_shared<ui::PageStateManager>();
     paging->observers = std::make_shared<PageObserverList>("pages");
     paging->observers->addListener(observer);
@@ -104,7 +107,8 @@ struct Engine : dataproc::testing::TreeFixture {
     adapter->set(BridgeAdapter::kCommanderSlot, commander);
     adapter->set(BridgeAdapter::kGuidGeneratorSlot, std::make_shared<dataproc::GUIDGenerator>());
     adapter->set(BridgeAdapter::kPageKeyedMapSlot, views);
-    EditingServices::instance().setModules({slot, selection, nullptr, paging});
+    adapter->set(BridgeAdapter::kContextCollectionSlot, slot);
+    EditingServices::instance().setModules({selection, nullptr, paging});
   }
   ~Engine() {
     for (int s : {BridgeAdapter::kNodeTreeSlot, BridgeAdapter::kCommanderSlot,
@@ -135,6 +139,7 @@ struct Engine : dataproc::testing::TreeFixture {
     request(r);
   }
   NodePtr node(uint32_t local) { return tree->getNodeImpl(plainId(local)); }
+  entity::NodeIdPtr currentPage() { return slot->get() ? slot->get()->nodeId() : nullptr; }
   NodePtr created(const std::shared_ptr<Schema::NodeServiceResponse>& response) {
     return response->node() && response->node()->guid()
                ? tree->getNodeImpl(entity::makeNodeIdHandle(
@@ -161,11 +166,11 @@ TEST(NodeServices, EachRequestIsOneUndoStep) {
   NodePtr page = e.created(e.create(2, true));
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(e.pageNames(), (std::vector<std::string>{"Page 1", "Page 2", "Page 3"}));
-  EXPECT_TRUE(dataproc::sameId(e.slot->page(), page->nodeId()));
+  EXPECT_TRUE(dataproc::sameId(e.currentPage(), page->nodeId()));
   EXPECT_EQ(e.commander->undoCount(), 1u);
   e.commander->undo();
   EXPECT_EQ(e.pageNames(), before);
-  EXPECT_TRUE(dataproc::sameId(e.slot->page(), plainId(2)));
+  EXPECT_TRUE(dataproc::sameId(e.currentPage(), plainId(2)));
 
   // A text node gets its auto-resize default in the same step; a rectangle gets none.
   NodePtr text = e.created(e.create(13, true));
@@ -243,7 +248,7 @@ TEST(NodeServices, PageColoursDividersAndNames) {
   ASSERT_NE(divider, nullptr);
   EXPECT_EQ(e.field(divider, 327), 1u);
   EXPECT_EQ(divider->name(), "");
-  EXPECT_TRUE(dataproc::sameId(e.slot->page(), plainId(2)));
+  EXPECT_TRUE(dataproc::sameId(e.currentPage(), plainId(2)));
 }
 
 TEST(NodeServices, FramesWithANameAndSizeAndDuplicates) {
@@ -254,7 +259,7 @@ TEST(NodeServices, FramesWithANameAndSizeAndDuplicates) {
   record.r[3] = 1000;
   window->record.store(std::make_shared<const ui::ViewportRecord>(record));
   e.views->set(plainId(2), std::make_shared<const ui::PageViewState>(ui::PageViewState{0, 0, 1}));
-  EditingServices::instance().setModules({e.slot, e.selection, window, e.paging});
+  EditingServices::instance().setModules({e.selection, window, e.paging});
 
   // A component asked for with a name and a size is made as a frame, and the view zooms out to it.
   Schema::NodeServiceRequest r;
@@ -293,10 +298,10 @@ TEST(NodeServices, FramesWithANameAndSizeAndDuplicates) {
 
 TEST(NodeServices, RemovingTheLastPageInOrderWrapsToTheFirst) {
   Engine e;
-  e.slot->setPage(plainId(3));
+  e.slot->set(e.node(3));
   e.remove(3);
   EXPECT_EQ(e.node(3), nullptr);
-  EXPECT_TRUE(dataproc::sameId(e.slot->page(), plainId(2)));
+  EXPECT_TRUE(dataproc::sameId(e.currentPage(), plainId(2)));
   // Removing a page that is not current leaves the current page and forms one step.
   e.created(e.create(2));
   const size_t steps = e.commander->undoCount();
@@ -306,7 +311,7 @@ TEST(NodeServices, RemovingTheLastPageInOrderWrapsToTheFirst) {
   r.set_nodeId(dataproc::guids_to_string(*other->nodeId()));
   e.request(r);
   EXPECT_EQ(e.tree->getNodeImpl(other->nodeId()), nullptr);
-  EXPECT_TRUE(dataproc::sameId(e.slot->page(), plainId(2)));
+  EXPECT_TRUE(dataproc::sameId(e.currentPage(), plainId(2)));
   EXPECT_EQ(e.commander->undoCount(), steps + 1);
 }
 
@@ -382,7 +387,7 @@ TEST(NodeServices, RemovalKeepsTheLastContentPageAndRestoresInOneStep) {
   e.selection->setSelection(plainId(2), {plainId(12)});
   e.remove(2);
   EXPECT_EQ(e.node(2), nullptr);
-  EXPECT_TRUE(dataproc::sameId(e.slot->page(), plainId(3)));
+  EXPECT_TRUE(dataproc::sameId(e.currentPage(), plainId(3)));
   EXPECT_EQ(e.commander->undoCount(), 1u);
   // The last content page stays; a divider beside it goes.
   e.add(5, 2, 1, "C", "Divider")->ownProperty()->set(327, 1);
@@ -395,7 +400,7 @@ TEST(NodeServices, RemovalKeepsTheLastContentPageAndRestoresInOneStep) {
   e.commander->undo();
   e.commander->undo();
   EXPECT_NE(e.node(2), nullptr);
-  EXPECT_TRUE(dataproc::sameId(e.slot->page(), plainId(2)));
+  EXPECT_TRUE(dataproc::sameId(e.currentPage(), plainId(2)));
   EXPECT_EQ(e.selection->selection(plainId(2)).count(plainId(12)), 1u);
   EXPECT_NE(e.node(12), nullptr);
 }

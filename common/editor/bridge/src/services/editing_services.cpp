@@ -16,11 +16,6 @@ void EditingServices::setModules(Modules modules) {
   modules_ = std::move(modules);
 }
 
-std::shared_ptr<ui::PageHolder> EditingServices::currentPageSlot() const {
-  std::lock_guard lock(mutex_);
-  return modules_.currentPageSlot;
-}
-
 std::shared_ptr<selection::PageSelectionStore> EditingServices::selections() const {
   std::lock_guard lock(mutex_);
   return modules_.selections;

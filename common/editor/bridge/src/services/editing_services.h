@@ -27,15 +27,14 @@ struct PagingServices {
   std::shared_ptr<ui::DeferredDeletionQueue> deferredDeletions;
 };
 
-// The editing modules the node services use beside the adapter's: the current page, the pages'
-// selections, the window's viewport and the paging services. Registered by the engine host; every
+// The editing modules the node services use beside the adapter's: the pages' selections, the
+// window's viewport and the paging services. Registered by the engine host; every
 // getter hands out a shared copy (empty when not registered), fetched afresh on each call.
 class EditingServices {
  public:
   static EditingServices& instance();
 
   struct Modules {
-    std::shared_ptr<ui::PageHolder> currentPageSlot;
     std::shared_ptr<selection::PageSelectionStore> selections;
     std::shared_ptr<ui::ViewportSource> viewport;
     std::shared_ptr<PagingServices> paging;
@@ -43,7 +42,6 @@ class EditingServices {
   void setModules(Modules modules);
   void clear() { setModules({}); }
 
-  std::shared_ptr<ui::PageHolder> currentPageSlot() const;
   std::shared_ptr<selection::PageSelectionStore> selections() const;
   std::shared_ptr<ui::ViewportSource> viewport() const;
   std::shared_ptr<PagingServices> paging() const;

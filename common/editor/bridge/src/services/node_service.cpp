@@ -3,6 +3,7 @@
 #include <charconv>
 #include <set>
 
+#include "behavior/src/node_snapshot.h"
 #include "bridge/include/bridge/base/bridge_adapter.h"
 #include "bridge/include/bridge/base/run.h"
 #include "bridge/src/services/editing_services.h"
@@ -18,6 +19,7 @@
 #include "entity/src/property/interned_values.h"
 #include "entity/src/utils/node_id_convert.h"
 #include "foundation/src/utils/base_node_util.h"
+#include "ui/src/current_page_slot.h"
 #include "ui/src/viewport/viewport_calculator.h"
 
 namespace bridge {
@@ -74,19 +76,18 @@ void nameRecord(const Schema::NodeServiceRequest& request, std::string& name, bo
   divider = flag && (*flag & 1);
 }
 
-}  // namespace
-
-std::shared_ptr<Schema::NodeChange> snapshotNode(const dataproc::NodePtr& node) {
-  if (!node || !node->nodeId()) return nullptr;
-  auto snapshot = std::make_shared<Schema::NodeChange>();
-  snapshot->set_guid(std::make_shared<Schema::GUID>(node->nodeId()->guid()));
-  if (std::shared_ptr<entity::SharedProperty> own = node->ownProperty()) {
-    for (const Schema::NodeChange::Pair& pair : own->fields()) {
-      if (pair.field != kGuidField) snapshot->set(pair.field, pair.value);
-    }
-  }
-  return snapshot;
+// The page the editor shows, from the adapter's current-page slot.
+std::shared_ptr<ui::CurrentPageSlot> currentPageSlot() {
+  return BridgeAdapter::instance()->get<ui::CurrentPageSlot>(BridgeAdapter::kContextCollectionSlot);
 }
+
+entity::NodeIdPtr currentPageId() {
+  std::shared_ptr<ui::CurrentPageSlot> slot = currentPageSlot();
+  dataproc::NodePtr page = slot ? slot->get() : nullptr;
+  return page ? page->nodeId() : nullptr;
+}
+
+}  // namespace
 
 std::shared_ptr<Schema::BridgeResult> NodeService::handle(
     const std::shared_ptr<Schema::NodeServiceRequest>& request,
@@ -134,8 +135,8 @@ std::shared_ptr<Schema::BridgeResult> NodeService::dispatch(const Schema::NodeSe
 
 dataproc::NodePtr NodeService::currentPage() const {
   auto tree = BridgeAdapter::instance()->nodeTree();
-  auto slot = EditingServices::instance().currentPageSlot();
-  return tree && slot ? tree->getNodeImpl(slot->page()) : nullptr;
+  entity::NodeIdPtr id = currentPageId();
+  return tree && id ? tree->getNodeImpl(id) : nullptr;
 }
 
 // ---- creation ----
@@ -146,7 +147,7 @@ void NodeService::handleCreatePage(const Schema::NodeServiceRequest& request,
   bool divider = false;
   nameRecord(request, name, divider);
   dataproc::NodePtr page = createPage(request.index() ? *request.index() : -1, name, divider);
-  response.set_node(snapshotNode(page));
+  response.set_node(behavior::snapshot_node_property(page));
   if (request.select() && *request.select()) switchToPage(page);
 }
 
@@ -163,7 +164,7 @@ void NodeService::handleCreateNode(const Schema::NodeServiceRequest& request,
   } else {
     node = createNode(type, index);
   }
-  response.set_node(snapshotNode(node));
+  response.set_node(behavior::snapshot_node_property(node));
   if (node && request.select() && *request.select()) selectNode({node});
 }
 
@@ -212,10 +213,9 @@ void NodeService::registerPage(const entity::NodeIdPtr& page) {
 
 void NodeService::switchToPage(const dataproc::NodePtr& page) {
   if (!page || flagOf(page, kPageDividerField)) return;
-  auto slot = EditingServices::instance().currentPageSlot();
   auto commander = BridgeAdapter::instance()->commander();
   if (!commander) return;
-  entity::NodeIdPtr previous = slot ? slot->page() : nullptr;
+  entity::NodeIdPtr previous = currentPageId();
   commander->recordIntoLast(std::make_shared<dataproc::SwitchPageCommand>(
                                 BridgeAdapter::instance()->nodeTree(), previous, page->nodeId()),
                             dataproc::kCommandSource);
@@ -256,18 +256,19 @@ dataproc::NodePtr NodeService::createFrame(const std::string& name, float width,
   std::shared_ptr<BridgeAdapter> adapter = BridgeAdapter::instance();
   EditingServices& editing = EditingServices::instance();
   auto tree = adapter->nodeTree();
-  auto slot = editing.currentPageSlot();
   auto views = adapter->pageKeyedMap();
   dataproc::NodePtr page = currentPage();
   if (!tree || !page) return nullptr;
-  std::shared_ptr<const ui::PageViewState> entry = views ? views->find(slot->page()) : nullptr;
+  auto shown = std::make_shared<ui::PageHolder>();
+  shown->setPage(page->nodeId());
+  std::shared_ptr<const ui::PageViewState> entry = views ? views->find(page->nodeId()) : nullptr;
   const vexa::Point anchor = entry ? vexa::Point{entry->centerX, entry->centerY} : vexa::Point{0, 0};
   dataproc::CreateFrameTask task(anchor, tree, adapter->commander(), adapter->guidGenerator(), page);
   task.setFrame(name, width, height, index);
   task.perform();
   commitEdits(0);
   dataproc::NodePtr frame = task.createdNode();
-  viewport::ViewportCalculator placer(views, slot, editing.viewport());
+  viewport::ViewportCalculator placer(views, shown, editing.viewport());
   placer.fitNodeIntoView(frame);
   placer.revealNode(frame);
   return frame;
@@ -316,7 +317,8 @@ void NodeService::handleGetNode(const Schema::NodeServiceRequest& request,
                                 Schema::NodeServiceResponse& response) {
   auto tree = BridgeAdapter::instance()->nodeTree();
   if (!tree) return;
-  response.set_node(snapshotNode(tree->getNodeImpl(entity::convertNodeId(requestText(request.nodeId())))));
+  response.set_node(behavior::snapshot_node_property(
+      tree->getNodeImpl(entity::convertNodeId(requestText(request.nodeId())))));
 }
 
 void NodeService::handleUpdateNode(const Schema::NodeServiceRequest& request) {
@@ -419,9 +421,8 @@ void NodeService::removePage(const dataproc::NodePtr& page) {
   }
 
   auto composite = std::make_shared<dataproc::CompositeCommand>();
-  auto slot = editing.currentPageSlot();
   auto selection = editing.selections();
-  const entity::NodeIdPtr current = slot ? slot->page() : nullptr;
+  const entity::NodeIdPtr current = currentPageId();
   const bool isCurrent = current && dataproc::sameId(current, page->nodeId());
   if (isCurrent && selection) {
     for (const entity::NodeIdPtr& id : selection->selection(page->nodeId())) {

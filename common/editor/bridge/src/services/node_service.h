@@ -63,7 +63,4 @@ class NodeService {
   dataproc::NodePtr currentPage() const;
 };
 
-// The property snapshot of a node the front end receives: its GUID and every field it holds.
-std::shared_ptr<Schema::NodeChange> snapshotNode(const dataproc::NodePtr& node);
-
 }  // namespace bridge
