@@ -85,7 +85,8 @@ cases.forEach(([name, , , , check], i) => {
 const expectedField = {
   0: 'collabMessageSend', 10: 'documentChanged', 13: 'currentPageSwitched', 14: 'pagesMutated',
   15: 'layersInserted', 16: 'layersRemoved', 17: 'layersChildrenChanged', 18: 'layersUpdated',
-  30: 'sharedStyleChanged', 339: 'addVariantFocused', 660: 'logSend',
+  30: 'sharedStyleChanged', 339: 'addVariantFocused', 500: 'availablePagesChanged', 501: 'pageDataReady',
+  502: 'libraryUpdateReady', 503: 'offlineApplyProgress', 660: 'logSend',
 };
 const events = spawnSync(args.tool, ['--events'], { encoding: 'utf8' });
 if (events.status !== 0) throw new Error(`tool failed: ${events.stderr}`);

@@ -86,6 +86,10 @@ void emitEvents() {
   const logging::LogFields fields = {{1, "a.cpp"}, {2, "7"}, {3, "12-17 10:00:00.000"}};
   source->receive(2, &text, &fields);
   source->onAddVariantFocused();
+  source->onAvailablePagesChanged({page->nodeId()});
+  source->onPageDataReady({page->nodeId()});
+  source->onLibraryUpdateReady({rect->nodeId()});
+  source->onOfflineApplyProgress(1, 2);
   source->onCurrentPageChange(nullptr, page);
   source->flushPendingCurrentPageChange(dataproc::guids_to_string(*page->nodeId()), 2);
   char buf[3];

@@ -41,6 +41,7 @@ void init(const std::shared_ptr<dataproc::DataProc>& dataProc, const std::shared
   }
   if (dataProc && dataProc->collab()) {
     dataProc->collab()->setOfflineIODelegate(std::make_unique<JsOfflineDataIODelegate>());
+    dataProc->collab()->addObserver(source);
   }
   if (dataProc && dataProc->sharedList()) dataProc->sharedList()->addListener(source);
   if (tree && tree->editor()) tree->editor()->addObserver(source);

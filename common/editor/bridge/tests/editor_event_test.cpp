@@ -215,3 +215,40 @@ TEST_F(EditorEventTest, EveryEnvelopeCarriesItsCodeAndOneEvent) {
 
 }  // namespace
 }  // namespace bridge
+
+namespace bridge {
+namespace {
+
+TEST_F(EditorEventTest, PagingLibraryAndOfflineProgress) {
+  source_->onAvailablePagesChanged({page2_->nodeId(), page3_->nodeId()});
+  source_->onAvailablePagesChanged({});
+  source_->onPageDataReady({});
+  for (auto [batch, count] : {std::pair{1u, 3u}, {3u, 3u}, {0u, 0u}})
+    source_->onOfflineApplyProgress(batch, count);
+  ASSERT_EQ(codes(), (std::vector<uint32_t>{500, 500, 501, 503, 503, 503}));
+  EXPECT_EQ(*events_[0].availablePagesChanged()->ids(), (std::vector<std::string>{idText(2), idText(3)}));
+  EXPECT_TRUE(events_[1].availablePagesChanged()->ids()->empty());
+  EXPECT_EQ(*events_[4].offlineApplyProgress()->first(), 3u);
+  EXPECT_EQ(*events_[5].offlineApplyProgress()->second(), 0u);
+
+  // Library update: keys in first-seen order, repeats and nodes without one skipped.
+  events_.clear();
+  const auto engineTree = adapter_->get<void>(BridgeAdapter::kNodeTreeSlot);
+  adapter_->set(BridgeAdapter::kNodeTreeSlot, f_.tree);
+  auto withKey = [&](const dataproc::NodePtr& node, const std::string& key) {
+    auto pools = entity::obtainGlobalEntityPools();
+    node->ownProperty()->set(387, pools->intern<std::string>(387, std::make_shared<std::string>(key)));
+  };
+  withKey(frame_, "k1");
+  withKey(inner_, "k2");
+  withKey(rect_, "k1");
+  source_->onLibraryUpdateReady({frame_->nodeId(), page3_->nodeId(), inner_->nodeId(), rect_->nodeId(),
+                                 dataproc::testing::plainId(77)});
+  source_->onLibraryUpdateReady({});
+  adapter_->set(BridgeAdapter::kNodeTreeSlot, engineTree);
+  ASSERT_EQ(codes(), std::vector<uint32_t>{502});
+  EXPECT_EQ(*events_[0].libraryUpdateReady()->ids(), (std::vector<std::string>{"k1", "k2"}));
+}
+
+}  // namespace
+}  // namespace bridge

@@ -69,6 +69,20 @@ class PageUtilitiesTest : public ::testing::Test {
   size_t baseline_ = 0;
 };
 
+// What loadAll's completion received.
+struct Loaded {
+  std::vector<dataproc::OfflineData> records;
+  uint32_t epoch = 0;
+  int calls = 0;
+  dataproc::OfflineDataIODelegate::LoadCallback callback() {
+    return [this](std::vector<dataproc::OfflineData>&& r, uint32_t e) {
+      records = std::move(r);
+      epoch = e;
+      ++calls;
+    };
+  }
+};
+
 std::shared_ptr<Schema::OfflineData> record(uint32_t session, std::vector<std::string> ids,
                                             std::vector<uint32_t> datas) {
   auto r = std::make_shared<Schema::OfflineData>();
@@ -103,14 +117,9 @@ TEST_F(PageUtilitiesTest, SaveSendsOneBufferPerEntryInOrder) {
 
 TEST_F(PageUtilitiesTest, LoadAllHandsOnTheAnswersRecordsAndEpoch) {
   JsOfflineDataIODelegate delegate;
-  std::vector<dataproc::OfflineData> got;
-  uint32_t gotEpoch = 0;
-  int calls = 0;
-  auto done = [&](std::vector<dataproc::OfflineData>&& records, uint32_t epoch) {
-    got = std::move(records);
-    gotEpoch = epoch;
-    ++calls;
-  };
+  Loaded loaded;
+  auto& [got, gotEpoch, calls] = loaded;
+  auto done = loaded.callback();
   delegate.loadAll(3, done);
   ASSERT_EQ(sent_.size(), 1u);
   EXPECT_EQ(sent_[0].name, "applyOfflineDatas");
@@ -138,14 +147,9 @@ TEST_F(PageUtilitiesTest, LoadAllHandsOnTheAnswersRecordsAndEpoch) {
 // buffer they name is released.
 TEST_F(PageUtilitiesTest, BadAnswersReleaseEveryBuffer) {
   JsOfflineDataIODelegate delegate;
-  std::vector<dataproc::OfflineData> got;
-  uint32_t gotEpoch = 0;
-  int calls = 0;
-  auto done = [&](std::vector<dataproc::OfflineData>&& records, uint32_t epoch) {
-    got = std::move(records);
-    gotEpoch = epoch;
-    ++calls;
-  };
+  Loaded loaded;
+  auto& [got, gotEpoch, calls] = loaded;
+  auto done = loaded.callback();
 
   delegate.loadAll(8, done);
   auto applied = std::make_shared<Schema::ApplyOfflineDatasCallback>();

@@ -42,6 +42,21 @@ bool isVariable(const dataproc::NodePtr& node) {
   return node && dataproc::is_variable_or_variable_set_type(typeOf(node));
 }
 
+void sendPagesMutated() {
+  send(EditorEventType::kPagesMutated,
+       [](Envelope& e) { e.set_pagesMutated(std::make_shared<Schema::PagesMutatedEvent>()); });
+}
+
+void sendSharedStyleChanged() {
+  send(EditorEventType::kSharedStyleChanged,
+       [](Envelope& e) { e.set_sharedStyleChanged(std::make_shared<Schema::SharedStyleChangedEvent>()); });
+}
+
+void sendVariableChanged() {
+  send(EditorEventType::kVariableChanged,
+       [](Envelope& e) { e.set_variableChanged(std::make_shared<Schema::VariableChangedEvent>()); });
+}
+
 // Log lines written while this thread forwards one are not forwarded again.
 thread_local bool tForwardingLog = false;
 
@@ -80,8 +95,7 @@ dataproc::PatchPtr EditorEvent::onTreeDidBuilt(const dataproc::TreeBuildObserver
   if (auto snapshot = behavior::snapshot_node_property(tree ? tree->document() : nullptr))
     document->set_node(snapshot);
   send(EditorEventType::kDocumentChanged, [&](Envelope& e) { e.set_documentChanged(document); });
-  send(EditorEventType::kSharedStyleChanged,
-       [](Envelope& e) { e.set_sharedStyleChanged(std::make_shared<Schema::SharedStyleChangedEvent>()); });
+  sendSharedStyleChanged();
   foundation::TaskManager::submit(
       foundation::TaskChannel::UI,
       [self = shared_from_this()] { self->emitCurrentPageSwitched(self->currentPage()); }, 0);
@@ -138,22 +152,14 @@ void EditorEvent::onInsert(const entity::NodeIdMap<std::shared_ptr<entity::BaseN
       layers.push_back(idTextOf(node));
     }
   }
-  if (pages)
-    send(EditorEventType::kPagesMutated,
-         [](Envelope& e) { e.set_pagesMutated(std::make_shared<Schema::PagesMutatedEvent>()); });
+  if (pages) sendPagesMutated();
   if (!layers.empty()) {
     auto event = std::make_shared<Schema::LayersInsertedEvent>();
     event->set_ids(layers);
     send(EditorEventType::kLayersInserted, [&](Envelope& e) { e.set_layersInserted(event); });
   }
-  if (styles) {
-    send(EditorEventType::kSharedStyleChanged,
-         [](Envelope& e) { e.set_sharedStyleChanged(std::make_shared<Schema::SharedStyleChangedEvent>()); });
-  }
-  if (variables) {
-    send(EditorEventType::kVariableChanged,
-         [](Envelope& e) { e.set_variableChanged(std::make_shared<Schema::VariableChangedEvent>()); });
-  }
+  if (styles) sendSharedStyleChanged();
+  if (variables) sendVariableChanged();
 }
 
 void EditorEvent::onRemove(const entity::NodeIdMap<std::shared_ptr<entity::BaseNodeMixin>>& removed) {
@@ -187,23 +193,15 @@ void EditorEvent::onRemove(const entity::NodeIdMap<std::shared_ptr<entity::BaseN
       }
     }
   }
-  if (pages)
-    send(EditorEventType::kPagesMutated,
-         [](Envelope& e) { e.set_pagesMutated(std::make_shared<Schema::PagesMutatedEvent>()); });
+  if (pages) sendPagesMutated();
   if (!layers.empty() || !unplaced.empty()) {
     unplaced.insert(unplaced.end(), layers.begin(), layers.end());
     auto event = std::make_shared<Schema::LayersRemovedEvent>();
     event->set_ids(unplaced);
     send(EditorEventType::kLayersRemoved, [&](Envelope& e) { e.set_layersRemoved(event); });
   }
-  if (styles) {
-    send(EditorEventType::kSharedStyleChanged,
-         [](Envelope& e) { e.set_sharedStyleChanged(std::make_shared<Schema::SharedStyleChangedEvent>()); });
-  }
-  if (variables) {
-    send(EditorEventType::kVariableChanged,
-         [](Envelope& e) { e.set_variableChanged(std::make_shared<Schema::VariableChangedEvent>()); });
-  }
+  if (styles) sendSharedStyleChanged();
+  if (variables) sendVariableChanged();
 }
 
 void EditorEvent::onUpdate(dataproc::PatchType,
@@ -228,18 +226,13 @@ void EditorEvent::onUpdate(dataproc::PatchType,
       snapshots.push_back(std::move(snapshot));
     }
   }
-  if (pages)
-    send(EditorEventType::kPagesMutated,
-         [](Envelope& e) { e.set_pagesMutated(std::make_shared<Schema::PagesMutatedEvent>()); });
+  if (pages) sendPagesMutated();
   if (!snapshots.empty()) {
     auto event = std::make_shared<Schema::LayersUpdatedEvent>();
     event->set_entries(snapshots);
     send(EditorEventType::kLayersUpdated, [&](Envelope& e) { e.set_layersUpdated(event); });
   }
-  if (variables) {
-    send(EditorEventType::kVariableChanged,
-         [](Envelope& e) { e.set_variableChanged(std::make_shared<Schema::VariableChangedEvent>()); });
-  }
+  if (variables) sendVariableChanged();
 }
 
 void EditorEvent::onChildrenChanged(const entity::NodeIdMap<std::shared_ptr<entity::BaseNodeMixin>>& nodes) {
@@ -265,14 +258,8 @@ dataproc::PatchPtr EditorEvent::onChangedIds(const std::shared_ptr<dataproc::ITr
     variables = variables || isVariable(node);
     if (styles && variables) break;
   }
-  if (styles) {
-    send(EditorEventType::kSharedStyleChanged,
-         [](Envelope& e) { e.set_sharedStyleChanged(std::make_shared<Schema::SharedStyleChangedEvent>()); });
-  }
-  if (variables) {
-    send(EditorEventType::kVariableChanged,
-         [](Envelope& e) { e.set_variableChanged(std::make_shared<Schema::VariableChangedEvent>()); });
-  }
+  if (styles) sendSharedStyleChanged();
+  if (variables) sendVariableChanged();
   return nullptr;
 }
 
@@ -322,6 +309,59 @@ void EditorEvent::onAddVariantFocused() {
   send(EditorEventType::kAddVariantFocused,
        [](Envelope& e) { e.set_addVariantFocused(std::make_shared<Schema::AddVariantFocusedEvent>()); });
   LOG(INFO) << "EditorEvent::onAddVariantFocused";
+}
+
+// --- Paging, library and offline progress -------------------------------------------------------
+
+namespace {
+std::vector<std::string> idTexts(const std::vector<entity::NodeIdPtr>& ids) {
+  std::vector<std::string> out;
+  out.reserve(ids.size());
+  for (const auto& id : ids) out.push_back(idTextOf(id));
+  return out;
+}
+}  // namespace
+
+void EditorEvent::onAvailablePagesChanged(const std::vector<entity::NodeIdPtr>& pages) {
+  auto event = std::make_shared<Schema::AvailablePagesChangedEvent>();
+  event->set_ids(idTexts(pages));
+  send(EditorEventType::kAvailablePagesChanged, [&](Envelope& e) { e.set_availablePagesChanged(event); });
+}
+
+void EditorEvent::onPageDataReady(const std::vector<entity::NodeIdPtr>& pages) {
+  auto event = std::make_shared<Schema::PageDataReadyEvent>();
+  const std::vector<std::string> ids = idTexts(pages);
+  event->set_ids(ids);
+  send(EditorEventType::kPageDataReady, [&](Envelope& e) { e.set_pageDataReady(event); });
+  LOG(INFO) << "EditorEvent::onPageDataReady: page_first="
+            << (ids.empty() ? std::string("none") : ids.front());
+}
+
+void EditorEvent::onLibraryUpdateReady(const std::vector<entity::NodeIdPtr>& ids) {
+  if (ids.empty()) return;
+  auto tree = BridgeAdapter::instance()->nodeTree();
+  if (!tree) return;
+  std::vector<std::string> keys;
+  std::unordered_set<std::string> taken;
+  for (const auto& id : ids) {
+    dataproc::NodePtr node = tree->getNodeImpl(id);
+    if (!node) continue;
+    std::string key = entity::field387String(*node);
+    if (key.empty() || !taken.insert(key).second) continue;
+    keys.push_back(std::move(key));
+  }
+  auto event = std::make_shared<Schema::LibraryUpdateReadyEvent>();
+  event->set_ids(keys);
+  send(EditorEventType::kLibraryUpdateReady, [&](Envelope& e) { e.set_libraryUpdateReady(event); });
+  LOG(INFO) << "EditorEvent::onLibraryUpdateReady: asset_first="
+            << (keys.empty() ? std::string("none") : keys.front());
+}
+
+void EditorEvent::onOfflineApplyProgress(uint32_t batch, uint32_t count) {
+  auto event = std::make_shared<Schema::OfflineApplyProgressEvent>();
+  event->set_first(batch);
+  event->set_second(count);
+  send(EditorEventType::kOfflineApplyProgress, [&](Envelope& e) { e.set_offlineApplyProgress(event); });
 }
 
 }  // namespace bridge

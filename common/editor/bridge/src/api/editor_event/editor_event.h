@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "dataproc/src/collab/collab.h"
 #include "dataproc/src/tree/builder/node_tree_builder.h"
 #include "dataproc/src/tree/tree.h"
 #include "dataproc/src/tree/tree_observer.h"
@@ -30,6 +31,10 @@ enum class EditorEventType : uint32_t {
   kLayersUpdated = 18,
   kSharedStyleChanged = 30,
   kVariableChanged = 34,
+  kAvailablePagesChanged = 500,
+  kPageDataReady = 501,
+  kLibraryUpdateReady = 502,
+  kOfflineApplyProgress = 503,
   kAddVariantFocused = 339,
   kLogSend = 660,
 };
@@ -41,6 +46,7 @@ class EditorEvent : public std::enable_shared_from_this<EditorEvent>,
                     public dataproc::TreeObserver,
                     public dataproc::TreeBuildObserver,
                     public dataproc::CollabSendListener,
+                    public dataproc::CollabObserver,
                     public logging::LogReceiver {
  public:
   // The number of the last frame that began drawing (0 before the first).
@@ -82,6 +88,13 @@ class EditorEvent : public std::enable_shared_from_this<EditorEvent>,
   void flush() override {}
 
   void onAddVariantFocused();
+
+  // Paging: the pages available while offline (empty when back online), and pages whose data came.
+  void onAvailablePagesChanged(const std::vector<entity::NodeIdPtr>& pages);
+  void onPageDataReady(const std::vector<entity::NodeIdPtr>& pages);
+  // Collaboration: the asset keys of a library update's nodes; offline replay progress.
+  void onLibraryUpdateReady(const std::vector<entity::NodeIdPtr>& ids) override;
+  void onOfflineApplyProgress(uint32_t batch, uint32_t count) override;
 
  private:
   dataproc::NodePtr currentPage() const;
