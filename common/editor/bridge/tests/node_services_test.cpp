@@ -364,6 +364,20 @@ TEST(NodeServices, PaintListCopiesLeaveOutNullEntries) {
   EXPECT_FLOAT_EQ(*copies[0]->opacity(), 0.25f);
 }
 
+TEST(NodeServices, CreationBetweenSiblings) {
+  Engine e;
+  Schema::NodeServiceRequest r;
+  r.set_method(Schema::NodeServiceMethod(0));
+  r.set_nodeType(Schema::NodeType(2));
+  r.set_leftId(idText(2));
+  r.set_rightId(idText(3));
+  NodePtr page = e.created(e.request(r));
+  ASSERT_NE(page, nullptr);
+  std::vector<NodePtr> pages = e.tree->getPages(true);
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_TRUE(dataproc::sameId(pages[1]->nodeId(), page->nodeId()));
+}
+
 TEST(NodeServices, NextPageNames) {
   Engine e;
   e.add(20, 2, 1, "C", "Page 4");

@@ -6,6 +6,7 @@
 #include "behavior/src/node_snapshot.h"
 #include "bridge/include/bridge/base/bridge_adapter.h"
 #include "bridge/include/bridge/base/run.h"
+#include "bridge/include/bridge/base/utils.h"
 #include "bridge/src/services/editing_services.h"
 #include "dataproc/src/data_proc.h"
 #include "dataproc/src/mutable/commands.h"
@@ -87,6 +88,19 @@ entity::NodeIdPtr currentPageId() {
   return page ? page->nodeId() : nullptr;
 }
 
+// The position a creation asks for: the request's index, else the place between the given
+// siblings under the parent, else -1 (the end).
+int32_t requestIndex(const Schema::NodeServiceRequest& request, const dataproc::NodePtr& parent) {
+  if (request.index()) return *request.index();
+  if (!request.leftId() && !request.rightId()) return -1;
+  auto tree = BridgeAdapter::instance()->nodeTree();
+  if (!tree || !parent) return -1;
+  auto text = [](const std::string* id) { return id ? std::optional<std::string>(*id) : std::nullopt; };
+  std::optional<int64_t> index =
+      childIndexBetween(*tree, parent, text(request.leftId()), text(request.rightId()));
+  return index ? int32_t(*index) : -1;
+}
+
 }  // namespace
 
 std::shared_ptr<Schema::BridgeResult> NodeService::handle(
@@ -146,7 +160,9 @@ void NodeService::handleCreatePage(const Schema::NodeServiceRequest& request,
   std::string name;
   bool divider = false;
   nameRecord(request, name, divider);
-  dataproc::NodePtr page = createPage(request.index() ? *request.index() : -1, name, divider);
+  auto tree = BridgeAdapter::instance()->nodeTree();
+  dataproc::NodePtr page =
+      createPage(requestIndex(request, tree ? tree->document() : nullptr), name, divider);
   response.set_node(behavior::snapshot_node_property(page));
   if (request.select() && *request.select()) switchToPage(page);
 }
@@ -154,7 +170,7 @@ void NodeService::handleCreatePage(const Schema::NodeServiceRequest& request,
 void NodeService::handleCreateNode(const Schema::NodeServiceRequest& request,
                                    Schema::NodeServiceResponse& response) {
   const uint32_t type = uint32_t(*request.nodeType());
-  const int32_t index = request.index() ? *request.index() : -1;
+  const int32_t index = requestIndex(request, currentPage());
   std::string name;
   bool divider = false;
   nameRecord(request, name, divider);
