@@ -376,6 +376,13 @@ TEST(NodeServices, CreationBetweenSiblings) {
   std::vector<NodePtr> pages = e.tree->getPages(true);
   ASSERT_EQ(pages.size(), 3u);
   EXPECT_TRUE(dataproc::sameId(pages[1]->nodeId(), page->nodeId()));
+  // SVG text makes no plain node in its place.
+  Schema::NodeServiceRequest svg;
+  svg.set_method(Schema::NodeServiceMethod(0));
+  svg.set_nodeType(Schema::NodeType(4));
+  svg.set_svg("<svg></svg>");
+  EXPECT_EQ(e.request(svg)->node(), nullptr);
+  EXPECT_EQ(e.tree->getChildren(e.node(2)).size(), 2u);
 }
 
 TEST(NodeServices, NextPageNames) {

@@ -169,6 +169,8 @@ void NodeService::handleCreatePage(const Schema::NodeServiceRequest& request,
 
 void NodeService::handleCreateNode(const Schema::NodeServiceRequest& request,
                                    Schema::NodeServiceResponse& response) {
+  // Drawings arrive through the SVG importer, which this engine does not have yet: nothing is made.
+  if (request.svg()) return;
   const uint32_t type = uint32_t(*request.nodeType());
   const int32_t index = requestIndex(request, currentPage());
   std::string name;
