@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bridge/include/bridge/base/bridge_adapter.h"
+#include "bridge/src/init.h"
 #include "dataproc/tests/support/tree_fixture.h"
 
 namespace bridge {
@@ -248,6 +249,36 @@ TEST_F(EditorEventTest, PagingLibraryAndOfflineProgress) {
   adapter_->set(BridgeAdapter::kNodeTreeSlot, engineTree);
   ASSERT_EQ(codes(), std::vector<uint32_t>{502});
   EXPECT_EQ(*events_[0].libraryUpdateReady()->ids(), (std::vector<std::string>{"k1", "k2"}));
+}
+
+}  // namespace
+}  // namespace bridge
+
+namespace bridge {
+namespace {
+
+struct OtherEvent : interaction::Event {
+  std::string name() const override { return "PostPaintEvent"; }
+};
+
+TEST_F(EditorEventTest, PresentedFramesReachTheSourceThroughTheBus) {
+  interaction::EventCenter bus;
+  bus.setEnabled(true);
+  bus.subscribe("PresentedPageEvent", presentedPageHandler(source_));
+  frame_sequence_ = 1;
+  source_->onCurrentPageChange(page2_, page3_);
+  auto presented = std::make_shared<interaction::PresentedPageEvent>();
+  presented->pageId = idText(3);
+  presented->frameSequence = 2;
+  auto handler = presentedPageHandler(source_);
+  EXPECT_EQ(handler(std::make_shared<OtherEvent>(), 0), interaction::EventDispatchBehavior::Continue);
+  EXPECT_TRUE(events_.empty());
+  bus.publish(presented);
+  ASSERT_EQ(codes(), std::vector<uint32_t>{13});
+
+  // Once the source is gone the handler does nothing.
+  auto orphan = presentedPageHandler(std::make_shared<EditorEvent>(nullptr, nullptr));
+  EXPECT_EQ(orphan(presented, 0), interaction::EventDispatchBehavior::Continue);
 }
 
 }  // namespace
