@@ -82,6 +82,9 @@ class Commander {
     if (listener) listeners_.push_back(std::move(listener));
   }
   void setChangeCallback(std::function<void()> callback) { changeCallback_ = std::move(callback); }
+  // Whether the user's edits are uploaded to the collaboration server (off for viewing roles).
+  bool dataUploadEnabled() const { return dataUpload_; }
+  void setDataUploadEnabled(bool enabled) { dataUpload_ = enabled; }
 
   Command* lastUndoCommand() const { return undoStack_.empty() ? nullptr : undoStack_.back().get(); }
   size_t undoCount() const { return undoStack_.size(); }
@@ -111,6 +114,7 @@ class Commander {
   std::unordered_map<std::string, CommandPtr> undoTags_;
   std::unordered_map<std::string, CommandPtr> redoTags_;
   std::function<void()> changeCallback_;
+  bool dataUpload_ = true;
 };
 
 // The node ids a named history's change records touched, and whether later records touch them.

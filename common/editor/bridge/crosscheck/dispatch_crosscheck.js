@@ -1,0 +1,125 @@
+// The page's half of an API call, played by the npm kiwi-schema codec: requests it encodes run
+// through the engine's dispatcher (the tool) and the responses must decode here as expected.
+//
+//   node dispatch_crosscheck.js --tool <dispatch tool> --modules <node_modules dir> FILE.kiwi...
+'use strict';
+
+const fs = require('fs');
+const path = require('path');
+const assert = require('assert');
+const { spawnSync } = require('child_process');
+
+const args = { files: [] };
+const argv = process.argv.slice(2);
+for (let i = 0; i < argv.length; i++) {
+  if (argv[i] === '--tool') args.tool = argv[++i];
+  else if (argv[i] === '--modules') args.modules = argv[++i];
+  else args.files.push(argv[i]);
+}
+const kiwi = require(path.resolve(args.modules, 'kiwi-schema'));
+const schema = kiwi.compileSchema(kiwi.parseSchema(args.files.map((f) => fs.readFileSync(f, 'utf8')).join('\n')));
+
+const hex = (bytes) => Buffer.from(bytes).toString('hex');
+const cases = [
+  // [name, api, tree ready, request bytes, check(response)]
+  ['tagged call', 'nodeService', 1,
+    schema.encodeBridgeRequest({ header: { contextType: 3, contextValue: 'undo-1' }, nodeService: { nodeId: '1:2' } }),
+    (r) => {
+      assert.strictEqual(r.result.code, 0);
+      assert.strictEqual(r.result.message, undefined);
+      assert.strictEqual(r.nodeService.nodeId, '1:2|3|undo-1');
+    }],
+  ['no header', 'nodeService', 1, schema.encodeBridgeRequest({ nodeService: { nodeId: '4:5' } }),
+    (r) => assert.strictEqual(r.nodeService.nodeId, '4:5|0|')],
+  ['header kind without tag', 'nodeService', 1,
+    schema.encodeBridgeRequest({ header: { contextType: 2 }, nodeService: { nodeId: 'x' } }),
+    (r) => assert.strictEqual(r.nodeService.nodeId, 'x|2|')],
+  ['absent request field', 'nodeService', 1, schema.encodeBridgeRequest({}),
+    (r) => {
+      assert.strictEqual(r.result.code, 2);
+      assert.strictEqual(r.result.message, 'no request');
+      assert.deepStrictEqual(r.nodeService, {});
+    }],
+  ["another API's field", 'nodeService', 1, schema.encodeBridgeRequest({ bootstrapService: { method: 1 } }),
+    (r) => assert.strictEqual(r.result.code, 2)],
+  ['service throws', 'nodeService', 1, schema.encodeBridgeRequest({ nodeService: { nodeId: 'throw' } }),
+    (r) => {
+      assert.strictEqual(r.result.code, 2);
+      assert.strictEqual(r.result.message, 'Invalid AlignmentType');
+    }],
+  ['garbage', 'nodeService', 1, [0xff, 0xff, 0xff, 0xff, 0x0f, 0x41],
+    (r) => assert.strictEqual(r.result.code, 2)],
+  ['refused before the tree', 'nodeService', 0, schema.encodeBridgeRequest({ nodeService: { nodeId: '1:2' } }),
+    (r) => {
+      assert.strictEqual(r.result.code, 1);
+      assert.strictEqual(r.result.message, 'API nodeService blocked: tree not ready');
+      assert.deepStrictEqual(r.nodeService, {});
+    }],
+  ['allowed before the tree', 'bootstrapService', 0, schema.encodeBridgeRequest({ bootstrapService: { method: 2 } }),
+    (r) => {
+      assert.strictEqual(r.result.code, 0);
+      assert.deepStrictEqual(r.bootstrapService, {});
+    }],
+];
+
+const input = cases.map(([, api, ready, bytes]) => `${api} ${ready} ${hex(bytes)}`).join('\n') + '\n';
+const run = spawnSync(args.tool, [], { input, encoding: 'utf8' });
+if (run.status !== 0) throw new Error(`tool failed: ${run.stderr}`);
+const lines = run.stdout.trim().split('\n');
+assert.strictEqual(lines.length, cases.length);
+let failed = 0;
+cases.forEach(([name, , , , check], i) => {
+  const [responseHex, liveBuffers] = lines[i].split(' ');
+  try {
+    assert.notStrictEqual(responseHex, '-1');
+    assert.strictEqual(liveBuffers, '0', 'buffers left in the table');
+    check(schema.decodeBridgeResponse(new Uint8Array(Buffer.from(responseHex, 'hex'))));
+    console.log(`ok   ${name}`);
+  } catch (e) {
+    failed++;
+    console.log(`FAIL ${name}: ${e.message}`);
+  }
+});
+
+// Every editor event the engine builds decodes here with its code and exactly one event field.
+const expectedField = {
+  0: 'collabMessageSend', 10: 'documentChanged', 13: 'currentPageSwitched', 14: 'pagesMutated',
+  15: 'layersInserted', 16: 'layersRemoved', 17: 'layersChildrenChanged', 18: 'layersUpdated',
+  30: 'sharedStyleChanged', 337: 'searchNodeChanged', 338: 'selectSearchNodeChanged', 339: 'addVariantFocused',
+  344: 'hoverSearchNodeChanged', 850: 'smartSelectRegionChanged', 19: 'layersHided', 20: 'selectionChanged',
+  200: 'hover', 300: 'editModeChanged', 320: 'titleEdit', 870: 'guidelineSelectedChanged',
+  871: 'guidelinesChanged', 500: 'availablePagesChanged', 501: 'pageDataReady',
+  502: 'libraryUpdateReady', 503: 'offlineApplyProgress', 660: 'logSend',
+};
+const events = spawnSync(args.tool, ['--events'], { encoding: 'utf8' });
+if (events.status !== 0) throw new Error(`tool failed: ${events.stderr}`);
+const seen = new Set();
+for (const line of events.stdout.trim().split('\n')) {
+  const envelope = schema.decodeBridgeLongLivedCallback(new Uint8Array(Buffer.from(line, 'hex')));
+  const fields = Object.keys(envelope).filter((k) => k !== 'eventCode');
+  try {
+    assert.deepStrictEqual(fields, [expectedField[envelope.eventCode]], `event ${envelope.eventCode}`);
+    assert.ok(!('unsent43' in envelope));
+    if (envelope.eventCode === 18) {
+      assert.deepStrictEqual(envelope.layersUpdated.entries[0].values, [22, 10001]);
+    }
+    if (envelope.eventCode === 660) {
+      assert.strictEqual(envelope.logSend.tag, 'line');
+      assert.strictEqual(envelope.logSend.message, '12-17 10:00:00.000');
+      assert.deepStrictEqual(envelope.logSend.attributes, [{ kind: 1, value: 'a.cpp' }, { kind: 2, value: '7' }]);
+    }
+    if (envelope.eventCode === 0) assert.strictEqual(envelope.collabMessageSend.messageKind, 3);
+    seen.add(envelope.eventCode);
+  } catch (e) {
+    failed++;
+    console.log(`FAIL event ${envelope.eventCode}: ${e.message}`);
+  }
+}
+for (const code of Object.keys(expectedField)) {
+  if (!seen.has(Number(code))) {
+    failed++;
+    console.log(`FAIL event ${code} never sent`);
+  }
+}
+console.log(`${seen.size} event types decoded`);
+process.exit(failed ? 1 : 0);

@@ -1,0 +1,564 @@
+#include "bridge/src/api/editor_event/editor_event.h"
+
+#include "absl/log/log.h"
+#include "behavior/src/node_snapshot.h"
+#include "bridge/include/bridge/base/bridge_adapter.h"
+#include "dataproc/src/node_kinds.h"
+#include "dataproc/src/node_types.h"
+#include "dataproc/src/tree/node_geometry.h"
+#include "entity/src/utils/node_id_convert.h"
+#include "foundation/src/thread_pool.h"
+
+namespace bridge {
+
+namespace {
+
+using Envelope = Schema::BridgeLongLivedCallback;
+
+void send(EditorEventType type, const std::function<void(Envelope&)>& fill) {
+  Envelope envelope;
+  envelope.set_eventCode(static_cast<uint32_t>(type));
+  fill(envelope);
+  EditorEvent::emit(envelope);
+}
+
+std::string idTextOf(const dataproc::NodePtr& node) {
+  const auto& id = node ? node->nodeId() : entity::NodeIdPtr();
+  return id ? dataproc::guids_to_string(*id) : std::string();
+}
+
+std::string idTextOf(const entity::NodeIdPtr& id) {
+  return id ? dataproc::guids_to_string(*id) : std::string();
+}
+
+Schema::NodeType typeOf(const dataproc::NodePtr& node) {
+  return node ? node->nodeType() : Schema::NodeType(0);
+}
+
+bool isPage(const dataproc::NodePtr& node) {
+  return node && dataproc::is_page_type(typeOf(node));
+}
+
+bool isVariable(const dataproc::NodePtr& node) {
+  return node && dataproc::is_variable_or_variable_set_type(typeOf(node));
+}
+
+void sendPagesMutated() {
+  send(EditorEventType::kPagesMutated,
+       [](Envelope& e) { e.set_pagesMutated(std::make_shared<Schema::PagesMutatedEvent>()); });
+}
+
+void sendSharedStyleChanged() {
+  send(EditorEventType::kSharedStyleChanged,
+       [](Envelope& e) { e.set_sharedStyleChanged(std::make_shared<Schema::SharedStyleChangedEvent>()); });
+}
+
+void sendVariableChanged() {
+  send(EditorEventType::kVariableChanged,
+       [](Envelope& e) { e.set_variableChanged(std::make_shared<Schema::VariableChangedEvent>()); });
+}
+
+// Log lines written while this thread forwards one are not forwarded again.
+thread_local bool tForwardingLog = false;
+
+}  // namespace
+
+EditorEvent::EditorEvent(std::shared_ptr<dataproc::NodeTree> tree,
+                         std::shared_ptr<ui::CurrentPageSlot> currentPageSlot,
+                         FrameSequenceSource frameSequence)
+    : tree_(std::move(tree)),
+      currentPageSlot_(std::move(currentPageSlot)),
+      frameSequence_(std::move(frameSequence)) {}
+
+void EditorEvent::emit(const Envelope& envelope) {
+  auto adapter = BridgeAdapter::instance();
+  const uint32_t handle = adapter->encodeToBuffer(envelope);
+  adapter->eventRegistry()->emitEvent(BridgeEvent::Editor, handle, {});
+}
+
+dataproc::NodePtr EditorEvent::currentPage() const {
+  return currentPageSlot_ ? currentPageSlot_->get() : nullptr;
+}
+
+bool EditorEvent::isLayer(const dataproc::NodePtr& node, const dataproc::NodePtr& page) const {
+  return page && tree_ && tree_->getParent(node) == page;
+}
+
+// --- Document and current page ------------------------------------------------------------------
+
+dataproc::PatchPtr EditorEvent::onTreeDidBuilt(const dataproc::TreeBuildObserver::TreePtr&,
+                                               const dataproc::PatchPtr&, dataproc::DirtyCache&) {
+  auto adapter = BridgeAdapter::instance();
+  adapter->setTreeReady(true);
+  auto tree = adapter->nodeTree();
+  if (!tree) tree = tree_;
+  auto document = std::make_shared<Schema::DocumentChangedEvent>();
+  if (auto snapshot = behavior::snapshot_node_property(tree ? tree->document() : nullptr))
+    document->set_node(snapshot);
+  send(EditorEventType::kDocumentChanged, [&](Envelope& e) { e.set_documentChanged(document); });
+  sendSharedStyleChanged();
+  foundation::TaskManager::submit(
+      foundation::TaskChannel::UI,
+      [self = shared_from_this()] { self->emitCurrentPageSwitched(self->currentPage()); }, 0);
+  return nullptr;
+}
+
+void EditorEvent::onCurrentPageChange(const dataproc::NodePtr&, const dataproc::NodePtr& to) {
+  const uint64_t sequence = frameSequence_ ? frameSequence_() : 0;
+  foundation::TaskManager::submit(
+      foundation::TaskChannel::MainThread,
+      [self = shared_from_this(), to, sequence] {
+        self->pendingCurrentPage_ = to;
+        self->pendingFrameSequence_ = sequence;
+      },
+      0);
+}
+
+void EditorEvent::flushPendingCurrentPageChange(const std::optional<std::string>& presentedPageId,
+                                                uint64_t frameSequence) {
+  foundation::TaskManager::submit(
+      foundation::TaskChannel::MainThread,
+      [self = shared_from_this(), presentedPageId, frameSequence] {
+        if (!self->pendingCurrentPage_ || !presentedPageId || !self->pendingCurrentPage_->nodeId()) return;
+        if (frameSequence <= self->pendingFrameSequence_) return;
+        if (idTextOf(self->pendingCurrentPage_) != *presentedPageId) return;
+        dataproc::NodePtr page = std::move(self->pendingCurrentPage_);
+        self->pendingCurrentPage_ = nullptr;
+        self->emitCurrentPageSwitched(page);
+      },
+      0);
+}
+
+void EditorEvent::emitCurrentPageSwitched(const dataproc::NodePtr& page) {
+  auto event = std::make_shared<Schema::CurrentPageSwitchedEvent>();
+  if (auto snapshot = behavior::snapshot_node_property(page)) event->set_node(snapshot);
+  send(EditorEventType::kCurrentPageSwitched, [&](Envelope& e) { e.set_currentPageSwitched(event); });
+}
+
+// --- Tree changes --------------------------------------------------------------------------------
+
+void EditorEvent::onInsert(const entity::NodeIdMap<std::shared_ptr<entity::BaseNodeMixin>>& inserted) {
+  const dataproc::NodePtr page = currentPage();
+  bool pages = false, styles = false, variables = false;
+  std::vector<std::string> layers;
+  for (const auto& [id, node] : inserted) {
+    if (!node) continue;
+    if (isPage(node)) {
+      pages = true;
+    } else if (dataproc::is_style_node(node)) {
+      styles = true;
+    } else if (isVariable(node)) {
+      variables = true;
+    } else if (isLayer(node, page)) {
+      layers.push_back(idTextOf(node));
+    }
+  }
+  if (pages) sendPagesMutated();
+  if (!layers.empty()) {
+    auto event = std::make_shared<Schema::LayersInsertedEvent>();
+    event->set_ids(layers);
+    send(EditorEventType::kLayersInserted, [&](Envelope& e) { e.set_layersInserted(event); });
+  }
+  if (styles) sendSharedStyleChanged();
+  if (variables) sendVariableChanged();
+}
+
+void EditorEvent::onRemove(const entity::NodeIdMap<std::shared_ptr<entity::BaseNodeMixin>>& removed) {
+  const dataproc::NodePtr page = currentPage();
+  const std::string pageId = idTextOf(page);
+  bool pages = false, styles = false, variables = false;
+  std::vector<std::string> unplaced, layers;
+  for (const auto& [id, node] : removed) {
+    if (!node) {
+      unplaced.push_back(idTextOf(id));
+      continue;
+    }
+    if (isPage(node)) {
+      pages = true;
+    } else if (dataproc::is_style_node(node)) {
+      styles = true;
+    } else if (isVariable(node)) {
+      variables = true;
+    } else {
+      // The parent the node had: its own parent index, else what the tree still knows.
+      std::string parentId;
+      if (auto index = node->parentIndex(); index && index->guid()) {
+        parentId = entity::formatGuid(*index->guid());
+      } else if (auto parent = tree_ ? tree_->parentNodeOf(node->nodeId()) : nullptr) {
+        parentId = idTextOf(parent);
+      }
+      if (parentId.empty()) {
+        unplaced.push_back(idTextOf(node));
+      } else if (page && parentId == pageId) {
+        layers.push_back(idTextOf(node));
+      }
+    }
+  }
+  if (pages) sendPagesMutated();
+  if (!layers.empty() || !unplaced.empty()) {
+    unplaced.insert(unplaced.end(), layers.begin(), layers.end());
+    auto event = std::make_shared<Schema::LayersRemovedEvent>();
+    event->set_ids(unplaced);
+    send(EditorEventType::kLayersRemoved, [&](Envelope& e) { e.set_layersRemoved(event); });
+  }
+  if (styles) sendSharedStyleChanged();
+  if (variables) sendVariableChanged();
+}
+
+void EditorEvent::onUpdate(dataproc::PatchType,
+                           const entity::NodeIdMap<dataproc::NodeChangeDetail>& updated) {
+  const dataproc::NodePtr page = currentPage();
+  bool pages = false, variables = false;
+  std::vector<std::shared_ptr<Schema::NodeIds>> snapshots;
+  std::unordered_set<std::string> seen;
+  for (const auto& [id, detail] : updated) {
+    dataproc::NodePtr node = tree_ ? tree_->getNodeImpl(id) : nullptr;
+    if (!node) continue;
+    if (isPage(node)) {
+      pages = true;
+    } else if (isVariable(node)) {
+      variables = true;
+    } else if (dataproc::is_scene_node_type(typeOf(node)) && isLayer(node, page)) {
+      std::string text = idTextOf(node);
+      if (!seen.insert(text).second) continue;
+      auto snapshot = std::make_shared<Schema::NodeIds>();
+      snapshot->set_nodeId(text);
+      snapshot->set_values(detail.fields.fields());
+      snapshots.push_back(std::move(snapshot));
+    }
+  }
+  if (pages) sendPagesMutated();
+  if (!snapshots.empty()) {
+    auto event = std::make_shared<Schema::LayersUpdatedEvent>();
+    event->set_entries(snapshots);
+    send(EditorEventType::kLayersUpdated, [&](Envelope& e) { e.set_layersUpdated(event); });
+  }
+  if (variables) sendVariableChanged();
+}
+
+void EditorEvent::onChildrenChanged(const entity::NodeIdMap<std::shared_ptr<entity::BaseNodeMixin>>& nodes) {
+  const dataproc::NodePtr page = currentPage();
+  std::vector<std::string> ids;
+  for (const auto& [id, node] : nodes) {
+    if (node && isLayer(node, page)) ids.push_back(idTextOf(node));
+  }
+  if (ids.empty()) return;
+  auto event = std::make_shared<Schema::LayersChildrenChangedEvent>();
+  event->set_ids(ids);
+  send(EditorEventType::kLayersChildrenChanged, [&](Envelope& e) { e.set_layersChildrenChanged(event); });
+}
+
+dataproc::PatchPtr EditorEvent::onChangedIds(const std::shared_ptr<dataproc::ITree>& tree,
+                                             const std::shared_ptr<entity::NodeIdSet>& ids) {
+  if (!tree || !ids || ids->empty()) return nullptr;
+  bool styles = false, variables = false;
+  for (const auto& id : *ids) {
+    dataproc::NodePtr node = tree->getNodeImpl(id);
+    if (!node) continue;
+    styles = styles || dataproc::is_style_node(node);
+    variables = variables || isVariable(node);
+    if (styles && variables) break;
+  }
+  if (styles) sendSharedStyleChanged();
+  if (variables) sendVariableChanged();
+  return nullptr;
+}
+
+// --- Collaboration, log and small events -------------------------------------------------------
+
+void EditorEvent::onCollabMessage(uint32_t type, const std::vector<uint8_t>& bytes) {
+  const uint32_t handle = BridgeAdapter::instance()->copyToBuffer(bytes.data(), bytes.size());
+  if (handle == ApiBufferTable::kInvalidHandle) {
+    // The page could not read a message without its bytes: nothing is sent.
+    LOG(ERROR) << "EditorEvent::onCollabMessage: no buffer for a message of " << bytes.size()
+               << " bytes, kind " << type;
+    return;
+  }
+  auto event = std::make_shared<Schema::CollabMessageSendEvent>();
+  event->set_dataHandle(handle);
+  event->set_messageKind(type);
+  send(EditorEventType::kCollabMessageSend, [&](Envelope& e) { e.set_collabMessageSend(event); });
+}
+
+void EditorEvent::receive(int severity, const std::string_view* text, const logging::LogFields* fields) {
+  if (tForwardingLog) return;
+  struct Guard {
+    Guard() { tForwardingLog = true; }
+    ~Guard() { tForwardingLog = false; }
+  } guard;
+  auto event = std::make_shared<Schema::LogSendEvent>();
+  event->set_level(static_cast<uint32_t>(severity));
+  event->set_tag(text ? std::string(*text) : std::string());
+  std::vector<std::shared_ptr<Schema::LogAttribute>> items;
+  if (fields) {
+    for (const auto& [kind, value] : *fields) {
+      if (kind == 3) {
+        event->set_message(value);
+        continue;
+      }
+      auto item = std::make_shared<Schema::LogAttribute>();
+      item->set_kind(static_cast<uint32_t>(kind));
+      item->set_value(value);
+      items.push_back(std::move(item));
+    }
+  }
+  event->set_attributes(items);
+  send(EditorEventType::kLogSend, [&](Envelope& e) { e.set_logSend(event); });
+}
+
+void EditorEvent::onAddVariantFocused() {
+  send(EditorEventType::kAddVariantFocused,
+       [](Envelope& e) { e.set_addVariantFocused(std::make_shared<Schema::AddVariantFocusedEvent>()); });
+  LOG(INFO) << "EditorEvent::onAddVariantFocused";
+}
+
+// --- Paging, library and offline progress -------------------------------------------------------
+
+namespace {
+std::vector<std::string> idTexts(const std::vector<entity::NodeIdPtr>& ids) {
+  std::vector<std::string> out;
+  out.reserve(ids.size());
+  for (const auto& id : ids) out.push_back(idTextOf(id));
+  return out;
+}
+}  // namespace
+
+void EditorEvent::onAvailablePagesChanged(const std::vector<entity::NodeIdPtr>& pages) {
+  auto event = std::make_shared<Schema::AvailablePagesChangedEvent>();
+  event->set_ids(idTexts(pages));
+  send(EditorEventType::kAvailablePagesChanged, [&](Envelope& e) { e.set_availablePagesChanged(event); });
+}
+
+void EditorEvent::onPageDataReady(const std::vector<entity::NodeIdPtr>& pages) {
+  auto event = std::make_shared<Schema::PageDataReadyEvent>();
+  const std::vector<std::string> ids = idTexts(pages);
+  event->set_ids(ids);
+  send(EditorEventType::kPageDataReady, [&](Envelope& e) { e.set_pageDataReady(event); });
+  LOG(INFO) << "EditorEvent::onPageDataReady: page_first="
+            << (ids.empty() ? std::string("none") : ids.front());
+}
+
+void EditorEvent::onLibraryUpdateReady(const std::vector<entity::NodeIdPtr>& ids) {
+  if (ids.empty()) return;
+  auto tree = BridgeAdapter::instance()->nodeTree();
+  if (!tree) return;
+  std::vector<std::string> keys;
+  std::unordered_set<std::string> taken;
+  for (const auto& id : ids) {
+    dataproc::NodePtr node = tree->getNodeImpl(id);
+    if (!node) continue;
+    std::string key = entity::field387String(*node);
+    if (key.empty() || !taken.insert(key).second) continue;
+    keys.push_back(std::move(key));
+  }
+  auto event = std::make_shared<Schema::LibraryUpdateReadyEvent>();
+  event->set_ids(keys);
+  send(EditorEventType::kLibraryUpdateReady, [&](Envelope& e) { e.set_libraryUpdateReady(event); });
+  LOG(INFO) << "EditorEvent::onLibraryUpdateReady: asset_first="
+            << (keys.empty() ? std::string("none") : keys.front());
+}
+
+void EditorEvent::onOfflineApplyProgress(uint32_t batch, uint32_t count) {
+  auto event = std::make_shared<Schema::OfflineApplyProgressEvent>();
+  event->set_first(batch);
+  event->set_second(count);
+  send(EditorEventType::kOfflineApplyProgress, [&](Envelope& e) { e.set_offlineApplyProgress(event); });
+}
+
+// --- Interaction state ---------------------------------------------------------------------------
+
+void EditorEvent::onHoverChange(const dataproc::NodePtr& hovered) {
+  const dataproc::NodePtr last = lastHoverNode_.lock();
+  if (last ? last == hovered : !hovered) return;
+  lastHoverNode_ = hovered;
+  auto event = std::make_shared<Schema::HoverEvent>();
+  if (auto snapshot = behavior::snapshot_node_property(hovered)) event->set_node(snapshot);
+  send(EditorEventType::kHover, [&](Envelope& e) { e.set_hover(event); });
+}
+
+void EditorEvent::onSelectionChange(bool changed) {
+  auto event = std::make_shared<Schema::SelectionChangedEvent>();
+  event->set_value(changed ? 1 : 0);
+  send(EditorEventType::kSelectionChanged, [&](Envelope& e) { e.set_selectionChanged(event); });
+}
+
+void EditorEvent::onLayersHided(const std::vector<std::string>& ids) {
+  auto event = std::make_shared<Schema::LayersHidedEvent>();
+  event->set_ids(ids);
+  send(EditorEventType::kLayersHided, [&](Envelope& e) { e.set_layersHided(event); });
+}
+
+void EditorEvent::onModeChanged(uint32_t first, uint32_t second, uint32_t third) {
+  auto event = std::make_shared<Schema::EditModeChangedEvent>();
+  event->set_modeOption(third);
+  event->set_subMode(second);
+  event->set_editMode(first);
+  send(EditorEventType::kEditModeChanged, [&](Envelope& e) { e.set_editModeChanged(event); });
+}
+
+void EditorEvent::onTitleEdit(const TitleEditRecord& record) {
+  auto event = toTitleEditEvent(record);
+  send(EditorEventType::kTitleEdit, [&](Envelope& e) { e.set_titleEdit(event); });
+}
+
+void EditorEvent::onGuidelineSelected(const dataproc::NodePtr& node, int32_t index, uint8_t value) {
+  if (value == lastGuidelineFlag_ && index == lastGuidelineIndex_ && node == lastGuidelineNode_) return;
+  lastGuidelineFlag_ = value;
+  lastGuidelineIndex_ = index;
+  lastGuidelineNode_ = node;
+  auto event = std::make_shared<Schema::GuidelineSelectedChangedEvent>();
+  event->set_selected(value != 0);
+  if (node) event->set_nodeId(idTextOf(node));
+  event->set_index(index);
+  send(EditorEventType::kGuidelineSelectedChanged,
+       [&](Envelope& e) { e.set_guidelineSelectedChanged(event); });
+}
+
+void EditorEvent::onGuidelinesChanged(const void* guidelines) {
+  if (!guidelines) return;
+  send(EditorEventType::kGuidelinesChanged,
+       [](Envelope& e) { e.set_guidelinesChanged(std::make_shared<Schema::GuidelinesChangedEvent>()); });
+}
+
+// --- Search results ------------------------------------------------------------------------------
+
+namespace {
+
+std::shared_ptr<Schema::NodeIds> entryMessage(const entity::NodeIdPtr& id,
+                                              const std::optional<std::vector<uint32_t>>& values) {
+  auto entry = std::make_shared<Schema::NodeIds>();
+  entry->set_nodeId(idTextOf(id));
+  if (values) entry->set_values(*values);
+  return entry;
+}
+
+std::vector<std::shared_ptr<Schema::NodeIds>> entriesInMapOrder(const SearchResultMap& results) {
+  std::vector<std::shared_ptr<Schema::NodeIds>> out;
+  for (const auto& [id, values] : results) out.push_back(entryMessage(id, values));
+  return out;
+}
+
+}  // namespace
+
+void EditorEvent::buildChildrenMap(const SearchResultMap& results, std::vector<SearchResultEntry>& roots,
+                                   entity::NodeIdMap<std::vector<SearchResultEntry>>& children) const {
+  entity::NodeIdSet keys;
+  for (const auto& [id, values] : results) keys.insert(id);
+  for (const auto& [id, values] : results) {
+    dataproc::NodePtr node = tree_ ? tree_->getNodeImpl(id) : nullptr;
+    entity::NodeIdPtr nearest;
+    if (node) {
+      tree_->walkAncestors(
+          node,
+          [&](const dataproc::NodePtr& ancestor) {
+            if (keys.count(ancestor->nodeId())) {
+              nearest = ancestor->nodeId();
+              return false;
+            }
+            return !isPage(ancestor);
+          },
+          false);
+    }
+    if (nearest) {
+      children[nearest].push_back({id, values});
+    } else {
+      roots.push_back({id, values});
+    }
+  }
+}
+
+void EditorEvent::onSearchNodeChanged(const SearchResultMap& results,
+                                      const std::vector<entity::NodeIdPtr>& nodes) {
+  std::vector<std::string> nodeIds;
+  for (const auto& id : nodes) {
+    if (id) nodeIds.push_back(idTextOf(id));
+  }
+  auto search = std::make_shared<Schema::SearchNodes>();
+  if (auto page = currentPage()) search->set_pageId(idTextOf(page));
+
+  std::vector<SearchResultEntry> roots;
+  entity::NodeIdMap<std::vector<SearchResultEntry>> children;
+  buildChildrenMap(results, roots, children);
+  entity::NodeIdMap<std::pair<float, float>> positions;
+  std::vector<dataproc::NodePtr> componentLike;
+  for (const auto& [id, values] : results) {
+    dataproc::NodePtr node = tree_ ? tree_->getNodeImpl(id) : nullptr;
+    if (!node) continue;
+    const vexa::Rect bounds = dataproc::NodeBounding(node, tree_).absoluteBounds();
+    positions[id] = {bounds.left, bounds.top};
+    const Schema::NodeType type = typeOf(node);
+    if (type == Schema::NodeType(15) || type == Schema::NodeType(16) || dataproc::is_state_group(node)) {
+      componentLike.push_back(node);
+    }
+  }
+  auto byPosition = [&](const SearchResultEntry& a, const SearchResultEntry& b) {
+    auto pa = positions.find(a.id);
+    auto pb = positions.find(b.id);
+    const auto ca = pa == positions.end() ? std::pair<float, float>{0, 0} : pa->second;
+    const auto cb = pb == positions.end() ? std::pair<float, float>{0, 0} : pb->second;
+    return ca.first < cb.first || (ca.first == cb.first && ca.second < cb.second);
+  };
+  std::sort(roots.begin(), roots.end(), byPosition);
+  std::vector<std::shared_ptr<Schema::NodeIds>> ordered;
+  std::function<void(const SearchResultEntry&)> walk = [&](const SearchResultEntry& entry) {
+    ordered.push_back(entryMessage(entry.id, entry.values));
+    auto it = children.find(entry.id);
+    if (it == children.end()) return;
+    std::vector<SearchResultEntry> sorted = it->second;
+    std::sort(sorted.begin(), sorted.end(), byPosition);
+    for (const auto& child : sorted) walk(child);
+  };
+  for (const auto& root : roots) walk(root);
+  search->set_results(ordered);
+
+  std::vector<std::string> related;
+  for (const auto& node : componentLike) {
+    for (const auto& each : tree_->breadthFirstTraversal(node, true)) related.push_back(idTextOf(each));
+  }
+  search->set_relatedIds(related);
+
+  auto event = std::make_shared<Schema::SearchNodeChangedEvent>();
+  event->set_nodeIds(nodeIds);
+  event->set_search(search);
+  send(EditorEventType::kSearchNodeChanged, [&](Envelope& e) { e.set_searchNodeChanged(event); });
+}
+
+void EditorEvent::onSelectSearchNodeChanged(const SearchResultMap& results) {
+  auto event = std::make_shared<Schema::SelectSearchNodeChangedEvent>();
+  event->set_entries(entriesInMapOrder(results));
+  send(EditorEventType::kSelectSearchNodeChanged, [&](Envelope& e) { e.set_selectSearchNodeChanged(event); });
+}
+
+void EditorEvent::onHoverSearchNodeChanged(const SearchResultMap& results) {
+  auto event = std::make_shared<Schema::HoverSearchNodeChangedEvent>();
+  event->set_entries(entriesInMapOrder(results));
+  send(EditorEventType::kHoverSearchNodeChanged, [&](Envelope& e) { e.set_hoverSearchNodeChanged(event); });
+}
+
+void EditorEvent::onSmartSelectDragBoxChange(const std::vector<behavior::SmartSelectBoxData>& boxes) {
+  std::vector<std::shared_ptr<Schema::SmartSelectRegion>> regions;
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const behavior::SmartSelectBoxData& box = boxes[i];
+    // Written so that NaN coordinates fail too.
+    if (!(box.left < box.right) || !(box.top < box.bottom)) continue;
+    auto region = std::make_shared<Schema::SmartSelectRegion>();
+    region->set_index(static_cast<int32_t>(i));
+    region->set_x(box.left);
+    region->set_y(box.top);
+    region->set_width(box.right - box.left);
+    region->set_height(box.bottom - box.top);
+    std::vector<std::string> ids;
+    for (const auto& id : box.nodes) {
+      if (id) ids.push_back(idTextOf(id));
+    }
+    region->set_nodeIds(ids);
+    if (box.id) region->set_regionNodeId(idTextOf(box.id));
+    regions.push_back(std::move(region));
+  }
+  auto event = std::make_shared<Schema::SmartSelectRegionChangedEvent>();
+  event->set_regions(regions);
+  send(EditorEventType::kSmartSelectRegionChanged,
+       [&](Envelope& e) { e.set_smartSelectRegionChanged(event); });
+}
+
+}  // namespace bridge

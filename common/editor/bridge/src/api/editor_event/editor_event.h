@@ -1,0 +1,157 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "behavior/src/smart_select_box_data.h"
+#include "bridge/include/bridge/base/utils.h"
+#include "dataproc/src/collab/collab.h"
+#include "dataproc/src/tree/builder/node_tree_builder.h"
+#include "dataproc/src/tree/tree.h"
+#include "dataproc/src/tree/tree_observer.h"
+#include "dataproc/src/utils/collab_util.h"
+#include "logging/src/logger.h"
+#include "schema_gen/schema.h"
+#include "ui/src/current_page_slot.h"
+
+namespace bridge {
+
+// Event codes of the envelope sent to the page.
+enum class EditorEventType : uint32_t {
+  kCollabMessageSend = 0,
+  kDocumentChanged = 10,
+  kCurrentPageSwitched = 13,
+  kPagesMutated = 14,
+  kLayersInserted = 15,
+  kLayersRemoved = 16,
+  kLayersChildrenChanged = 17,
+  kLayersUpdated = 18,
+  kLayersHided = 19,
+  kSelectionChanged = 20,
+  kSharedStyleChanged = 30,
+  kHover = 200,
+  kEditModeChanged = 300,
+  kTitleEdit = 320,
+  kVariableChanged = 34,
+  kAvailablePagesChanged = 500,
+  kPageDataReady = 501,
+  kLibraryUpdateReady = 502,
+  kOfflineApplyProgress = 503,
+  kSearchNodeChanged = 337,
+  kSelectSearchNodeChanged = 338,
+  kAddVariantFocused = 339,
+  kHoverSearchNodeChanged = 344,
+  kLogSend = 660,
+  kSmartSelectRegionChanged = 850,
+  kGuidelineSelectedChanged = 870,
+  kGuidelinesChanged = 871,
+};
+
+// Search results: each node with the optional numbers the search attached to it.
+using SearchResultMap = std::unordered_multimap<entity::NodeIdPtr, std::optional<std::vector<uint32_t>>>;
+struct SearchResultEntry {
+  entity::NodeIdPtr id;
+  std::optional<std::vector<uint32_t>> values;
+};
+
+// Turns the engine's notifications into events for the page: each builds one event message, wraps
+// it in a BridgeLongLivedCallback with its code and hands the encoded envelope to the event
+// registry. Layers are the direct children of the current page.
+class EditorEvent : public std::enable_shared_from_this<EditorEvent>,
+                    public dataproc::TreeObserver,
+                    public dataproc::TreeBuildObserver,
+                    public dataproc::CollabSendListener,
+                    public dataproc::CollabObserver,
+                    public logging::LogReceiver {
+ public:
+  // The number of the last frame that began drawing (0 before the first).
+  using FrameSequenceSource = std::function<uint64_t()>;
+
+  EditorEvent(std::shared_ptr<dataproc::NodeTree> tree, std::shared_ptr<ui::CurrentPageSlot> currentPageSlot,
+              FrameSequenceSource frameSequence = {});
+
+  // Encodes the envelope into a new buffer and hands it to the event registry as an editor event.
+  static void emit(const Schema::BridgeLongLivedCallback& envelope);
+
+  std::string name() const override { return "EditorEvent"; }
+  uint8_t priority() const override { return 5; }
+
+  // Document built: lets document APIs through, sends the document, the shared styles and (from
+  // the UI channel) the current page.
+  dataproc::PatchPtr onTreeDidBuilt(const dataproc::TreeBuildObserver::TreePtr& tree,
+                                    const dataproc::PatchPtr&, dataproc::DirtyCache&) override;
+  // A page switch is announced once a frame of the new page was presented.
+  void onCurrentPageChange(const dataproc::NodePtr& from, const dataproc::NodePtr& to);
+  void flushPendingCurrentPageChange(const std::optional<std::string>& presentedPageId,
+                                     uint64_t frameSequence);
+  void emitCurrentPageSwitched(const dataproc::NodePtr& page);
+
+  void onInsert(const entity::NodeIdMap<std::shared_ptr<entity::BaseNodeMixin>>& inserted) override;
+  void onRemove(const entity::NodeIdMap<std::shared_ptr<entity::BaseNodeMixin>>& removed) override;
+  void onUpdate(dataproc::PatchType, const entity::NodeIdMap<dataproc::NodeChangeDetail>& updated) override;
+  void onChildrenChanged(const entity::NodeIdMap<std::shared_ptr<entity::BaseNodeMixin>>& nodes) override;
+  // The ids of every node a patch changed.
+  dataproc::PatchPtr onChangedIds(const std::shared_ptr<dataproc::ITree>& tree,
+                                  const std::shared_ptr<entity::NodeIdSet>& ids);
+
+  // An encoded collaboration message to send.
+  void onCollabMessage(uint32_t type, const std::vector<uint8_t>& bytes) override;
+
+  // A log entry to forward; entries logged while one is being forwarded on the same thread are
+  // dropped.
+  void receive(int severity, const std::string_view* text, const logging::LogFields* fields) override;
+  void flush() override {}
+
+  void onAddVariantFocused();
+
+  // Paging: the pages available while offline (empty when back online), and pages whose data came.
+  void onAvailablePagesChanged(const std::vector<entity::NodeIdPtr>& pages);
+  void onPageDataReady(const std::vector<entity::NodeIdPtr>& pages);
+  // Collaboration: the asset keys of a library update's nodes; offline replay progress.
+  void onLibraryUpdateReady(const std::vector<entity::NodeIdPtr>& ids) override;
+  void onOfflineApplyProgress(uint32_t batch, uint32_t count) override;
+
+  // Interaction state. A hover or guideline selection that repeats the last one sends nothing.
+  void onHoverChange(const dataproc::NodePtr& hovered);
+  void onSelectionChange(bool changed);
+  void onLayersHided(const std::vector<std::string>& ids);
+  // The new mode's three values, sent in reverse order.
+  void onModeChanged(uint32_t first, uint32_t second, uint32_t third);
+  void onTitleEdit(const TitleEditRecord& record);
+  void onGuidelineSelected(const dataproc::NodePtr& node, int32_t index, uint8_t value);
+  void onGuidelinesChanged(const void* guidelines);
+
+  // Search results in display order (outermost results left to right, each before the results
+  // inside it), the selected results and the hovered results.
+  void onSearchNodeChanged(const SearchResultMap& results, const std::vector<entity::NodeIdPtr>& nodes);
+  void onSelectSearchNodeChanged(const SearchResultMap& results);
+  void onHoverSearchNodeChanged(const SearchResultMap& results);
+  // Sorts the results under their nearest ancestor among the results; the others are roots.
+  void buildChildrenMap(const SearchResultMap& results, std::vector<SearchResultEntry>& roots,
+                        entity::NodeIdMap<std::vector<SearchResultEntry>>& children) const;
+
+  // The regions of the smart-select drag box; empty rectangles are left out.
+  void onSmartSelectDragBoxChange(const std::vector<behavior::SmartSelectBoxData>& boxes);
+
+ private:
+  dataproc::NodePtr currentPage() const;
+  bool isLayer(const dataproc::NodePtr& node, const dataproc::NodePtr& page) const;
+
+  std::shared_ptr<dataproc::NodeTree> tree_;
+  std::shared_ptr<ui::CurrentPageSlot> currentPageSlot_;
+  FrameSequenceSource frameSequence_;
+  std::weak_ptr<entity::BaseNodeMixin> lastHoverNode_;
+  dataproc::NodePtr pendingCurrentPage_;
+  uint64_t pendingFrameSequence_ = 0;
+  dataproc::NodePtr lastGuidelineNode_;
+  int32_t lastGuidelineIndex_ = -1;
+  uint8_t lastGuidelineFlag_ = 0;
+};
+
+}  // namespace bridge

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+
+#include "interaction/src/event_center.h"
+
+namespace dataproc {
+class DataProc;
+}  // namespace dataproc
+namespace logic {
+class Logic;
+}  // namespace logic
+namespace ui {
+class UI;
+}  // namespace ui
+namespace logging {
+class Logger;
+}  // namespace logging
+
+namespace bridge {
+
+class EditorEvent;
+
+// Connects the bridge to a freshly built engine, once per engine on its main thread: fills the
+// adapter, creates the editor event source and attaches it to the document tree, the
+// collaboration client and the bridge logger, gives the collaboration client the page's offline
+// storage, sizes the tree's node cache and registers the metrics sinks.
+void init(const std::shared_ptr<dataproc::DataProc>& dataProc, const std::shared_ptr<logic::Logic>& logic,
+          const std::shared_ptr<ui::UI>& ui, const std::shared_ptr<logging::Logger>& logger);
+
+// The bridge's share of every frame: the collaboration step and the node cache's eviction, run on
+// the posted main channel while the caller waits.
+void collabTick();
+
+// The handler of presented frames on the event bus: hands the presented page and frame number to
+// the event source while it lives (no page for an event of another name); never stops delivery.
+interaction::EventCenter::Handler presentedPageHandler(std::weak_ptr<EditorEvent> source);
+
+// The event source the last init created (null before).
+std::shared_ptr<EditorEvent> editorEventSource();
+
+}  // namespace bridge

@@ -1,0 +1,405 @@
+#include "bridge/src/api/editor_event/editor_event.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "bridge/include/bridge/base/bridge_adapter.h"
+#include "bridge/src/init.h"
+#include "dataproc/tests/support/tree_fixture.h"
+
+namespace bridge {
+namespace {
+
+using dataproc::testing::kSession;
+using dataproc::testing::TreeFixture;
+
+std::vector<Schema::BridgeLongLivedCallback>* gEvents = nullptr;
+std::function<void()> gOnDelivery;
+
+// The page: decodes and frees every delivered envelope.
+void pageEvents(BridgeEvent kind, uint32_t handle) {
+  EXPECT_EQ(kind, BridgeEvent::Editor);
+  auto table = BridgeAdapter::instance()->bufferTable();
+  const auto* data = static_cast<const uint8_t*>(table->get(handle));
+  std::vector<uint8_t> bytes(data, data + table->size(handle));
+  table->free(handle);
+  Schema::BridgeLongLivedCallback envelope;
+  kiwi::ByteBuffer bb(bytes.data(), bytes.size());
+  EXPECT_TRUE(envelope.decode(bb, nullptr));
+  gEvents->push_back(envelope);
+  if (gOnDelivery) gOnDelivery();
+}
+
+std::string idText(uint32_t local) {
+  return std::to_string(kSession) + ":" + std::to_string(local);
+}
+
+// Document 1 > pages 2 and 3; page 2 holds frame 4 (with 5) and rectangle 6.
+class EditorEventTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gEvents = &events_;
+    gOnDelivery = nullptr;
+    adapter_->eventRegistry()->setCallback(&pageEvents);
+    f_.add(1, 1);
+    page2_ = f_.add(2, 2, 1, "a");
+    page3_ = f_.add(3, 2, 1, "b");
+    frame_ = f_.add(4, 4, 2, "a");
+    inner_ = f_.add(5, 10, 4, "a");
+    rect_ = f_.add(6, 10, 2, "b");
+    slot_->set(page2_);
+    baseline_ = adapter_->bufferTable()->count();
+  }
+  void TearDown() override {
+    adapter_->eventRegistry()->clearCallback();
+    gEvents = nullptr;
+    gOnDelivery = nullptr;
+    adapter_->setTreeReady(false);
+  }
+  std::vector<uint32_t> codes() const {
+    std::vector<uint32_t> out;
+    for (const auto& e : events_) out.push_back(*e.eventCode());
+    return out;
+  }
+  entity::NodeIdMap<std::shared_ptr<entity::BaseNodeMixin>> nodes(std::vector<dataproc::NodePtr> list) {
+    entity::NodeIdMap<std::shared_ptr<entity::BaseNodeMixin>> map;
+    for (auto& n : list) map[n->nodeId()] = n;
+    return map;
+  }
+
+  std::shared_ptr<BridgeAdapter> adapter_ = BridgeAdapter::instance();
+  TreeFixture f_;
+  std::shared_ptr<ui::CurrentPageSlot> slot_ = std::make_shared<ui::CurrentPageSlot>();
+  uint64_t frame_sequence_ = 0;
+  std::shared_ptr<EditorEvent> source_ =
+      std::make_shared<EditorEvent>(f_.tree, slot_, [this] { return frame_sequence_; });
+  std::vector<Schema::BridgeLongLivedCallback> events_;
+  dataproc::NodePtr page2_, page3_, frame_, inner_, rect_;
+  size_t baseline_ = 0;
+};
+
+TEST_F(EditorEventTest, InsertSortsPagesLayersAndOthers) {
+  source_->onInsert(nodes({rect_, frame_, inner_, page3_}));
+  ASSERT_EQ(codes(), (std::vector<uint32_t>{14, 15}));
+  EXPECT_TRUE(events_[0].pagesMutated());
+  auto ids = *events_[1].layersInserted()->ids();
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<std::string>{idText(4), idText(6)}));
+
+  events_.clear();
+  slot_->set(page3_);  // nodes of a page that is not current send nothing
+  source_->onInsert(nodes({rect_, inner_}));
+  EXPECT_TRUE(events_.empty());
+  EXPECT_EQ(adapter_->bufferTable()->count(), baseline_);
+}
+
+TEST_F(EditorEventTest, RemoveListsUnplacedIdsBeforeLayers) {
+  auto removed = nodes({rect_, inner_});
+  const auto ghost = dataproc::testing::plainId(99);
+  removed[ghost] = nullptr;
+  source_->onRemove(removed);
+  ASSERT_EQ(codes(), std::vector<uint32_t>{16});
+  EXPECT_EQ(*events_[0].layersRemoved()->ids(), (std::vector<std::string>{idText(99), idText(6)}));
+}
+
+TEST_F(EditorEventTest, UpdateReportsChangedFieldNumbersOfLayers) {
+  entity::NodeIdMap<dataproc::NodeChangeDetail> updated;
+  updated[rect_->nodeId()].fields = entity::ProKeyBitSet{22, 11, 10001};
+  updated[inner_->nodeId()].fields = entity::ProKeyBitSet{5};
+  source_->onUpdate(dataproc::PatchType(0), updated);
+  ASSERT_EQ(codes(), std::vector<uint32_t>{18});
+  const auto& entries = *events_[0].layersUpdated()->entries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(*entries[0]->nodeId(), idText(6));
+  EXPECT_EQ(*entries[0]->values(), (std::vector<uint32_t>{11, 22, 10001}));
+}
+
+TEST_F(EditorEventTest, ChildrenChangedOfLayersOnly) {
+  source_->onChildrenChanged(nodes({frame_, inner_}));
+  ASSERT_EQ(codes(), std::vector<uint32_t>{17});
+  EXPECT_EQ(*events_[0].layersChildrenChanged()->ids(), std::vector<std::string>{idText(4)});
+}
+
+TEST_F(EditorEventTest, TreeBuiltOpensTheGateAndAnnouncesDocumentStylesAndPage) {
+  adapter_->setTreeReady(false);
+  const auto engineTree = adapter_->get<void>(BridgeAdapter::kNodeTreeSlot);
+  adapter_->set(BridgeAdapter::kNodeTreeSlot, f_.tree);
+  dataproc::DirtyCache dirty;
+  source_->onTreeDidBuilt(f_.tree, nullptr, dirty);
+  adapter_->set(BridgeAdapter::kNodeTreeSlot, engineTree);
+  EXPECT_TRUE(adapter_->treeReady());
+  ASSERT_EQ(codes(), (std::vector<uint32_t>{10, 30, 13}));
+  ASSERT_TRUE(events_[0].documentChanged()->node());
+  ASSERT_TRUE(events_[2].currentPageSwitched()->node());
+  const auto guid = events_[2].currentPageSwitched()->node()->guid();
+  ASSERT_TRUE(guid);
+  EXPECT_EQ(guid->localNumber(), 2u);
+}
+
+// A switch is announced once a later frame of the new page was presented, and only once.
+TEST_F(EditorEventTest, PageSwitchWaitsForAPresentedFrame) {
+  frame_sequence_ = 5;
+  source_->onCurrentPageChange(page2_, page3_);
+  struct Step {
+    std::optional<std::string> page;
+    uint64_t sequence;
+    size_t eventsAfter;
+  };
+  const Step steps[] = {
+      {idText(3), 5, 0},     // not later than the switch
+      {std::nullopt, 9, 0},  // no page id
+      {idText(2), 9, 0},     // another page
+      {idText(3), 6, 1},     // announced
+      {idText(3), 7, 1},     // nothing pending any more
+  };
+  for (const Step& s : steps) {
+    source_->flushPendingCurrentPageChange(s.page, s.sequence);
+    EXPECT_EQ(events_.size(), s.eventsAfter) << s.sequence;
+  }
+  EXPECT_EQ(events_[0].currentPageSwitched()->node()->guid()->localNumber(), 3u);
+
+  // Two switches before a frame: only the last one is announced.
+  source_->onCurrentPageChange(page3_, page2_);
+  source_->onCurrentPageChange(page2_, page3_);
+  source_->flushPendingCurrentPageChange(idText(2), 20);
+  EXPECT_EQ(events_.size(), 1u);
+  source_->flushPendingCurrentPageChange(idText(3), 20);
+  EXPECT_EQ(events_.size(), 2u);
+}
+
+TEST_F(EditorEventTest, CollabMessageTravelsInItsOwnBuffer) {
+  source_->onCollabMessage(4, {1, 2, 3});
+  ASSERT_EQ(codes(), std::vector<uint32_t>{0});
+  const auto& event = *events_[0].collabMessageSend();
+  EXPECT_EQ(*event.messageKind(), 4u);
+  auto table = adapter_->bufferTable();
+  ASSERT_EQ(table->size(*event.dataHandle()), 3u);
+  EXPECT_EQ(static_cast<const uint8_t*>(table->get(*event.dataHandle()))[2], 3);
+  table->free(*event.dataHandle());
+}
+
+TEST_F(EditorEventTest, LogLinesAreForwardedButNotTheirOwnLogging) {
+  const logging::LogFields fields = {{1, "file.cpp"}, {2, "42"}, {3, "12-17 10:00:00.123"}};
+  const std::string_view text = "hello";
+  // A line logged while the event is delivered (the page's callback here) is not forwarded again.
+  gOnDelivery = [&] {
+    const std::string_view nested = "nested";
+    source_->receive(0, &nested, &fields);
+  };
+  source_->receive(1, &text, &fields);
+  ASSERT_EQ(codes(), std::vector<uint32_t>{660});
+  const auto& log = *events_[0].logSend();
+  EXPECT_EQ(*log.level(), 1u);
+  EXPECT_EQ(*log.tag(), "hello");
+  EXPECT_EQ(*log.message(), "12-17 10:00:00.123");
+  ASSERT_EQ(log.attributes()->size(), 2u);
+  EXPECT_EQ((*log.attributes())[0]->kind(), 1u);
+  EXPECT_EQ((*log.attributes())[1]->value(), "42");
+  // Once the first is done, the next line is forwarded again.
+  gOnDelivery = nullptr;
+  source_->receive(0, &text, &fields);
+  EXPECT_EQ(events_.size(), 2u);
+}
+
+TEST_F(EditorEventTest, EveryEnvelopeCarriesItsCodeAndOneEvent) {
+  source_->onAddVariantFocused();
+  ASSERT_EQ(codes(), std::vector<uint32_t>{339});
+  EXPECT_TRUE(events_[0].addVariantFocused());
+  // Before the page registers its callback the buffer is released.
+  adapter_->eventRegistry()->clearCallback();
+  source_->onAddVariantFocused();
+  EXPECT_EQ(events_.size(), 1u);
+  EXPECT_EQ(adapter_->bufferTable()->count(), baseline_);
+}
+
+}  // namespace
+}  // namespace bridge
+
+namespace bridge {
+namespace {
+
+TEST_F(EditorEventTest, PagingLibraryAndOfflineProgress) {
+  source_->onAvailablePagesChanged({page2_->nodeId(), page3_->nodeId()});
+  source_->onAvailablePagesChanged({});
+  source_->onPageDataReady({});
+  for (auto [batch, count] : {std::pair{1u, 3u}, {3u, 3u}, {0u, 0u}})
+    source_->onOfflineApplyProgress(batch, count);
+  ASSERT_EQ(codes(), (std::vector<uint32_t>{500, 500, 501, 503, 503, 503}));
+  EXPECT_EQ(*events_[0].availablePagesChanged()->ids(), (std::vector<std::string>{idText(2), idText(3)}));
+  EXPECT_TRUE(events_[1].availablePagesChanged()->ids()->empty());
+  EXPECT_EQ(*events_[4].offlineApplyProgress()->first(), 3u);
+  EXPECT_EQ(*events_[5].offlineApplyProgress()->second(), 0u);
+
+  // Library update: keys in first-seen order, repeats and nodes without one skipped.
+  events_.clear();
+  const auto engineTree = adapter_->get<void>(BridgeAdapter::kNodeTreeSlot);
+  adapter_->set(BridgeAdapter::kNodeTreeSlot, f_.tree);
+  auto withKey = [&](const dataproc::NodePtr& node, const std::string& key) {
+    auto pools = entity::obtainGlobalEntityPools();
+    node->ownProperty()->set(387, pools->intern<std::string>(387, std::make_shared<std::string>(key)));
+  };
+  withKey(frame_, "k1");
+  withKey(inner_, "k2");
+  withKey(rect_, "k1");
+  source_->onLibraryUpdateReady({frame_->nodeId(), page3_->nodeId(), inner_->nodeId(), rect_->nodeId(),
+                                 dataproc::testing::plainId(77)});
+  source_->onLibraryUpdateReady({});
+  adapter_->set(BridgeAdapter::kNodeTreeSlot, engineTree);
+  ASSERT_EQ(codes(), std::vector<uint32_t>{502});
+  EXPECT_EQ(*events_[0].libraryUpdateReady()->ids(), (std::vector<std::string>{"k1", "k2"}));
+}
+
+}  // namespace
+}  // namespace bridge
+
+namespace bridge {
+namespace {
+
+struct OtherEvent : interaction::Event {
+  std::string name() const override { return "PostPaintEvent"; }
+};
+
+TEST_F(EditorEventTest, PresentedFramesReachTheSourceThroughTheBus) {
+  interaction::EventCenter bus;
+  bus.setEnabled(true);
+  bus.subscribe("PresentedPageEvent", presentedPageHandler(source_));
+  frame_sequence_ = 1;
+  source_->onCurrentPageChange(page2_, page3_);
+  auto presented = std::make_shared<interaction::PresentedPageEvent>();
+  presented->pageId = idText(3);
+  presented->frameSequence = 2;
+  auto handler = presentedPageHandler(source_);
+  EXPECT_EQ(handler(std::make_shared<OtherEvent>(), 0), interaction::EventDispatchBehavior::Continue);
+  EXPECT_TRUE(events_.empty());
+  bus.publish(presented);
+  ASSERT_EQ(codes(), std::vector<uint32_t>{13});
+
+  // Once the source is gone the handler does nothing.
+  auto orphan = presentedPageHandler(std::make_shared<EditorEvent>(nullptr, nullptr));
+  EXPECT_EQ(orphan(presented, 0), interaction::EventDispatchBehavior::Continue);
+}
+
+}  // namespace
+}  // namespace bridge
+
+namespace bridge {
+namespace {
+
+TEST_F(EditorEventTest, SmartSelectRegionsSkipEmptyRectangles) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<behavior::SmartSelectBoxData> boxes = {
+      {10, 20, 40, 60, {rect_->nodeId(), nullptr, frame_->nodeId()}, frame_->nodeId()},
+      {5, 5, 5, 9, {}, nullptr},
+      {0, nan, 1, 1, {}, nullptr},
+      {1, 2, 3, 4, {}, nullptr},
+  };
+  source_->onSmartSelectDragBoxChange(boxes);
+  source_->onSmartSelectDragBoxChange({});
+  ASSERT_EQ(codes(), (std::vector<uint32_t>{850, 850}));
+  const auto& regions = *events_[0].smartSelectRegionChanged()->regions();
+  ASSERT_EQ(regions.size(), 2u);
+  EXPECT_EQ(*regions[0]->index(), 0);
+  EXPECT_EQ(*regions[0]->width(), 30.f);
+  EXPECT_EQ(*regions[0]->height(), 40.f);
+  EXPECT_EQ(*regions[0]->nodeIds(), (std::vector<std::string>{idText(6), idText(4)}));
+  EXPECT_EQ(*regions[0]->regionNodeId(), idText(4));
+  EXPECT_EQ(*regions[1]->index(), 3);
+  EXPECT_EQ(regions[1]->regionNodeId(), nullptr);
+  EXPECT_TRUE(events_[1].smartSelectRegionChanged()->regions()->empty());
+}
+
+}  // namespace
+}  // namespace bridge
+
+namespace bridge {
+namespace {
+
+// Page 2 holds frame 4 (x 100) with 5 inside, rectangle 6 (x 10), and here also component 7
+// (x 10, y 50) holding group 8 holding 9.
+TEST_F(EditorEventTest, SearchResultsInDisplayOrder) {
+  auto component = f_.add(7, 15, 2, "c");
+  auto group = f_.add(8, 3, 7, "a");
+  auto deep = f_.add(9, 10, 8, "a");
+  dataproc::testing::placeBox(frame_, 100, 0, 50, 50);
+  dataproc::testing::placeBox(inner_, 5, 5, 10, 10);
+  dataproc::testing::placeBox(rect_, 10, 0, 10, 10);
+  dataproc::testing::placeBox(component, 10, 50, 10, 10);
+  dataproc::testing::placeBox(group, 0, 0, 10, 10);
+  dataproc::testing::placeBox(deep, 0, 0, 1, 1);
+  SearchResultMap results;
+  results.emplace(inner_->nodeId(), std::vector<uint32_t>{3});
+  results.emplace(frame_->nodeId(), std::nullopt);
+  results.emplace(deep->nodeId(), std::vector<uint32_t>{});
+  results.emplace(rect_->nodeId(), std::nullopt);
+  results.emplace(component->nodeId(), std::nullopt);
+  source_->onSearchNodeChanged(results, {rect_->nodeId(), nullptr});
+  ASSERT_EQ(codes(), std::vector<uint32_t>{337});
+  const auto& event = *events_[0].searchNodeChanged();
+  EXPECT_EQ(*event.nodeIds(), std::vector<std::string>{idText(6)});
+  const auto& search = *event.search();
+  EXPECT_EQ(*search.pageId(), idText(2));
+  std::vector<std::string> order;
+  for (const auto& entry : *search.results()) order.push_back(*entry->nodeId());
+  // Rectangle and component share x 10 and go by y; the deep node hangs under the component
+  // through the group, which is no result; the inner node under its frame.
+  EXPECT_EQ(order, (std::vector<std::string>{idText(6), idText(7), idText(9), idText(4), idText(5)}));
+  EXPECT_EQ(*(*search.results())[4]->values(), std::vector<uint32_t>{3});
+  EXPECT_EQ((*search.results())[0]->values(), nullptr);
+  EXPECT_TRUE((*search.results())[2]->values()->empty());
+  EXPECT_EQ(*search.relatedIds(), (std::vector<std::string>{idText(7), idText(8), idText(9)}));
+
+  source_->onSelectSearchNodeChanged({});
+  source_->onHoverSearchNodeChanged(results);
+  ASSERT_EQ(codes(), (std::vector<uint32_t>{337, 338, 344}));
+  EXPECT_TRUE(events_[1].selectSearchNodeChanged()->entries()->empty());
+  EXPECT_EQ(events_[2].hoverSearchNodeChanged()->entries()->size(), 5u);
+}
+
+}  // namespace
+}  // namespace bridge
+
+namespace bridge {
+namespace {
+
+TEST_F(EditorEventTest, HoverAndGuidelineRepeatsAreDropped) {
+  source_->onHoverChange(rect_);
+  source_->onHoverChange(rect_);
+  source_->onHoverChange(nullptr);
+  source_->onHoverChange(nullptr);
+  ASSERT_EQ(codes(), (std::vector<uint32_t>{200, 200}));
+  EXPECT_EQ(events_[0].hover()->node()->guid()->localNumber(), 6u);
+  EXPECT_EQ(events_[1].hover()->node(), nullptr);
+
+  events_.clear();
+  source_->onGuidelineSelected(nullptr, 0, 0);  // the first record goes out even at index 0
+  source_->onGuidelineSelected(nullptr, 0, 0);
+  source_->onGuidelineSelected(frame_, 0, 1);
+  source_->onGuidelinesChanged(nullptr);
+  source_->onGuidelinesChanged(this);
+  ASSERT_EQ(codes(), (std::vector<uint32_t>{870, 870, 871}));
+  EXPECT_EQ(*events_[0].guidelineSelectedChanged()->index(), 0);
+  EXPECT_EQ(events_[0].guidelineSelectedChanged()->nodeId(), nullptr);
+  EXPECT_EQ(*events_[1].guidelineSelectedChanged()->nodeId(), idText(4));
+  EXPECT_TRUE(*events_[1].guidelineSelectedChanged()->selected());
+}
+
+TEST_F(EditorEventTest, SmallStateEvents) {
+  source_->onSelectionChange(true);
+  source_->onLayersHided({"1:2", "1:3"});
+  source_->onModeChanged(1, 2, 3);
+  TitleEditRecord title;
+  title.node = frame_;
+  source_->onTitleEdit(title);
+  ASSERT_EQ(codes(), (std::vector<uint32_t>{20, 19, 300, 320}));
+  EXPECT_EQ(*events_[0].selectionChanged()->value(), 1u);
+  EXPECT_EQ(events_[1].layersHided()->ids()->size(), 2u);
+  EXPECT_EQ(*events_[2].editModeChanged()->modeOption(), 3u);
+  EXPECT_EQ(*events_[2].editModeChanged()->editMode(), 1u);
+  EXPECT_EQ(*events_[3].titleEdit()->nodeId(), idText(4));
+}
+
+}  // namespace
+}  // namespace bridge
