@@ -6,6 +6,7 @@
 
 #include "absl/log/log.h"
 #include "dataproc/src/commander.h"
+#include "dataproc/src/mutable/task.h"
 #include "dataproc/src/node_types.h"
 #include "dataproc/src/tree/editor.h"
 #include "dataproc/src/tree/node_geometry.h"
@@ -20,7 +21,9 @@ constexpr uint32_t kTransformField = 12;
 
 using Changes = std::vector<std::pair<NodePtr, std::shared_ptr<entity::SharedProperty>>>;
 
-vexa::Rect boundsOf(const NodePtr& node) { return entity::getNodeBoundsInParent(node); }
+vexa::Rect boundsOf(const NodePtr& node) {
+  return entity::getNodeBoundsInParent(node);
+}
 
 // The parent's own area in its coordinates.
 vexa::Rect parentArea(dataproc::NodeTree& tree, const NodePtr& node) {
@@ -53,7 +56,8 @@ std::vector<std::vector<NodePtr>> groupsOf(dataproc::NodeTree& tree, const std::
   return groups;
 }
 
-void alignCentres(Changes& changes, dataproc::NodeTree& tree, const std::vector<NodePtr>& group, uint32_t type) {
+void alignCentres(Changes& changes, dataproc::NodeTree& tree, const std::vector<NodePtr>& group,
+                  uint32_t type) {
   vexa::Rect area;
   if (group.size() == 1) {
     area = parentArea(tree, group.front());
@@ -90,7 +94,8 @@ float edgeOf(const vexa::Rect& r, uint32_t type) {
   }
 }
 
-void alignEdges(Changes& changes, dataproc::NodeTree& tree, const std::vector<NodePtr>& group, uint32_t type) {
+void alignEdges(Changes& changes, dataproc::NodeTree& tree, const std::vector<NodePtr>& group,
+                uint32_t type) {
   if (group.size() == 1) {
     const NodePtr& node = group.front();
     float target = edgeOf(parentArea(tree, node), type);
@@ -132,7 +137,8 @@ void distribute(Changes& changes, dataproc::NodeTree& tree, const std::vector<No
     vexa::Rect b = boundsOf(node);
     items.push_back({node, vertical ? b.top : b.left, vertical ? b.height() : b.width()});
   }
-  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.start < b.start; });
+  std::stable_sort(items.begin(), items.end(),
+                   [](const Item& a, const Item& b) { return a.start < b.start; });
   float first = items.front().start;
   float last = first;
   float total = 0;
@@ -156,9 +162,8 @@ void distribute(Changes& changes, dataproc::NodeTree& tree, const std::vector<No
 
 }  // namespace
 
-std::pair<NodePtr, std::shared_ptr<entity::SharedProperty>> makeTranslateChange(const NodePtr& node,
-                                                                                dataproc::NodeTree&,
-                                                                                const vexa::Matrix& translation) {
+std::pair<NodePtr, std::shared_ptr<entity::SharedProperty>> makeTranslateChange(
+    const NodePtr& node, dataproc::NodeTree&, const vexa::Matrix& translation) {
   vexa::Matrix current = entity::getNodeTransform(node);
   vexa::Matrix result;
   result.setConcat(translation, current);
@@ -177,15 +182,14 @@ std::pair<NodePtr, std::shared_ptr<entity::SharedProperty>> makeTranslateChange(
   }
   if (fixed) LOG(WARNING) << "fix_transform: found NaN in transform matrix";
   auto change = std::make_shared<entity::SharedProperty>();
-  change->set(kTransformField,
-              entity::obtainGlobalEntityPools()->intern<Schema::Matrix>(kTransformField,
-                                                                         dataproc::to_schema_matrix(result)));
+  change->set(kTransformField, entity::obtainGlobalEntityPools()->intern<Schema::Matrix>(
+                                   kTransformField, dataproc::to_schema_matrix(result)));
   return {node, change};
 }
 
 void alignNodesByType(const std::shared_ptr<dataproc::NodeTree>& tree,
-                      const std::shared_ptr<dataproc::Commander>& commander, const std::vector<NodePtr>& nodes,
-                      uint32_t type, bool perParent, bool snap) {
+                      const std::shared_ptr<dataproc::Commander>& commander,
+                      const std::vector<NodePtr>& nodes, uint32_t type, bool perParent, bool snap) {
   if (!tree) return;
   Changes changes;
   if (type == kDistributeVertically || type == kDistributeHorizontally) {
@@ -197,13 +201,13 @@ void alignNodesByType(const std::shared_ptr<dataproc::NodeTree>& tree,
   }
   dataproc::NodeTreeEditor* editor = tree->editor();
   if (!editor) return;
-  if (!changes.empty()) editor->applyChanges(changes, true);
+  if (!changes.empty()) dataproc::SetPropertiesTask(tree, changes, true).perform();
   editor->commit(commander, 0);
 }
 
 void alignWithinContainer(const std::shared_ptr<dataproc::NodeTree>& tree,
-                          const std::shared_ptr<dataproc::Commander>& commander, const NodePtr& node, uint32_t type,
-                          bool perParent, bool snap) {
+                          const std::shared_ptr<dataproc::Commander>& commander, const NodePtr& node,
+                          uint32_t type, bool perParent, bool snap) {
   if (!tree || !node) return;
   NodePtr parent = tree->getParent(node);
   if (!parent) return;

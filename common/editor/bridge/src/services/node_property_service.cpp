@@ -138,7 +138,7 @@ void NodePropertyService::writeTransform(const dataproc::NodePtr& node, const ve
   if (!tree) return;
   auto change = std::make_shared<entity::SharedProperty>();
   entity::emit_interned_value(*change, dataproc::to_schema_matrix(m));
-  dataproc::ChangeCommitTask(tree, {{node, change}}, true).perform();
+  dataproc::SetPropertiesTask(tree, {{node, change}}, true).perform();
   commitEdits(0);
 }
 

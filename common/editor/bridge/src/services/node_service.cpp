@@ -266,7 +266,7 @@ void NodeService::applyCreationDefaults(const dataproc::NodePtr& node, uint32_t 
     defaults->set(kTextAutoResizeField, 1);
     changes.emplace_back(node, defaults);
   }
-  dataproc::ChangeCommitTask(tree, std::move(changes), true).perform();
+  dataproc::SetPropertiesTask(tree, std::move(changes), true).perform();
 }
 
 dataproc::NodePtr NodeService::createFrame(const std::string& name, float width, float height,
@@ -351,7 +351,7 @@ void NodeService::handleUpdateNode(const Schema::NodeServiceRequest& request) {
     if (pair.field != kGuidField) pending->set(pair.field, pair.value);
   }
   normalizeVectorChange(node, *pending);
-  dataproc::ChangeCommitTask(tree, {{node, pending}}, true).perform();
+  dataproc::SetPropertiesTask(tree, {{node, pending}}, true).perform();
   commitEdits(0);
 }
 
@@ -388,7 +388,7 @@ void NodeService::handleDuplicate(const Schema::NodeServiceRequest& request,
     if (newName) {
       auto rename = std::make_shared<entity::SharedProperty>();
       entity::set_node_name(*rename, nextPageName(node));
-      dataproc::ChangeCommitTask(tree, {{copy, rename}}, true).perform();
+      dataproc::SetPropertiesTask(tree, {{copy, rename}}, true).perform();
       commitEdits(1);
     }
   }

@@ -13,6 +13,8 @@
 #include "bridge/include/bridge/base/run.h"
 #include "bridge/include/bridge/base/utils.h"
 #include "dataproc/src/commander.h"
+#include "dataproc/src/mutable/task.h"
+#include "dataproc/src/mutable/variant_set_updater.h"
 #include "dataproc/src/node_types.h"
 #include "dataproc/src/tree/builder/node_tree_builder.h"
 #include "dataproc/src/tree/editor.h"
@@ -148,28 +150,10 @@ bool isSceneNode(const NodePtr& node) {
 
 // "Size=Large, State=Hover" -> "Large, Hover"; the name itself when it holds no pairs.
 std::string variantText(const std::string& name) {
-  std::vector<std::string> values;
-  size_t start = 0;
-  auto trim = [](std::string s) {
-    size_t a = s.find_first_not_of(" \t");
-    size_t b = s.find_last_not_of(" \t");
-    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-  };
-  bool pairs = false;
-  while (start <= name.size()) {
-    size_t comma = name.find(',', start);
-    std::string part = name.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    size_t eq = part.find('=');
-    if (eq != std::string::npos) {
-      pairs = true;
-      values.push_back(trim(part.substr(eq + 1)));
-    }
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  if (!pairs) return name;
+  auto pairs = dataproc::parse_key_value_string(name);
+  if (!pairs || pairs->empty()) return name;
   std::string joined;
-  for (size_t i = 0; i < values.size(); ++i) joined += (i ? ", " : "") + values[i];
+  for (size_t i = 0; i < pairs->size(); ++i) joined += (i ? ", " : "") + (*pairs)[i].second;
   return joined;
 }
 
@@ -337,7 +321,7 @@ Result InteractionHandler::alignNodes(const std::shared_ptr<Schema::AlignNodesRe
       vexa::Rect b = entity::getNodeBoundsInParent(node);
       anchors.push_back({b, alignmentKey(b, type)});
     }
-    dataproc::NodeTreeEditor::Changes changes;
+    dataproc::NodeChanges changes;
     changes.reserve(movable.size());
     for (const NodePtr& node : movable) {
       vexa::Rect b = entity::getNodeBoundsInParent(node);
@@ -355,10 +339,8 @@ Result InteractionHandler::alignNodes(const std::shared_ptr<Schema::AlignNodesRe
       changes.push_back(
           behavior::makeTranslateChange(node, *tree, vexa::Matrix::MakeTrans(offset.x, offset.y)));
     }
-    if (auto* editor = tree->editor()) {
-      editor->applyChanges(changes, true);
-      editor->commit(history, 0);
-    }
+    dataproc::SetPropertiesTask(tree, changes, true).perform();
+    if (auto* editor = tree->editor()) editor->commit(history, 0);
     return nullptr;
   });
 }
@@ -402,10 +384,8 @@ Result InteractionHandler::renameFrame(const std::shared_ptr<Schema::RenameFrame
     if (name.empty()) name = dataproc::node_type_name(node->nodeType());
     auto change = std::make_shared<entity::SharedProperty>();
     entity::set_node_name(*change, name);
-    if (auto* editor = tree->editor()) {
-      editor->applyChanges({{node, change}}, true);
-      editor->commit(commander(), 0);
-    }
+    dataproc::SetPropertiesTask(tree, {{node, change}}, true).perform();
+    if (auto* editor = tree->editor()) editor->commit(commander(), 0);
     makeTitleOperator()->removeFrameTitleEditData(node->nodeId());
     return nullptr;
   });
