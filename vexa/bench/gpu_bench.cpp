@@ -30,6 +30,7 @@
 #include "vexa/src/gpu/opengl/gl_gpu.h"
 #include "vexa/src/gpu/opengl/gl_texture.h"
 #include "vexa/src/gpu/ops_render_task.h"
+#include "vexa/src/gpu/path_triangulation.h"
 #include "vexa/src/gpu/program_builder.h"
 #include "vexa/src/gpu/program_info.h"
 #include "vexa/src/gpu/proxy_provider.h"
@@ -837,6 +838,15 @@ void BM_GPU_LargePaths(benchmark::State& state) {
     draws.push_back(draw);
   }
   RunScene(state, draws);
+  // The anti-aliased triangles a path takes, on average.
+  size_t triangles = 0;
+  for (const auto& draw : draws) {
+    std::vector<float> vertices;
+    triangles += static_cast<size_t>(vexa::PathTriangulation::ToAATriangles(
+                     draw.path, vexa::Rect::MakeWH(kSceneWidth, kSceneHeight), &vertices)) /
+                 3;
+  }
+  state.counters["triangles_per_path"] = static_cast<double>(triangles) / static_cast<double>(draws.size());
 }
 
 BENCHMARK(BM_GPU_Upload4K)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -13,44 +13,54 @@ namespace {
 
 class TestProperty final : public LayerProperty {
  public:
-  using LayerProperty::invalidate;
   using LayerProperty::invalidateContent;
+  using LayerProperty::invalidateTransform;
 };
 
 TEST(LayerPropertyTest, NotifiesEveryOwnerAndStopsAtMarkedLayers) {
-  RootLayer root;
-  Layer parent;
-  Layer a;
-  Layer b;
-  parent.setParent(&root);
-  a.setParent(&parent);
-  b.setParent(&parent);
-  for (Layer* layer : {static_cast<Layer*>(&root), &parent, &a, &b}) layer->setRoot(&root);
+  auto root = RootLayer::Make();
+  auto parent = Layer::Make();
+  auto a = Layer::Make();
+  auto b = Layer::Make();
+  root->addChild(parent);
+  parent->addChild(a);
+  parent->addChild(b);
+  root->updateDirtyRegions();
+  ASSERT_FALSE(root->dirtyDescendants());
 
   TestProperty nobody;
-  nobody.invalidate();
+  nobody.invalidateTransform();
   nobody.invalidateContent();
-  EXPECT_FALSE(root.needsRedraw());
+  EXPECT_FALSE(root->dirtyDescendants());
 
   TestProperty shared;
-  shared.attachToLayer(&a);
-  shared.attachToLayer(&b);
-  shared.invalidate();
-  EXPECT_EQ(a.dirtyFlags(), Layer::kDirty);
-  EXPECT_EQ(b.dirtyFlags(), Layer::kDirty);
-  EXPECT_EQ(parent.dirtyFlags(), Layer::kDirty);
-  EXPECT_EQ(root.dirtyFlags(), Layer::kDirty);
-  EXPECT_TRUE(root.needsRedraw());
+  shared.attachToLayer(a.get());
+  shared.attachToLayer(b.get());
+  shared.invalidateTransform();
+  EXPECT_TRUE(a->dirtyTransform());
+  EXPECT_TRUE(b->dirtyTransform());
+  EXPECT_FALSE(a->dirtyContent());
+  EXPECT_TRUE(parent->dirtyDescendants());
+  EXPECT_TRUE(root->dirtyDescendants());
 
-  // A marked layer stops the walk: the root is not told again.
-  root.clearRedraw();
-  b.clearDirtyFlags();
-  b.setRoot(nullptr);
-  shared.detachFromLayer(&a);
+  // Once detached, a layer is no longer marked; a content change marks the remaining owner.
+  root->updateDirtyRegions();
+  shared.detachFromLayer(a.get());
+  shared.detachFromLayer(a.get());
   shared.invalidateContent();
-  EXPECT_EQ(b.dirtyFlags(), Layer::kContentDirty | Layer::kContourDirty | Layer::kDirty);
-  EXPECT_FALSE(root.needsRedraw());
-  EXPECT_EQ(shared.owners(), std::vector<Layer*>{&b});
+  EXPECT_FALSE(a->dirtyContent());
+  EXPECT_FALSE(a->dirtyDescendants());
+  EXPECT_TRUE(b->dirtyContent());
+  EXPECT_TRUE(b->dirtyContentBounds());
+  EXPECT_TRUE(b->dirtyDescendants());
+  EXPECT_TRUE(root->dirtyDescendants());
+  EXPECT_EQ(shared.owners(), std::vector<Layer*>{b.get()});
+
+  // Attached twice, one detach leaves one entry.
+  shared.attachToLayer(a.get());
+  shared.attachToLayer(a.get());
+  shared.detachFromLayer(a.get());
+  EXPECT_EQ(shared.owners(), (std::vector<Layer*>{b.get(), a.get()}));
 }
 
 TEST(SeparateOverlappingRectsTest, Cases) {

@@ -245,7 +245,7 @@ TEST(SVGPathDataTest, FilledPathsMatchSvgRenderers) {
     ASSERT_EQ(pixels.size(), static_cast<size_t>(kSize * kSize * 4));
     const std::string svg =
         std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\">") +
-        "<path fill=\"rgb(25.5,76.5,204)\" fill-rule=\"" + row.fillRule + "\" d=\"" + row.d + "\"/></svg>";
+        "<path fill=\"#1a4dcc\" fill-rule=\"" + row.fillRule + "\" d=\"" + row.d + "\"/></svg>";
     std::vector<std::pair<const char*, std::vector<uint8_t>>> oracles = {
         {"rsvg-convert", RenderSvgWithRsvg(svg, kSize, kSize)}};
     if (resvg) oracles.push_back({"resvg", RenderSvgWithResvg(svg, kSize, kSize)});

@@ -525,6 +525,19 @@ TEST(TriangulatorTest, AATrianglesCarryEachPixelsAreaCoverage) {
   inverse.setFillType(FillType::InverseWinding);
   Path small;
   small.addCircle(20.3f, 21.7f, 3.2f);
+  Path rect;
+  rect.addRect(Rect::MakeLTRB(10.3f, 20.6f, 100.8f, 90.45f));
+  Path tilted;
+  for (int i = 0; i < 4; ++i) {
+    const double angle = 0.5 + i * std::numbers::pi / 2;
+    const float x = 64.2f + 50 * static_cast<float>(std::cos(angle));
+    const float y = 63.9f + 50 * static_cast<float>(std::sin(angle));
+    i == 0 ? tilted.moveTo(x, y) : tilted.lineTo(x, y);
+  }
+  tilted.close();
+  // A large circle whose arc crosses the canvas: a long smooth edge at every angle from 0 to 90.
+  Path arc;
+  arc.addCircle(300.4f, 300.7f, 330);
   const Row rows[] = {
       {"star", star},
       {"even-odd star", evenOddStar},
@@ -533,6 +546,9 @@ TEST(TriangulatorTest, AATrianglesCarryEachPixelsAreaCoverage) {
       {"thin bar", bar},
       {"curves", curves},
       {"small circle", small},
+      {"rectangle", rect},
+      {"tilted square", tilted},
+      {"large arc", arc},
       {"clipped circle", clipped, Rect::MakeLTRB(20.5f, 30, 100, 128)},
       {"inverse circle", inverse},
   };
@@ -551,6 +567,44 @@ TEST(TriangulatorTest, AATrianglesCarryEachPixelsAreaCoverage) {
     // The reference counts 256 samples a pixel and curves are flattened within a twentieth of
     // a pixel: a few levels either way.
     EXPECT_LE(worst, 16) << row.name;
+  }
+}
+
+// Smooth outlines hundreds of pixels across keep their triangles proportional to the outline's
+// segments, not to the pixels it crosses (a mesh through every edge pixel would need several
+// thousand here), and sharp corners on them cost only a few more.
+TEST(TriangulatorTest, AATrianglesOfLargeSmoothFillsStayFew) {
+  struct Row {
+    const char* name;
+    Path path;
+    int maxTriangles;
+  };
+  Path oval;
+  oval.addOval(Rect::MakeLTRB(40.3f, 30.6f, 690.2f, 580.9f));
+  Path blob;
+  blob.moveTo(100, 375);
+  blob.cubicTo(165, 45, 620, 210, 750, 320);
+  blob.quadTo(685, 650, 425, 650);
+  blob.cubicTo(230, 650, 100, 540, 100, 375);
+  blob.close();
+  const Row rows[] = {{"oval", oval, 2500}, {"blob with corners", blob, 2500}};
+  for (const auto& row : rows) {
+    std::vector<float> v;
+    const int count = triangulatePathAA(row.path, Rect::MakeWH(1024, 1024), 0.25f, &v);
+    EXPECT_GT(count, 0) << row.name;
+    EXPECT_LE(count / 3, row.maxTriangles) << row.name;
+    double area = 0;
+    for (size_t t = 0; t + 9 <= v.size(); t += 9) {
+      const double a =
+          std::fabs((v[t + 3] - v[t]) * (v[t + 7] - v[t + 1]) - (v[t + 6] - v[t]) * (v[t + 4] - v[t + 1])) /
+          2;
+      area += a * (v[t + 2] + v[t + 5] + v[t + 8]) / 3;
+    }
+    // The integral of coverage over the triangles is the fill's area, to within a few pixels:
+    // nothing is covered twice or left out.
+    std::vector<float> plain;
+    triangulatePath(row.path, Rect::MakeWH(1024, 1024), 0.05f, &plain);
+    EXPECT_NEAR(area, triangleArea(plain, 2), 4) << row.name;
   }
 }
 

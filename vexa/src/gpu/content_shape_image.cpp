@@ -186,9 +186,9 @@ ContentShapeImage MakeContentShapeImage(const ContentShapeSource& source, float 
       drawStyle = DrawStyle::Fill;
     }
     return RecordImage(
-        [&](Canvas* canvas) {
+        [&, shapeMatrix = matrix](Canvas* canvas) {
           canvas->scale(source.contentScale, source.contentScale);
-          canvas->concat(matrix);
+          canvas->concat(shapeMatrix);
           DrawStyledRRect(canvas, rRect, drawStyle, strokeAlign, strokeWidth, spread);
         },
         source.frameOrigin);

@@ -20,8 +20,8 @@ void LayerProperty::invalidateContent() {
   for (Layer* owner : owners_) owner->invalidateContent();
 }
 
-void LayerProperty::invalidate() {
-  for (Layer* owner : owners_) owner->invalidate();
+void LayerProperty::invalidateTransform() {
+  for (Layer* owner : owners_) owner->invalidateTransform();
 }
 
 namespace {

@@ -20,8 +20,8 @@ class LayerProperty {
  protected:
   // For changes of what the owners draw.
   void invalidateContent();
-  // For every other change.
-  void invalidate();
+  // For changes of how the owners are composited only.
+  void invalidateTransform();
 
   std::vector<Layer*> owners_;
 };

@@ -21,6 +21,9 @@ class TileGrid {
 
   std::shared_ptr<Tile> getTile(int32_t x, int32_t y) const;
   bool hasTile(int32_t x, int32_t y) const;
+  bool empty() const { return tiles_.empty(); }
+  // True when a tile was stored at the cell.
+  bool removeTile(int32_t x, int32_t y) { return tiles_.erase(CellKey(x, y)) != 0; }
   // Stores the tile under its grid cell (tileX, tileY), replacing a previous one there.
   void setTile(std::shared_ptr<Tile> tile);
 

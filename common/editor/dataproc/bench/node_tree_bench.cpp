@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dataproc/bench/bench_timing.h"
 #include "dataproc/src/commander.h"
 #include "dataproc/src/tree/editor.h"
 #include "dataproc/tests/support/tree_fixture.h"
@@ -21,18 +22,8 @@ namespace {
 
 using testing::plainId;
 
-template <class Fn>
-double millis(Fn&& fn) {
-  auto start = std::chrono::steady_clock::now();
-  fn();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-void report(benchmark::State& state, double bestOurs, double bestPeer) {
-  state.counters["ours_ms"] = bestOurs;
-  state.counters["peer_ms"] = bestPeer;
-  state.counters["ratio"] = bestOurs / bestPeer;
-}
+using bench::millis;
+using bench::report;
 
 // Document 1, page 2 and `count` frames on the page, keys spread evenly.
 struct Flat : testing::TreeFixture {

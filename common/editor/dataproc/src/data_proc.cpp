@@ -1,7 +1,9 @@
 #include "dataproc/src/data_proc.h"
 
 #include "dataproc/src/tree/editor.h"
+#include "dataproc/src/tree/property_scaling.h"
 #include "entity/src/nodes/base_node.h"
+#include "entity/src/nodes/property_view.h"
 
 namespace dataproc {
 
@@ -23,6 +25,8 @@ void DataProc::assemble() {
   interactionContext_ = std::make_shared<InteractionContext>(tree_, nodeCache_);
   // The first module of the process makes and publishes the pools; later ones share them.
   entityPools_ = entity::obtainGlobalEntityPools();
+  // Scaled views of instances read scaled words through the per-thread memo.
+  set_pooled_value_scaler(&entity::scalePropertyWord);
   contextTrigger_->addObserver(builder_);
   contextTrigger_->addObserver(interactionContext_);
   callbackRegistry_ = std::make_shared<CallbackRegistry>();

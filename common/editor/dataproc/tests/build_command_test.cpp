@@ -10,6 +10,7 @@
 
 #include "dataproc/src/commands/reset_command.h"
 #include "dataproc/src/utils/decode_util.h"
+#include "dataproc/tests/support/tree_fixture.h"
 #include "dataproc/tests/support/version_documents.h"
 #include "dataproc/tests/support/zstd_program.h"
 #include "foundation/src/perf_recorder.h"
@@ -200,6 +201,7 @@ TEST(BuildCommand, FailuresLeaveNoChangeSet) {
 }
 
 TEST(BuildCommand, MessageWithoutVersionBuildsAnEmptyChangeSet) {
+  testing::enginePools();
   Bytes bytes = testing::versionMessage({}, {}, false);
   BuildCommand command(bytes.data(), bytes.size());
   ChangeSetPtr changes = command.execute();

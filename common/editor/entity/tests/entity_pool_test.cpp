@@ -78,6 +78,39 @@ TEST(EntityPoolTest, UnequalValuesUnderOneHashGetTheirOwnIds) {
   EXPECT_EQ(pool.size(), 3u);
 }
 
+// The index keeps 32 bits of each hash and places by them: hashes that agree in those bits, or
+// only in the slot they choose, must still tell their values apart, also after the index grows
+// (past 2 MiB, where it and the storage chunks take huge pages).
+TEST(EntityPoolTest, IndexFindsEveryValueThroughSharedHashBitsAndGrowth) {
+  struct Case {
+    const char* name;
+    uint64_t (*hash)(uint64_t i);
+  };
+  const Case cases[] = {
+      {"one hash", [](uint64_t) { return uint64_t(42); }},
+      {"same 32 kept bits", [](uint64_t i) { return (i << 32) | i; }},
+      {"same start slot", [](uint64_t i) { return i << 40; }},
+      {"distinct", [](uint64_t i) { return uint64_t(i * 0x9e3779b97f4a7c15ull); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EntityPool<Tagged> pool;
+    const int count = c.hash(1) == c.hash(2) ? 300 : 2000;
+    for (int i = 0; i < count; ++i) ASSERT_EQ(pool.intern({c.hash(uint64_t(i)), i}), uint32_t(i));
+    for (int i = count - 1; i >= 0; --i) ASSERT_EQ(pool.intern({c.hash(uint64_t(i)), i}), uint32_t(i));
+    EXPECT_EQ(pool.find({c.hash(uint64_t(count)), count}, c.hash(uint64_t(count))), kNoId);
+    EXPECT_EQ(pool.size(), uint64_t(count));
+  }
+  EntityPool<uint64_t> large;
+  constexpr uint64_t kLarge = 400000;
+  for (uint64_t i = 0; i < kLarge; ++i) ASSERT_EQ(large.intern(i * 3), i);
+  for (uint64_t i = 0; i < kLarge; i += 7) {
+    ASSERT_EQ(large.intern(i * 3), i);
+    ASSERT_EQ(*large.get(uint32_t(i)), i * 3);
+  }
+  EXPECT_EQ(large.size(), kLarge);
+}
+
 TEST(EntityPoolTest, ThreadsInterningOverlappingValuesShareOneCopy) {
   EntityPool<std::string> pool;
   constexpr int kThreads = 8, kValues = 2000;

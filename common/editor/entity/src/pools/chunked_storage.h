@@ -6,14 +6,18 @@
 #include <new>
 #include <utility>
 
+#include "entity/src/pools/large_table_memory.h"
+
 namespace entity {
 
-// Append-only storage whose elements never move: chunk c holds kFirstChunk << c elements, and
-// the table of chunk pointers is part of the object, so nothing a reader follows to reach a
-// published element is ever reallocated. Appends are serialised by the owner; `at` of an index
-// below a count published after the append needs no lock.
+// Append-only storage whose elements never move: chunk c holds kFirstChunk << c elements (large
+// chunks on huge pages), and the table of chunk pointers is part of the object, so nothing a
+// reader follows to reach a published element is ever reallocated. Appends are serialised by the
+// owner; `at` of an index below a count published after the append needs no lock.
 template <class T>
 class ChunkedStorage {
+  static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "chunks have the heap's alignment");
+
  public:
   static constexpr size_t kFirstChunk = 64;
   static constexpr int kMaxChunks = 27;  // 64 * (2^27 - 1) > 2^32 elements
@@ -25,7 +29,7 @@ class ChunkedStorage {
     for (size_t i = 0; i < size_; ++i) slot(i)->~T();
     for (int c = 0; c < kMaxChunks; ++c) {
       T* chunk = chunks_[c].load(std::memory_order_relaxed);
-      if (chunk) ::operator delete(static_cast<void*>(chunk), std::align_val_t(alignof(T)));
+      if (chunk) LargeTableMemory::release(chunk, chunkBytes(c));
     }
   }
   ChunkedStorage(const ChunkedStorage&) = delete;
@@ -38,7 +42,7 @@ class ChunkedStorage {
     auto [c, offset] = locate(size_);
     T* chunk = chunks_[c].load(std::memory_order_relaxed);
     if (!chunk) {
-      chunk = static_cast<T*>(::operator new(sizeof(T) * (kFirstChunk << c), std::align_val_t(alignof(T))));
+      chunk = static_cast<T*>(LargeTableMemory::allocate(chunkBytes(c)));
       chunks_[c].store(chunk, std::memory_order_release);
     }
     T* p = new (chunk + offset) T(std::forward<Args>(args)...);
@@ -62,6 +66,7 @@ class ChunkedStorage {
   size_t size() const { return size_; }
 
  private:
+  static size_t chunkBytes(int c) { return sizeof(T) * (kFirstChunk << c); }
   static std::pair<int, size_t> locate(size_t index) {
     size_t q = index / kFirstChunk + 1;
     int c = 63 - __builtin_clzll(q);

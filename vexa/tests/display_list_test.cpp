@@ -1,0 +1,404 @@
+#include "vexa/src/layers/display_list.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "vexa/src/core/color.h"
+#include "vexa/src/core/image_info.h"
+#include "vexa/src/core/surface.h"
+#include "vexa/src/gpu/layer_recorder.h"
+#include "vexa/src/layers/layer.h"
+#include "vexa/src/layers/tile_grid.h"
+#include "vexa/tests/gpu_test_device.h"
+#include "vexa/tests/test_fill_layer.h"
+
+namespace vexa {
+namespace {
+
+using BoxLayer = TestFillLayer;
+
+TEST(DisplayListTest, ZoomKeys) {
+  struct Case {
+    float scale;
+    int precision;
+    int64_t key;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<Case> cases = {
+      {2.5f, 1000, 2500},
+      {0.5f, 1000, -2000},
+      {0.3f, 1000, -3333},
+      {0.0001f, 1000, 0},
+      {-1, 1000, 0},
+      {NAN, 1000, 0},
+      {-NAN, 1000, 0},
+      {inf, 1000, DisplayList::kMaxZoomKey},
+      {-inf, 1000, 0},
+      {1e30f, 1000, DisplayList::kMaxZoomKey},
+      {1e10f, 1 << 30, DisplayList::kMaxZoomKey},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DisplayList::ZoomKey(c.scale, c.precision), c.key) << c.scale;
+
+  DisplayList list;
+  list.setZoomKeyPrecision(1000);
+  list.setZoomScale(0.5f);
+  EXPECT_EQ(list.keyScale(), 0.5f);
+  list.setZoomScale(NAN);
+  EXPECT_EQ(list.zoomKey(), 0);
+}
+
+TEST(DisplayListTest, DirtyRegionsMapToWholeDevicePixels) {
+  auto mapped = DisplayList::MapDirtyRegions({Rect::MakeLTRB(10.2f, 10.2f, 20.7f, 20.7f), Rect::MakeEmpty()},
+                                             Matrix::I(), false, std::nullopt);
+  EXPECT_EQ(mapped, std::vector<Rect>{Rect::MakeLTRB(9, 9, 22, 22)});
+  mapped = DisplayList::MapDirtyRegions({Rect::MakeLTRB(0, 0, 10, 10), Rect::MakeLTRB(100, 0, 110, 10)},
+                                        Matrix::MakeScale(2, 2), true, Rect::MakeWH(64, 64));
+  EXPECT_EQ(mapped, std::vector<Rect>{Rect::MakeLTRB(0, 0, 21, 21)});
+}
+
+std::vector<uint8_t> Pixels(Surface* surface) {
+  std::vector<uint8_t> pixels(surface->width() * surface->height() * 4);
+  auto info =
+      ImageInfo::Make(surface->width(), surface->height(), ColorType::RGBA8888, AlphaType::Premultiplied);
+  EXPECT_TRUE(surface->readPixels(info, pixels.data()));
+  return pixels;
+}
+
+// Seeded edit scripts rendered directly, through the partial cache and through tiles give the same
+// pixels: the dirty regions cover every change.
+struct ModeCase {
+  int mode;
+  int tileSize;
+  int fallbackMode;
+};
+
+class CachedFramesTest : public testing::TestWithParam<ModeCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Modes, CachedFramesTest,
+                         testing::Values(ModeCase{1, 256, 0}, ModeCase{2, 32, 0}, ModeCase{2, 24, 0},
+                                         ModeCase{2, 256, 0}, ModeCase{2, 32, 1}, ModeCase{2, 32, 2}));
+
+TEST_P(CachedFramesTest, EqualDirectFrames) {
+  ScopedTestContext scope;
+  ASSERT_NE(scope.context(), nullptr);
+  constexpr int kSize = 96;
+  for (uint32_t seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    auto color = [&]() { return Color{uniform(0, 1), uniform(0, 1), uniform(0, 1), uniform(0.3f, 1)}; };
+    auto box = [&]() {
+      const float x = std::round(uniform(-10, 80)), y = std::round(uniform(-10, 80));
+      return Rect::MakeXYWH(x, y, std::round(uniform(4, 40)), std::round(uniform(4, 40)));
+    };
+
+    DisplayList direct, partial;
+    direct.setRenderMode(0);
+    partial.setRenderMode(GetParam().mode);
+    partial.setTileSize(GetParam().tileSize);
+    partial.setZoomFallbackMode(GetParam().fallbackMode);
+    for (DisplayList* list : {&direct, &partial}) {
+      list->setZoomKeyPrecision(1000);
+      list->setZoomScale(1);
+      list->setBackgroundColor({1, 1, 1, 1});
+    }
+    // The same tree twice, edited in step.
+    std::vector<std::shared_ptr<BoxLayer>> layers[2];
+    for (int t = 0; t < 2; ++t) {
+      DisplayList* list = t == 0 ? &direct : &partial;
+      std::mt19937 build(seed * 7);
+      for (int i = 0; i < 10; ++i) {
+        auto layer =
+            BoxLayer::Make(Rect::MakeXYWH(i * 8.0f, i * 6.0f, 20, 20), Color{0.1f * i, 0.5f, 0.9f, 1});
+        layers[t].push_back(layer);
+        const size_t parent = i < 3 ? 0 : build() % i;
+        if (i < 3) {
+          list->root()->addChild(layer);
+        } else {
+          layers[t][parent]->addChild(layer);
+        }
+      }
+    }
+    auto surfaceA = Surface::Make(scope.context(), kSize, kSize, ColorType::RGBA8888);
+    auto surfaceB = Surface::Make(scope.context(), kSize, kSize, ColorType::RGBA8888);
+    ASSERT_NE(surfaceA, nullptr);
+    ASSERT_NE(surfaceB, nullptr);
+    for (int frame = 0; frame < 40; ++frame) {
+      SCOPED_TRACE(frame);
+      const int edits = 1 + random() % 3;
+      for (int e = 0; e < edits; ++e) {
+        const int kind = random() % 10;
+        const size_t index = random() % layers[0].size();
+        const size_t other = random() % layers[0].size();
+        const Rect r = box();
+        const Color c = color();
+        const float a = uniform(0, 1);
+        const Matrix m =
+            Matrix::MakeAll(uniform(0.5f, 1.5f), uniform(-0.3f, 0.3f), std::round(uniform(-20, 20)),
+                            uniform(-0.3f, 0.3f), uniform(0.5f, 1.5f), std::round(uniform(-20, 20)), 0, 0, 1);
+        const float zoom = std::round(uniform(0.5f, 2) * 4) / 4;
+        const float dx = std::round(uniform(-10, 10)), dy = std::round(uniform(-10, 10));
+        // A blend the fixed-function stage does: modes that read the destination in the shader
+        // differ by up to 2/255 between a whole-surface and a clipped redraw.
+        const BlendMode mode = random() % 2 ? BlendMode::Screen : BlendMode::SrcOver;
+        const bool flag = random() % 2;
+        for (int t = 0; t < 2; ++t) {
+          auto& list = layers[t];
+          DisplayList* displayList = t == 0 ? &direct : &partial;
+          switch (kind) {
+            case 0:
+              list[index]->setBox(r, c);
+              break;
+            case 1:
+              list[index]->setAlpha(a);
+              break;
+            case 2:
+              list[index]->setMatrix(m);
+              break;
+            case 3:
+              list[index]->setVisible(flag);
+              break;
+            case 4:
+              list[index]->setBlendMode(mode);
+              break;
+            case 5:
+              list[index]->setScrollRect(flag ? r : Rect::MakeEmpty());
+              break;
+            case 6:
+              list[index]->setGroupOpacity(flag);
+              break;
+            case 7:
+              // Refused (with a message) when it would close a cycle.
+              testing::internal::CaptureStderr();
+              list[index]->addChild(list[other]);
+              testing::internal::GetCapturedStderr();
+              break;
+            case 8:
+              displayList->root()->addChild(list[index]);
+              break;
+            case 9:
+              displayList->setZoomScale(zoom);
+              displayList->setContentOffset(dx, dy);
+              break;
+          }
+        }
+      }
+      direct.render(surfaceA.get(), true);
+      partial.render(surfaceB.get(), true);
+      // Stand-ins from other zoom levels are refined by idle frames.
+      for (int idle = 0; idle < 100 && partial.hasContentChanged(); ++idle)
+        partial.render(surfaceB.get(), true);
+      const auto a = Pixels(surfaceA.get());
+      const auto b = Pixels(surfaceB.get());
+      int worst = 0;
+      for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+      ASSERT_LE(worst, 1);
+      EXPECT_FALSE(partial.hasContentChanged());
+    }
+  }
+}
+
+TEST(DisplayListTest, ContentChangesAndTheDirtyOverlay) {
+  ScopedTestContext scope;
+  ASSERT_NE(scope.context(), nullptr);
+  auto surface = Surface::Make(scope.context(), 32, 32, ColorType::RGBA8888);
+  ASSERT_NE(surface, nullptr);
+  DisplayList list;
+  list.setZoomKeyPrecision(1000);
+  list.setZoomScale(1);
+  list.setRenderMode(1);
+  auto box = BoxLayer::Make(Rect::MakeWH(8, 8), Color{0, 0, 1, 1});
+  list.root()->addChild(box);
+  EXPECT_TRUE(list.hasContentChanged());
+  list.render(surface.get());
+  EXPECT_FALSE(list.hasContentChanged());
+  // The root's own transform marks nothing above it.
+  list.root()->setAlpha(0.5f);
+  EXPECT_FALSE(list.hasContentChanged());
+
+  list.setShowDirtyRegions(true);
+  box->setAlpha(0.5f);
+  list.render(surface.get());
+  for (int frame = 0; frame < 5; ++frame) {
+    EXPECT_TRUE(list.hasContentChanged()) << frame;
+    list.render(surface.get());
+  }
+  EXPECT_FALSE(list.hasContentChanged());
+
+  // A vanishing zoom draws nothing and clears.
+  list.setZoomScale(0.0001f);
+  EXPECT_TRUE(list.hasContentChanged());
+  list.render(surface.get());
+  const auto pixels = Pixels(surface.get());
+  for (uint8_t v : pixels) ASSERT_EQ(v, 0);
+}
+
+// Budgets, atlas layouts and the pool's limits. The tile size 256 and a texture limit of at least
+// 8192 give 32 x 32 tiles per atlas at most.
+TEST(DisplayListTest, TilePoolLimits) {
+  ScopedTestContext scope;
+  ASSERT_NE(scope.context(), nullptr);
+  struct Case {
+    int width, height, requested, budget;
+  };
+  const std::vector<Case> cases = {
+      {1920, 1080, 0, 56},     {1920, 1080, 1024, 1024}, {1000, 600, 0, 20},
+      {1000, 600, 1030, 1030}, {64, 64, 10, 12},
+  };
+  for (const auto& c : cases) {
+    auto surface = Surface::Make(scope.context(), c.width, c.height, ColorType::RGBA8888);
+    ASSERT_NE(surface, nullptr);
+    DisplayList list;
+    list.setMinTileCount(c.requested);
+    list.updateTileBudget(surface.get());
+    EXPECT_EQ(list.tileBudget(), c.budget) << c.width << "x" << c.height << " " << c.requested;
+  }
+
+  auto small = Surface::Make(scope.context(), 64, 64, ColorType::RGBA8888);
+  auto large = Surface::Make(scope.context(), 1000, 600, ColorType::RGBA8888);
+  {
+    // The last atlas is laid out as the remainder block: 20 tiles as 4 x 5.
+    DisplayList list;
+    list.updateTileBudget(large.get());
+    EXPECT_TRUE(list.addAtlasSurface(large.get()));
+    ASSERT_EQ(list.cacheSurfaces().size(), 1u);
+    EXPECT_EQ(list.cacheSurfaces()[0]->width(), 4 * 256);
+    EXPECT_EQ(list.cacheSurfaces()[0]->height(), 5 * 256);
+    EXPECT_EQ(list.freeTiles().size(), 20u);
+    // The budget is used up.
+    EXPECT_FALSE(list.addAtlasSurface(large.get()));
+    EXPECT_TRUE(list.createRangeAtlas(large.get(), 1, 1).empty());
+    // Taking more than exist hands out nothing and keeps every tile free.
+    EXPECT_TRUE(list.takeFreeTiles(large.get(), 21, {}).empty());
+    EXPECT_EQ(list.freeTiles().size(), 20u);
+    const auto last = list.freeTiles().back();
+    const auto taken = list.takeFreeTiles(large.get(), 3, {});
+    ASSERT_EQ(taken.size(), 3u);
+    EXPECT_EQ(taken.back(), last);
+    EXPECT_EQ(list.freeTiles().size(), 17u);
+    // A target that needs more tiles than the budget drops every atlas first.
+    auto wide = Surface::Make(scope.context(), 1920, 1080, ColorType::RGBA8888);
+    list.updateTileBudget(wide.get());
+    EXPECT_EQ(list.tileBudget(), 56);
+    EXPECT_TRUE(list.cacheSurfaces().empty());
+    EXPECT_TRUE(list.freeTiles().empty());
+  }
+  struct RangeCase {
+    int requested, columns, rows, atlasColumns, atlasRows;
+  };
+  // A budget of 12 (10 rounded to a 3 x 4 block) and one of 9 (3 x 3).
+  for (const RangeCase& c : {RangeCase{10, 3, 2, 3, 4}, RangeCase{9, 6, 1, 6, 2}, RangeCase{9, 1, 4, 3, 4}}) {
+    SCOPED_TRACE(c.columns * 10 + c.rows);
+    DisplayList list;
+    list.setMinTileCount(c.requested);
+    list.updateTileBudget(small.get());
+    const auto tiles = list.createRangeAtlas(small.get(), c.columns, c.rows);
+    ASSERT_EQ(tiles.size(), size_t(c.columns * c.rows));
+    ASSERT_EQ(list.cacheSurfaces().size(), 1u);
+    EXPECT_EQ(list.cacheSurfaces()[0]->width(), c.atlasColumns * 256);
+    EXPECT_EQ(list.cacheSurfaces()[0]->height(), c.atlasRows * 256);
+    for (size_t i = 0; i < tiles.size(); ++i) {
+      EXPECT_EQ(tiles[i]->sourceX, int(i) % c.columns);
+      EXPECT_EQ(tiles[i]->sourceY, int(i) / c.columns);
+    }
+    EXPECT_EQ(list.freeTiles().size(), size_t(c.atlasColumns * c.atlasRows - c.columns * c.rows));
+  }
+  {
+    // A range larger than the budget gets nothing.
+    DisplayList list;
+    list.updateTileBudget(small.get());
+    EXPECT_TRUE(list.createRangeAtlas(small.get(), 3, 2).empty());
+    EXPECT_TRUE(list.cacheSurfaces().empty());
+  }
+}
+
+// Rendered tiles stay in place across pans; content edits re-render only the tiles under them,
+// and zoom levels other than the current one stand in until idle frames refine them.
+TEST(DisplayListTest, TilesAreReusedAcrossFrames) {
+  ScopedTestContext scope;
+  ASSERT_NE(scope.context(), nullptr);
+  constexpr int kSize = 96;
+  auto target = Surface::Make(scope.context(), kSize, kSize, ColorType::RGBA8888);
+  auto reference = Surface::Make(scope.context(), kSize, kSize, ColorType::RGBA8888);
+  ASSERT_NE(target, nullptr);
+  ASSERT_NE(reference, nullptr);
+  DisplayList tiled, direct;
+  tiled.setRenderMode(2);
+  tiled.setTileSize(32);
+  direct.setRenderMode(0);
+  std::vector<std::shared_ptr<BoxLayer>> boxes[2];
+  for (int t = 0; t < 2; ++t) {
+    DisplayList* list = t == 0 ? &tiled : &direct;
+    list->setZoomKeyPrecision(1000);
+    list->setZoomScale(1);
+    list->setBackgroundColor({1, 1, 1, 1});
+    for (int i = 0; i < 4; ++i) {
+      auto box =
+          BoxLayer::Make(Rect::MakeXYWH(i * 40.0f, i * 30.0f, 50, 40), Color{0.2f * i, 0.6f, 0.3f, 0.8f});
+      boxes[t].push_back(box);
+      list->root()->addChild(box);
+    }
+  }
+  auto render = [&]() {
+    tiled.render(target.get());
+    direct.render(reference.get());
+    const auto a = Pixels(target.get());
+    const auto b = Pixels(reference.get());
+    int worst = 0;
+    for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+    return worst;
+  };
+  auto both = [&](auto&& edit) {
+    edit(tiled, boxes[0]);
+    edit(direct, boxes[1]);
+  };
+  EXPECT_LE(render(), 1);
+  const TileGrid* grid = tiled.tileGrid(tiled.zoomKey());
+  ASSERT_NE(grid, nullptr);
+  const auto first = grid->getTile(1, 1);
+  ASSERT_NE(first, nullptr);
+  const size_t atlases = tiled.cacheSurfaces().size();
+
+  // Pan by one tile: the tile keeps its position and atlas square.
+  both([](DisplayList& list, auto&) { list.setContentOffset(-32, -32); });
+  EXPECT_LE(render(), 1);
+  grid = tiled.tileGrid(tiled.zoomKey());
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->getTile(1, 1), first);
+  EXPECT_EQ(tiled.cacheSurfaces().size(), atlases);
+
+  // An edit far from the tile leaves it untouched; one over it re-renders it in place.
+  both([](DisplayList&, auto& list) { list[3]->setAlpha(0.3f); });
+  EXPECT_LE(render(), 1);
+  EXPECT_EQ(tiled.tileGrid(tiled.zoomKey())->getTile(1, 1), first);
+  both([](DisplayList&, auto& list) { list[0]->setBox(Rect::MakeXYWH(30, 30, 20, 20), Color{1, 0, 0, 1}); });
+  EXPECT_LE(render(), 1);
+  EXPECT_FALSE(tiled.hasContentChanged());
+
+  // Zooming with stand-ins: the first frame shows the old level scaled, idle frames refine it,
+  // and the settled frame equals the direct one.
+  tiled.setZoomFallbackMode(1);
+  tiled.setIdleFrameTileQuota(2);
+  both([](DisplayList& list, auto&) { list.setZoomScale(2); });
+  render();
+  EXPECT_TRUE(tiled.frameIncomplete());
+  int frames = 0;
+  while (tiled.hasContentChanged() && frames < 100) {
+    tiled.render(target.get());
+    ++frames;
+  }
+  EXPECT_GT(frames, 1);
+  EXPECT_FALSE(tiled.frameIncomplete());
+  EXPECT_LE(render(), 1);
+  // Both zoom levels keep their grids.
+  EXPECT_NE(tiled.tileGrid(tiled.zoomKey()), nullptr);
+  EXPECT_NE(tiled.tileGrid(1000), nullptr);
+}
+
+}  // namespace
+}  // namespace vexa
