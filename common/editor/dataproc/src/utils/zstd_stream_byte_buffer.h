@@ -47,8 +47,6 @@ class ZstdStreamByteBuffer : public kiwi::ByteBuffer {
   uint64_t pin(uint64_t offset) override;
   uint64_t unpin() override;
   bool skip(uint64_t count) override;
-  bool readByte(uint8_t& out) override;
-  bool readVarFloat(float& out) override;
   // On failure the text is emptied.
   bool readString(std::string& out) override;
   bool skipString() override;
@@ -57,6 +55,12 @@ class ZstdStreamByteBuffer : public kiwi::ByteBuffer {
   uint64_t windowLength() const { return window_.size(); }
   uint64_t totalDecompressed() const { return total_; }
   bool finished() const { return finished_; }
+
+ protected:
+  // The readable window handed to the inline readers ends one byte short of the compaction
+  // threshold, so the byte whose read reaches the threshold comes here and compacts after it.
+  bool readByteSlow(uint8_t& out) override;
+  bool fill(uint64_t count) override;
 
  private:
   // Makes the `count` bytes at the read index available, filling as needed.
