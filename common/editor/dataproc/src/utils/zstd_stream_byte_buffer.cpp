@@ -52,7 +52,7 @@ void ZstdStreamByteBuffer::syncBase() {
   data_ = window_.data();
   size_ = windowBase_ + window_.size();
   windowOffset_ = windowBase_;
-  inlineLength_ = std::min<uint64_t>(window_.size(), kCompactionThreshold - 1);
+  inlineLength_ = std::min<uint64_t>(window_.size(), compactionThreshold_ - 1);
 }
 
 bool ZstdStreamByteBuffer::decompressMore() {
@@ -114,8 +114,13 @@ void ZstdStreamByteBuffer::compact() {
   syncBase();
 }
 
+void ZstdStreamByteBuffer::setCompactionThresholdForTest(uint64_t bytes) {
+  compactionThreshold_ = std::max<uint64_t>(bytes, 1);
+  syncBase();
+}
+
 void ZstdStreamByteBuffer::compactIfFarBehind() {
-  if (readIndex_ >= windowBase_ && readIndex_ - windowBase_ >= kCompactionThreshold) compact();
+  if (readIndex_ >= windowBase_ && readIndex_ - windowBase_ >= compactionThreshold_) compact();
 }
 
 bool ZstdStreamByteBuffer::ensure(uint64_t count) {

@@ -51,6 +51,10 @@ class ZstdStreamByteBuffer : public kiwi::ByteBuffer {
   bool readString(std::string& out) override;
   bool skipString() override;
 
+  // Test hook: drops passed bytes once `bytes` (at least 1) of them have gathered, so that a read of
+  // bytes left behind an unpinned position fails at once.
+  void setCompactionThresholdForTest(uint64_t bytes);
+
   uint64_t windowBase() const { return windowBase_; }
   uint64_t windowLength() const { return window_.size(); }
   uint64_t totalDecompressed() const { return total_; }
@@ -82,6 +86,7 @@ class ZstdStreamByteBuffer : public kiwi::ByteBuffer {
   ZSTD_DCtx_s* context_ = nullptr;
   bool valid_ = false;
   bool finished_ = false;
+  uint64_t compactionThreshold_ = kCompactionThreshold;
   uint64_t pinCount_ = 0;
   uint64_t lowestPin_ = 0;
 };
