@@ -22,12 +22,14 @@
 #include <string>
 #include <vector>
 
+#include "dataproc/bench/bench_timing.h"
 #include "dataproc/include/dataproc/decode/fused_decode_support.h"
 #include "dataproc/src/commands/build_command.h"
 #include "dataproc/src/utils/byte_buffer_factory.h"
 #include "dataproc/src/utils/decode_util.h"
 #include "dataproc/src/utils/zstd_stream_byte_buffer.h"
 #include "dataproc/tests/support/version_documents.h"
+#include "dataproc/tests/support/zstd_program.h"
 #include "entity/src/pools/entity_pools.h"
 #include "schema/src/message_parser.h"
 
@@ -67,7 +69,7 @@ const Document& document() {
     std::vector<std::shared_ptr<Schema::StyleId>> styles;
     for (uint32_t s = 0; s < 12; ++s) {
       auto style = std::make_shared<Schema::StyleId>();
-      style->set_guid(std::shared_ptr<const Schema::GUID>(dataproc::testing::guidOf(9, s)));
+      style->set_guid(dataproc::testing::guidOf(9, s));
       styles.push_back(style);
     }
     std::vector<std::shared_ptr<Schema::FontName>> fonts;
@@ -76,7 +78,7 @@ const Document& document() {
         auto font = std::make_shared<Schema::FontName>();
         font->set_family(family);
         font->set_style(style);
-        font->set_postscript(std::string(family) + "-" + style);
+        font->set_postscriptName(std::string(family) + "-" + style);
         fonts.push_back(font);
       }
     }
@@ -147,13 +149,6 @@ const Document& document() {
   return doc;
 }
 
-template <typename F>
-double millisecondsOf(const F& f) {
-  const auto start = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 void freshRegistry() {
   entity::publishEntityPools(std::make_shared<entity::EntityPools>());
 }
@@ -166,7 +161,7 @@ void timeStage(benchmark::State& state, const char* error, const Stage& stage) {
   for (auto _ : state) {
     freshRegistry();
     bool ok = false;
-    double ms = millisecondsOf([&] { ok = stage(); });
+    double ms = dataproc::bench::millis([&] { ok = stage(); });
     if (!ok) state.SkipWithError(error);
     best = std::min(best, ms);
     state.SetIterationTime(ms / 1000);
@@ -284,50 +279,16 @@ void BM_FusedDecode_FusedWithoutSpans(benchmark::State& state) {
 }
 BENCHMARK(BM_FusedDecode_FusedWithoutSpans)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-long statusKiB(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::char_traits<char>::length(key));
-  return -1;
-}
-
-// The peak resident growth (MiB) while `pass` runs in a child process; -1 when not measurable.
-template <typename F>
-double peakGrowthMiB(const F& pass) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  pid_t child = fork();
-  if (child == 0) {
-    close(fds[0]);
-    double growth = -1;
-    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-      bool reset = std::fputs("5", f) >= 0;
-      reset = std::fclose(f) == 0 && reset;
-      long base = statusKiB("VmRSS:");
-      if (reset && pass()) growth = double(statusKiB("VmHWM:") - base) / 1024.0;
-    }
-    ssize_t written = write(fds[1], &growth, sizeof(growth));
-    _exit(written == sizeof(growth) ? 0 : 1);
-  }
-  close(fds[1]);
-  double growth = -1;
-  if (child < 0 || read(fds[0], &growth, sizeof(growth)) != sizeof(growth)) growth = -1;
-  close(fds[0]);
-  if (child > 0) waitpid(child, nullptr, 0);
-  return growth;
-}
-
 void BM_FusedDecode_PeakResident(benchmark::State& state) {
   const Document& d = document();
   double fused = -1, legacy = -1;
   for (auto _ : state) {
-    fused = peakGrowthMiB([&] {
+    fused = dataproc::bench::peakGrowthMiB([&] {
       freshRegistry();
       dataproc::BuildCommand command(d.compressed.data(), d.compressed.size());
       return command.execute() != nullptr;
     });
-    legacy = peakGrowthMiB([&] {
+    legacy = dataproc::bench::peakGrowthMiB([&] {
       freshRegistry();
       auto message = dataproc::decodeMessage(d.compressed.data(), d.compressed.size());
       dataproc::BuildCommand command(message ? message->version() : nullptr);

@@ -17,6 +17,7 @@
 #include "dataproc/src/utils/decode_util.h"
 #include "dataproc/src/utils/zstd_stream_byte_buffer.h"
 #include "dataproc/tests/support/version_documents.h"
+#include "dataproc/tests/support/version_script.h"
 #include "dataproc/tests/support/zstd_program.h"
 #include "entity/src/pools/entity_pools.h"
 #include "schema/src/message_parser.h"
@@ -189,31 +190,16 @@ TEST(FusedFieldTable, MatchesTheRowsAndCountsOfTheFieldList) {
 
 // --- Equivalence with kiwi-schema documents ----------------------------------------------------
 
-bool runVersionScript(const std::string& args, std::string& output) {
-  const std::string source = TOVRA_SOURCE_DIR;
-  std::string command = "node " + source + "/common/editor/dataproc/tests/support/random_versions.js " +
-                        args + " --modules " + source + "/tools/node/node_modules --schema " + source +
-                        "/common/editor/schema/document.kiwi 2>&1";
-  output.clear();
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return false;
-  char chunk[4096];
-  while (size_t n = std::fread(chunk, 1, sizeof(chunk), pipe)) output.append(chunk, n);
-  return pclose(pipe) == 0;
-}
-
 // Random documents written by kiwi-schema as a newer peer (unknown fields of every kind), with
 // values repeated across nodes, nested derivedSymbolData, blobs and 64-bit fields: the fused
 // decoder with and without spans, with every memo off and over a stream that drops every byte
 // left behind an unpinned position gives the legacy build's words for every node.
 TEST(FusedDecoder, GivesTheLegacyWordsForRandomPeerDocumentsInEveryVariant) {
-  const std::string modules = std::string(TOVRA_SOURCE_DIR) + "/tools/node/node_modules/kiwi-schema";
-  if (std::system("node --version >/dev/null 2>&1") != 0 || !std::filesystem::exists(modules))
-    GTEST_SKIP() << "node with kiwi-schema is not installed";
+  if (!testing::versionScriptAvailable()) GTEST_SKIP() << "node with kiwi-schema is not installed";
   const std::string dir = ::testing::TempDir() + "/fused_versions_" + std::to_string(::getpid());
   constexpr int kDocuments = 10;
   std::string output;
-  ASSERT_TRUE(runVersionScript(
+  ASSERT_TRUE(testing::runVersionScript(
       "generate --repeat --out " + dir + " --count " + std::to_string(kDocuments) + " --seed 11 --nodes 60",
       output))
       << output;
@@ -505,12 +491,10 @@ TEST(FusedDecoder, HostileBytesFailWithoutCrashOrHugeAllocation) {
 }
 
 TEST(FusedDecoder, UnknownFieldsAreSkippedOnlyThroughThePeerSchema) {
-  const std::string modules = std::string(TOVRA_SOURCE_DIR) + "/tools/node/node_modules/kiwi-schema";
-  if (std::system("node --version >/dev/null 2>&1") != 0 || !std::filesystem::exists(modules))
-    GTEST_SKIP() << "node with kiwi-schema is not installed";
+  if (!testing::versionScriptAvailable()) GTEST_SKIP() << "node with kiwi-schema is not installed";
   const std::string dir = ::testing::TempDir() + "/fused_peer_" + std::to_string(::getpid());
   std::string output;
-  ASSERT_TRUE(runVersionScript("generate --out " + dir + " --count 1 --seed 3", output)) << output;
+  ASSERT_TRUE(testing::runVersionScript("generate --out " + dir + " --count 1 --seed 3", output)) << output;
   testing::Bytes schemaBytes = testing::readFile(dir + "/peer_schema.bin");
   Schema::BinarySchema schema;
   kiwi::ByteBuffer sb(schemaBytes.data(), schemaBytes.size());

@@ -12,6 +12,7 @@
 #include "dataproc/src/commands/build_command.h"
 #include "dataproc/src/utils/decode_util.h"
 #include "dataproc/tests/support/version_documents.h"
+#include "dataproc/tests/support/version_script.h"
 #include "dataproc/tests/support/zstd_program.h"
 #include "entity/src/utils/property.h"
 #include "foundation/tests/log_capture.h"
@@ -258,33 +259,16 @@ TEST(NodeTreeBuilder, CommandsOfChangeSets) {
   EXPECT_TRUE(log.containsSubstring("[DocBuild] NodeTreeBuilder::build start, change_count=0"));
 }
 
-// Runs the kiwi-schema document script (tests/support/random_versions.js) with `args`; its output
-// goes to `output`. False when it failed.
-bool runVersionScript(const std::string& args, std::string& output) {
-  const std::string source = TOVRA_SOURCE_DIR;
-  std::string command = "node " + source + "/common/editor/dataproc/tests/support/random_versions.js " +
-                        args + " --modules " + source + "/tools/node/node_modules --schema " + source +
-                        "/common/editor/schema/document.kiwi 2>&1";
-  output.clear();
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return false;
-  char chunk[4096];
-  while (size_t n = std::fread(chunk, 1, sizeof(chunk), pipe)) output.append(chunk, n);
-  return pclose(pipe) == 0;
-}
-
 // Documents written by kiwi-schema with random node-change fields (paints, text, geometry in blobs,
 // derivedSymbolData, fields only a newer peer knows), generated with `flags`: the decoded version
 // and the compressed bytes build the same tree, and the saved version holds every node change of
 // the input, field by field, blob records by the bytes their index names.
 void checkRandomDocuments(const std::string& flags) {
-  const std::string modules = std::string(TOVRA_SOURCE_DIR) + "/tools/node/node_modules/kiwi-schema";
-  if (std::system("node --version >/dev/null 2>&1") != 0 || !std::filesystem::exists(modules))
-    GTEST_SKIP() << "node with kiwi-schema is not installed";
+  if (!testing::versionScriptAvailable()) GTEST_SKIP() << "node with kiwi-schema is not installed";
   const std::string dir = ::testing::TempDir() + "/random_versions_" + std::to_string(::getpid());
   constexpr int kDocuments = 12;
   std::string output;
-  ASSERT_TRUE(runVersionScript(
+  ASSERT_TRUE(testing::runVersionScript(
       "generate --out " + dir + " --count " + std::to_string(kDocuments) + " --seed 7 " + flags, output))
       << output;
   Bytes schema = testing::readFile(dir + "/peer_schema.bin");
@@ -321,7 +305,7 @@ void checkRandomDocuments(const std::string& flags) {
       const std::string saved = dir + "/saved" + std::to_string(i) + ".bin";
       Bytes savedBytes = pipeline->builder->saveVersion();
       testing::writeFile(saved, savedBytes);
-      EXPECT_TRUE(runVersionScript("compare " + input + " " + saved, output)) << output;
+      EXPECT_TRUE(testing::runVersionScript("compare " + input + " " + saved, output)) << output;
 
       // The saved version is this build's own encoding.
       ASSERT_TRUE(setBinarySchema(ownSchema.data(), ownSchema.size()));
@@ -331,7 +315,7 @@ void checkRandomDocuments(const std::string& flags) {
       ASSERT_TRUE(reloaded.tree->document());
       testing::writeFile(saved, reloaded.builder->saveVersion());
       ASSERT_TRUE(setBinarySchema(schema.data(), schema.size()));
-      EXPECT_TRUE(runVersionScript("compare " + input + " " + saved, output)) << output;
+      EXPECT_TRUE(testing::runVersionScript("compare " + input + " " + saved, output)) << output;
     }
   }
   std::filesystem::remove_all(dir);
