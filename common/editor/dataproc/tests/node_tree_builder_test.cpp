@@ -266,6 +266,13 @@ TEST(NodeTreeBuilder, CommandsOfChangeSets) {
 void checkRandomDocuments(const std::string& flags) {
   if (!testing::versionScriptAvailable()) GTEST_SKIP() << "node with kiwi-schema is not installed";
   const std::string dir = ::testing::TempDir() + "/random_versions_" + std::to_string(::getpid());
+  struct RemoveDir {
+    std::string path;
+    ~RemoveDir() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } removeDir{dir};
   constexpr int kDocuments = 12;
   std::string output;
   ASSERT_TRUE(testing::runVersionScript(

@@ -42,7 +42,10 @@ inline Bytes runZstd(const std::string& args, const Bytes& input, bool* ok = nul
   } else {
     EXPECT_EQ(rc, 0) << args;
   }
-  return readFile(out);
+  Bytes result = readFile(out);
+  std::remove(in.c_str());
+  std::remove(out.c_str());
+  return result;
 }
 
 // One frame at level 3, declaring its content size or not.
