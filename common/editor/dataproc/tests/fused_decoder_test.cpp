@@ -242,7 +242,6 @@ TEST(FusedDecoder, GivesTheLegacyWordsForRandomPeerDocumentsInEveryVariant) {
   EXPECT_GT(hits, 100u);
   EXPECT_GT(elementHits, 0u);
   EXPECT_GT(paintHits + hits, 0u);
-  setBinarySchema(nullptr, 0);
   std::filesystem::remove_all(dir);
 }
 
