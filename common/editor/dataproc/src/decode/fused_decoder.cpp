@@ -307,22 +307,26 @@ bool handleString(Ctx& c, uint32_t field, const FusedFieldRow&) {
   return true;
 }
 
+// A struct decodes every member, so one value per thread serves every decode; a copy is made only
+// when the value is interned or handed out. The reused value itself is never interned.
 template <class T>
 bool handleValue(Ctx& c, uint32_t field, const FusedFieldRow&) {
+  thread_local T scratch;
   uint32_t id = kNoPoolId;
-  auto value = std::make_shared<T>();
+  std::shared_ptr<T> value;
   {
     Pin pin(c.r);
     EncodedValueMemo& memo = stamp(c, field);
-    if (!value->decode(c.r, c.schema)) return false;
+    if (!scratch.decode(c.r, c.schema)) return false;
     if (!lookupEncodedValue(c.r, pin.start, memo, id)) {
+      value = std::make_shared<T>(scratch);
       id = internObject(c.pools, field, value);
       storeEncodedValue(c.r, pin.start, memo, id);
     }
   }
   write(c, field, id);
   if constexpr (std::is_same_v<T, Schema::GUID>) {
-    if (field == kGuidField) c.guidOut = std::move(value);
+    if (field == kGuidField) c.guidOut = value ? std::move(value) : std::make_shared<T>(scratch);
   }
   return true;
 }
