@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "dataproc/bench/bench_timing.h"
 #include "dataproc/src/utils/byte_buffer_factory.h"
 #include "dataproc/src/utils/compress_tool.h"
 #include "dataproc/src/utils/decode_util.h"
@@ -213,49 +214,12 @@ void BM_DocumentLoad_SaveVersion(benchmark::State& state) {
 }
 BENCHMARK(BM_DocumentLoad_SaveVersion)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A field of /proc/self/status in KiB.
-long statusKiB(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::char_traits<char>::length(key));
-  return -1;
-}
-
-// The growth of the peak resident size while `pass` runs, in a child process (MiB; -1 when the
-// peak cannot be reset or the pass failed).
-template <typename F>
-double peakGrowthMiB(const F& pass) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  pid_t child = fork();
-  if (child == 0) {
-    close(fds[0]);
-    double growth = -1;
-    // Writing 5 to clear_refs resets the peak resident size to the current one.
-    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-      bool reset = std::fputs("5", f) >= 0;
-      reset = std::fclose(f) == 0 && reset;
-      long base = statusKiB("VmRSS:");
-      if (reset && pass()) growth = double(statusKiB("VmHWM:") - base) / 1024.0;
-    }
-    ssize_t written = write(fds[1], &growth, sizeof(growth));
-    _exit(written == sizeof(growth) ? 0 : 1);
-  }
-  close(fds[1]);
-  double growth = -1;
-  if (child < 0 || read(fds[0], &growth, sizeof(growth)) != sizeof(growth)) growth = -1;
-  close(fds[0]);
-  if (child > 0) waitpid(child, nullptr, 0);
-  return growth;
-}
-
 void BM_DocumentLoad_PeakResident(benchmark::State& state) {
   const Document& d = document();
   double streaming = -1, oneShot = -1;
   for (auto _ : state) {
-    streaming = peakGrowthMiB([&] { return streamingFloor(d); });
-    oneShot = peakGrowthMiB([&] { return oneShotFloor(d); });
+    streaming = dataproc::bench::peakGrowthMiB([&] { return streamingFloor(d); });
+    oneShot = dataproc::bench::peakGrowthMiB([&] { return oneShotFloor(d); });
   }
   if (streaming < 0 || oneShot < 0) state.SkipWithError("the peak resident size could not be measured");
   state.counters["streaming_peak_MiB"] = streaming;

@@ -39,11 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t top = 0;
   for (size_t i = 0; i < spans.size(); ++i) {
     const auto& span = spans[i];
-    if (span.length < 1 || uint64_t(span.length) > size || span.nested < 0) std::abort();
-    if (i + size_t(span.nested) >= spans.size()) std::abort();
-    if (top >= lengths.size() || uint64_t(span.length) != lengths[top]) std::abort();
+    if (span.byteLength < 1 || uint64_t(span.byteLength) > size) std::abort();
+    if (i + size_t(span.nestedCount) >= spans.size()) std::abort();
+    if (top >= lengths.size() || uint64_t(span.byteLength) != lengths[top]) std::abort();
     ++top;
-    i += size_t(span.nested);
+    i += size_t(span.nestedCount);
   }
   if (top != lengths.size() || blobs.size() != blobSizes.size()) std::abort();
   for (size_t i = 0; i < blobs.size(); ++i) {

@@ -76,14 +76,15 @@ TEST(VersionScan, RecordsNodeChangesAndTrackedFieldsInStreamOrder) {
     SCOPED_TRACE(c.name);
     auto spans = scan({c.change});
     ASSERT_EQ(spans.size(), c.nested.size());
-    for (size_t i = 0; i < spans.size(); ++i) EXPECT_EQ(spans[i].nested, c.nested[i].second) << i;
-    EXPECT_EQ(size_t(spans[0].length), encodedSize(*c.change));
+    for (size_t i = 0; i < spans.size(); ++i)
+      EXPECT_EQ(int32_t(spans[i].nestedCount), c.nested[i].second) << i;
+    EXPECT_EQ(size_t(spans[0].byteLength), encodedSize(*c.change));
   }
   // An empty array is its count byte alone; nested node changes measure their own encoding.
-  EXPECT_EQ(scan({empty})[1].length, 1);
+  EXPECT_EQ(scan({empty})[1].byteLength, 1u);
   auto spans = scan({parent});
-  EXPECT_EQ(size_t(spans[1].length), encodedSize(*child1));
-  EXPECT_EQ(size_t(spans[3].length), encodedSize(*child2));
+  EXPECT_EQ(size_t(spans[1].byteLength), encodedSize(*child1));
+  EXPECT_EQ(size_t(spans[3].byteLength), encodedSize(*child2));
 }
 
 TEST(VersionScan, FailsOnFieldUnknownToBothSchemasAndOnTruncation) {

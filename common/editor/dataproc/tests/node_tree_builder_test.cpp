@@ -276,7 +276,7 @@ void checkRandomDocuments(const std::string& flags) {
   } removeDir{dir};
   constexpr int kDocuments = 12;
   std::string output;
-  ASSERT_TRUE(runVersionScript(
+  ASSERT_TRUE(testing::runVersionScript(
       "generate --out " + dir + " --count " + std::to_string(kDocuments) + " --seed 7 " + flags, output))
       << output;
   Bytes schema = testing::readFile(dir + "/peer_schema.bin");
@@ -313,7 +313,7 @@ void checkRandomDocuments(const std::string& flags) {
       const std::string saved = dir + "/saved" + std::to_string(i) + ".bin";
       Bytes savedBytes = pipeline->builder->saveVersion();
       testing::writeFile(saved, savedBytes);
-      EXPECT_TRUE(runVersionScript("compare " + input + " " + saved, output)) << output;
+      EXPECT_TRUE(testing::runVersionScript("compare " + input + " " + saved, output)) << output;
 
       // The saved version is this build's own encoding.
       ASSERT_TRUE(setBinarySchema(ownSchema.data(), ownSchema.size()));
@@ -323,7 +323,7 @@ void checkRandomDocuments(const std::string& flags) {
       ASSERT_TRUE(reloaded.tree->document());
       testing::writeFile(saved, reloaded.builder->saveVersion());
       ASSERT_TRUE(setBinarySchema(schema.data(), schema.size()));
-      EXPECT_TRUE(runVersionScript("compare " + input + " " + saved, output)) << output;
+      EXPECT_TRUE(testing::runVersionScript("compare " + input + " " + saved, output)) << output;
     }
   }
   std::filesystem::remove_all(dir);

@@ -8,10 +8,15 @@ thread_local int NestingGuard::depth_ = 0;
 
 ByteBuffer::ByteBuffer() : data_(new uint8_t[256]), capacity_(256), ownsData_(true) {}
 
-ByteBuffer::ByteBuffer(uint8_t* data, size_t length) : data_(data), size_(length), capacity_(length) {}
+ByteBuffer::ByteBuffer(uint8_t* data, size_t length)
+    : data_(data), size_(length), capacity_(length), inlineLength_(length) {}
 
 ByteBuffer::ByteBuffer(const uint8_t* data, size_t length)
-    : data_(const_cast<uint8_t*>(data)), size_(length), capacity_(length), readOnly_(true) {}
+    : data_(const_cast<uint8_t*>(data)),
+      size_(length),
+      capacity_(length),
+      inlineLength_(length),
+      readOnly_(true) {}
 
 ByteBuffer::~ByteBuffer() {
   if (ownsData_ && data_) delete[] data_;
@@ -24,13 +29,17 @@ bool ByteBuffer::skip(uint64_t count) {
   return true;
 }
 
-bool ByteBuffer::readByte(uint8_t& out) {
+bool ByteBuffer::readByteSlow(uint8_t& out) {
   if (readIndex_ < size_) {
     out = data_[readIndex_++];
     return true;
   }
   out = 0;
   return false;
+}
+
+bool ByteBuffer::fill(uint64_t count) {
+  return readIndex_ <= size_ && size_ - readIndex_ >= count;
 }
 
 bool ByteBuffer::readBool(bool& out) {
@@ -40,26 +49,44 @@ bool ByteBuffer::readBool(bool& out) {
   return ok;
 }
 
-bool ByteBuffer::readVarFloat(float& out) {
+bool ByteBuffer::readVarFloatSlow(float& out) {
   uint8_t first = 0;
   if (!readByte(first)) return false;
   if (first == 0) {
     out = 0.0f;
     return true;
   }
-  if (readIndex_ + 3 > size_) {
+  if (!fill(3)) {
     out = 0.0f;
     return false;
   }
-  uint32_t w = uint32_t(first) | (uint32_t(data_[readIndex_]) << 8) |
-               (uint32_t(data_[readIndex_ + 1]) << 16) | (uint32_t(data_[readIndex_ + 2]) << 24);
+  const uint8_t* p = data_ + (readIndex_ - windowOffset_);
+  uint32_t w = uint32_t(first) | (uint32_t(p[0]) << 8) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 24);
   readIndex_ += 3;
   w = (w >> 9) | (w << 23);
   std::memcpy(&out, &w, 4);
   return true;
 }
 
-bool ByteBuffer::readVarUint(uint32_t& out) {
+bool ByteBuffer::readVarUintMore(uint32_t& out) {
+  uint64_t at = readIndex_ - windowOffset_;
+  if (at < inlineLength_ && inlineLength_ - at >= 5) {
+    // Five bytes in the window: no bounds checks per byte.
+    const uint8_t* p = data_ + at;
+    uint32_t value = 0;
+    for (int i = 0; i < 5; ++i) {
+      uint32_t b = p[i];
+      value |= (b & 127) << (7 * i);
+      if (!(b & 128)) {
+        readIndex_ += i + 1;
+        out = value;
+        return true;
+      }
+    }
+    readIndex_ += 5;
+    out = value;
+    return true;
+  }
   out = 0;
   for (int shift = 0; shift < 35; shift += 7) {
     uint8_t b = 0;
@@ -67,16 +94,6 @@ bool ByteBuffer::readVarUint(uint32_t& out) {
     out |= uint32_t(b & 127) << shift;
     if (!(b & 128)) return true;
   }
-  return true;
-}
-
-bool ByteBuffer::readVarInt(int32_t& out) {
-  uint32_t u = 0;
-  if (!readVarUint(u)) {
-    out = 0;
-    return false;
-  }
-  out = int32_t((u >> 1) ^ (0u - (u & 1)));
   return true;
 }
 
@@ -136,12 +153,14 @@ uint8_t* ByteBuffer::grow(uint64_t n) {
   }
   uint8_t* at = data_ + size_;
   size_ = needed;
+  inlineLength_ = needed;
   return at;
 }
 
 void ByteBuffer::truncate(uint64_t length) {
   if (length >= size_) return;
   size_ = length;
+  inlineLength_ = length;
   if (readIndex_ > size_) readIndex_ = size_;
 }
 

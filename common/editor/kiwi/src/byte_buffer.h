@@ -2,15 +2,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace kiwi {
 
 // The Kiwi byte container. Writers append to an array the buffer owns; readers consume a view
-// from the front. Reading is virtual so that a decompressing stream can feed the same decoders:
-// the integer readers get every byte through readByte(), so a subclass that overrides readByte()
-// gets them for free; readVarFloat(), readString(), skipString() and skip() touch data directly and
-// must be overridden together with data(), size(), dataAt(), pin() and unpin().
+// from the front. The integer and float readers are inline and read straight from a readable
+// window: the bytes from `windowOffset_` (an absolute position) on, `inlineLength_` of them, at
+// `data_`. Only when the window runs short do they call the virtual slow paths, readByteSlow() and
+// fill(), so a decompressing stream can feed the same decoders by supplying windows there; it
+// overrides readString(), skipString() and skip() together with data(), size(), dataAt(), pin()
+// and unpin(). A plain buffer's window is the whole array.
 // One thread at a time; no locks.
 class ByteBuffer {
  public:
@@ -35,14 +38,55 @@ class ByteBuffer {
   // no bytes left).
   virtual void setIndex(uint64_t index) { readIndex_ = index; }
   virtual bool skip(uint64_t count);
-  virtual bool readByte(uint8_t& out);
-  virtual bool readVarFloat(float& out);
-  virtual bool readVarUint(uint32_t& out);
-  virtual bool readVarInt(int32_t& out);
   virtual bool readString(std::string& out);
   virtual bool skipString();
-  virtual bool readVarUint64(uint64_t& out);
-  virtual bool readVarInt64(int64_t& out);
+
+  bool readByte(uint8_t& out) {
+    uint64_t at = readIndex_ - windowOffset_;
+    if (at < inlineLength_) {
+      out = data_[at];
+      ++readIndex_;
+      return true;
+    }
+    return readByteSlow(out);
+  }
+  bool readVarFloat(float& out) {
+    uint64_t at = readIndex_ - windowOffset_;
+    if (at < inlineLength_ && inlineLength_ - at >= 4) {
+      const uint8_t* p = data_ + at;
+      if (p[0] == 0) {
+        ++readIndex_;
+        out = 0.0f;
+        return true;
+      }
+      uint32_t w = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+      readIndex_ += 4;
+      w = (w >> 9) | (w << 23);
+      std::memcpy(&out, &w, 4);
+      return true;
+    }
+    return readVarFloatSlow(out);
+  }
+  bool readVarUint(uint32_t& out) {
+    uint64_t at = readIndex_ - windowOffset_;
+    if (at < inlineLength_ && data_[at] < 128) {
+      out = data_[at];
+      ++readIndex_;
+      return true;
+    }
+    return readVarUintMore(out);
+  }
+  bool readVarInt(int32_t& out) {
+    uint32_t u = 0;
+    if (!readVarUint(u)) {
+      out = 0;
+      return false;
+    }
+    out = int32_t((u >> 1) ^ (0u - (u & 1)));
+    return true;
+  }
+  bool readVarUint64(uint64_t& out);
+  bool readVarInt64(int64_t& out);
 
   bool readBool(bool& out);
 
@@ -68,6 +112,13 @@ class ByteBuffer {
  protected:
   friend class WriteRollback;
 
+  // Called when the window has no byte at the read index: reads one byte as readByte() does
+  // (out = 0 and false when there is none).
+  virtual bool readByteSlow(uint8_t& out);
+  // Makes `count` bytes at the read index addressable at data_ + (readIndex_ - windowOffset_),
+  // or answers false when there are not that many.
+  virtual bool fill(uint64_t count);
+
   // Makes room for n more bytes and returns where they go; size already counts them.
   uint8_t* grow(uint64_t n);
 
@@ -75,8 +126,17 @@ class ByteBuffer {
   uint64_t size_ = 0;
   uint64_t capacity_ = 0;
   uint64_t readIndex_ = 0;
+  // The readable window: data_[0] is the byte at absolute position windowOffset_, and the inline
+  // readers take bytes while readIndex_ - windowOffset_ < inlineLength_ (an index before the
+  // window wraps around and falls to the slow path).
+  uint64_t windowOffset_ = 0;
+  uint64_t inlineLength_ = 0;
   bool ownsData_ = false;
   bool readOnly_ = false;
+
+ private:
+  bool readVarFloatSlow(float& out);
+  bool readVarUintMore(uint32_t& out);
 };
 
 // Takes back what an encoder appended when it fails: remembers the length at construction and

@@ -80,8 +80,8 @@ bool skipNodeChangeField(kiwi::ByteBuffer& bb, const Schema::BinarySchema* schem
   return readScalarField(bb, info->kind);
 }
 
-int32_t spanLength(uint64_t from, uint64_t to) {
-  return int32_t(std::min<uint64_t>(to - from, uint64_t(INT32_MAX)));
+uint32_t spanLength(uint64_t from, uint64_t to) {
+  return uint32_t(std::min<uint64_t>(to - from, uint64_t(UINT32_MAX)));
 }
 
 bool scanNodeChange(kiwi::ByteBuffer& bb, const Schema::BinarySchema* schema,
@@ -96,8 +96,8 @@ bool scanNodeChange(kiwi::ByteBuffer& bb, const Schema::BinarySchema* schema,
     uint32_t field = 0;
     if (!bb.readVarUint(field)) return false;
     if (field == 0) {
-      spans[record].length = spanLength(start, bb.readIndex());
-      spans[record].nested = int32_t(spans.size() - after);
+      spans[record].byteLength = spanLength(start, bb.readIndex());
+      spans[record].nestedCount = uint32_t(spans.size() - after);
       return true;
     }
     if (isTrackedField(field)) {
@@ -105,8 +105,8 @@ bool scanNodeChange(kiwi::ByteBuffer& bb, const Schema::BinarySchema* schema,
       spans.push_back(DerivedNcSpan{});
       uint64_t valueStart = bb.readIndex();
       if (!Schema::kNodeFields[field].skipValue(bb, schema)) return false;
-      spans[own].length = spanLength(valueStart, bb.readIndex());
-      spans[own].nested = int32_t(spans.size() - own - 1);
+      spans[own].byteLength = spanLength(valueStart, bb.readIndex());
+      spans[own].nestedCount = uint32_t(spans.size() - own - 1);
       continue;
     }
     if (field == kDerivedSymbolDataField) {
@@ -285,6 +285,7 @@ ChangeSetPtr BuildCommand::executeStreamingFused() {
     return nullptr;
   }
   auto state = std::make_unique<FusedDecodeState>();
+  state->spans.spans = &spans_;
   std::unique_ptr<kiwi::ByteBuffer> buffer = createByteBuffer(bytes_.data(), bytes_.size());
   if (!buffer) {
     LOG(ERROR) << "[BuildCommand] fused second pass: failed to create ByteBuffer";
@@ -296,8 +297,10 @@ ChangeSetPtr BuildCommand::executeStreamingFused() {
     auto property = std::make_shared<entity::SharedProperty>();
     if (const auto& cancel = currentCancelFlag(); cancel && *cancel) return false;
     std::shared_ptr<Schema::GUID> guid;
-    if (!decodeNodeChangeFused(bb, s, *pools, blobs_, *state, spans_, 0, guid, *property, false))
+    if (!decodeNodeChangeFused(bb, s, *pools, blobs_, state->paintMemo, *state->fieldMemos,
+                               state->elementMemo, state->spans, nullptr, guid, *property, false))
       return false;
+    if (!guid) ++state->withoutGuid;
     if (guid) {
       ChangeItem item;
       item.kind = 2;
@@ -316,7 +319,10 @@ ChangeSetPtr BuildCommand::executeStreamingFused() {
     LOG(ERROR) << "[BuildCommand] fused second pass: parseMessage failed";
     return nullptr;
   }
-  if (profile) profile->pass2Time = nanosecondsSince(t);
+  if (profile) {
+    profile->pass2Time = nanosecondsSince(t);
+    profile->collect(*state);
+  }
   reportWithoutGuid(state->withoutGuid);
   buffer.reset();
   std::vector<uint8_t>().swap(bytes_);

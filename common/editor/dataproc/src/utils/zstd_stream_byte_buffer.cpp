@@ -51,6 +51,8 @@ ZstdStreamByteBuffer::~ZstdStreamByteBuffer() {
 void ZstdStreamByteBuffer::syncBase() {
   data_ = window_.data();
   size_ = windowBase_ + window_.size();
+  windowOffset_ = windowBase_;
+  inlineLength_ = std::min<uint64_t>(window_.size(), compactionThreshold_ - 1);
 }
 
 bool ZstdStreamByteBuffer::decompressMore() {
@@ -112,8 +114,13 @@ void ZstdStreamByteBuffer::compact() {
   syncBase();
 }
 
+void ZstdStreamByteBuffer::setCompactionThresholdForTest(uint64_t bytes) {
+  compactionThreshold_ = std::max<uint64_t>(bytes, 1);
+  syncBase();
+}
+
 void ZstdStreamByteBuffer::compactIfFarBehind() {
-  if (readIndex_ >= windowBase_ && readIndex_ - windowBase_ >= kCompactionThreshold) compact();
+  if (readIndex_ >= windowBase_ && readIndex_ - windowBase_ >= compactionThreshold_) compact();
 }
 
 bool ZstdStreamByteBuffer::ensure(uint64_t count) {
@@ -164,7 +171,7 @@ bool ZstdStreamByteBuffer::skip(uint64_t count) {
   return true;
 }
 
-bool ZstdStreamByteBuffer::readByte(uint8_t& out) {
+bool ZstdStreamByteBuffer::readByteSlow(uint8_t& out) {
   if (!ensure(1)) {
     out = 0;
     return false;
@@ -175,23 +182,8 @@ bool ZstdStreamByteBuffer::readByte(uint8_t& out) {
   return true;
 }
 
-bool ZstdStreamByteBuffer::readVarFloat(float& out) {
-  uint8_t first = 0;
-  if (!readByte(first)) return false;
-  if (first == 0) {
-    out = 0.0f;
-    return true;
-  }
-  if (!ensure(3)) {
-    out = 0.0f;
-    return false;
-  }
-  const uint8_t* p = window_.data() + (readIndex_ - windowBase_);
-  uint32_t bits = uint32_t(first) | (uint32_t(p[0]) << 8) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 24);
-  readIndex_ += 3;
-  bits = (bits << 23) | (bits >> 9);
-  std::memcpy(&out, &bits, 4);
-  return true;
+bool ZstdStreamByteBuffer::fill(uint64_t count) {
+  return ensure(count);
 }
 
 bool ZstdStreamByteBuffer::readString(std::string& out) {

@@ -47,16 +47,24 @@ class ZstdStreamByteBuffer : public kiwi::ByteBuffer {
   uint64_t pin(uint64_t offset) override;
   uint64_t unpin() override;
   bool skip(uint64_t count) override;
-  bool readByte(uint8_t& out) override;
-  bool readVarFloat(float& out) override;
   // On failure the text is emptied.
   bool readString(std::string& out) override;
   bool skipString() override;
+
+  // Test hook: drops passed bytes once `bytes` (at least 1) of them have gathered, so that a read of
+  // bytes left behind an unpinned position fails at once.
+  void setCompactionThresholdForTest(uint64_t bytes);
 
   uint64_t windowBase() const { return windowBase_; }
   uint64_t windowLength() const { return window_.size(); }
   uint64_t totalDecompressed() const { return total_; }
   bool finished() const { return finished_; }
+
+ protected:
+  // The readable window handed to the inline readers ends one byte short of the compaction
+  // threshold, so the byte whose read reaches the threshold comes here and compacts after it.
+  bool readByteSlow(uint8_t& out) override;
+  bool fill(uint64_t count) override;
 
  private:
   // Makes the `count` bytes at the read index available, filling as needed.
@@ -78,6 +86,7 @@ class ZstdStreamByteBuffer : public kiwi::ByteBuffer {
   ZSTD_DCtx_s* context_ = nullptr;
   bool valid_ = false;
   bool finished_ = false;
+  uint64_t compactionThreshold_ = kCompactionThreshold;
   uint64_t pinCount_ = 0;
   uint64_t lowestPin_ = 0;
 };

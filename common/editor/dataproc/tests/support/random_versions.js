@@ -10,7 +10,9 @@
 //     --plain the documents use only this schema's fields and each is also written as the bare
 //     Version (<dir>/version<i>.bin); --nodes N caps the nodes below the pages (default 24). With
 //     --stray every blob record of a node change holds a blob index, also where blobs are usually
-//     inline (override stashes, style override tables, ...). With --traffic each document also
+//     inline (override stashes, style override tables, ...). With --repeat nodes often take a
+//     field's value from an earlier node of the document, and derivedSymbolData repeats elements.
+//     With --traffic each document also
 //     gets <dir>/mutation<i>.bin (another user's mutation creating nodes under the document's
 //     pages) and <dir>/graft<i>.bin (a page graft of a new page with its nodes), Messages of type 1
 //     from session 9 with their own blob lists.
@@ -33,7 +35,7 @@
 const fs = require('fs');
 const path = require('path');
 
-const args = { count: 8, seed: 0x2545f491, nodes: 24, plain: false, stray: false, traffic: false, files: [] };
+const args = { count: 8, seed: 0x2545f491, nodes: 24, plain: false, stray: false, traffic: false, repeat: false, files: [] };
 {
   const argv = process.argv.slice(2);
   args.mode = argv[0];
@@ -48,6 +50,7 @@ const args = { count: 8, seed: 0x2545f491, nodes: 24, plain: false, stray: false
     else if (key === '--plain') args.plain = true;
     else if (key === '--stray') args.stray = true;
     else if (key === '--traffic') args.traffic = true;
+    else if (key === '--repeat') args.repeat = true;
     else args.files.push(key);
   }
 }
@@ -185,11 +188,29 @@ function generate() {
     let blobs = blobList();
     let changes = [];
     let from = session;
+    // Values of earlier nodes by field name, for --repeat.
+    const past = new Map();
     const node = (type, parent, name) => {
       const change = {};
       // Random node-change fields; geometry, paints and text come often enough to matter.
       const random = randomObject(types, nodeDef, 0, 12);
       for (const key of Object.keys(random)) if (!structural.has(key)) change[key] = random[key];
+      if (args.repeat) {
+        for (const key of Object.keys(change)) {
+          if (!past.has(key)) past.set(key, []);
+          const seen = past.get(key);
+          if (seen.length && below(2) === 0) change[key] = seen[below(seen.length)];
+          else seen.push(change[key]);
+        }
+        // A few more fields copied whole from earlier nodes.
+        const keys = [...past.keys()];
+        for (let n = below(8); n > 0 && keys.length; n--) {
+          const seen = past.get(keys[below(keys.length)]);
+          if (seen.length) change[keys.find((k) => past.get(k) === seen)] = seen[below(seen.length)];
+        }
+        const elements = change.derivedSymbolData;
+        if (elements && elements.length && below(2) === 0) change.derivedSymbolData = elements.concat([elements[0]]);
+      }
       change.guid = { sessionNumber: from, localNumber: ++local };
       change.type = type;
       if (name !== undefined) change.name = name;

@@ -1,6 +1,6 @@
 #pragma once
 
-// The kiwi-schema script of random documents and traffic (tests/support/random_versions.js).
+// Runs the kiwi-schema document script (tests/support/random_versions.js) from tests.
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +9,7 @@
 
 namespace dataproc::testing {
 
-// Whether node and the kiwi-schema module are there to run the script.
+// Whether node and the pinned kiwi-schema package are there to run the script.
 inline bool versionScriptAvailable() {
   const std::string modules = std::string(TOVRA_SOURCE_DIR) + "/tools/node/node_modules/kiwi-schema";
   return std::system("node --version >/dev/null 2>&1") == 0 && std::filesystem::exists(modules);

@@ -86,6 +86,24 @@ class EntityPools final : public Schema::NodeValuePools, public Schema::DecodedI
   uint32_t intern(const uint32_t& fieldNumber, const std::shared_ptr<T>& value) const {
     return internField(fieldNumber, value);
   }
+  // As intern(), for values whose nested strings and messages go into their own pools first; their
+  // ids stay in the value's data block.
+  template <class T>
+  uint32_t internConverted(const uint32_t& fieldNumber, const std::shared_ptr<T>& value) const {
+    return internField(fieldNumber, value);
+  }
+  // The ids of a list's elements in the pool of `fieldNumber`, in list order (empty elements
+  // left out); no ids when the field has no pool.
+  template <class T>
+  std::vector<uint32_t> internElements(const uint32_t& fieldNumber,
+                                       const std::vector<std::shared_ptr<T>>& list) const;
+  // The id of the list of element ids in the array pool; the empty array's id when no element
+  // gave an id. Never 0xFFFFFFFF.
+  template <class T>
+  uint32_t internIdArray(const uint32_t& fieldNumber, const std::vector<std::shared_ptr<T>>& list) const {
+    std::vector<uint32_t> ids = internElements(fieldNumber, list);
+    return ids.empty() ? _arrayPool.emptyArrayId() : _arrayPool.intern(ids.data(), uint32_t(ids.size()));
+  }
   uint32_t internGuid(const uint32_t& fieldNumber, const std::shared_ptr<Schema::GUID>& value) const {
     return internField(fieldNumber, value);
   }
@@ -202,6 +220,19 @@ uint32_t EntityPools::internField(const uint32_t& fieldNumber, const std::shared
   if (it == _poolsByField.end()) return kNoId;
   std::shared_ptr<EntityPool<T>> pool = std::static_pointer_cast<EntityPool<T>>(it->second);
   return detail::internObject(*pool, this, *value);
+}
+
+template <class T>
+std::vector<uint32_t> EntityPools::internElements(const uint32_t& fieldNumber,
+                                                  const std::vector<std::shared_ptr<T>>& list) const {
+  std::vector<uint32_t> ids;
+  auto it = _poolsByField.find(fieldNumber);
+  if (it == _poolsByField.end()) return ids;
+  std::shared_ptr<EntityPool<T>> pool = std::static_pointer_cast<EntityPool<T>>(it->second);
+  ids.reserve(list.size());
+  for (const auto& element : list)
+    if (element) ids.push_back(detail::internObject(*pool, this, *element));
+  return ids;
 }
 
 // The process-wide registry: empty until published. Readers copy the pointer before use.
