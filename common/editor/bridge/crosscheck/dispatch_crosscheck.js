@@ -88,7 +88,8 @@ const expectedField = {
   30: 'sharedStyleChanged', 337: 'searchNodeChanged', 338: 'selectSearchNodeChanged', 339: 'addVariantFocused',
   344: 'hoverSearchNodeChanged', 850: 'smartSelectRegionChanged', 19: 'layersHided', 20: 'selectionChanged',
   200: 'hover', 300: 'editModeChanged', 320: 'titleEdit', 870: 'guidelineSelectedChanged',
-  871: 'guidelinesChanged', 500: 'availablePagesChanged', 501: 'pageDataReady',
+  871: 'guidelinesChanged', 35: 'libraryVariableSetAssetRefChanged', 600: 'motionChanged',
+  602: 'motionAnchorPreviewChanged', 500: 'availablePagesChanged', 501: 'pageDataReady',
   502: 'libraryUpdateReady', 503: 'offlineApplyProgress', 660: 'logSend',
 };
 const events = spawnSync(args.tool, ['--events'], { encoding: 'utf8' });

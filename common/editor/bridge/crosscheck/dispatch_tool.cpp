@@ -102,6 +102,9 @@ void emitEvents() {
   source->onTitleEdit({});
   source->onGuidelineSelected(rect, 2, 1);
   source->onGuidelinesChanged(&text);
+  source->onLibraryVariableSetAssetRefChanged();
+  source->onMotionChanged();
+  source->onMotionAnchorPreviewChanged(rect->nodeId(), 1, 2, true);
   source->onSmartSelectDragBoxChange({{0, 0, 2, 2, {rect->nodeId()}, rect->nodeId()}});
   source->onCurrentPageChange(nullptr, page);
   source->flushPendingCurrentPageChange(dataproc::guids_to_string(*page->nodeId()), 2);

@@ -403,3 +403,22 @@ TEST_F(EditorEventTest, SmallStateEvents) {
 
 }  // namespace
 }  // namespace bridge
+
+namespace bridge {
+namespace {
+
+TEST_F(EditorEventTest, MotionAndLibraryNotices) {
+  source_->onLibraryVariableSetAssetRefChanged();
+  source_->onMotionChanged();
+  source_->onMotionAnchorPreviewChanged(rect_->nodeId(), 0.5f, 0.25f, true);
+  source_->onMotionAnchorPreviewChanged(nullptr, 0, 0, false);
+  ASSERT_EQ(codes(), (std::vector<uint32_t>{35, 600, 602, 602}));
+  const auto& preview = *events_[2].motionAnchorPreviewChanged();
+  EXPECT_EQ(preview.nodeGuid()->localNumber(), 6u);
+  EXPECT_EQ(preview.anchor()->y(), 0.25f);
+  EXPECT_TRUE(*preview.flag());
+  EXPECT_EQ(events_[3].motionAnchorPreviewChanged()->nodeGuid(), nullptr);
+}
+
+}  // namespace
+}  // namespace bridge

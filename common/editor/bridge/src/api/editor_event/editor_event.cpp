@@ -420,6 +420,30 @@ void EditorEvent::onGuidelinesChanged(const void* guidelines) {
        [](Envelope& e) { e.set_guidelinesChanged(std::make_shared<Schema::GuidelinesChangedEvent>()); });
 }
 
+void EditorEvent::onLibraryVariableSetAssetRefChanged() {
+  send(EditorEventType::kLibraryVariableSetAssetRefChanged, [](Envelope& e) {
+    e.set_libraryVariableSetAssetRefChanged(
+        std::make_shared<Schema::LibraryVariableSetAssetRefChangedEvent>());
+  });
+}
+
+void EditorEvent::onMotionChanged() {
+  send(EditorEventType::kMotionChanged,
+       [](Envelope& e) { e.set_motionChanged(std::make_shared<Schema::MotionChangedEvent>()); });
+}
+
+void EditorEvent::onMotionAnchorPreviewChanged(const entity::NodeIdPtr& node, float x, float y, bool flag) {
+  auto event = std::make_shared<Schema::MotionAnchorPreviewChangedEvent>();
+  if (node) event->set_nodeGuid(std::make_shared<Schema::GUID>(node->guid()));
+  auto anchor = std::make_shared<Schema::Vector>();
+  anchor->set_x(x);
+  anchor->set_y(y);
+  event->set_anchor(anchor);
+  event->set_flag(flag);
+  send(EditorEventType::kMotionAnchorPreviewChanged,
+       [&](Envelope& e) { e.set_motionAnchorPreviewChanged(event); });
+}
+
 // --- Search results ------------------------------------------------------------------------------
 
 namespace {

@@ -39,6 +39,7 @@ enum class EditorEventType : uint32_t {
   kEditModeChanged = 300,
   kTitleEdit = 320,
   kVariableChanged = 34,
+  kLibraryVariableSetAssetRefChanged = 35,
   kAvailablePagesChanged = 500,
   kPageDataReady = 501,
   kLibraryUpdateReady = 502,
@@ -47,6 +48,8 @@ enum class EditorEventType : uint32_t {
   kSelectSearchNodeChanged = 338,
   kAddVariantFocused = 339,
   kHoverSearchNodeChanged = 344,
+  kMotionChanged = 600,
+  kMotionAnchorPreviewChanged = 602,
   kLogSend = 660,
   kSmartSelectRegionChanged = 850,
   kGuidelineSelectedChanged = 870,
@@ -126,6 +129,10 @@ class EditorEvent : public std::enable_shared_from_this<EditorEvent>,
   void onTitleEdit(const TitleEditRecord& record);
   void onGuidelineSelected(const dataproc::NodePtr& node, int32_t index, uint8_t value);
   void onGuidelinesChanged(const void* guidelines);
+  void onLibraryVariableSetAssetRefChanged();
+  void onMotionChanged();
+  // The node whose motion anchor is previewed (none for no node), the anchor and a flag.
+  void onMotionAnchorPreviewChanged(const entity::NodeIdPtr& node, float x, float y, bool flag);
 
   // Search results in display order (outermost results left to right, each before the results
   // inside it), the selected results and the hovered results.
