@@ -105,6 +105,24 @@ void emitEvents() {
   source->onLibraryVariableSetAssetRefChanged();
   source->onMotionChanged();
   source->onMotionAnchorPreviewChanged(rect->nodeId(), 1, 2, true);
+  source->onLibraryStyleAssetRefChanged();
+  source->onLibraryComponentAssetRefChanged();
+  source->onComponentChanged(1);
+  source->onToast(2, {rect->nodeId()});
+  source->onTextAndKind("text", 3);
+  source->onEditingState(rect, true);
+  source->onSingleValue(5);
+  source->onTwoValues(6, 7);
+  source->onByteValue(1);
+  source->onEditingRect(1, 2, 3, 4);
+  source->onEditingEnded();
+  source->onEditingCleared();
+  source->onEditingIds({"a"});
+  source->onEditingIdsChanged({"b"});
+  entity::NodeIdMap<std::shared_ptr<entity::BaseNodeMixin>> variable{
+      {f.add(9, 28, 1, "z")->nodeId(), nullptr}};
+  variable.begin()->second = f.tree->getNodeImpl(variable.begin()->first);
+  source->onInsert(variable);
   source->onSmartSelectDragBoxChange({{0, 0, 2, 2, {rect->nodeId()}, rect->nodeId()}});
   source->onCurrentPageChange(nullptr, page);
   source->flushPendingCurrentPageChange(dataproc::guids_to_string(*page->nodeId()), 2);

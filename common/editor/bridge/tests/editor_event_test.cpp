@@ -422,3 +422,37 @@ TEST_F(EditorEventTest, MotionAndLibraryNotices) {
 
 }  // namespace
 }  // namespace bridge
+
+namespace bridge {
+namespace {
+
+TEST_F(EditorEventTest, EditingAndNoticeEventsCarryTheirValues) {
+  int32_t on = 1;
+  source_->onEditingState(rect_, true);
+  source_->onEditingState(nullptr, true);
+  source_->onEditingValue(&on);
+  source_->onEditingValue(nullptr);
+  source_->onTwoValues(6, 7);
+  source_->onEditingRect(1, 2, 3, 4);
+  source_->onToast(2, {rect_->nodeId(), frame_->nodeId()});
+  source_->onTextAndKind("text", 3);
+  source_->onComponentChanged(1);
+  ASSERT_EQ(codes(), (std::vector<uint32_t>{301, 301, 301, 301, 310, 331, 340, 410, 31}));
+  const auto& editing = *events_[0].editingLostFontTextNode();
+  EXPECT_EQ(*editing.state(), 1u);
+  EXPECT_EQ(*editing.nodeId(), idText(6));
+  EXPECT_TRUE(*editing.hasLostFonts());
+  EXPECT_EQ(*events_[1].editingLostFontTextNode()->state(), 0u);
+  EXPECT_FALSE(*events_[1].editingLostFontTextNode()->hasLostFonts());
+  EXPECT_EQ(*events_[2].editingLostFontTextNode()->state(), 2u);
+  EXPECT_EQ(*events_[3].editingLostFontTextNode()->state(), 0u);
+  EXPECT_EQ(*events_[4].gradientIndexChanged()->second(), 7u);
+  EXPECT_EQ(events_[5].textBeginEdit()->bounds()->height(), 4.f);
+  EXPECT_EQ(*events_[6].nodeGroup340()->nodeIds(), (std::vector<std::string>{idText(6), idText(4)}));
+  EXPECT_EQ(*events_[6].nodeGroup340()->kind(), 2u);
+  EXPECT_EQ(*events_[7].toast()->message(), "text");
+  EXPECT_TRUE(*events_[8].variableChanged()->value());
+}
+
+}  // namespace
+}  // namespace bridge

@@ -53,9 +53,20 @@ void sendSharedStyleChanged() {
        [](Envelope& e) { e.set_sharedStyleChanged(std::make_shared<Schema::SharedStyleChangedEvent>()); });
 }
 
+// Variable changes travel in envelope field 45, an event without fields.
 void sendVariableChanged() {
-  send(EditorEventType::kVariableChanged,
-       [](Envelope& e) { e.set_variableChanged(std::make_shared<Schema::VariableChangedEvent>()); });
+  send(EditorEventType::kVariableChanged, [](Envelope& e) {
+    e.set_libraryComponentAssetRefChanged(std::make_shared<Schema::LibraryComponentAssetRefChangedEvent>());
+  });
+}
+
+std::shared_ptr<Schema::Rect> rectOf(float x, float y, float width, float height) {
+  auto rect = std::make_shared<Schema::Rect>();
+  rect->set_x(x);
+  rect->set_y(y);
+  rect->set_width(width);
+  rect->set_height(height);
+  return rect;
 }
 
 // Log lines written while this thread forwards one are not forwarded again.
@@ -442,6 +453,104 @@ void EditorEvent::onMotionAnchorPreviewChanged(const entity::NodeIdPtr& node, fl
   event->set_flag(flag);
   send(EditorEventType::kMotionAnchorPreviewChanged,
        [&](Envelope& e) { e.set_motionAnchorPreviewChanged(event); });
+}
+
+// --- Editing state, component, style and small notices ---------------------------------------------
+
+void EditorEvent::onToast(uint8_t kind, const std::vector<entity::NodeIdPtr>& nodes) {
+  auto event = std::make_shared<Schema::RenderStylePanelChangedEvent>();
+  event->set_kind(kind);
+  std::vector<std::string> ids;
+  for (const auto& id : nodes) ids.push_back(idTextOf(id));
+  event->set_nodeIds(ids);
+  send(EditorEventType::kToast, [&](Envelope& e) { e.set_nodeGroup340(event); });
+}
+
+void EditorEvent::onTextAndKind(const std::string& text, uint8_t kind) {
+  auto event = std::make_shared<Schema::ToastEvent>();
+  event->set_message(text);
+  event->set_kind(kind);
+  send(EditorEventType::kTextAndKind, [&](Envelope& e) { e.set_toast(event); });
+}
+
+void EditorEvent::onEditingState(const dataproc::NodePtr& node, bool hasItems) {
+  auto event = std::make_shared<Schema::EditingLostFontTextNodeEvent>();
+  event->set_state(node ? 1 : 0);
+  if (node && node->nodeId()) event->set_nodeId(idTextOf(node));
+  event->set_hasLostFonts(node && hasItems);
+  send(EditorEventType::kEditingState, [&](Envelope& e) { e.set_editingLostFontTextNode(event); });
+}
+
+void EditorEvent::onEditingValue(const int32_t* value) {
+  auto event = std::make_shared<Schema::EditingLostFontTextNodeEvent>();
+  event->set_state(value && *value ? 2 : 0);
+  send(EditorEventType::kEditingState, [&](Envelope& e) { e.set_editingLostFontTextNode(event); });
+}
+
+void EditorEvent::onSingleValue(uint32_t value) {
+  auto event = std::make_shared<Schema::EditRoleChangedEvent>();
+  event->set_value(value);
+  send(EditorEventType::kSingleValue, [&](Envelope& e) { e.set_editRoleChanged(event); });
+}
+
+void EditorEvent::onTwoValues(uint32_t first, uint32_t second) {
+  auto event = std::make_shared<Schema::GradientIndexChangedEvent>();
+  event->set_first(first);
+  event->set_second(second);
+  send(EditorEventType::kTwoValues, [&](Envelope& e) { e.set_gradientIndexChanged(event); });
+}
+
+void EditorEvent::onByteValue(uint8_t value) {
+  auto event = std::make_shared<Schema::EditingModeChangedEvent>();
+  event->set_value(value != 0);
+  send(EditorEventType::kByteValue, [&](Envelope& e) { e.set_editState311(event); });
+}
+
+void EditorEvent::onEditingRect(float x, float y, float width, float height) {
+  auto event = std::make_shared<Schema::TextBeginEditEvent>();
+  // Through the corners and back, as the rectangle is kept.
+  const float right = x + width, bottom = y + height;
+  event->set_bounds(rectOf(x, y, right - x, bottom - y));
+  send(EditorEventType::kEditingRect, [&](Envelope& e) { e.set_textBeginEdit(event); });
+}
+
+void EditorEvent::onEditingEnded() {
+  send(EditorEventType::kEditingEnded,
+       [](Envelope& e) { e.set_textEndEdit(std::make_shared<Schema::TextEndEditEvent>()); });
+}
+
+void EditorEvent::onEditingCleared() {
+  send(EditorEventType::kEditingCleared,
+       [](Envelope& e) { e.set_textInputClear(std::make_shared<Schema::TextInputClearEvent>()); });
+}
+
+void EditorEvent::onEditingIds(const std::vector<std::string>& ids) {
+  auto event = std::make_shared<Schema::ResourceQueryEvent>();
+  event->set_ids(ids);
+  send(EditorEventType::kEditingIds, [&](Envelope& e) { e.set_resourceQuery(event); });
+}
+
+void EditorEvent::onEditingIdsChanged(const std::vector<std::string>& ids) {
+  auto event = std::make_shared<Schema::UsedFontListChangedEvent>();
+  event->set_ids(ids);
+  send(EditorEventType::kEditingIdsChanged, [&](Envelope& e) { e.set_usedFontListChanged(event); });
+}
+
+void EditorEvent::onComponentChanged(uint8_t value) {
+  auto event = std::make_shared<Schema::VariableChangedEvent>();
+  event->set_value(value != 0);
+  send(EditorEventType::kComponentChanged, [&](Envelope& e) { e.set_variableChanged(event); });
+}
+
+void EditorEvent::onLibraryStyleAssetRefChanged() {
+  send(EditorEventType::kLibraryStyleAssetRefChanged,
+       [](Envelope& e) { e.set_componentChanged(std::make_shared<Schema::ComponentChangedEvent>()); });
+}
+
+void EditorEvent::onLibraryComponentAssetRefChanged() {
+  send(EditorEventType::kLibraryComponentAssetRefChanged, [](Envelope& e) {
+    e.set_libraryStyleAssetRefChanged(std::make_shared<Schema::LibraryStyleAssetRefChangedEvent>());
+  });
 }
 
 // --- Search results ------------------------------------------------------------------------------

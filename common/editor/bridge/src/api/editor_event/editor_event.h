@@ -35,9 +35,23 @@ enum class EditorEventType : uint32_t {
   kLayersHided = 19,
   kSelectionChanged = 20,
   kSharedStyleChanged = 30,
+  kComponentChanged = 31,
+  kLibraryStyleAssetRefChanged = 32,
+  kLibraryComponentAssetRefChanged = 33,
   kHover = 200,
   kEditModeChanged = 300,
+  kEditingState = 301,
+  kSingleValue = 302,
+  kTwoValues = 310,
+  kByteValue = 311,
   kTitleEdit = 320,
+  kEditingRect = 331,
+  kEditingEnded = 332,
+  kEditingCleared = 334,
+  kEditingIds = 336,
+  kToast = 340,
+  kEditingIdsChanged = 341,
+  kTextAndKind = 410,
   kVariableChanged = 34,
   kLibraryVariableSetAssetRefChanged = 35,
   kAvailablePagesChanged = 500,
@@ -130,6 +144,24 @@ class EditorEvent : public std::enable_shared_from_this<EditorEvent>,
   void onGuidelineSelected(const dataproc::NodePtr& node, int32_t index, uint8_t value);
   void onGuidelinesChanged(const void* guidelines);
   void onLibraryVariableSetAssetRefChanged();
+  void onLibraryStyleAssetRefChanged();
+  void onLibraryComponentAssetRefChanged();
+  void onComponentChanged(uint8_t value);
+  // A toast about some nodes.
+  void onToast(uint8_t kind, const std::vector<entity::NodeIdPtr>& nodes);
+  void onTextAndKind(const std::string& text, uint8_t kind);
+  // Editing state: 1 with the node being edited (and whether its record lists anything), 0 without
+  // a node; from the one-value listener, 2 for a non-zero value, else 0.
+  void onEditingState(const dataproc::NodePtr& node, bool hasItems);
+  void onEditingValue(const int32_t* value);
+  void onSingleValue(uint32_t value);
+  void onTwoValues(uint32_t first, uint32_t second);
+  void onByteValue(uint8_t value);
+  void onEditingRect(float x, float y, float width, float height);
+  void onEditingEnded();
+  void onEditingCleared();
+  void onEditingIds(const std::vector<std::string>& ids);
+  void onEditingIdsChanged(const std::vector<std::string>& ids);
   void onMotionChanged();
   // The node whose motion anchor is previewed (none for no node), the anchor and a flag.
   void onMotionAnchorPreviewChanged(const entity::NodeIdPtr& node, float x, float y, bool flag);
