@@ -123,6 +123,12 @@ void emitEvents() {
       {f.add(9, 28, 1, "z")->nodeId(), nullptr}};
   variable.begin()->second = f.tree->getNodeImpl(variable.begin()->first);
   source->onInsert(variable);
+  source->onTouchDown(1, 1, 2, 3, 4, 0);
+  source->onCursorChanged(5, 1.5f);
+  const bridge::HyperlinkRecord link{"u", "t", 1};
+  const bridge::HyperlinkPanelRecord panel{1, 0, 0, 1, 1, std::nullopt};
+  source->onHyperlinkPanelChanged(&link, &panel);
+  source->onOpenHyperlink(&link, true);
   source->onSmartSelectDragBoxChange({{0, 0, 2, 2, {rect->nodeId()}, rect->nodeId()}});
   source->onCurrentPageChange(nullptr, page);
   source->flushPendingCurrentPageChange(dataproc::guids_to_string(*page->nodeId()), 2);

@@ -456,3 +456,32 @@ TEST_F(EditorEventTest, EditingAndNoticeEventsCarryTheirValues) {
 
 }  // namespace
 }  // namespace bridge
+
+namespace bridge {
+namespace {
+
+TEST_F(EditorEventTest, PointerCursorAndHyperlinkEvents) {
+  source_->onTouchDown(3, 1, 4.5f, 6, 7, 0);
+  source_->onCursorChanged(9, 0.5f);
+  const HyperlinkRecord link{"https://example.test", "example", 4};
+  const HyperlinkPanelRecord panel{1, 10, 20, 110, 60, std::pair{5.f, 6.f}};
+  source_->onHyperlinkPanelChanged(&link, &panel);
+  source_->onHyperlinkPanelChanged(&link, nullptr);
+  source_->onOpenHyperlink(&link, std::nullopt);
+  source_->onOpenHyperlink(nullptr, true);
+  ASSERT_EQ(codes(), (std::vector<uint32_t>{210, 220, 342, 342, 343}));
+  EXPECT_EQ(events_[0].touchDown()->position()->x(), 4.5f);
+  EXPECT_EQ(*events_[0].touchDown()->value4(), 7u);
+  EXPECT_EQ(*events_[1].cursorChanged()->cursor(), 9u);
+  const auto& shown = *events_[2].hyperlinkPanelChanged()->panel();
+  EXPECT_EQ(*shown.mode(), 1u);
+  EXPECT_EQ(shown.bounds()->width(), 100.f);
+  EXPECT_EQ(*shown.firstText(), "https://example.test");
+  EXPECT_EQ(shown.position()->y(), 6.f);
+  EXPECT_EQ(events_[3].hyperlinkPanelChanged()->panel()->mode(), nullptr);
+  EXPECT_EQ(*events_[4].openHyperlink()->url(), "https://example.test");
+  EXPECT_EQ(events_[4].openHyperlink()->flag(), nullptr);
+}
+
+}  // namespace
+}  // namespace bridge

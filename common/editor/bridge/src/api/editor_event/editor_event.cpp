@@ -553,6 +553,57 @@ void EditorEvent::onLibraryComponentAssetRefChanged() {
   });
 }
 
+void EditorEvent::onTouchDown(int32_t first, uint8_t firstFlag, float x, float y, int32_t second,
+                              uint8_t secondFlag) {
+  auto event = std::make_shared<Schema::TouchDownEvent>();
+  event->set_value1(static_cast<uint32_t>(first));
+  event->set_flag2(firstFlag != 0);
+  auto position = std::make_shared<Schema::Vector>();
+  position->set_x(x);
+  position->set_y(y);
+  event->set_position(position);
+  event->set_value4(static_cast<uint32_t>(second));
+  event->set_flag5(secondFlag != 0);
+  send(EditorEventType::kTouchDown, [&](Envelope& e) { e.set_touchDown(event); });
+}
+
+void EditorEvent::onCursorChanged(int32_t kind, float value) {
+  auto event = std::make_shared<Schema::CursorChangedEvent>();
+  event->set_cursor(static_cast<uint32_t>(kind));
+  event->set_value(value);
+  send(EditorEventType::kCursorChanged, [&](Envelope& e) { e.set_cursorChanged(event); });
+}
+
+void EditorEvent::onHyperlinkPanelChanged(const HyperlinkRecord* link, const HyperlinkPanelRecord* panel) {
+  auto event = std::make_shared<Schema::HyperlinkPanelChangedEvent>();
+  auto message = std::make_shared<Schema::HyperlinkPanel>();
+  if (link && panel) {
+    message->set_mode(panel->kind == 1 ? 1 : 0);
+    message->set_bounds(
+        rectOf(panel->left, panel->top, panel->right - panel->left, panel->bottom - panel->top));
+    message->set_secondText(link->second);
+    message->set_firstText(link->first);
+    message->set_number(link->number);
+    if (panel->point) {
+      auto point = std::make_shared<Schema::Vector>();
+      point->set_x(panel->point->first);
+      point->set_y(panel->point->second);
+      message->set_position(point);
+    }
+  }
+  event->set_panel(message);
+  send(EditorEventType::kHyperlinkPanelChanged, [&](Envelope& e) { e.set_hyperlinkPanelChanged(event); });
+}
+
+void EditorEvent::onOpenHyperlink(const HyperlinkRecord* link, std::optional<bool> flag) {
+  if (!link) return;
+  auto event = std::make_shared<Schema::OpenHyperlinkEvent>();
+  event->set_url(link->first);
+  event->set_text(link->second);
+  if (flag) event->set_flag(*flag);
+  send(EditorEventType::kOpenHyperlink, [&](Envelope& e) { e.set_openHyperlink(event); });
+}
+
 // --- Search results ------------------------------------------------------------------------------
 
 namespace {

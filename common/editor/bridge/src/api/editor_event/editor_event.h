@@ -39,6 +39,8 @@ enum class EditorEventType : uint32_t {
   kLibraryStyleAssetRefChanged = 32,
   kLibraryComponentAssetRefChanged = 33,
   kHover = 200,
+  kTouchDown = 210,
+  kCursorChanged = 220,
   kEditModeChanged = 300,
   kEditingState = 301,
   kSingleValue = 302,
@@ -51,6 +53,8 @@ enum class EditorEventType : uint32_t {
   kEditingIds = 336,
   kToast = 340,
   kEditingIdsChanged = 341,
+  kHyperlinkPanelChanged = 342,
+  kOpenHyperlink = 343,
   kTextAndKind = 410,
   kVariableChanged = 34,
   kLibraryVariableSetAssetRefChanged = 35,
@@ -75,6 +79,21 @@ using SearchResultMap = std::unordered_multimap<entity::NodeIdPtr, std::optional
 struct SearchResultEntry {
   entity::NodeIdPtr id;
   std::optional<std::vector<uint32_t>> values;
+};
+
+// A hyperlink as the hyperlink trigger reports it, and the panel that shows it.
+struct HyperlinkRecord {
+  std::string first;
+  std::string second;
+  int32_t number = 0;
+};
+struct HyperlinkPanelRecord {
+  int32_t kind = 0;
+  float left = 0;
+  float top = 0;
+  float right = 0;
+  float bottom = 0;
+  std::optional<std::pair<float, float>> point;
 };
 
 // Turns the engine's notifications into events for the page: each builds one event message, wraps
@@ -143,6 +162,11 @@ class EditorEvent : public std::enable_shared_from_this<EditorEvent>,
   void onTitleEdit(const TitleEditRecord& record);
   void onGuidelineSelected(const dataproc::NodePtr& node, int32_t index, uint8_t value);
   void onGuidelinesChanged(const void* guidelines);
+  void onTouchDown(int32_t first, uint8_t firstFlag, float x, float y, int32_t second, uint8_t secondFlag);
+  void onCursorChanged(int32_t kind, float value);
+  // The panel is filled only when both records are given.
+  void onHyperlinkPanelChanged(const HyperlinkRecord* link, const HyperlinkPanelRecord* panel);
+  void onOpenHyperlink(const HyperlinkRecord* link, std::optional<bool> flag);
   void onLibraryVariableSetAssetRefChanged();
   void onLibraryStyleAssetRefChanged();
   void onLibraryComponentAssetRefChanged();
