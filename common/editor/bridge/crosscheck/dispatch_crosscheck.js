@@ -95,7 +95,7 @@ const envelopeDef = kiwi.parseSchema(args.files.map((f) => fs.readFileSync(f, 'u
 const nameOfField = new Map(envelopeDef.fields.map((f) => [f.value, f.name]));
 const expectedField = Object.fromEntries(
   Object.entries(fieldOfCode).map(([code, field]) => [code, nameOfField.get(field)]));
-const built = [0, 10, 13, 14, 15, 16, 17, 18, 19, 20, 30, 31, 32, 33, 34, 35, 200, 210, 220, 300, 301, 302, 310, 311, 320,
+const built = [0, 10, 13, 14, 15, 16, 17, 18, 19, 20, 30, 31, 32, 33, 34, 35, 100, 200, 210, 220, 300, 301, 302, 310, 311, 320,
   331, 332, 334, 336, 337, 338, 339, 340, 341, 342, 343, 344, 410, 500, 501, 502, 503, 600, 602, 660, 850, 870, 871];
 const events = spawnSync(args.tool, ['--events'], { encoding: 'utf8' });
 if (events.status !== 0) throw new Error(`tool failed: ${events.stderr}`);

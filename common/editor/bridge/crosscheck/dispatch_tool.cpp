@@ -123,6 +123,7 @@ void emitEvents() {
       {f.add(9, 28, 1, "z")->nodeId(), nullptr}};
   variable.begin()->second = f.tree->getNodeImpl(variable.begin()->first);
   source->onInsert(variable);
+  source->onViewportChange({});
   source->onTouchDown(1, 1, 2, 3, 4, 0);
   source->onCursorChanged(5, 1.5f);
   const bridge::HyperlinkRecord link{"u", "t", 1};

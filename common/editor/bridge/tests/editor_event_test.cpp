@@ -485,3 +485,29 @@ TEST_F(EditorEventTest, PointerCursorAndHyperlinkEvents) {
 
 }  // namespace
 }  // namespace bridge
+
+namespace bridge {
+namespace {
+
+TEST_F(EditorEventTest, ViewportEventsCarryPhaseZoomCentreAndVisibleCorner) {
+  ViewportState state;
+  state.width = 1000;
+  state.height = 600;
+  state.leadingX = 200;  // a panel on the left
+  state.zoom = 2;
+  state.centerX = 50;
+  state.centerY = 40;
+  source_->onViewportChange(state);
+  source_->onViewportDidChanged(state);
+  ASSERT_EQ(codes(), (std::vector<uint32_t>{100, 100}));
+  const auto& moving = *events_[0].viewportChanged();
+  EXPECT_EQ(*moving.reason(), 1u);
+  EXPECT_EQ(*moving.scale(), 2.f);
+  EXPECT_EQ(moving.offset()->x(), 50.f);
+  EXPECT_EQ(moving.size()->x(), -150.f);  // 800 / 2 wide about x 50
+  EXPECT_EQ(moving.size()->y(), -110.f);  // 600 / 2 high about y 40
+  EXPECT_EQ(*events_[1].viewportChanged()->reason(), 2u);
+}
+
+}  // namespace
+}  // namespace bridge

@@ -553,6 +553,33 @@ void EditorEvent::onLibraryComponentAssetRefChanged() {
   });
 }
 
+void EditorEvent::sendViewport(uint32_t phase, const ViewportState& state) {
+  // The visible document rectangle: the canvas less its insets, at the zoom, about the centre.
+  const float zoom = state.zoom > 0 ? state.zoom : 1;
+  const float visibleWidth = (state.width - state.leadingX - state.trailingX) / zoom;
+  const float visibleHeight = (state.height - state.leadingY - state.trailingY) / zoom;
+  auto event = std::make_shared<Schema::ViewportChangedEvent>();
+  event->set_reason(phase);
+  event->set_scale(state.zoom);
+  auto center = std::make_shared<Schema::Vector>();
+  center->set_x(state.centerX);
+  center->set_y(state.centerY);
+  event->set_offset(center);
+  auto corner = std::make_shared<Schema::Vector>();
+  corner->set_x(state.centerX - visibleWidth / 2);
+  corner->set_y(state.centerY - visibleHeight / 2);
+  event->set_size(corner);
+  send(EditorEventType::kViewportChanged, [&](Envelope& e) { e.set_viewportChanged(event); });
+}
+
+void EditorEvent::onViewportChange(const ViewportState& state) {
+  sendViewport(1, state);
+}
+
+void EditorEvent::onViewportDidChanged(const ViewportState& state) {
+  sendViewport(2, state);
+}
+
 void EditorEvent::onTouchDown(int32_t first, uint8_t firstFlag, float x, float y, int32_t second,
                               uint8_t secondFlag) {
   auto event = std::make_shared<Schema::TouchDownEvent>();

@@ -38,6 +38,7 @@ enum class EditorEventType : uint32_t {
   kComponentChanged = 31,
   kLibraryStyleAssetRefChanged = 32,
   kLibraryComponentAssetRefChanged = 33,
+  kViewportChanged = 100,
   kHover = 200,
   kTouchDown = 210,
   kCursorChanged = 220,
@@ -79,6 +80,20 @@ using SearchResultMap = std::unordered_multimap<entity::NodeIdPtr, std::optional
 struct SearchResultEntry {
   entity::NodeIdPtr id;
   std::optional<std::vector<uint32_t>> values;
+};
+
+// The viewport: the canvas size and its leading and trailing insets in window pixels, the zoom and
+// the centre in document coordinates.
+struct ViewportState {
+  float width = 0;
+  float height = 0;
+  float leadingX = 0;
+  float leadingY = 0;
+  float trailingX = 0;
+  float trailingY = 0;
+  float zoom = 1;
+  float centerX = 0;
+  float centerY = 0;
 };
 
 // A hyperlink as the hyperlink trigger reports it, and the panel that shows it.
@@ -162,6 +177,9 @@ class EditorEvent : public std::enable_shared_from_this<EditorEvent>,
   void onTitleEdit(const TitleEditRecord& record);
   void onGuidelineSelected(const dataproc::NodePtr& node, int32_t index, uint8_t value);
   void onGuidelinesChanged(const void* guidelines);
+  // Phase 1 while the viewport changes, 2 once the change is finished.
+  void onViewportChange(const ViewportState& state);
+  void onViewportDidChanged(const ViewportState& state);
   void onTouchDown(int32_t first, uint8_t firstFlag, float x, float y, int32_t second, uint8_t secondFlag);
   void onCursorChanged(int32_t kind, float value);
   // The panel is filled only when both records are given.
@@ -204,6 +222,7 @@ class EditorEvent : public std::enable_shared_from_this<EditorEvent>,
 
  private:
   dataproc::NodePtr currentPage() const;
+  void sendViewport(uint32_t phase, const ViewportState& state);
   bool isLayer(const dataproc::NodePtr& node, const dataproc::NodePtr& page) const;
 
   std::shared_ptr<dataproc::NodeTree> tree_;
