@@ -403,3 +403,111 @@ TEST_F(EditorEventTest, SmallStateEvents) {
 
 }  // namespace
 }  // namespace bridge
+
+namespace bridge {
+namespace {
+
+TEST_F(EditorEventTest, MotionAndLibraryNotices) {
+  source_->onLibraryVariableSetAssetRefChanged();
+  source_->onMotionChanged();
+  source_->onMotionAnchorPreviewChanged(rect_->nodeId(), 0.5f, 0.25f, true);
+  source_->onMotionAnchorPreviewChanged(nullptr, 0, 0, false);
+  ASSERT_EQ(codes(), (std::vector<uint32_t>{35, 600, 602, 602}));
+  const auto& preview = *events_[2].motionAnchorPreviewChanged();
+  EXPECT_EQ(preview.nodeGuid()->localNumber(), 6u);
+  EXPECT_EQ(preview.anchor()->y(), 0.25f);
+  EXPECT_TRUE(*preview.flag());
+  EXPECT_EQ(events_[3].motionAnchorPreviewChanged()->nodeGuid(), nullptr);
+}
+
+}  // namespace
+}  // namespace bridge
+
+namespace bridge {
+namespace {
+
+TEST_F(EditorEventTest, EditingAndNoticeEventsCarryTheirValues) {
+  int32_t on = 1;
+  source_->onEditingState(rect_, true);
+  source_->onEditingState(nullptr, true);
+  source_->onEditingValue(&on);
+  source_->onEditingValue(nullptr);
+  source_->onTwoValues(6, 7);
+  source_->onEditingRect(1, 2, 3, 4);
+  source_->onToast(2, {rect_->nodeId(), frame_->nodeId()});
+  source_->onTextAndKind("text", 3);
+  source_->onComponentChanged(1);
+  ASSERT_EQ(codes(), (std::vector<uint32_t>{301, 301, 301, 301, 310, 331, 340, 410, 31}));
+  const auto& editing = *events_[0].editingLostFontTextNode();
+  EXPECT_EQ(*editing.state(), 1u);
+  EXPECT_EQ(*editing.nodeId(), idText(6));
+  EXPECT_TRUE(*editing.hasLostFonts());
+  EXPECT_EQ(*events_[1].editingLostFontTextNode()->state(), 0u);
+  EXPECT_FALSE(*events_[1].editingLostFontTextNode()->hasLostFonts());
+  EXPECT_EQ(*events_[2].editingLostFontTextNode()->state(), 2u);
+  EXPECT_EQ(*events_[3].editingLostFontTextNode()->state(), 0u);
+  EXPECT_EQ(*events_[4].gradientIndexChanged()->second(), 7u);
+  EXPECT_EQ(events_[5].textBeginEdit()->bounds()->height(), 4.f);
+  EXPECT_EQ(*events_[6].nodeGroup340()->nodeIds(), (std::vector<std::string>{idText(6), idText(4)}));
+  EXPECT_EQ(*events_[6].nodeGroup340()->kind(), 2u);
+  EXPECT_EQ(*events_[7].toast()->message(), "text");
+  EXPECT_TRUE(*events_[8].variableChanged()->value());
+}
+
+}  // namespace
+}  // namespace bridge
+
+namespace bridge {
+namespace {
+
+TEST_F(EditorEventTest, PointerCursorAndHyperlinkEvents) {
+  source_->onTouchDown(3, 1, 4.5f, 6, 7, 0);
+  source_->onCursorChanged(9, 0.5f);
+  const HyperlinkRecord link{"https://example.test", "example", 4};
+  const HyperlinkPanelRecord panel{1, 10, 20, 110, 60, std::pair{5.f, 6.f}};
+  source_->onHyperlinkPanelChanged(&link, &panel);
+  source_->onHyperlinkPanelChanged(&link, nullptr);
+  source_->onOpenHyperlink(&link, std::nullopt);
+  source_->onOpenHyperlink(nullptr, true);
+  ASSERT_EQ(codes(), (std::vector<uint32_t>{210, 220, 342, 342, 343}));
+  EXPECT_EQ(events_[0].touchDown()->position()->x(), 4.5f);
+  EXPECT_EQ(*events_[0].touchDown()->value4(), 7u);
+  EXPECT_EQ(*events_[1].cursorChanged()->cursor(), 9u);
+  const auto& shown = *events_[2].hyperlinkPanelChanged()->panel();
+  EXPECT_EQ(*shown.mode(), 1u);
+  EXPECT_EQ(shown.bounds()->width(), 100.f);
+  EXPECT_EQ(*shown.firstText(), "https://example.test");
+  EXPECT_EQ(shown.position()->y(), 6.f);
+  EXPECT_EQ(events_[3].hyperlinkPanelChanged()->panel()->mode(), nullptr);
+  EXPECT_EQ(*events_[4].openHyperlink()->url(), "https://example.test");
+  EXPECT_EQ(events_[4].openHyperlink()->flag(), nullptr);
+}
+
+}  // namespace
+}  // namespace bridge
+
+namespace bridge {
+namespace {
+
+TEST_F(EditorEventTest, ViewportEventsCarryPhaseZoomCentreAndVisibleCorner) {
+  ViewportState state;
+  state.width = 1000;
+  state.height = 600;
+  state.leadingX = 200;  // a panel on the left
+  state.zoom = 2;
+  state.centerX = 50;
+  state.centerY = 40;
+  source_->onViewportChange(state);
+  source_->onViewportDidChanged(state);
+  ASSERT_EQ(codes(), (std::vector<uint32_t>{100, 100}));
+  const auto& moving = *events_[0].viewportChanged();
+  EXPECT_EQ(*moving.reason(), 1u);
+  EXPECT_EQ(*moving.scale(), 2.f);
+  EXPECT_EQ(moving.offset()->x(), 50.f);
+  EXPECT_EQ(moving.size()->x(), -150.f);  // 800 / 2 wide about x 50
+  EXPECT_EQ(moving.size()->y(), -110.f);  // 600 / 2 high about y 40
+  EXPECT_EQ(*events_[1].viewportChanged()->reason(), 2u);
+}
+
+}  // namespace
+}  // namespace bridge

@@ -53,9 +53,20 @@ void sendSharedStyleChanged() {
        [](Envelope& e) { e.set_sharedStyleChanged(std::make_shared<Schema::SharedStyleChangedEvent>()); });
 }
 
+// Variable changes travel in envelope field 45, an event without fields.
 void sendVariableChanged() {
-  send(EditorEventType::kVariableChanged,
-       [](Envelope& e) { e.set_variableChanged(std::make_shared<Schema::VariableChangedEvent>()); });
+  send(EditorEventType::kVariableChanged, [](Envelope& e) {
+    e.set_libraryComponentAssetRefChanged(std::make_shared<Schema::LibraryComponentAssetRefChangedEvent>());
+  });
+}
+
+std::shared_ptr<Schema::Rect> rectOf(float x, float y, float width, float height) {
+  auto rect = std::make_shared<Schema::Rect>();
+  rect->set_x(x);
+  rect->set_y(y);
+  rect->set_width(width);
+  rect->set_height(height);
+  return rect;
 }
 
 // Log lines written while this thread forwards one are not forwarded again.
@@ -418,6 +429,206 @@ void EditorEvent::onGuidelinesChanged(const void* guidelines) {
   if (!guidelines) return;
   send(EditorEventType::kGuidelinesChanged,
        [](Envelope& e) { e.set_guidelinesChanged(std::make_shared<Schema::GuidelinesChangedEvent>()); });
+}
+
+void EditorEvent::onLibraryVariableSetAssetRefChanged() {
+  send(EditorEventType::kLibraryVariableSetAssetRefChanged, [](Envelope& e) {
+    e.set_libraryVariableSetAssetRefChanged(
+        std::make_shared<Schema::LibraryVariableSetAssetRefChangedEvent>());
+  });
+}
+
+void EditorEvent::onMotionChanged() {
+  send(EditorEventType::kMotionChanged,
+       [](Envelope& e) { e.set_motionChanged(std::make_shared<Schema::MotionChangedEvent>()); });
+}
+
+void EditorEvent::onMotionAnchorPreviewChanged(const entity::NodeIdPtr& node, float x, float y, bool flag) {
+  auto event = std::make_shared<Schema::MotionAnchorPreviewChangedEvent>();
+  if (node) event->set_nodeGuid(std::make_shared<Schema::GUID>(node->guid()));
+  auto anchor = std::make_shared<Schema::Vector>();
+  anchor->set_x(x);
+  anchor->set_y(y);
+  event->set_anchor(anchor);
+  event->set_flag(flag);
+  send(EditorEventType::kMotionAnchorPreviewChanged,
+       [&](Envelope& e) { e.set_motionAnchorPreviewChanged(event); });
+}
+
+// --- Editing state, component, style and small notices ---------------------------------------------
+
+void EditorEvent::onToast(uint8_t kind, const std::vector<entity::NodeIdPtr>& nodes) {
+  auto event = std::make_shared<Schema::RenderStylePanelChangedEvent>();
+  event->set_kind(kind);
+  std::vector<std::string> ids;
+  for (const auto& id : nodes) ids.push_back(idTextOf(id));
+  event->set_nodeIds(ids);
+  send(EditorEventType::kToast, [&](Envelope& e) { e.set_nodeGroup340(event); });
+}
+
+void EditorEvent::onTextAndKind(const std::string& text, uint8_t kind) {
+  auto event = std::make_shared<Schema::ToastEvent>();
+  event->set_message(text);
+  event->set_kind(kind);
+  send(EditorEventType::kTextAndKind, [&](Envelope& e) { e.set_toast(event); });
+}
+
+void EditorEvent::onEditingState(const dataproc::NodePtr& node, bool hasItems) {
+  auto event = std::make_shared<Schema::EditingLostFontTextNodeEvent>();
+  event->set_state(node ? 1 : 0);
+  if (node && node->nodeId()) event->set_nodeId(idTextOf(node));
+  event->set_hasLostFonts(node && hasItems);
+  send(EditorEventType::kEditingState, [&](Envelope& e) { e.set_editingLostFontTextNode(event); });
+}
+
+void EditorEvent::onEditingValue(const int32_t* value) {
+  auto event = std::make_shared<Schema::EditingLostFontTextNodeEvent>();
+  event->set_state(value && *value ? 2 : 0);
+  send(EditorEventType::kEditingState, [&](Envelope& e) { e.set_editingLostFontTextNode(event); });
+}
+
+void EditorEvent::onSingleValue(uint32_t value) {
+  auto event = std::make_shared<Schema::EditRoleChangedEvent>();
+  event->set_value(value);
+  send(EditorEventType::kSingleValue, [&](Envelope& e) { e.set_editRoleChanged(event); });
+}
+
+void EditorEvent::onTwoValues(uint32_t first, uint32_t second) {
+  auto event = std::make_shared<Schema::GradientIndexChangedEvent>();
+  event->set_first(first);
+  event->set_second(second);
+  send(EditorEventType::kTwoValues, [&](Envelope& e) { e.set_gradientIndexChanged(event); });
+}
+
+void EditorEvent::onByteValue(uint8_t value) {
+  auto event = std::make_shared<Schema::EditingModeChangedEvent>();
+  event->set_value(value != 0);
+  send(EditorEventType::kByteValue, [&](Envelope& e) { e.set_editState311(event); });
+}
+
+void EditorEvent::onEditingRect(float x, float y, float width, float height) {
+  auto event = std::make_shared<Schema::TextBeginEditEvent>();
+  // Through the corners and back, as the rectangle is kept.
+  const float right = x + width, bottom = y + height;
+  event->set_bounds(rectOf(x, y, right - x, bottom - y));
+  send(EditorEventType::kEditingRect, [&](Envelope& e) { e.set_textBeginEdit(event); });
+}
+
+void EditorEvent::onEditingEnded() {
+  send(EditorEventType::kEditingEnded,
+       [](Envelope& e) { e.set_textEndEdit(std::make_shared<Schema::TextEndEditEvent>()); });
+}
+
+void EditorEvent::onEditingCleared() {
+  send(EditorEventType::kEditingCleared,
+       [](Envelope& e) { e.set_textInputClear(std::make_shared<Schema::TextInputClearEvent>()); });
+}
+
+void EditorEvent::onEditingIds(const std::vector<std::string>& ids) {
+  auto event = std::make_shared<Schema::ResourceQueryEvent>();
+  event->set_ids(ids);
+  send(EditorEventType::kEditingIds, [&](Envelope& e) { e.set_resourceQuery(event); });
+}
+
+void EditorEvent::onEditingIdsChanged(const std::vector<std::string>& ids) {
+  auto event = std::make_shared<Schema::UsedFontListChangedEvent>();
+  event->set_ids(ids);
+  send(EditorEventType::kEditingIdsChanged, [&](Envelope& e) { e.set_usedFontListChanged(event); });
+}
+
+void EditorEvent::onComponentChanged(uint8_t value) {
+  auto event = std::make_shared<Schema::VariableChangedEvent>();
+  event->set_value(value != 0);
+  send(EditorEventType::kComponentChanged, [&](Envelope& e) { e.set_variableChanged(event); });
+}
+
+void EditorEvent::onLibraryStyleAssetRefChanged() {
+  send(EditorEventType::kLibraryStyleAssetRefChanged,
+       [](Envelope& e) { e.set_componentChanged(std::make_shared<Schema::ComponentChangedEvent>()); });
+}
+
+void EditorEvent::onLibraryComponentAssetRefChanged() {
+  send(EditorEventType::kLibraryComponentAssetRefChanged, [](Envelope& e) {
+    e.set_libraryStyleAssetRefChanged(std::make_shared<Schema::LibraryStyleAssetRefChangedEvent>());
+  });
+}
+
+void EditorEvent::sendViewport(uint32_t phase, const ViewportState& state) {
+  // The visible document rectangle: the canvas less its insets, at the zoom, about the centre.
+  const float zoom = state.zoom > 0 ? state.zoom : 1;
+  const float visibleWidth = (state.width - state.leadingX - state.trailingX) / zoom;
+  const float visibleHeight = (state.height - state.leadingY - state.trailingY) / zoom;
+  auto event = std::make_shared<Schema::ViewportChangedEvent>();
+  event->set_reason(phase);
+  event->set_scale(state.zoom);
+  auto center = std::make_shared<Schema::Vector>();
+  center->set_x(state.centerX);
+  center->set_y(state.centerY);
+  event->set_offset(center);
+  auto corner = std::make_shared<Schema::Vector>();
+  corner->set_x(state.centerX - visibleWidth / 2);
+  corner->set_y(state.centerY - visibleHeight / 2);
+  event->set_size(corner);
+  send(EditorEventType::kViewportChanged, [&](Envelope& e) { e.set_viewportChanged(event); });
+}
+
+void EditorEvent::onViewportChange(const ViewportState& state) {
+  sendViewport(1, state);
+}
+
+void EditorEvent::onViewportDidChanged(const ViewportState& state) {
+  sendViewport(2, state);
+}
+
+void EditorEvent::onTouchDown(int32_t first, uint8_t firstFlag, float x, float y, int32_t second,
+                              uint8_t secondFlag) {
+  auto event = std::make_shared<Schema::TouchDownEvent>();
+  event->set_value1(static_cast<uint32_t>(first));
+  event->set_flag2(firstFlag != 0);
+  auto position = std::make_shared<Schema::Vector>();
+  position->set_x(x);
+  position->set_y(y);
+  event->set_position(position);
+  event->set_value4(static_cast<uint32_t>(second));
+  event->set_flag5(secondFlag != 0);
+  send(EditorEventType::kTouchDown, [&](Envelope& e) { e.set_touchDown(event); });
+}
+
+void EditorEvent::onCursorChanged(int32_t kind, float value) {
+  auto event = std::make_shared<Schema::CursorChangedEvent>();
+  event->set_cursor(static_cast<uint32_t>(kind));
+  event->set_value(value);
+  send(EditorEventType::kCursorChanged, [&](Envelope& e) { e.set_cursorChanged(event); });
+}
+
+void EditorEvent::onHyperlinkPanelChanged(const HyperlinkRecord* link, const HyperlinkPanelRecord* panel) {
+  auto event = std::make_shared<Schema::HyperlinkPanelChangedEvent>();
+  auto message = std::make_shared<Schema::HyperlinkPanel>();
+  if (link && panel) {
+    message->set_mode(panel->kind == 1 ? 1 : 0);
+    message->set_bounds(
+        rectOf(panel->left, panel->top, panel->right - panel->left, panel->bottom - panel->top));
+    message->set_secondText(link->second);
+    message->set_firstText(link->first);
+    message->set_number(link->number);
+    if (panel->point) {
+      auto point = std::make_shared<Schema::Vector>();
+      point->set_x(panel->point->first);
+      point->set_y(panel->point->second);
+      message->set_position(point);
+    }
+  }
+  event->set_panel(message);
+  send(EditorEventType::kHyperlinkPanelChanged, [&](Envelope& e) { e.set_hyperlinkPanelChanged(event); });
+}
+
+void EditorEvent::onOpenHyperlink(const HyperlinkRecord* link, std::optional<bool> flag) {
+  if (!link) return;
+  auto event = std::make_shared<Schema::OpenHyperlinkEvent>();
+  event->set_url(link->first);
+  event->set_text(link->second);
+  if (flag) event->set_flag(*flag);
+  send(EditorEventType::kOpenHyperlink, [&](Envelope& e) { e.set_openHyperlink(event); });
 }
 
 // --- Search results ------------------------------------------------------------------------------
