@@ -9,6 +9,7 @@
 #include "dataproc/include/dataproc/decode/fused_decode_support.h"
 #include "dataproc/src/channels/blob_helper.h"
 #include "dataproc/src/decode/fused_interning.h"
+#include "dataproc_gen/blob_walk_types.inc"
 #include "entity/src/pools/entity_pools.h"
 #include "schema/src/node_change.h"
 #include "schema_gen/schema.h"
@@ -140,83 +141,41 @@ void write(Ctx& c, uint32_t field, uint32_t id) {
 
 // --- Blob resolution of one decoded value, by type -------------------------------------------
 
-void resolveOne(BlobWalk& w, Schema::VectorData& v) {
-  w.vectorData(v);
-}
-void resolveOne(BlobWalk& w, Schema::TextData& v) {
-  w.textData(&v);
-}
-void resolveOne(BlobWalk& w, Schema::DerivedTextData& v) {
-  w.derivedTextData(&v);
-}
-void resolveOne(BlobWalk& w, Schema::ComponentData& v) {
-  w.componentData(v);
-}
-void resolveOne(BlobWalk& w, Schema::PrototypeInteraction& v) {
-  w.actions(v.actions());
-}
-void resolveOne(BlobWalk& w, Schema::ResponsiveTextStyleVariant& v) {
-  w.responsiveVariant(v);
-}
-void resolveOne(BlobWalk& w, Schema::Effect& v) {
-  w.effect(v);
-}
-void resolveOne(BlobWalk& w, Schema::LayoutGrid& v) {
-  w.layoutGrid(v);
-}
-void resolveOne(BlobWalk& w, Schema::VariableData& v) {
-  w.variableData(&v);
-}
-void resolveOne(BlobWalk& w, Schema::VariableDataMap& v) {
-  w.variableMap(v);
-}
-void resolveOne(BlobWalk& w, Schema::ComponentPropAssignment& v) {
-  w.propAssignment(v);
-}
-void resolveOne(BlobWalk& w, Schema::ComponentPropDef& v) {
-  w.propDef(v);
-}
-void resolveOne(BlobWalk& w, Schema::Paint& v) {
-  w.paint(v);
-}
-void resolveOne(BlobWalk& w, Schema::WidgetHoverStyle& v) {
-  w.widgetHoverStyle(v);
-}
-void resolveOne(BlobWalk& w, Schema::VariableDataValues& v) {
-  if (const auto* entries = v.field1())
-    for (const auto& e : *entries)
-      if (e) w.variableData(e->field2().get());
-}
+// The value types that hold blob records, as the schema's blob walk lists them.
+template <class T>
+constexpr bool kHoldsBlobs = false;
+#define TOVRA_HOLDS_BLOBS(T) \
+  template <>                \
+  constexpr bool kHoldsBlobs<Schema::T> = true;
+TOVRA_BLOB_WALK_TYPES(TOVRA_HOLDS_BLOBS)
+#undef TOVRA_HOLDS_BLOBS
 
 // Resolves the value's blob indexes when the field is marked; false (the node change is then
-// dropped) when an index lies outside the list. Without blobs nothing is resolved.
-template <class T>
-bool resolveBlobs(Ctx& c, bool marked, T& value) {
-  if constexpr (requires(BlobWalk & w) { resolveOne(w, value); }) {
+// dropped) when an index lies outside the list. Without blobs nothing is resolved. A value whose
+// records changed is replaced by a resolved copy.
+template <class Value>
+bool resolveBlobs(Ctx& c, bool marked, Value& value) {
+  using T = typename std::remove_reference_t<decltype(value)>::element_type;
+  if constexpr (!kHoldsBlobs<T>) {
+    return true;
+  } else {
     if (!marked || c.blobs.empty()) return true;
-    BlobWalk walk(c.blobs);
-    resolveOne(walk, value);
-    if (walk.ok()) return true;
+    if (resolve_value_blobs(c.blobs, value)) return true;
     ++tBlobFaults;
     return false;
-  } else {
-    return true;
   }
 }
 
 template <class T>
 bool resolveBlobs(Ctx& c, bool marked, std::vector<std::shared_ptr<T>>& values) {
-  if (!marked || c.blobs.empty()) return true;
-  BlobWalk walk(c.blobs);
-  if constexpr (std::is_same_v<T, Schema::Path>) {
-    walk.paths(values);
-  } else if constexpr (requires(BlobWalk & w, T & v) { resolveOne(w, v); }) {
-    for (auto& v : values)
-      if (v) resolveOne(walk, *v);
+  if constexpr (!kHoldsBlobs<T>) {
+    return true;
+  } else {
+    if (!marked || c.blobs.empty()) return true;
+    if (resolve_value_blobs(c.blobs, values)) return true;
+    ++tBlobFaults;
+    return false;
   }
-  if (walk.ok()) return true;
-  ++tBlobFaults;
-  return false;
 }
 
 // --- Readers ---------------------------------------------------------------------------------
@@ -341,7 +300,7 @@ bool handleMessage(Ctx& c, uint32_t field, const FusedFieldRow& row) {
       c.r.setIndex(pin.start);
       auto value = std::make_shared<T>();
       if (!value->decode(c.r, c.schema)) return false;
-      if (!resolveBlobs(c, row.blobs, *value)) return true;
+      if (!resolveBlobs(c, row.blobs, value)) return true;
       id = internObject(c.pools, field, value);
       storeEncodedValue(c.r, pin.start, memo, id);
     }
@@ -412,7 +371,7 @@ bool handleSpan(Ctx& c, uint32_t field, const FusedFieldRow& row) {
       } else {
         auto value = std::make_shared<T>();
         if (!value->decode(c.r, c.schema)) return false;
-        if (!resolveBlobs(c, row.blobs, *value)) return true;
+        if (!resolveBlobs(c, row.blobs, value)) return true;
         id = internObject(c.pools, field, value);
       }
       storeEncodedValue(c.r, pin.start, memo, id);
