@@ -1,0 +1,142 @@
+#include "frontend/desktop/src/render_process/renderer_app_delegate.h"
+
+#include <unistd.h>
+
+#include "absl/log/log.h"
+#include "frontend/desktop/src/app_services/native_scope.h"
+#include "frontend/desktop/src/render_process/bridge/interaction_extension.h"
+#include "frontend/desktop/src/render_process/bridge/v8_handler_api.h"
+#include "frontend/desktop/src/render_process/bridge/v8_handler_callback.h"
+#include "frontend/desktop/src/render_process/bridge/v8_handler_transport.h"
+#include "interaction/src/platform_cef_event_handler.h"
+
+namespace tovra {
+
+void RendererAppDelegate::OnBrowserCreated(CefRefPtr<CefBrowser> browser,
+                                           CefRefPtr<CefDictionaryValue> extra) {
+  if (!extra) return;
+  if (browser && extra->GetType("NativePageUrl") == VTYPE_STRING &&
+      extra->GetType("NativeRemoteOrigin") == VTYPE_STRING) {
+    registerNativeScope(browser, extra->GetString("NativePageUrl").ToString(),
+                        extra->GetString("NativeRemoteOrigin").ToString());
+  }
+  if (extra->HasKey("WebFallback")) webFallback_ = extra->GetBool("WebFallback");
+}
+
+void RendererAppDelegate::OnBrowserDestroyed(CefRefPtr<CefBrowser> browser) {
+  unregisterNativeScope(browser);
+}
+
+void RendererAppDelegate::OnContextCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                           CefRefPtr<CefV8Context> context) {
+  const int pid = static_cast<int>(getpid());
+  const std::string url = frame ? frame->GetURL().ToString() : std::string();
+  const std::string frameId = frame ? frame->GetIdentifier().ToString() : std::string();
+  if (!isNativeAccessAllowed(browser, frame, false)) {
+    if (context && context->IsValid())
+      context->GetGlobal()->SetValue("velquinApp", CefV8Value::CreateUndefined());
+    return;
+  }
+  CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create("Velquin_RendererFrame");
+  message->GetArgumentList()->SetInt(0, pid);
+  frame->SendProcessMessage(PID_BROWSER, message);
+
+  if (url.find("plugin-sandbox") != std::string::npos) return;
+  if (!isNativeAccessAllowed(browser, frame, true) || wiredFrames_.count(frameId)) return;
+  if (webFallback_) {
+    LOG(INFO) << "Renderer: web-fallback mode, skip native canvas wiring for frame " << frameId;
+    return;
+  }
+  wiredFrames_.insert(frameId);
+  // The functions land on this object; the handlers' installs add them in this order.
+  context->GetGlobal()->SetValue("cefExtension", CefV8Value::CreateObject());
+  V8HandlerApi::install(context);
+  V8HandlerTransport::install(context);
+  V8HandlerCallback::install(context);
+  bindInteractionExtensions(context);
+}
+
+void RendererAppDelegate::OnContextReleased(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,
+                                            CefRefPtr<CefV8Context> context) {
+  const std::string frameId = frame ? frame->GetIdentifier().ToString() : std::string();
+  if (wiredFrames_.erase(frameId)) releaseCallbacksForContext(context);
+}
+
+namespace {
+
+// Sends `name` with the value of the script when it yields a non-empty string.
+void answerWithStorageValue(CefRefPtr<CefFrame> frame, CefRefPtr<CefV8Context> context, const char* script,
+                            const char* name) {
+  CefRefPtr<CefV8Value> value;
+  CefRefPtr<CefV8Exception> exception;
+  if (!context->Eval(script, frame->GetURL(), 0, value, exception) || !value || !value->IsString()) return;
+  const CefString text = value->GetStringValue();
+  if (text.empty()) return;
+  CefRefPtr<CefProcessMessage> answer = CefProcessMessage::Create(name);
+  answer->GetArgumentList()->SetString(0, text);
+  frame->SendProcessMessage(PID_BROWSER, answer);
+}
+
+}  // namespace
+
+bool RendererAppDelegate::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                                   CefProcessId sourceProcess,
+                                                   CefRefPtr<CefProcessMessage> message) {
+  if (!message || sourceProcess != PID_BROWSER) return true;
+  if (!isNativeAccessAllowed(browser, frame, false)) return true;
+  const std::string name = message->GetName().ToString();
+  if (name == "Velquin_RequestAuthToken") {
+    CefRefPtr<CefV8Context> context = frame->GetV8Context();
+    if (context && context->IsValid() && context->Enter()) {
+      answerWithStorageValue(frame, context, "localStorage.getItem('authToken')",
+                             "Velquin_AuthTokenResponse");
+      answerWithStorageValue(frame, context, "localStorage.getItem('user')", "Velquin_UserInfoResponse");
+      context->Exit();
+    }
+    return true;
+  }
+  if (name == "OnLoadEndNotification" && !wiredFrames_.empty()) {
+    injectInteractionScripts(browser, frame);
+    return true;
+  }
+  if (name == "Velquin_SystemHotkeyReset") {
+    ExtendC_HandleBlurEvent();
+    return true;
+  }
+  return false;
+}
+
+void RendererAppDelegate::OnFocusedNodeChanged(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,
+                                               CefRefPtr<CefDOMNode> node) {
+  const bool editable = node && node->IsEditable();
+  const bool textInput = node && node->IsElement() && node->GetElementAttribute("id") == "velquin_text_input";
+  if (!editable && editable == lastFocusEditable_ && textInput == lastFocusTextInput_) return;
+  lastFocusEditable_ = editable;
+  lastFocusTextInput_ = textInput;
+  if (!frame) return;
+  CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create("FocusedNodeChanged");
+  message->GetArgumentList()->SetBool(0, editable);
+  message->GetArgumentList()->SetBool(1, textInput);
+  frame->SendProcessMessage(PID_BROWSER, message);
+}
+
+void RendererAppDelegate::OnUncaughtException(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                              CefRefPtr<CefV8Context>, CefRefPtr<CefV8Exception> exception,
+                                              CefRefPtr<CefV8StackTrace> stackTrace) {
+  LOG(ERROR) << "Uncaught JavaScript exception:";
+  if (!exception) return;
+  LOG(ERROR) << "  Message: " << exception->GetMessage().ToString();
+  LOG(ERROR) << "  Source: " << exception->GetScriptResourceName().ToString() << " @ line "
+             << exception->GetLineNumber();
+  LOG(ERROR) << "  Source line: " << exception->GetSourceLine().ToString();
+  if (stackTrace && stackTrace->GetFrameCount() > 0) {
+    LOG(ERROR) << "  Stack trace:";
+    for (int i = 0; i < stackTrace->GetFrameCount(); ++i) {
+      CefRefPtr<CefV8StackFrame> f = stackTrace->GetFrame(i);
+      LOG(ERROR) << "    " << f->GetFunctionName().ToString() << " @ " << f->GetScriptName().ToString() << ":"
+                 << f->GetLineNumber();
+    }
+  }
+}
+
+}  // namespace tovra

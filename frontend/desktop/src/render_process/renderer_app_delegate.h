@@ -1,0 +1,41 @@
+#pragma once
+// The desktop program's logic in the renderer process: reads each browser's extra information,
+// decides per frame whether the page may reach native code, and wires the engine's functions into
+// the editor page's JavaScript context.
+
+#include <set>
+#include <string>
+
+#include "platform/cef/src/cef_app.h"
+
+namespace tovra {
+
+class RendererAppDelegate : public CefRenderProcessHandler {
+ public:
+  void OnBrowserCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDictionaryValue> extraInfo) override;
+  void OnBrowserDestroyed(CefRefPtr<CefBrowser> browser) override;
+  void OnContextCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                        CefRefPtr<CefV8Context> context) override;
+  void OnContextReleased(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                         CefRefPtr<CefV8Context> context) override;
+  void OnUncaughtException(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                           CefRefPtr<CefV8Context> context, CefRefPtr<CefV8Exception> exception,
+                           CefRefPtr<CefV8StackTrace> stackTrace) override;
+  void OnFocusedNodeChanged(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                            CefRefPtr<CefDOMNode> node) override;
+  bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                CefProcessId sourceProcess, CefRefPtr<CefProcessMessage> message) override;
+
+  bool webFallback() const { return webFallback_; }
+  const std::set<std::string>& wiredFrames() const { return wiredFrames_; }
+
+ private:
+  bool lastFocusEditable_ = false;
+  bool lastFocusTextInput_ = false;
+  std::set<std::string> wiredFrames_;
+  bool webFallback_ = false;
+
+  IMPLEMENT_REFCOUNTING(RendererAppDelegate);
+};
+
+}  // namespace tovra
