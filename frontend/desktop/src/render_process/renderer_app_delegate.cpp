@@ -12,8 +12,16 @@
 
 namespace tovra {
 
+void RendererAppDelegate::OnWebKitInitialized() {
+  LOG(INFO) << "Renderer: OnWebKitInitialized";
+  if (!bridge_) bridge_ = std::make_shared<cefview::CefJsBridgeRender>();
+  nativeHandler_ = new NativeAccessHandler(bridge_);
+  CefRegisterExtension("v8/velquinApp", velquinAppScript(appVersion()), nativeHandler_);
+}
+
 void RendererAppDelegate::OnBrowserCreated(CefRefPtr<CefBrowser> browser,
                                            CefRefPtr<CefDictionaryValue> extra) {
+  if (!bridge_) bridge_ = std::make_shared<cefview::CefJsBridgeRender>();
   if (!extra) return;
   if (browser && extra->GetType("NativePageUrl") == VTYPE_STRING &&
       extra->GetType("NativeRemoteOrigin") == VTYPE_STRING) {
@@ -33,8 +41,14 @@ void RendererAppDelegate::OnContextCreated(CefRefPtr<CefBrowser> browser, CefRef
   const std::string url = frame ? frame->GetURL().ToString() : std::string();
   const std::string frameId = frame ? frame->GetIdentifier().ToString() : std::string();
   if (!isNativeAccessAllowed(browser, frame, false)) {
-    if (context && context->IsValid())
-      context->GetGlobal()->SetValue("velquinApp", CefV8Value::CreateUndefined());
+    if (context && context->IsValid() &&
+        !context->GetGlobal()->SetValue("velquinApp", CefV8Value::CreateUndefined())) {
+      // The extension declares velquinApp with `var`, which cannot be redefined; assigning
+      // still takes the object away from the frame's scripts.
+      CefRefPtr<CefV8Value> ignored;
+      CefRefPtr<CefV8Exception> exception;
+      context->Eval("velquinApp = undefined;", frame ? frame->GetURL() : CefString(), 0, ignored, exception);
+    }
     return;
   }
   CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create("Velquin_RendererFrame");
@@ -60,6 +74,10 @@ void RendererAppDelegate::OnContextReleased(CefRefPtr<CefBrowser>, CefRefPtr<Cef
                                             CefRefPtr<CefV8Context> context) {
   const std::string frameId = frame ? frame->GetIdentifier().ToString() : std::string();
   if (wiredFrames_.erase(frameId)) releaseCallbacksForContext(context);
+  if (bridge_) {
+    bridge_->removeFrameCallbacks(frame);
+    bridge_->removeFrameFunctions(frame);
+  }
 }
 
 namespace {

@@ -6,12 +6,16 @@
 #include <set>
 #include <string>
 
+#include "frontend/desktop/src/cefview/cef_js_bridge_render.h"
+#include "frontend/desktop/src/render_process/native_access_handler.h"
 #include "platform/cef/src/cef_app.h"
 
 namespace tovra {
 
 class RendererAppDelegate : public CefRenderProcessHandler {
  public:
+  // Defines velquinApp for every page of the renderer.
+  void OnWebKitInitialized() override;
   void OnBrowserCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDictionaryValue> extraInfo) override;
   void OnBrowserDestroyed(CefRefPtr<CefBrowser> browser) override;
   void OnContextCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
@@ -28,8 +32,11 @@ class RendererAppDelegate : public CefRenderProcessHandler {
 
   bool webFallback() const { return webFallback_; }
   const std::set<std::string>& wiredFrames() const { return wiredFrames_; }
+  const std::shared_ptr<cefview::CefJsBridgeRender>& bridge() const { return bridge_; }
 
  private:
+  std::shared_ptr<cefview::CefJsBridgeRender> bridge_;
+  CefRefPtr<NativeAccessHandler> nativeHandler_;
   bool lastFocusEditable_ = false;
   bool lastFocusTextInput_ = false;
   std::set<std::string> wiredFrames_;
