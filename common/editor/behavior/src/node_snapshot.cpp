@@ -4,7 +4,8 @@
 
 namespace behavior {
 
-std::shared_ptr<Schema::NodeChange> snapshot_node_property(const std::shared_ptr<entity::BaseNodeMixin>& node) {
+std::shared_ptr<Schema::NodeChange> snapshot_node_property(
+    const std::shared_ptr<entity::BaseNodeMixin>& node) {
   if (!node) return nullptr;
   auto change = std::make_shared<Schema::NodeChange>();
   if (auto property = node->ownProperty()) {

@@ -81,13 +81,22 @@ cases.forEach(([name, , , , check], i) => {
   }
 });
 
-// Every editor event the engine builds decodes here with its code and exactly one event field.
-const expectedField = {
-  0: 'collabMessageSend', 10: 'documentChanged', 13: 'currentPageSwitched', 14: 'pagesMutated',
-  15: 'layersInserted', 16: 'layersRemoved', 17: 'layersChildrenChanged', 18: 'layersUpdated',
-  30: 'sharedStyleChanged', 339: 'addVariantFocused', 500: 'availablePagesChanged', 501: 'pageDataReady',
-  502: 'libraryUpdateReady', 503: 'offlineApplyProgress', 660: 'logSend',
+// Every editor event the engine builds decodes here with its code and exactly one event field, the
+// envelope field that the event's code travels in.
+const fieldOfCode = {
+  0: 10, 10: 2, 13: 3, 14: 4, 15: 5, 16: 8, 17: 28, 18: 7, 19: 44, 20: 6, 30: 24, 31: 30, 32: 33, 33: 35,
+  34: 45, 35: 46, 100: 9, 200: 11, 210: 12, 220: 13, 300: 14, 301: 15, 302: 29, 310: 16, 311: 36, 320: 17,
+  331: 18, 332: 19, 333: 20, 334: 21, 336: 32, 337: 37, 338: 38, 339: 40, 340: 41, 341: 31, 342: 55, 343: 56,
+  344: 39, 345: 58, 410: 23, 500: 26, 501: 27, 502: 49, 503: 52, 600: 53, 601: 54, 602: 57, 660: 34, 680: 42,
+  700: 25, 850: 22, 870: 50, 871: 51,
 };
+const envelopeDef = kiwi.parseSchema(args.files.map((f) => fs.readFileSync(f, 'utf8')).join('\n'))
+  .definitions.find((d) => d.name === 'BridgeLongLivedCallback');
+const nameOfField = new Map(envelopeDef.fields.map((f) => [f.value, f.name]));
+const expectedField = Object.fromEntries(
+  Object.entries(fieldOfCode).map(([code, field]) => [code, nameOfField.get(field)]));
+const built = [0, 10, 13, 14, 15, 16, 17, 18, 19, 20, 30, 31, 32, 33, 34, 35, 100, 200, 210, 220, 300, 301, 302, 310, 311, 320,
+  331, 332, 334, 336, 337, 338, 339, 340, 341, 342, 343, 344, 410, 500, 501, 502, 503, 600, 602, 660, 850, 870, 871];
 const events = spawnSync(args.tool, ['--events'], { encoding: 'utf8' });
 if (events.status !== 0) throw new Error(`tool failed: ${events.stderr}`);
 const seen = new Set();
@@ -112,7 +121,7 @@ for (const line of events.stdout.trim().split('\n')) {
     console.log(`FAIL event ${envelope.eventCode}: ${e.message}`);
   }
 }
-for (const code of Object.keys(expectedField)) {
+for (const code of built) {
   if (!seen.has(Number(code))) {
     failed++;
     console.log(`FAIL event ${code} never sent`);

@@ -81,6 +81,23 @@ void collabTick() {
   }
 }
 
+interaction::EventCenter::Handler presentedPageHandler(std::weak_ptr<EditorEvent> source) {
+  return [source = std::move(source)](std::shared_ptr<interaction::Event> event, uint64_t) {
+    auto self = source.lock();
+    if (!self) return interaction::EventDispatchBehavior::Continue;
+    std::optional<std::string> pageId;
+    uint64_t sequence = 0;
+    if (event && event->name() == "PresentedPageEvent") {
+      if (auto* presented = dynamic_cast<interaction::PresentedPageEvent*>(event.get())) {
+        pageId = presented->pageId;
+        sequence = presented->frameSequence;
+      }
+    }
+    self->flushPendingCurrentPageChange(pageId, sequence);
+    return interaction::EventDispatchBehavior::Continue;
+  };
+}
+
 std::shared_ptr<EditorEvent> editorEventSource() {
   std::lock_guard lock(gSourceMutex);
   return gSource;

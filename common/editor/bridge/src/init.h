@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "interaction/src/event_center.h"
+
 namespace dataproc {
 class DataProc;
 }  // namespace dataproc
@@ -30,6 +32,10 @@ void init(const std::shared_ptr<dataproc::DataProc>& dataProc, const std::shared
 // The bridge's share of every frame: the collaboration step and the node cache's eviction, run on
 // the posted main channel while the caller waits.
 void collabTick();
+
+// The handler of presented frames on the event bus: hands the presented page and frame number to
+// the event source while it lives (no page for an event of another name); never stops delivery.
+interaction::EventCenter::Handler presentedPageHandler(std::weak_ptr<EditorEvent> source);
 
 // The event source the last init created (null before).
 std::shared_ptr<EditorEvent> editorEventSource();

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "bridge/include/bridge/base/bridge_adapter.h"
+#include "bridge/src/init.h"
 #include "dataproc/tests/support/tree_fixture.h"
 
 namespace bridge {
@@ -248,6 +250,263 @@ TEST_F(EditorEventTest, PagingLibraryAndOfflineProgress) {
   adapter_->set(BridgeAdapter::kNodeTreeSlot, engineTree);
   ASSERT_EQ(codes(), std::vector<uint32_t>{502});
   EXPECT_EQ(*events_[0].libraryUpdateReady()->ids(), (std::vector<std::string>{"k1", "k2"}));
+}
+
+}  // namespace
+}  // namespace bridge
+
+namespace bridge {
+namespace {
+
+struct OtherEvent : interaction::Event {
+  std::string name() const override { return "PostPaintEvent"; }
+};
+
+TEST_F(EditorEventTest, PresentedFramesReachTheSourceThroughTheBus) {
+  interaction::EventCenter bus;
+  bus.setEnabled(true);
+  bus.subscribe("PresentedPageEvent", presentedPageHandler(source_));
+  frame_sequence_ = 1;
+  source_->onCurrentPageChange(page2_, page3_);
+  auto presented = std::make_shared<interaction::PresentedPageEvent>();
+  presented->pageId = idText(3);
+  presented->frameSequence = 2;
+  auto handler = presentedPageHandler(source_);
+  EXPECT_EQ(handler(std::make_shared<OtherEvent>(), 0), interaction::EventDispatchBehavior::Continue);
+  EXPECT_TRUE(events_.empty());
+  bus.publish(presented);
+  ASSERT_EQ(codes(), std::vector<uint32_t>{13});
+
+  // Once the source is gone the handler does nothing.
+  auto orphan = presentedPageHandler(std::make_shared<EditorEvent>(nullptr, nullptr));
+  EXPECT_EQ(orphan(presented, 0), interaction::EventDispatchBehavior::Continue);
+}
+
+}  // namespace
+}  // namespace bridge
+
+namespace bridge {
+namespace {
+
+TEST_F(EditorEventTest, SmartSelectRegionsSkipEmptyRectangles) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<behavior::SmartSelectBoxData> boxes = {
+      {10, 20, 40, 60, {rect_->nodeId(), nullptr, frame_->nodeId()}, frame_->nodeId()},
+      {5, 5, 5, 9, {}, nullptr},
+      {0, nan, 1, 1, {}, nullptr},
+      {1, 2, 3, 4, {}, nullptr},
+  };
+  source_->onSmartSelectDragBoxChange(boxes);
+  source_->onSmartSelectDragBoxChange({});
+  ASSERT_EQ(codes(), (std::vector<uint32_t>{850, 850}));
+  const auto& regions = *events_[0].smartSelectRegionChanged()->regions();
+  ASSERT_EQ(regions.size(), 2u);
+  EXPECT_EQ(*regions[0]->index(), 0);
+  EXPECT_EQ(*regions[0]->width(), 30.f);
+  EXPECT_EQ(*regions[0]->height(), 40.f);
+  EXPECT_EQ(*regions[0]->nodeIds(), (std::vector<std::string>{idText(6), idText(4)}));
+  EXPECT_EQ(*regions[0]->regionNodeId(), idText(4));
+  EXPECT_EQ(*regions[1]->index(), 3);
+  EXPECT_EQ(regions[1]->regionNodeId(), nullptr);
+  EXPECT_TRUE(events_[1].smartSelectRegionChanged()->regions()->empty());
+}
+
+}  // namespace
+}  // namespace bridge
+
+namespace bridge {
+namespace {
+
+// Page 2 holds frame 4 (x 100) with 5 inside, rectangle 6 (x 10), and here also component 7
+// (x 10, y 50) holding group 8 holding 9.
+TEST_F(EditorEventTest, SearchResultsInDisplayOrder) {
+  auto component = f_.add(7, 15, 2, "c");
+  auto group = f_.add(8, 3, 7, "a");
+  auto deep = f_.add(9, 10, 8, "a");
+  dataproc::testing::placeBox(frame_, 100, 0, 50, 50);
+  dataproc::testing::placeBox(inner_, 5, 5, 10, 10);
+  dataproc::testing::placeBox(rect_, 10, 0, 10, 10);
+  dataproc::testing::placeBox(component, 10, 50, 10, 10);
+  dataproc::testing::placeBox(group, 0, 0, 10, 10);
+  dataproc::testing::placeBox(deep, 0, 0, 1, 1);
+  SearchResultMap results;
+  results.emplace(inner_->nodeId(), std::vector<uint32_t>{3});
+  results.emplace(frame_->nodeId(), std::nullopt);
+  results.emplace(deep->nodeId(), std::vector<uint32_t>{});
+  results.emplace(rect_->nodeId(), std::nullopt);
+  results.emplace(component->nodeId(), std::nullopt);
+  source_->onSearchNodeChanged(results, {rect_->nodeId(), nullptr});
+  ASSERT_EQ(codes(), std::vector<uint32_t>{337});
+  const auto& event = *events_[0].searchNodeChanged();
+  EXPECT_EQ(*event.nodeIds(), std::vector<std::string>{idText(6)});
+  const auto& search = *event.search();
+  EXPECT_EQ(*search.pageId(), idText(2));
+  std::vector<std::string> order;
+  for (const auto& entry : *search.results()) order.push_back(*entry->nodeId());
+  // Rectangle and component share x 10 and go by y; the deep node hangs under the component
+  // through the group, which is no result; the inner node under its frame.
+  EXPECT_EQ(order, (std::vector<std::string>{idText(6), idText(7), idText(9), idText(4), idText(5)}));
+  EXPECT_EQ(*(*search.results())[4]->values(), std::vector<uint32_t>{3});
+  EXPECT_EQ((*search.results())[0]->values(), nullptr);
+  EXPECT_TRUE((*search.results())[2]->values()->empty());
+  EXPECT_EQ(*search.relatedIds(), (std::vector<std::string>{idText(7), idText(8), idText(9)}));
+
+  source_->onSelectSearchNodeChanged({});
+  source_->onHoverSearchNodeChanged(results);
+  ASSERT_EQ(codes(), (std::vector<uint32_t>{337, 338, 344}));
+  EXPECT_TRUE(events_[1].selectSearchNodeChanged()->entries()->empty());
+  EXPECT_EQ(events_[2].hoverSearchNodeChanged()->entries()->size(), 5u);
+}
+
+}  // namespace
+}  // namespace bridge
+
+namespace bridge {
+namespace {
+
+TEST_F(EditorEventTest, HoverAndGuidelineRepeatsAreDropped) {
+  source_->onHoverChange(rect_);
+  source_->onHoverChange(rect_);
+  source_->onHoverChange(nullptr);
+  source_->onHoverChange(nullptr);
+  ASSERT_EQ(codes(), (std::vector<uint32_t>{200, 200}));
+  EXPECT_EQ(events_[0].hover()->node()->guid()->localNumber(), 6u);
+  EXPECT_EQ(events_[1].hover()->node(), nullptr);
+
+  events_.clear();
+  source_->onGuidelineSelected(nullptr, 0, 0);  // the first record goes out even at index 0
+  source_->onGuidelineSelected(nullptr, 0, 0);
+  source_->onGuidelineSelected(frame_, 0, 1);
+  source_->onGuidelinesChanged(nullptr);
+  source_->onGuidelinesChanged(this);
+  ASSERT_EQ(codes(), (std::vector<uint32_t>{870, 870, 871}));
+  EXPECT_EQ(*events_[0].guidelineSelectedChanged()->index(), 0);
+  EXPECT_EQ(events_[0].guidelineSelectedChanged()->nodeId(), nullptr);
+  EXPECT_EQ(*events_[1].guidelineSelectedChanged()->nodeId(), idText(4));
+  EXPECT_TRUE(*events_[1].guidelineSelectedChanged()->selected());
+}
+
+TEST_F(EditorEventTest, SmallStateEvents) {
+  source_->onSelectionChange(true);
+  source_->onLayersHided({"1:2", "1:3"});
+  source_->onModeChanged(1, 2, 3);
+  TitleEditRecord title;
+  title.node = frame_;
+  source_->onTitleEdit(title);
+  ASSERT_EQ(codes(), (std::vector<uint32_t>{20, 19, 300, 320}));
+  EXPECT_EQ(*events_[0].selectionChanged()->value(), 1u);
+  EXPECT_EQ(events_[1].layersHided()->ids()->size(), 2u);
+  EXPECT_EQ(*events_[2].editModeChanged()->modeOption(), 3u);
+  EXPECT_EQ(*events_[2].editModeChanged()->editMode(), 1u);
+  EXPECT_EQ(*events_[3].titleEdit()->nodeId(), idText(4));
+}
+
+}  // namespace
+}  // namespace bridge
+
+namespace bridge {
+namespace {
+
+TEST_F(EditorEventTest, MotionAndLibraryNotices) {
+  source_->onLibraryVariableSetAssetRefChanged();
+  source_->onMotionChanged();
+  source_->onMotionAnchorPreviewChanged(rect_->nodeId(), 0.5f, 0.25f, true);
+  source_->onMotionAnchorPreviewChanged(nullptr, 0, 0, false);
+  ASSERT_EQ(codes(), (std::vector<uint32_t>{35, 600, 602, 602}));
+  const auto& preview = *events_[2].motionAnchorPreviewChanged();
+  EXPECT_EQ(preview.nodeGuid()->localNumber(), 6u);
+  EXPECT_EQ(preview.anchor()->y(), 0.25f);
+  EXPECT_TRUE(*preview.flag());
+  EXPECT_EQ(events_[3].motionAnchorPreviewChanged()->nodeGuid(), nullptr);
+}
+
+}  // namespace
+}  // namespace bridge
+
+namespace bridge {
+namespace {
+
+TEST_F(EditorEventTest, EditingAndNoticeEventsCarryTheirValues) {
+  int32_t on = 1;
+  source_->onEditingState(rect_, true);
+  source_->onEditingState(nullptr, true);
+  source_->onEditingValue(&on);
+  source_->onEditingValue(nullptr);
+  source_->onTwoValues(6, 7);
+  source_->onEditingRect(1, 2, 3, 4);
+  source_->onToast(2, {rect_->nodeId(), frame_->nodeId()});
+  source_->onTextAndKind("text", 3);
+  source_->onComponentChanged(1);
+  ASSERT_EQ(codes(), (std::vector<uint32_t>{301, 301, 301, 301, 310, 331, 340, 410, 31}));
+  const auto& editing = *events_[0].editingLostFontTextNode();
+  EXPECT_EQ(*editing.state(), 1u);
+  EXPECT_EQ(*editing.nodeId(), idText(6));
+  EXPECT_TRUE(*editing.hasLostFonts());
+  EXPECT_EQ(*events_[1].editingLostFontTextNode()->state(), 0u);
+  EXPECT_FALSE(*events_[1].editingLostFontTextNode()->hasLostFonts());
+  EXPECT_EQ(*events_[2].editingLostFontTextNode()->state(), 2u);
+  EXPECT_EQ(*events_[3].editingLostFontTextNode()->state(), 0u);
+  EXPECT_EQ(*events_[4].gradientIndexChanged()->second(), 7u);
+  EXPECT_EQ(events_[5].textBeginEdit()->bounds()->height(), 4.f);
+  EXPECT_EQ(*events_[6].nodeGroup340()->nodeIds(), (std::vector<std::string>{idText(6), idText(4)}));
+  EXPECT_EQ(*events_[6].nodeGroup340()->kind(), 2u);
+  EXPECT_EQ(*events_[7].toast()->message(), "text");
+  EXPECT_TRUE(*events_[8].variableChanged()->value());
+}
+
+}  // namespace
+}  // namespace bridge
+
+namespace bridge {
+namespace {
+
+TEST_F(EditorEventTest, PointerCursorAndHyperlinkEvents) {
+  source_->onTouchDown(3, 1, 4.5f, 6, 7, 0);
+  source_->onCursorChanged(9, 0.5f);
+  const HyperlinkRecord link{"https://example.test", "example", 4};
+  const HyperlinkPanelRecord panel{1, 10, 20, 110, 60, std::pair{5.f, 6.f}};
+  source_->onHyperlinkPanelChanged(&link, &panel);
+  source_->onHyperlinkPanelChanged(&link, nullptr);
+  source_->onOpenHyperlink(&link, std::nullopt);
+  source_->onOpenHyperlink(nullptr, true);
+  ASSERT_EQ(codes(), (std::vector<uint32_t>{210, 220, 342, 342, 343}));
+  EXPECT_EQ(events_[0].touchDown()->position()->x(), 4.5f);
+  EXPECT_EQ(*events_[0].touchDown()->value4(), 7u);
+  EXPECT_EQ(*events_[1].cursorChanged()->cursor(), 9u);
+  const auto& shown = *events_[2].hyperlinkPanelChanged()->panel();
+  EXPECT_EQ(*shown.mode(), 1u);
+  EXPECT_EQ(shown.bounds()->width(), 100.f);
+  EXPECT_EQ(*shown.firstText(), "https://example.test");
+  EXPECT_EQ(shown.position()->y(), 6.f);
+  EXPECT_EQ(events_[3].hyperlinkPanelChanged()->panel()->mode(), nullptr);
+  EXPECT_EQ(*events_[4].openHyperlink()->url(), "https://example.test");
+  EXPECT_EQ(events_[4].openHyperlink()->flag(), nullptr);
+}
+
+}  // namespace
+}  // namespace bridge
+
+namespace bridge {
+namespace {
+
+TEST_F(EditorEventTest, ViewportEventsCarryPhaseZoomCentreAndVisibleCorner) {
+  ViewportState state;
+  state.width = 1000;
+  state.height = 600;
+  state.leadingX = 200;  // a panel on the left
+  state.zoom = 2;
+  state.centerX = 50;
+  state.centerY = 40;
+  source_->onViewportChange(state);
+  source_->onViewportDidChanged(state);
+  ASSERT_EQ(codes(), (std::vector<uint32_t>{100, 100}));
+  const auto& moving = *events_[0].viewportChanged();
+  EXPECT_EQ(*moving.reason(), 1u);
+  EXPECT_EQ(*moving.scale(), 2.f);
+  EXPECT_EQ(moving.offset()->x(), 50.f);
+  EXPECT_EQ(moving.size()->x(), -150.f);  // 800 / 2 wide about x 50
+  EXPECT_EQ(moving.size()->y(), -110.f);  // 600 / 2 high about y 40
+  EXPECT_EQ(*events_[1].viewportChanged()->reason(), 2u);
 }
 
 }  // namespace

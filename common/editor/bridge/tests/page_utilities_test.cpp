@@ -343,3 +343,20 @@ TEST(DebugSinkTest, KeepsTheLatestOfThreeTimings) {
 
 }  // namespace
 }  // namespace bridge
+
+namespace bridge {
+namespace {
+
+TEST_F(PageUtilitiesTest, AiOperationFlowChangeReachesThePageUtility) {
+  adapter_->notifyAiOperationFlowChanged();
+  ASSERT_EQ(sent_.size(), 1u);
+  EXPECT_EQ(sent_[0].name, "notifyAiOperationFlowChanged");
+  EXPECT_TRUE(sent_[0].invoke.notifyAiOperationFlowChanged());
+  registry_->clearCallbacks();
+  adapter_->notifyAiOperationFlowChanged();
+  EXPECT_EQ(sent_.size(), 1u);
+  EXPECT_EQ(table_->count(), baseline_);
+}
+
+}  // namespace
+}  // namespace bridge

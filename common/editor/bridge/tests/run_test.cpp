@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace bridge {
 namespace {
@@ -87,6 +89,38 @@ TEST(RunTest, RunsFromAnotherThreadInSingleThreadedMode) {
     code = r ? *r->code() : 0;
   }).join();
   EXPECT_EQ(code, 5u);
+}
+
+// Threads that run throwing and tagged work at once each keep their own tag.
+TEST(RunTest, ConcurrentCallersKeepTheirOwnTags) {
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      const std::string own = "thread-" + std::to_string(t);
+      dataproc::CommitTagScope scope(own);
+      for (int i = 0; i < 200; ++i) {
+        const std::string tag = own + "-" + std::to_string(i);
+        try {
+          bridge::Run(ThreadChannel::MainThreadPosted, context(3, tag),
+                      [&]() -> std::shared_ptr<Schema::BridgeResult> {
+                        if (dataproc::current_commit_tag() != tag) ++wrong;
+                        if (i % 2) throw std::runtime_error(tag);
+                        return nullptr;
+                      });
+        } catch (const std::runtime_error& e) {
+          if (e.what() != tag) ++wrong;
+        }
+        if (dataproc::current_commit_tag() != own) ++wrong;
+        std::string posted;
+        bridge::Post(TaskChannel::MainQueueAsync, context(3, tag),
+                     [&] { posted = dataproc::current_commit_tag(); });
+        if (posted != tag) ++wrong;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(PostTest, CarriesTheTagSelectedAtPostingTime) {

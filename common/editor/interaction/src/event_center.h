@@ -56,6 +56,12 @@ struct PostPaintEvent : Event {
   std::string name() const override { return "PostPaintEvent"; }
   std::optional<std::string> text;
 };
+// Published after a frame was presented: the presented page's id text and the frame's number.
+struct PresentedPageEvent : Event {
+  std::string name() const override { return "PresentedPageEvent"; }
+  std::optional<std::string> pageId;
+  uint64_t frameSequence = 0;
+};
 
 // The engine's event bus: handlers by event name, called newest subscription first until one
 // answers Stop. Events published while the bus is disabled are dropped.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dataproc/src/data_proc.h"
+#include "schema_gen/schema.h"
 
 namespace bridge {
 
@@ -59,6 +60,14 @@ uint32_t BridgeAdapter::copyToBuffer(const void* bytes, uint64_t length) const {
   }
   if (length) std::memcpy(target, bytes, static_cast<size_t>(length));
   return handle;
+}
+
+void BridgeAdapter::notifyAiOperationFlowChanged() const {
+  auto registry = jsUtilRegistry();
+  if (!registry) return;
+  Schema::BridgeJsUtilInvoke invoke;
+  invoke.set_notifyAiOperationFlowChanged(std::make_shared<Schema::NotifyAiOperationFlowChangedInvoke>());
+  registry->notifyAiOperationFlowChanged(encodeToBuffer(invoke), {});
 }
 
 }  // namespace bridge

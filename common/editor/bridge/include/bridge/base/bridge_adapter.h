@@ -149,6 +149,10 @@ class BridgeAdapter {
   }
   uint32_t copyToBuffer(const void* bytes, uint64_t length) const;
 
+  // Tells the page that the AI operation flow changed, through its utility
+  // "notifyAiOperationFlowChanged"; nothing is sent while the page has registered no utilities.
+  void notifyAiOperationFlowChanged() const;
+
  private:
   std::atomic<bool> treeReady_{false};
   std::array<std::shared_ptr<void>, kSlotCount> slots_;

@@ -5,6 +5,7 @@
 #include "bridge/include/bridge/base/bridge_adapter.h"
 #include "dataproc/src/node_kinds.h"
 #include "dataproc/src/node_types.h"
+#include "dataproc/src/tree/node_geometry.h"
 #include "entity/src/utils/node_id_convert.h"
 #include "foundation/src/thread_pool.h"
 
@@ -52,9 +53,27 @@ void sendSharedStyleChanged() {
        [](Envelope& e) { e.set_sharedStyleChanged(std::make_shared<Schema::SharedStyleChangedEvent>()); });
 }
 
+// Variable changes travel in envelope field 45, an event without fields.
 void sendVariableChanged() {
-  send(EditorEventType::kVariableChanged,
-       [](Envelope& e) { e.set_variableChanged(std::make_shared<Schema::VariableChangedEvent>()); });
+  send(EditorEventType::kVariableChanged, [](Envelope& e) {
+    e.set_libraryComponentAssetRefChanged(std::make_shared<Schema::LibraryComponentAssetRefChangedEvent>());
+  });
+}
+
+std::shared_ptr<Schema::Vector> vectorOf(float x, float y) {
+  auto vector = std::make_shared<Schema::Vector>();
+  vector->set_x(x);
+  vector->set_y(y);
+  return vector;
+}
+
+std::shared_ptr<Schema::Rect> rectOf(float x, float y, float width, float height) {
+  auto rect = std::make_shared<Schema::Rect>();
+  rect->set_x(x);
+  rect->set_y(y);
+  rect->set_width(width);
+  rect->set_height(height);
+  return rect;
 }
 
 // Log lines written while this thread forwards one are not forwarded again.
@@ -362,6 +381,387 @@ void EditorEvent::onOfflineApplyProgress(uint32_t batch, uint32_t count) {
   event->set_first(batch);
   event->set_second(count);
   send(EditorEventType::kOfflineApplyProgress, [&](Envelope& e) { e.set_offlineApplyProgress(event); });
+}
+
+// --- Interaction state ---------------------------------------------------------------------------
+
+void EditorEvent::onHoverChange(const dataproc::NodePtr& hovered) {
+  const dataproc::NodePtr last = lastHoverNode_.lock();
+  if (last ? last == hovered : !hovered) return;
+  lastHoverNode_ = hovered;
+  auto event = std::make_shared<Schema::HoverEvent>();
+  if (auto snapshot = behavior::snapshot_node_property(hovered)) event->set_node(snapshot);
+  send(EditorEventType::kHover, [&](Envelope& e) { e.set_hover(event); });
+}
+
+void EditorEvent::onSelectionChange(bool changed) {
+  auto event = std::make_shared<Schema::SelectionChangedEvent>();
+  event->set_value(changed ? 1 : 0);
+  send(EditorEventType::kSelectionChanged, [&](Envelope& e) { e.set_selectionChanged(event); });
+}
+
+void EditorEvent::onLayersHided(const std::vector<std::string>& ids) {
+  auto event = std::make_shared<Schema::LayersHidedEvent>();
+  event->set_ids(ids);
+  send(EditorEventType::kLayersHided, [&](Envelope& e) { e.set_layersHided(event); });
+}
+
+void EditorEvent::onModeChanged(uint32_t first, uint32_t second, uint32_t third) {
+  auto event = std::make_shared<Schema::EditModeChangedEvent>();
+  event->set_modeOption(third);
+  event->set_subMode(second);
+  event->set_editMode(first);
+  send(EditorEventType::kEditModeChanged, [&](Envelope& e) { e.set_editModeChanged(event); });
+}
+
+void EditorEvent::onTitleEdit(const TitleEditRecord& record) {
+  auto event = toTitleEditEvent(record);
+  send(EditorEventType::kTitleEdit, [&](Envelope& e) { e.set_titleEdit(event); });
+}
+
+void EditorEvent::onGuidelineSelected(const dataproc::NodePtr& node, int32_t index, uint8_t value) {
+  if (value == lastGuidelineFlag_ && index == lastGuidelineIndex_ && node == lastGuidelineNode_) return;
+  lastGuidelineFlag_ = value;
+  lastGuidelineIndex_ = index;
+  lastGuidelineNode_ = node;
+  auto event = std::make_shared<Schema::GuidelineSelectedChangedEvent>();
+  event->set_selected(value != 0);
+  if (node) event->set_nodeId(idTextOf(node));
+  event->set_index(index);
+  send(EditorEventType::kGuidelineSelectedChanged,
+       [&](Envelope& e) { e.set_guidelineSelectedChanged(event); });
+}
+
+void EditorEvent::onGuidelinesChanged(const void* guidelines) {
+  if (!guidelines) return;
+  send(EditorEventType::kGuidelinesChanged,
+       [](Envelope& e) { e.set_guidelinesChanged(std::make_shared<Schema::GuidelinesChangedEvent>()); });
+}
+
+void EditorEvent::onLibraryVariableSetAssetRefChanged() {
+  send(EditorEventType::kLibraryVariableSetAssetRefChanged, [](Envelope& e) {
+    e.set_libraryVariableSetAssetRefChanged(
+        std::make_shared<Schema::LibraryVariableSetAssetRefChangedEvent>());
+  });
+}
+
+void EditorEvent::onMotionChanged() {
+  send(EditorEventType::kMotionChanged,
+       [](Envelope& e) { e.set_motionChanged(std::make_shared<Schema::MotionChangedEvent>()); });
+}
+
+void EditorEvent::onMotionAnchorPreviewChanged(const entity::NodeIdPtr& node, float x, float y, bool flag) {
+  auto event = std::make_shared<Schema::MotionAnchorPreviewChangedEvent>();
+  if (node) event->set_nodeGuid(std::make_shared<Schema::GUID>(node->guid()));
+  event->set_anchor(vectorOf(x, y));
+  event->set_flag(flag);
+  send(EditorEventType::kMotionAnchorPreviewChanged,
+       [&](Envelope& e) { e.set_motionAnchorPreviewChanged(event); });
+}
+
+// --- Editing state, component, style and small notices ---------------------------------------------
+
+void EditorEvent::onToast(uint8_t kind, const std::vector<entity::NodeIdPtr>& nodes) {
+  auto event = std::make_shared<Schema::RenderStylePanelChangedEvent>();
+  event->set_kind(kind);
+  std::vector<std::string> ids;
+  for (const auto& id : nodes) ids.push_back(idTextOf(id));
+  event->set_nodeIds(ids);
+  send(EditorEventType::kToast, [&](Envelope& e) { e.set_nodeGroup340(event); });
+}
+
+void EditorEvent::onTextAndKind(const std::string& text, uint8_t kind) {
+  auto event = std::make_shared<Schema::ToastEvent>();
+  event->set_message(text);
+  event->set_kind(kind);
+  send(EditorEventType::kTextAndKind, [&](Envelope& e) { e.set_toast(event); });
+}
+
+void EditorEvent::onEditingState(const dataproc::NodePtr& node, bool hasItems) {
+  auto event = std::make_shared<Schema::EditingLostFontTextNodeEvent>();
+  event->set_state(node ? 1 : 0);
+  if (node && node->nodeId()) event->set_nodeId(idTextOf(node));
+  event->set_hasLostFonts(node && hasItems);
+  send(EditorEventType::kEditingState, [&](Envelope& e) { e.set_editingLostFontTextNode(event); });
+}
+
+void EditorEvent::onEditingValue(const int32_t* value) {
+  auto event = std::make_shared<Schema::EditingLostFontTextNodeEvent>();
+  event->set_state(value && *value ? 2 : 0);
+  send(EditorEventType::kEditingState, [&](Envelope& e) { e.set_editingLostFontTextNode(event); });
+}
+
+void EditorEvent::onSingleValue(uint32_t value) {
+  auto event = std::make_shared<Schema::EditRoleChangedEvent>();
+  event->set_value(value);
+  send(EditorEventType::kSingleValue, [&](Envelope& e) { e.set_editRoleChanged(event); });
+}
+
+void EditorEvent::onTwoValues(uint32_t first, uint32_t second) {
+  auto event = std::make_shared<Schema::GradientIndexChangedEvent>();
+  event->set_first(first);
+  event->set_second(second);
+  send(EditorEventType::kTwoValues, [&](Envelope& e) { e.set_gradientIndexChanged(event); });
+}
+
+void EditorEvent::onByteValue(uint8_t value) {
+  auto event = std::make_shared<Schema::EditingModeChangedEvent>();
+  event->set_value(value != 0);
+  send(EditorEventType::kByteValue, [&](Envelope& e) { e.set_editState311(event); });
+}
+
+void EditorEvent::onEditingRect(float x, float y, float width, float height) {
+  auto event = std::make_shared<Schema::TextBeginEditEvent>();
+  // Through the corners and back, as the rectangle is kept.
+  const float right = x + width, bottom = y + height;
+  event->set_bounds(rectOf(x, y, right - x, bottom - y));
+  send(EditorEventType::kEditingRect, [&](Envelope& e) { e.set_textBeginEdit(event); });
+}
+
+void EditorEvent::onEditingEnded() {
+  send(EditorEventType::kEditingEnded,
+       [](Envelope& e) { e.set_textEndEdit(std::make_shared<Schema::TextEndEditEvent>()); });
+}
+
+void EditorEvent::onEditingCleared() {
+  send(EditorEventType::kEditingCleared,
+       [](Envelope& e) { e.set_textInputClear(std::make_shared<Schema::TextInputClearEvent>()); });
+}
+
+void EditorEvent::onEditingIds(const std::vector<std::string>& ids) {
+  auto event = std::make_shared<Schema::ResourceQueryEvent>();
+  event->set_ids(ids);
+  send(EditorEventType::kEditingIds, [&](Envelope& e) { e.set_resourceQuery(event); });
+}
+
+void EditorEvent::onEditingIdsChanged(const std::vector<std::string>& ids) {
+  auto event = std::make_shared<Schema::UsedFontListChangedEvent>();
+  event->set_ids(ids);
+  send(EditorEventType::kEditingIdsChanged, [&](Envelope& e) { e.set_usedFontListChanged(event); });
+}
+
+void EditorEvent::onComponentChanged(uint8_t value) {
+  auto event = std::make_shared<Schema::VariableChangedEvent>();
+  event->set_value(value != 0);
+  send(EditorEventType::kComponentChanged, [&](Envelope& e) { e.set_variableChanged(event); });
+}
+
+void EditorEvent::onLibraryStyleAssetRefChanged() {
+  send(EditorEventType::kLibraryStyleAssetRefChanged,
+       [](Envelope& e) { e.set_componentChanged(std::make_shared<Schema::ComponentChangedEvent>()); });
+}
+
+void EditorEvent::onLibraryComponentAssetRefChanged() {
+  send(EditorEventType::kLibraryComponentAssetRefChanged, [](Envelope& e) {
+    e.set_libraryStyleAssetRefChanged(std::make_shared<Schema::LibraryStyleAssetRefChangedEvent>());
+  });
+}
+
+void EditorEvent::sendViewport(uint32_t phase, const ViewportState& state) {
+  // The visible document rectangle: the canvas less its insets, at the zoom, about the centre.
+  const float zoom = state.zoom > 0 ? state.zoom : 1;
+  const float visibleWidth = (state.width - state.leadingX - state.trailingX) / zoom;
+  const float visibleHeight = (state.height - state.leadingY - state.trailingY) / zoom;
+  auto event = std::make_shared<Schema::ViewportChangedEvent>();
+  event->set_reason(phase);
+  event->set_scale(state.zoom);
+  event->set_offset(vectorOf(state.centerX, state.centerY));
+  event->set_size(vectorOf(state.centerX - visibleWidth / 2, state.centerY - visibleHeight / 2));
+  send(EditorEventType::kViewportChanged, [&](Envelope& e) { e.set_viewportChanged(event); });
+}
+
+void EditorEvent::onViewportChange(const ViewportState& state) {
+  sendViewport(1, state);
+}
+
+void EditorEvent::onViewportDidChanged(const ViewportState& state) {
+  sendViewport(2, state);
+}
+
+void EditorEvent::onTouchDown(int32_t first, uint8_t firstFlag, float x, float y, int32_t second,
+                              uint8_t secondFlag) {
+  auto event = std::make_shared<Schema::TouchDownEvent>();
+  event->set_value1(static_cast<uint32_t>(first));
+  event->set_flag2(firstFlag != 0);
+  event->set_position(vectorOf(x, y));
+  event->set_value4(static_cast<uint32_t>(second));
+  event->set_flag5(secondFlag != 0);
+  send(EditorEventType::kTouchDown, [&](Envelope& e) { e.set_touchDown(event); });
+}
+
+void EditorEvent::onCursorChanged(int32_t kind, float value) {
+  auto event = std::make_shared<Schema::CursorChangedEvent>();
+  event->set_cursor(static_cast<uint32_t>(kind));
+  event->set_value(value);
+  send(EditorEventType::kCursorChanged, [&](Envelope& e) { e.set_cursorChanged(event); });
+}
+
+void EditorEvent::onHyperlinkPanelChanged(const HyperlinkRecord* link, const HyperlinkPanelRecord* panel) {
+  auto event = std::make_shared<Schema::HyperlinkPanelChangedEvent>();
+  auto message = std::make_shared<Schema::HyperlinkPanel>();
+  if (link && panel) {
+    message->set_mode(panel->kind == 1 ? 1 : 0);
+    message->set_bounds(
+        rectOf(panel->left, panel->top, panel->right - panel->left, panel->bottom - panel->top));
+    message->set_secondText(link->second);
+    message->set_firstText(link->first);
+    message->set_number(link->number);
+    if (panel->point) {
+      message->set_position(vectorOf(panel->point->first, panel->point->second));
+    }
+  }
+  event->set_panel(message);
+  send(EditorEventType::kHyperlinkPanelChanged, [&](Envelope& e) { e.set_hyperlinkPanelChanged(event); });
+}
+
+void EditorEvent::onOpenHyperlink(const HyperlinkRecord* link, std::optional<bool> flag) {
+  if (!link) return;
+  auto event = std::make_shared<Schema::OpenHyperlinkEvent>();
+  event->set_url(link->first);
+  event->set_text(link->second);
+  if (flag) event->set_flag(*flag);
+  send(EditorEventType::kOpenHyperlink, [&](Envelope& e) { e.set_openHyperlink(event); });
+}
+
+// --- Search results ------------------------------------------------------------------------------
+
+namespace {
+
+std::shared_ptr<Schema::NodeIds> entryMessage(const entity::NodeIdPtr& id,
+                                              const std::optional<std::vector<uint32_t>>& values) {
+  auto entry = std::make_shared<Schema::NodeIds>();
+  entry->set_nodeId(idTextOf(id));
+  if (values) entry->set_values(*values);
+  return entry;
+}
+
+std::vector<std::shared_ptr<Schema::NodeIds>> entriesInMapOrder(const SearchResultMap& results) {
+  std::vector<std::shared_ptr<Schema::NodeIds>> out;
+  for (const auto& [id, values] : results) out.push_back(entryMessage(id, values));
+  return out;
+}
+
+}  // namespace
+
+void EditorEvent::buildChildrenMap(const SearchResultMap& results, std::vector<SearchResultEntry>& roots,
+                                   entity::NodeIdMap<std::vector<SearchResultEntry>>& children) const {
+  entity::NodeIdSet keys;
+  for (const auto& [id, values] : results) keys.insert(id);
+  for (const auto& [id, values] : results) {
+    dataproc::NodePtr node = tree_ ? tree_->getNodeImpl(id) : nullptr;
+    entity::NodeIdPtr nearest;
+    if (node) {
+      tree_->walkAncestors(
+          node,
+          [&](const dataproc::NodePtr& ancestor) {
+            if (keys.count(ancestor->nodeId())) {
+              nearest = ancestor->nodeId();
+              return false;
+            }
+            return !isPage(ancestor);
+          },
+          false);
+    }
+    if (nearest) {
+      children[nearest].push_back({id, values});
+    } else {
+      roots.push_back({id, values});
+    }
+  }
+}
+
+void EditorEvent::onSearchNodeChanged(const SearchResultMap& results,
+                                      const std::vector<entity::NodeIdPtr>& nodes) {
+  std::vector<std::string> nodeIds;
+  for (const auto& id : nodes) {
+    if (id) nodeIds.push_back(idTextOf(id));
+  }
+  auto search = std::make_shared<Schema::SearchNodes>();
+  if (auto page = currentPage()) search->set_pageId(idTextOf(page));
+
+  std::vector<SearchResultEntry> roots;
+  entity::NodeIdMap<std::vector<SearchResultEntry>> children;
+  buildChildrenMap(results, roots, children);
+  entity::NodeIdMap<std::pair<float, float>> positions;
+  std::vector<dataproc::NodePtr> componentLike;
+  for (const auto& [id, values] : results) {
+    dataproc::NodePtr node = tree_ ? tree_->getNodeImpl(id) : nullptr;
+    if (!node) continue;
+    const vexa::Rect bounds = dataproc::NodeBounding(node, tree_).absoluteBounds();
+    positions[id] = {bounds.left, bounds.top};
+    const Schema::NodeType type = typeOf(node);
+    if (type == Schema::NodeType(15) || type == Schema::NodeType(16) || dataproc::is_state_group(node)) {
+      componentLike.push_back(node);
+    }
+  }
+  auto byPosition = [&](const SearchResultEntry& a, const SearchResultEntry& b) {
+    auto pa = positions.find(a.id);
+    auto pb = positions.find(b.id);
+    const auto ca = pa == positions.end() ? std::pair<float, float>{0, 0} : pa->second;
+    const auto cb = pb == positions.end() ? std::pair<float, float>{0, 0} : pb->second;
+    return ca.first < cb.first || (ca.first == cb.first && ca.second < cb.second);
+  };
+  std::sort(roots.begin(), roots.end(), byPosition);
+  std::vector<std::shared_ptr<Schema::NodeIds>> ordered;
+  std::function<void(const SearchResultEntry&)> walk = [&](const SearchResultEntry& entry) {
+    ordered.push_back(entryMessage(entry.id, entry.values));
+    auto it = children.find(entry.id);
+    if (it == children.end()) return;
+    std::vector<SearchResultEntry> sorted = it->second;
+    std::sort(sorted.begin(), sorted.end(), byPosition);
+    for (const auto& child : sorted) walk(child);
+  };
+  for (const auto& root : roots) walk(root);
+  search->set_results(ordered);
+
+  std::vector<std::string> related;
+  for (const auto& node : componentLike) {
+    for (const auto& each : tree_->breadthFirstTraversal(node, true)) related.push_back(idTextOf(each));
+  }
+  search->set_relatedIds(related);
+
+  auto event = std::make_shared<Schema::SearchNodeChangedEvent>();
+  event->set_nodeIds(nodeIds);
+  event->set_search(search);
+  send(EditorEventType::kSearchNodeChanged, [&](Envelope& e) { e.set_searchNodeChanged(event); });
+}
+
+void EditorEvent::onSelectSearchNodeChanged(const SearchResultMap& results) {
+  auto event = std::make_shared<Schema::SelectSearchNodeChangedEvent>();
+  event->set_entries(entriesInMapOrder(results));
+  send(EditorEventType::kSelectSearchNodeChanged, [&](Envelope& e) { e.set_selectSearchNodeChanged(event); });
+}
+
+void EditorEvent::onHoverSearchNodeChanged(const SearchResultMap& results) {
+  auto event = std::make_shared<Schema::HoverSearchNodeChangedEvent>();
+  event->set_entries(entriesInMapOrder(results));
+  send(EditorEventType::kHoverSearchNodeChanged, [&](Envelope& e) { e.set_hoverSearchNodeChanged(event); });
+}
+
+void EditorEvent::onSmartSelectDragBoxChange(const std::vector<behavior::SmartSelectBoxData>& boxes) {
+  std::vector<std::shared_ptr<Schema::SmartSelectRegion>> regions;
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const behavior::SmartSelectBoxData& box = boxes[i];
+    // Written so that NaN coordinates fail too.
+    if (!(box.left < box.right) || !(box.top < box.bottom)) continue;
+    auto region = std::make_shared<Schema::SmartSelectRegion>();
+    region->set_index(static_cast<int32_t>(i));
+    region->set_x(box.left);
+    region->set_y(box.top);
+    region->set_width(box.right - box.left);
+    region->set_height(box.bottom - box.top);
+    std::vector<std::string> ids;
+    for (const auto& id : box.nodes) {
+      if (id) ids.push_back(idTextOf(id));
+    }
+    region->set_nodeIds(ids);
+    if (box.id) region->set_regionNodeId(idTextOf(box.id));
+    regions.push_back(std::move(region));
+  }
+  auto event = std::make_shared<Schema::SmartSelectRegionChangedEvent>();
+  event->set_regions(regions);
+  send(EditorEventType::kSmartSelectRegionChanged,
+       [&](Envelope& e) { e.set_smartSelectRegionChanged(event); });
 }
 
 }  // namespace bridge

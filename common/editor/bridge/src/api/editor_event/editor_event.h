@@ -5,9 +5,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "behavior/src/smart_select_box_data.h"
+#include "bridge/include/bridge/base/utils.h"
 #include "dataproc/src/collab/collab.h"
 #include "dataproc/src/tree/builder/node_tree_builder.h"
 #include "dataproc/src/tree/tree.h"
@@ -29,14 +32,83 @@ enum class EditorEventType : uint32_t {
   kLayersRemoved = 16,
   kLayersChildrenChanged = 17,
   kLayersUpdated = 18,
+  kLayersHided = 19,
+  kSelectionChanged = 20,
   kSharedStyleChanged = 30,
+  kComponentChanged = 31,
+  kLibraryStyleAssetRefChanged = 32,
+  kLibraryComponentAssetRefChanged = 33,
+  kViewportChanged = 100,
+  kHover = 200,
+  kTouchDown = 210,
+  kCursorChanged = 220,
+  kEditModeChanged = 300,
+  kEditingState = 301,
+  kSingleValue = 302,
+  kTwoValues = 310,
+  kByteValue = 311,
+  kTitleEdit = 320,
+  kEditingRect = 331,
+  kEditingEnded = 332,
+  kEditingCleared = 334,
+  kEditingIds = 336,
+  kToast = 340,
+  kEditingIdsChanged = 341,
+  kHyperlinkPanelChanged = 342,
+  kOpenHyperlink = 343,
+  kTextAndKind = 410,
   kVariableChanged = 34,
+  kLibraryVariableSetAssetRefChanged = 35,
   kAvailablePagesChanged = 500,
   kPageDataReady = 501,
   kLibraryUpdateReady = 502,
   kOfflineApplyProgress = 503,
+  kSearchNodeChanged = 337,
+  kSelectSearchNodeChanged = 338,
   kAddVariantFocused = 339,
+  kHoverSearchNodeChanged = 344,
+  kMotionChanged = 600,
+  kMotionAnchorPreviewChanged = 602,
   kLogSend = 660,
+  kSmartSelectRegionChanged = 850,
+  kGuidelineSelectedChanged = 870,
+  kGuidelinesChanged = 871,
+};
+
+// Search results: each node with the optional numbers the search attached to it.
+using SearchResultMap = std::unordered_multimap<entity::NodeIdPtr, std::optional<std::vector<uint32_t>>>;
+struct SearchResultEntry {
+  entity::NodeIdPtr id;
+  std::optional<std::vector<uint32_t>> values;
+};
+
+// The viewport: the canvas size and its leading and trailing insets in window pixels, the zoom and
+// the centre in document coordinates.
+struct ViewportState {
+  float width = 0;
+  float height = 0;
+  float leadingX = 0;
+  float leadingY = 0;
+  float trailingX = 0;
+  float trailingY = 0;
+  float zoom = 1;
+  float centerX = 0;
+  float centerY = 0;
+};
+
+// A hyperlink as the hyperlink trigger reports it, and the panel that shows it.
+struct HyperlinkRecord {
+  std::string first;
+  std::string second;
+  int32_t number = 0;
+};
+struct HyperlinkPanelRecord {
+  int32_t kind = 0;
+  float left = 0;
+  float top = 0;
+  float right = 0;
+  float bottom = 0;
+  std::optional<std::pair<float, float>> point;
 };
 
 // Turns the engine's notifications into events for the page: each builds one event message, wraps
@@ -96,15 +168,72 @@ class EditorEvent : public std::enable_shared_from_this<EditorEvent>,
   void onLibraryUpdateReady(const std::vector<entity::NodeIdPtr>& ids) override;
   void onOfflineApplyProgress(uint32_t batch, uint32_t count) override;
 
+  // Interaction state. A hover or guideline selection that repeats the last one sends nothing.
+  void onHoverChange(const dataproc::NodePtr& hovered);
+  void onSelectionChange(bool changed);
+  void onLayersHided(const std::vector<std::string>& ids);
+  // The new mode's three values, sent in reverse order.
+  void onModeChanged(uint32_t first, uint32_t second, uint32_t third);
+  void onTitleEdit(const TitleEditRecord& record);
+  void onGuidelineSelected(const dataproc::NodePtr& node, int32_t index, uint8_t value);
+  void onGuidelinesChanged(const void* guidelines);
+  // Phase 1 while the viewport changes, 2 once the change is finished.
+  void onViewportChange(const ViewportState& state);
+  void onViewportDidChanged(const ViewportState& state);
+  void onTouchDown(int32_t first, uint8_t firstFlag, float x, float y, int32_t second, uint8_t secondFlag);
+  void onCursorChanged(int32_t kind, float value);
+  // The panel is filled only when both records are given.
+  void onHyperlinkPanelChanged(const HyperlinkRecord* link, const HyperlinkPanelRecord* panel);
+  void onOpenHyperlink(const HyperlinkRecord* link, std::optional<bool> flag);
+  void onLibraryVariableSetAssetRefChanged();
+  void onLibraryStyleAssetRefChanged();
+  void onLibraryComponentAssetRefChanged();
+  void onComponentChanged(uint8_t value);
+  // A toast about some nodes.
+  void onToast(uint8_t kind, const std::vector<entity::NodeIdPtr>& nodes);
+  void onTextAndKind(const std::string& text, uint8_t kind);
+  // Editing state: 1 with the node being edited (and whether its record lists anything), 0 without
+  // a node; from the one-value listener, 2 for a non-zero value, else 0.
+  void onEditingState(const dataproc::NodePtr& node, bool hasItems);
+  void onEditingValue(const int32_t* value);
+  void onSingleValue(uint32_t value);
+  void onTwoValues(uint32_t first, uint32_t second);
+  void onByteValue(uint8_t value);
+  void onEditingRect(float x, float y, float width, float height);
+  void onEditingEnded();
+  void onEditingCleared();
+  void onEditingIds(const std::vector<std::string>& ids);
+  void onEditingIdsChanged(const std::vector<std::string>& ids);
+  void onMotionChanged();
+  // The node whose motion anchor is previewed (none for no node), the anchor and a flag.
+  void onMotionAnchorPreviewChanged(const entity::NodeIdPtr& node, float x, float y, bool flag);
+
+  // Search results in display order (outermost results left to right, each before the results
+  // inside it), the selected results and the hovered results.
+  void onSearchNodeChanged(const SearchResultMap& results, const std::vector<entity::NodeIdPtr>& nodes);
+  void onSelectSearchNodeChanged(const SearchResultMap& results);
+  void onHoverSearchNodeChanged(const SearchResultMap& results);
+  // Sorts the results under their nearest ancestor among the results; the others are roots.
+  void buildChildrenMap(const SearchResultMap& results, std::vector<SearchResultEntry>& roots,
+                        entity::NodeIdMap<std::vector<SearchResultEntry>>& children) const;
+
+  // The regions of the smart-select drag box; empty rectangles are left out.
+  void onSmartSelectDragBoxChange(const std::vector<behavior::SmartSelectBoxData>& boxes);
+
  private:
   dataproc::NodePtr currentPage() const;
+  void sendViewport(uint32_t phase, const ViewportState& state);
   bool isLayer(const dataproc::NodePtr& node, const dataproc::NodePtr& page) const;
 
   std::shared_ptr<dataproc::NodeTree> tree_;
   std::shared_ptr<ui::CurrentPageSlot> currentPageSlot_;
   FrameSequenceSource frameSequence_;
+  std::weak_ptr<entity::BaseNodeMixin> lastHoverNode_;
   dataproc::NodePtr pendingCurrentPage_;
   uint64_t pendingFrameSequence_ = 0;
+  dataproc::NodePtr lastGuidelineNode_;
+  int32_t lastGuidelineIndex_ = -1;
+  uint8_t lastGuidelineFlag_ = 0;
 };
 
 }  // namespace bridge
