@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,34 +12,13 @@
 #include "absl/log/log_sink_registry.h"
 #include "bridge/include/bridge/base/bridge_adapter.h"
 #include "frontend/desktop/src/render_process/renderer_app_delegate.h"
+#include "platform/cef/host/page_host.h"
 #include "platform/cef/tests/test_app.h"
 
 namespace tovra::test {
 
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// A JavaScript string literal of `text`.
-inline std::string jsString(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
+using cef::jsStringLiteral;
+using cef::readTextFile;
 
 class DesktopApp : public CefApp {
  public:
@@ -94,13 +71,14 @@ class EditorPageTest : public ::testing::Test {
   // Loads kiwi-schema, the bridge schema and the page script into the frame.
   void loadPage(CefRefPtr<CefFrame> target) {
     const std::string root = TOVRA_SOURCE_DIR;
-    const std::string kiwiSource = readFile(root + "/tools/node/node_modules/kiwi-schema/kiwi.js");
+    const std::string kiwiSource = readTextFile(root + "/tools/node/node_modules/kiwi-schema/kiwi.js");
     ASSERT_FALSE(kiwiSource.empty()) << "run tools/install-deps.sh";
     ASSERT_TRUE(host->loadCommonJs(target, kiwiSource, "kiwi", "https://app.test/kiwi.js"));
-    const std::string schemaText = readFile(root + "/common/editor/schema/document.kiwi") + "\n" +
-                                   readFile(root + "/common/editor/schema/bridge.kiwi");
-    ASSERT_TRUE(host->runScript(target, "globalThis.bridgeSchemaText = " + jsString(schemaText) + ";"));
-    ASSERT_TRUE(host->runScript(target, readFile(root + "/frontend/desktop/host/pages/editor_page.js"),
+    const std::string schemaText = readTextFile(root + "/common/editor/schema/document.kiwi") + "\n" +
+                                   readTextFile(root + "/common/editor/schema/bridge.kiwi");
+    ASSERT_TRUE(
+        host->runScript(target, "globalThis.bridgeSchemaText = " + jsStringLiteral(schemaText) + ";"));
+    ASSERT_TRUE(host->runScript(target, readTextFile(root + "/frontend/desktop/host/pages/editor_page.js"),
                                 "https://app.test/editor_page.js"));
   }
 

@@ -5,8 +5,6 @@
 
 namespace cef {
 
-namespace {
-
 std::string jsStringLiteral(const std::string& text) {
   std::string out = "\"";
   for (unsigned char c : text) {
@@ -24,8 +22,6 @@ std::string jsStringLiteral(const std::string& text) {
   }
   return out + "\"";
 }
-
-}  // namespace
 
 std::string readTextFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -42,5 +42,7 @@ class PageHost {
 
 // The text of a file, empty when it cannot be read.
 std::string readTextFile(const std::string& path);
+// A JavaScript string literal (double-quoted) of UTF-8 text.
+std::string jsStringLiteral(const std::string& text);
 
 }  // namespace cef

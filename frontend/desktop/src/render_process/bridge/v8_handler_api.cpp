@@ -50,6 +50,27 @@ void addExtensionFunction(CefRefPtr<CefV8Value> global, const std::string& name,
   extension->SetValue(name, CefV8Value::CreateFunction(name, handler), V8_PROPERTY_ATTRIBUTE_NONE);
 }
 
+V8FunctionTable::V8FunctionTable(std::vector<std::pair<std::string, Function>> functions)
+    : ordered_(std::move(functions)), byName_(ordered_.begin(), ordered_.end()) {}
+
+void V8FunctionTable::install(CefRefPtr<CefV8Context> context, CefRefPtr<CefV8Handler> handler) const {
+  if (!context) return;
+  CefRefPtr<CefV8Value> global = context->GetGlobal();
+  for (const auto& entry : ordered_) addExtensionFunction(global, entry.first, handler);
+}
+
+bool V8FunctionTable::execute(const CefString& name, CefRefPtr<CefV8Value> object,
+                              const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval,
+                              CefString& exception) const {
+  return runWithEditorAccess(
+      name, object, arguments, retval, exception,
+      [this](const CefString& name, CefRefPtr<CefV8Value>, const CefV8ValueList& arguments,
+             CefRefPtr<CefV8Value>& retval, CefString& exception) {
+        auto it = byName_.find(name.ToString());
+        return it != byName_.end() && it->second(arguments, retval, exception);
+      });
+}
+
 void V8HandlerApi::install(CefRefPtr<CefV8Context> context) {
   if (!context) return;
   CefRefPtr<CefV8Value> global = context->GetGlobal();

@@ -1,6 +1,5 @@
 #include "frontend/desktop/src/render_process/bridge/v8_handler_callback.h"
 
-#include <unordered_map>
 #include <vector>
 
 #include "frontend/desktop/src/editor_wrapper/bridge_native.h"
@@ -36,9 +35,6 @@ Flag newFlag() {
 void raise(const Flag& flag) {
   if (flag) flag->store(true);
 }
-
-using Function = bool (*)(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval,
-                          CefString& exception);
 
 bool registerCallback(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>&, CefString& exception) {
   if (arguments.size() != 1 || !arguments[0]->IsFunction()) {
@@ -110,13 +106,14 @@ bool callbackJsUtil(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>&, Cef
   return true;
 }
 
-const std::vector<std::pair<std::string, Function>> kFunctions = {
-    {"registerCallback", &registerCallback},   {"unregisterCallback", &unregisterCallback},
-    {"generateEventId", &generateEventId},     {"registerJsUtils", &registerJsUtils},
-    {"unregisterJsUtils", &unregisterJsUtils}, {"callbackJsUtil", &callbackJsUtil},
-};
-
-const std::unordered_map<std::string, Function> kFunctionTable(kFunctions.begin(), kFunctions.end());
+const V8FunctionTable kFunctions({
+    {"registerCallback", &registerCallback},
+    {"unregisterCallback", &unregisterCallback},
+    {"generateEventId", &generateEventId},
+    {"registerJsUtils", &registerJsUtils},
+    {"unregisterJsUtils", &unregisterJsUtils},
+    {"callbackJsUtil", &callbackJsUtil},
+});
 
 bool usable(const Registration& registration) {
   return registration.function && registration.context && registration.context->IsValid();
@@ -125,22 +122,13 @@ bool usable(const Registration& registration) {
 }  // namespace
 
 void V8HandlerCallback::install(CefRefPtr<CefV8Context> context) {
-  if (!context) return;
-  CefRefPtr<V8HandlerCallback> handler = new V8HandlerCallback();
-  CefRefPtr<CefV8Value> global = context->GetGlobal();
-  for (const auto& [name, function] : kFunctions) addExtensionFunction(global, name, handler);
+  kFunctions.install(context, new V8HandlerCallback());
 }
 
 bool V8HandlerCallback::Execute(const CefString& name, CefRefPtr<CefV8Value> object,
                                 const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval,
                                 CefString& exception) {
-  return runWithEditorAccess(name, object, arguments, retval, exception,
-                             [](const CefString& name, CefRefPtr<CefV8Value>, const CefV8ValueList& arguments,
-                                CefRefPtr<CefV8Value>& retval, CefString& exception) {
-                               auto it = kFunctionTable.find(name.ToString());
-                               if (it == kFunctionTable.end()) return false;
-                               return it->second(arguments, retval, exception);
-                             });
+  return kFunctions.execute(name, object, arguments, retval, exception);
 }
 
 JsCallbackTask::JsCallbackTask(CefRefPtr<CefV8Context> context, CefRefPtr<CefV8Value> function,

@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "bridge/include/bridge/base/api_buffer_table.h"
@@ -12,9 +11,6 @@
 namespace tovra {
 
 namespace {
-
-using Function = bool (*)(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval,
-                          CefString& exception);
 
 // The one argument as a handle or size; false (with "Invalid arguments") when it is not one.
 bool singleUInt(const CefV8ValueList& arguments, CefString& exception, uint32_t& value) {
@@ -105,32 +101,24 @@ bool getBufferSize(const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retva
   return true;
 }
 
-const std::vector<std::pair<std::string, Function>> kFunctions = {
-    {"bufferToHandle", &bufferToHandle}, {"handleToBuffer", &handleToBuffer}, {"createBuffer", &createBuffer},
-    {"destroyBuffer", &destroyBuffer},   {"getBufferSize", &getBufferSize},
-};
-
-const std::unordered_map<std::string, Function> kFunctionTable(kFunctions.begin(), kFunctions.end());
+const V8FunctionTable kFunctions({
+    {"bufferToHandle", &bufferToHandle},
+    {"handleToBuffer", &handleToBuffer},
+    {"createBuffer", &createBuffer},
+    {"destroyBuffer", &destroyBuffer},
+    {"getBufferSize", &getBufferSize},
+});
 
 }  // namespace
 
 void V8HandlerTransport::install(CefRefPtr<CefV8Context> context) {
-  if (!context) return;
-  CefRefPtr<V8HandlerTransport> handler = new V8HandlerTransport();
-  CefRefPtr<CefV8Value> global = context->GetGlobal();
-  for (const auto& [name, function] : kFunctions) addExtensionFunction(global, name, handler);
+  kFunctions.install(context, new V8HandlerTransport());
 }
 
 bool V8HandlerTransport::Execute(const CefString& name, CefRefPtr<CefV8Value> object,
                                  const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval,
                                  CefString& exception) {
-  return runWithEditorAccess(name, object, arguments, retval, exception,
-                             [](const CefString& name, CefRefPtr<CefV8Value>, const CefV8ValueList& arguments,
-                                CefRefPtr<CefV8Value>& retval, CefString& exception) {
-                               auto it = kFunctionTable.find(name.ToString());
-                               if (it == kFunctionTable.end()) return false;
-                               return it->second(arguments, retval, exception);
-                             });
+  return kFunctions.execute(name, object, arguments, retval, exception);
 }
 
 }  // namespace tovra
