@@ -1,5 +1,12 @@
 // The renderer delegate's answers to the browser process and its wiring decisions.
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <thread>
+
 #include "frontend/desktop/tests/editor_page_fixture.h"
 
 namespace tovra::test {
@@ -78,6 +85,58 @@ TEST_F(RendererDelegateTest, WebFallbackAndPluginPagesGetNoEngine) {
   auto sandbox = host->createBrowser("https://app.test/file/plugin-sandbox/1", plain);
   EXPECT_EQ(eval(sandbox->GetMainFrame(), "typeof cefExtension"), "undefined");
   EXPECT_EQ(sent().size(), 1u);  // only Velquin_RendererFrame
+}
+
+// The browser's side of the debugger hand-shake on a real Unix socket: takes the renderer's process
+// id and answers with `answer`.
+TEST_F(RendererDelegateTest, DebuggerHandShakeLogsWhatTheBrowserAnswers) {
+  const std::string path = "/tmp/tovra-debug-" + std::to_string(getpid()) + ".sock";
+  struct Case {
+    std::string answer;
+    const char* logLine;
+  };
+  const Case cases[] = {
+      {"DEBUGGER_ATTACHED", "Debug pipe (renderer): debugger attach confirmed, continuing execution"},
+      {"DEBUGGER_ATTACHED and more", "Debug pipe (renderer): received unexpected confirmation message"},
+      {std::string(64, 'x'), "Debug pipe (renderer): failed to read confirmation from pipe, error: 90"},
+  };
+  for (const Case& c : cases) {
+    unlink(path.c_str());
+    const int server = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.c_str());
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(server, 1), 0);
+    uint32_t receivedPid = 0;
+    std::thread browserSide([&] {
+      const int peer = accept(server, nullptr, nullptr);
+      unsigned char bytes[4] = {};
+      if (recv(peer, bytes, sizeof bytes, 0) == 4)
+        receivedPid = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+      send(peer, c.answer.data(), c.answer.size(), 0);
+      close(peer);
+    });
+    auto extra = scopeInfo(kEditorUrl);
+    extra->SetBool("NeedStartupDialog", true);
+    extra->SetString("DebugPipeName", path);
+    log.lines.clear();
+    auto waited = host->createBrowser(kEditorUrl, extra);
+    browserSide.join();
+    close(server);
+    EXPECT_EQ(receivedPid, static_cast<uint32_t>(getpid()));
+    EXPECT_TRUE(log.contains(c.logLine)) << c.answer;
+    // Only the first context waits.
+    host->navigate(waited->GetMainFrame(), kEditorUrl);
+    EXPECT_FALSE(log.contains("Debug pipe (renderer): failed to connect to named pipe, error: 111"));
+  }
+  unlink(path.c_str());
+  auto extra = scopeInfo(kEditorUrl);
+  extra->SetBool("NeedStartupDialog", true);
+  extra->SetString("DebugPipeName", path);
+  log.lines.clear();
+  host->createBrowser(kEditorUrl, extra);
+  EXPECT_TRUE(log.contains("Debug pipe (renderer): failed to connect to named pipe, error: 2"));
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 #include "frontend/desktop/src/render_process/renderer_app_delegate.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "absl/log/log.h"
 #include "frontend/desktop/src/app_services/native_scope.h"
@@ -28,6 +33,9 @@ void RendererAppDelegate::OnBrowserCreated(CefRefPtr<CefBrowser> browser,
     registerNativeScope(browser, extra->GetString("NativePageUrl").ToString(),
                         extra->GetString("NativeRemoteOrigin").ToString());
   }
+  needStartupDialog_ = extra->GetBool("NeedStartupDialog");
+  if (needStartupDialog_ && extra->HasKey("DebugPipeName"))
+    debugPipeName_ = extra->GetString("DebugPipeName").ToString();
   if (extra->HasKey("WebFallback")) webFallback_ = extra->GetBool("WebFallback");
 }
 
@@ -54,6 +62,10 @@ void RendererAppDelegate::OnContextCreated(CefRefPtr<CefBrowser> browser, CefRef
   CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create("Velquin_RendererFrame");
   message->GetArgumentList()->SetInt(0, pid);
   frame->SendProcessMessage(PID_BROWSER, message);
+  if (needStartupDialog_ && !debugPipeName_.empty()) {
+    waitForDebugger();
+    needStartupDialog_ = false;
+  }
 
   if (url.find("plugin-sandbox") != std::string::npos) return;
   if (!isNativeAccessAllowed(browser, frame, true) || wiredFrames_.count(frameId)) return;
@@ -136,6 +148,50 @@ void RendererAppDelegate::OnFocusedNodeChanged(CefRefPtr<CefBrowser>, CefRefPtr<
   message->GetArgumentList()->SetBool(0, editable);
   message->GetArgumentList()->SetBool(1, textInput);
   frame->SendProcessMessage(PID_BROWSER, message);
+}
+
+void RendererAppDelegate::waitForDebugger() {
+  if (debugPipe_ < 0) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    const bool fits = debugPipeName_.size() < sizeof address.sun_path;
+    if (fits) std::memcpy(address.sun_path, debugPipeName_.c_str(), debugPipeName_.size() + 1);
+    if (fd < 0 || !fits || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      const int error = fits ? errno : ENAMETOOLONG;
+      if (fd >= 0) close(fd);
+      LOG(ERROR) << "Debug pipe (renderer): failed to connect to named pipe, error: " << error;
+      return;
+    }
+    debugPipe_ = fd;
+  }
+  // The process id as 4 bytes, little-endian.
+  const uint32_t pid = static_cast<uint32_t>(getpid());
+  const unsigned char bytes[4] = {static_cast<unsigned char>(pid), static_cast<unsigned char>(pid >> 8),
+                                  static_cast<unsigned char>(pid >> 16),
+                                  static_cast<unsigned char>(pid >> 24)};
+  const ssize_t written = send(debugPipe_, bytes, sizeof bytes, MSG_NOSIGNAL);
+  if (written != static_cast<ssize_t>(sizeof bytes)) {
+    LOG(ERROR) << "Debug pipe (renderer): failed to write PID to pipe, error: " << (written < 0 ? errno : 0);
+  } else {
+    // One answer of at most 63 bytes; this thread waits for it.
+    char answer[64] = {};
+    iovec part{answer, 63};
+    msghdr header{};
+    header.msg_iov = &part;
+    header.msg_iovlen = 1;
+    const ssize_t got = recvmsg(debugPipe_, &header, 0);
+    if (got > 0 && (header.msg_flags & MSG_TRUNC)) {
+      LOG(ERROR) << "Debug pipe (renderer): failed to read confirmation from pipe, error: " << EMSGSIZE;
+    } else if (got > 0) {
+      if (std::strcmp(answer, "DEBUGGER_ATTACHED") == 0)
+        LOG(INFO) << "Debug pipe (renderer): debugger attach confirmed, continuing execution";
+      else
+        LOG(WARNING) << "Debug pipe (renderer): received unexpected confirmation message";
+    }
+  }
+  close(debugPipe_);
+  debugPipe_ = -1;
 }
 
 void RendererAppDelegate::OnUncaughtException(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,

@@ -35,11 +35,18 @@ class RendererAppDelegate : public CefRenderProcessHandler {
   const std::shared_ptr<cefview::CefJsBridgeRender>& bridge() const { return bridge_; }
 
  private:
+  // The renderer's side of the debugger hand-shake: sends this process's id over the Unix
+  // socket named by the browser and waits for its answer.
+  void waitForDebugger();
+
   std::shared_ptr<cefview::CefJsBridgeRender> bridge_;
   CefRefPtr<NativeAccessHandler> nativeHandler_;
   bool lastFocusEditable_ = false;
   bool lastFocusTextInput_ = false;
   std::set<std::string> wiredFrames_;
+  int debugPipe_ = -1;
+  bool needStartupDialog_ = false;
+  std::string debugPipeName_;
   bool webFallback_ = false;
 
   IMPLEMENT_REFCOUNTING(RendererAppDelegate);
