@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "frontend/desktop/src/app_services/native_scope.h"
+#include "frontend/desktop/src/app_services/perf_trace.h"
 
 namespace tovra {
 
@@ -13,6 +14,14 @@ bool isTabFunction(const std::string& name) {
 }
 
 }  // namespace
+
+std::string tovraPerfScript() {
+  return "__tovraPerf = {};\n"
+         "(function () {\n"
+         "  native function perfMark();\n"
+         "  __tovraPerf.mark = function (name) { return perfMark(name); };\n"
+         "})();\n";
+}
 
 std::string velquinAppScript(const std::string& version) {
   return "var velquinApp;\n"
@@ -78,6 +87,18 @@ bool NativeAccessHandler::Execute(const CefString& name, CefRefPtr<CefV8Value> o
       CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(function);
       message->GetArgumentList()->SetString(0, arguments[0]->GetStringValue());
       frame->SendProcessMessage(PID_BROWSER, message);
+      return true;
+    }
+  } else if (function == "perfMark") {
+    if (!arguments.empty() && arguments[0]->IsString()) {
+      const std::string mark = arguments[0]->GetStringValue().ToString();
+      if (mark == "sample") {
+        retval = CefV8Value::CreateString(PerfTrace::instance().memorySample());
+        return true;
+      }
+      if (mark == "start") PerfTrace::instance().measureStart();
+      if (mark == "end") PerfTrace::instance().measureEnd();
+      retval = CefV8Value::CreateBool(true);
       return true;
     }
   } else if (function == "fileStorage" || function == "sessionStorage") {

@@ -20,6 +20,8 @@ class NativeAccessHandler : public cefview::CefJSHandler {
   bool storage(const std::string& kind, const CefV8ValueList& arguments, CefString& exception);
 };
 
+// The __tovraPerf extension script (performance marks).
+std::string tovraPerfScript();
 // The velquinApp extension script for a product version.
 std::string velquinAppScript(const std::string& version);
 

@@ -9,6 +9,7 @@
 
 #include "absl/log/log.h"
 #include "frontend/desktop/src/app_services/native_scope.h"
+#include "frontend/desktop/src/app_services/perf_trace.h"
 #include "frontend/desktop/src/render_process/bridge/interaction_extension.h"
 #include "frontend/desktop/src/render_process/bridge/v8_handler_api.h"
 #include "frontend/desktop/src/render_process/bridge/v8_handler_callback.h"
@@ -22,11 +23,22 @@ void RendererAppDelegate::OnWebKitInitialized() {
   if (!bridge_) bridge_ = std::make_shared<cefview::CefJsBridgeRender>();
   nativeHandler_ = new NativeAccessHandler(bridge_);
   CefRegisterExtension("v8/velquinApp", velquinAppScript(appVersion()), nativeHandler_);
+  CefRefPtr<CefCommandLine> commandLine = CefCommandLine::GetGlobalCommandLine();
+  if (commandLine && commandLine->HasSwitch("enable-perf"))
+    CefRegisterExtension("v8/tovraPerf", tovraPerfScript(), nativeHandler_);
 }
 
 void RendererAppDelegate::OnBrowserCreated(CefRefPtr<CefBrowser> browser,
                                            CefRefPtr<CefDictionaryValue> extra) {
   if (!bridge_) bridge_ = std::make_shared<cefview::CefJsBridgeRender>();
+  static bool perfSetUp = false;
+  if (!perfSetUp) {
+    perfSetUp = true;
+    CefRefPtr<CefCommandLine> commandLine = CefCommandLine::GetGlobalCommandLine();
+    const std::string dir =
+        commandLine ? commandLine->GetSwitchValue("enable-perf").ToString() : std::string();
+    if (!dir.empty()) PerfTrace::instance().start(dir, "renderer");
+  }
   if (!extra) return;
   if (browser && extra->GetType("NativePageUrl") == VTYPE_STRING &&
       extra->GetType("NativeRemoteOrigin") == VTYPE_STRING) {

@@ -1,5 +1,8 @@
 #include "frontend/desktop/src/render_process/bridge/interaction_extension.h"
 
+#include <cstdio>
+
+#include "frontend/desktop/src/app_services/perf_trace.h"
 #include "frontend/desktop/src/render_process/bridge/v8_handler_api.h"
 #include "interaction/src/platform_cef_event_handler.h"
 
@@ -165,6 +168,9 @@ class KeyboardEventExtension : public InteractionExtension {
     data.alt = boolAt(arguments, 5);
     data.meta = boolAt(arguments, 6);
     data.timeStamp = floatAt(arguments, 7);
+    char attrs[96];
+    std::snprintf(attrs, sizeof attrs, "{\"kind\":\"key\",\"type\":%d}", arguments[0]->GetIntValue());
+    PerfTrace::instance().event("input_recv", attrs);
     ExtendC_HandleKeyboardEvent(arguments[0]->GetIntValue(), data);
     return true;
   }
@@ -188,6 +194,7 @@ class MouseEventExtension : public InteractionExtension {
     data.ctrl = boolAt(arguments, 8);
     data.meta = boolAt(arguments, 9);
     data.shift = boolAt(arguments, 10);
+    PerfTrace::instance().countMouseInput();
     ExtendC_HandleMouseEvent(arguments[0]->GetIntValue(), data);
     return true;
   }
