@@ -10,6 +10,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "frontend/desktop/src/render_process/perf_hooks.h"
 #include "frontend/desktop/tests/editor_page_fixture.h"
 
 namespace tovra::test {
@@ -54,15 +55,22 @@ TEST_F(PerfTraceTest, MarksAndInputReachTheTraceFile) {
       " cefExtension.cefMouseEvent(2, 1, 2, 3, 4, 5, 0, false, false, false, false),"
       " cefExtension.cefMouseEvent(2, 1, 2, 3, 4, 5, 0, false, false, false, false), 0)");
   PerfTrace::instance().flushMouseInputCount();
+  // The hooks the canvas and the engine wrapper call, installed by the first browser.
+  ASSERT_TRUE(perfHooks.onEvents && perfHooks.onEvent);
+  perfHooks.onEvent("present", "{\"seq\":1}", 5, perfHooks.user);
+  const PerfEventRecord records[] = {{"frame_draw", 7, 3}};
+  perfHooks.onEvents(records, 1, perfHooks.user);
   PerfTrace::instance().close();
   std::vector<std::string> seen;
   for (const auto& line : lines())
     seen.push_back(line["name"].get<std::string>() + " " + line["attrs"].dump());
   const auto start = std::find(seen.begin(), seen.end(), "measure_start {}");
-  ASSERT_EQ(seen.end() - start, 4);
+  ASSERT_EQ(seen.end() - start, 6);
   EXPECT_EQ(start[1].substr(0, 24), "measure_end {\"fps\":0.0,\"");
   EXPECT_EQ(start[2], "input_recv {\"kind\":\"key\",\"type\":7}");
   EXPECT_EQ(start[3], "input_recv {\"count\":2,\"kind\":\"mouse\"}");
+  EXPECT_EQ(start[4], "present {\"seq\":1}");
+  EXPECT_EQ(start[5], "frame_draw {}");
 }
 
 }  // namespace

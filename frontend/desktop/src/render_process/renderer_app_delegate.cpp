@@ -14,6 +14,7 @@
 #include "frontend/desktop/src/render_process/bridge/v8_handler_api.h"
 #include "frontend/desktop/src/render_process/bridge/v8_handler_callback.h"
 #include "frontend/desktop/src/render_process/bridge/v8_handler_transport.h"
+#include "frontend/desktop/src/render_process/perf_hooks.h"
 #include "interaction/src/platform_cef_event_handler.h"
 
 namespace tovra {
@@ -38,6 +39,7 @@ void RendererAppDelegate::OnBrowserCreated(CefRefPtr<CefBrowser> browser,
     const std::string dir =
         commandLine ? commandLine->GetSwitchValue("enable-perf").ToString() : std::string();
     if (!dir.empty()) PerfTrace::instance().start(dir, "renderer");
+    installPerfHooks();
   }
   if (!extra) return;
   if (browser && extra->GetType("NativePageUrl") == VTYPE_STRING &&
