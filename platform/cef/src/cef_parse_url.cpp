@@ -379,10 +379,33 @@ bool parseUrl(std::string_view url, ParsedUrl& out) {
     appendEncoded(r.path, rest, EncodeSet::kC0);
     r.spec = r.scheme + ":" + r.path;
   } else {
-    while (!rest.empty() && (rest.front() == '/' || rest.front() == '\\')) rest.remove_prefix(1);
-    size_t end = rest.find_first_of("/\\");
-    std::string_view authority = rest.substr(0, end);
-    std::string_view pathText = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+    bool file = r.scheme == "file";
+    auto isSlash = [](char c) { return c == '/' || c == '\\'; };
+    std::string_view authority, pathText;
+    std::string filePath;
+    if (file) {
+      // "file://host/path": only two slashes open an authority, which holds a host alone;
+      // "file:/path" and "file:path" have none.
+      if (rest.size() >= 2 && isSlash(rest[0]) && isSlash(rest[1])) {
+        rest.remove_prefix(2);
+        size_t end = rest.find_first_of("/\\");
+        authority = rest.substr(0, end);
+        pathText = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+        if (authority.find('@') != std::string_view::npos) return false;
+        size_t bracket = authority.rfind(']');
+        size_t portColon = authority.rfind(':');
+        if (portColon != std::string_view::npos && (bracket == std::string_view::npos || portColon > bracket))
+          return false;
+      } else {
+        filePath = (!rest.empty() && isSlash(rest.front())) ? std::string(rest) : "/" + std::string(rest);
+        pathText = filePath;
+      }
+    } else {
+      while (!rest.empty() && isSlash(rest.front())) rest.remove_prefix(1);
+      size_t end = rest.find_first_of("/\\");
+      authority = rest.substr(0, end);
+      pathText = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+    }
     if (size_t at = authority.rfind('@'); at != std::string_view::npos) {
       std::string_view userinfo = authority.substr(0, at);
       authority = authority.substr(at + 1);
