@@ -107,7 +107,7 @@ std::optional<uint64_t> ipv4Number(std::string_view part) {
   return value;
 }
 
-bool endsInNumber(std::string_view host) {
+std::vector<std::string_view> splitDots(std::string_view host) {
   std::vector<std::string_view> parts;
   size_t start = 0;
   for (size_t i = 0; i <= host.size(); ++i) {
@@ -116,6 +116,11 @@ bool endsInNumber(std::string_view host) {
       start = i + 1;
     }
   }
+  return parts;
+}
+
+bool endsInNumber(std::string_view host) {
+  std::vector<std::string_view> parts = splitDots(host);
   if (parts.back().empty()) {
     if (parts.size() == 1) return false;
     parts.pop_back();
@@ -131,14 +136,7 @@ bool endsInNumber(std::string_view host) {
 }
 
 std::optional<std::string> parseIpv4(std::string_view host) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  for (size_t i = 0; i <= host.size(); ++i) {
-    if (i == host.size() || host[i] == '.') {
-      parts.push_back(host.substr(start, i - start));
-      start = i + 1;
-    }
-  }
+  std::vector<std::string_view> parts = splitDots(host);
   if (parts.size() > 1 && parts.back().empty()) parts.pop_back();
   if (parts.size() > 4) return std::nullopt;
   std::vector<uint64_t> numbers;
