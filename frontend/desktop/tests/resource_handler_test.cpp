@@ -119,18 +119,111 @@ TEST_F(ResourceHandlerTest, StatusesBodiesAndHeaders) {
   EXPECT_FALSE(declined.opened);
 }
 
+TEST(AvatarRoute, TargetExtraction) {
+  struct Case {
+    std::string url;
+    bool ok;
+    std::string target;
+  };
+  const std::string A = "velquin://localhost/_avatar?u=";
+  const Case cases[] = {
+      {A + "https%3A%2F%2Fimg.localhost%2Fa.png&size=2", true, "https://img.localhost/a.png"},
+      {A + "https%3a%2f%2fimg.localhost/a+b.png#x", true, "https://img.localhost/a+b.png"},
+      {A + "100%", true, "100%"},
+      {A + "%4", true, "%4"},
+      {A + "%zz", true, "%zz"},
+      {A, false, ""},
+      {A + "&size=2", false, ""},
+      {"velquin://localhost/other?u=x", false, ""},
+  };
+  for (const auto& c : cases) {
+    std::string target;
+    EXPECT_EQ(extractAvatarTarget(c.url, target), c.ok) << c.url;
+    if (c.ok) EXPECT_EQ(target, c.target) << c.url;
+  }
+}
+
+class RecordingCallback : public CefCallback {
+ public:
+  void Continue() override { ++continued; }
+  void Cancel() override {}
+  int continued = 0;
+};
+
 TEST_F(ResourceHandlerTest, AvatarRouteAndRegistration) {
-  Answer none = get("velquin://localhost/_avatar?u=https%3A%2F%2Fx");
-  EXPECT_EQ(none.status, 502);
-  setAvatarRoute(
-      [](CefRefPtr<TovraResourceHandler> h, CefRefPtr<CefRequest>, bool& handle, CefRefPtr<CefCallback>) {
-        handle = true;
-        h->setResponse(200, "image/png", "PNG");
-      });
-  Answer avatar = get("velquin://localhost/_avatar?u=https%3A%2F%2Fx");
-  EXPECT_EQ(avatar.status, 200);
-  EXPECT_EQ(avatar.body, "PNG");
-  setAvatarRoute(nullptr);
+  const std::string url = "velquin://localhost/_avatar?u=https%3A%2F%2Fimg.localhost%2Fa.png";
+  auto open = [&](const std::string& origin, CefRefPtr<TovraResourceHandler> handler, bool& handled,
+                  CefRefPtr<CefCallback> callback) {
+    auto request = CefRequest::Create();
+    request->SetURL(url);
+    if (!origin.empty()) request->SetHeaderMap({{"Origin", origin}});
+    return handler->Open(request, handled, callback);
+  };
+  auto headersOf = [](CefRefPtr<TovraResourceHandler> handler) {
+    auto response = CefResponse::Create();
+    int64_t length = 0;
+    CefString redirect;
+    handler->GetResponseHeaders(response, length, redirect);
+    return response;
+  };
+
+  // Without an image service nothing is allowed.
+  EXPECT_EQ(get(url).status, 403);
+  ImageData next;
+  std::function<void(const ImageData&)> pending;
+  setAvatarImageService(
+      {[](const std::string& u) { return u.rfind("https://img.localhost/", 0) == 0; },
+       [&](const std::string&, std::function<void(const ImageData&)> done) { pending = done; }});
+  struct Case {
+    std::string origin;
+    ImageData image;
+    int status;
+    std::string mime, body;
+  };
+  const Case cases[] = {
+      {"", {200, "image/png", "PNG"}, 200, "image/png", "PNG"},
+      {"velquin://localhost", {200, "", "raw"}, 200, "application/octet-stream", "raw"},
+      {"", {404, "text/html", ""}, 404, "text/html", ""},
+      {"", {0, "", ""}, 502, "application/octet-stream", ""},
+      {"https://evil.localhost", {}, 403, "text/plain", ""},
+      {"null", {}, 403, "text/plain", ""},
+  };
+  for (const auto& c : cases) {
+    CefRefPtr<TovraResourceHandler> handler = new TovraResourceHandler(root_.string());
+    CefRefPtr<RecordingCallback> callback = new RecordingCallback();
+    pending = nullptr;
+    bool handled = true;
+    ASSERT_TRUE(open(c.origin, handler, handled, callback));
+    if (c.status != 403) {
+      EXPECT_FALSE(handled);
+      ASSERT_TRUE(pending);
+      pending(c.image);
+      EXPECT_EQ(callback->continued, 1);
+    } else {
+      EXPECT_TRUE(handled);
+      EXPECT_FALSE(pending);
+    }
+    auto response = headersOf(handler);
+    EXPECT_EQ(response->GetStatus(), c.status) << c.origin;
+    EXPECT_EQ(response->GetMimeType().ToString(), c.mime) << c.origin;
+    std::string body;
+    char buf[4];
+    int n = 0;
+    while (handler->Read(buf, sizeof buf, n, nullptr)) body.append(buf, n);
+    EXPECT_EQ(body, c.body) << c.origin;
+  }
+  // A request cancelled before the image arrives is never continued.
+  CefRefPtr<TovraResourceHandler> handler = new TovraResourceHandler(root_.string());
+  CefRefPtr<RecordingCallback> callback = new RecordingCallback();
+  bool handled = true;
+  open("", handler, handled, callback);
+  handler->Cancel();
+  pending({200, "image/png", "PNG"});
+  EXPECT_EQ(callback->continued, 0);
+  // A target outside the allow-list.
+  Answer refused = get("velquin://localhost/_avatar?u=https%3A%2F%2Fother.localhost%2Fa.png");
+  EXPECT_EQ(refused.status, 403);
+  setAvatarImageService({});
 
   CefSchemeRegistrar registrar;
   registerCustomScheme(registrar);

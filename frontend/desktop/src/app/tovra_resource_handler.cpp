@@ -6,6 +6,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "absl/log/log.h"
 #include "frontend/desktop/src/app/app_config.h"
 #include "frontend/desktop/src/app/native_access_policy.h"
 #include "platform/cef/src/cef_uri.h"
@@ -20,9 +21,9 @@ std::mutex& avatarMutex() {
   return mutex;
 }
 
-AvatarRoute& avatarRoute() {
-  static AvatarRoute route;
-  return route;
+AvatarImageService& avatarService() {
+  static AvatarImageService service;
+  return service;
 }
 
 std::string handledPrefix() {
@@ -43,9 +44,75 @@ class Factory : public CefSchemeHandlerFactory {
 
 }  // namespace
 
-void setAvatarRoute(AvatarRoute route) {
+void setAvatarImageService(AvatarImageService service) {
   std::lock_guard lock(avatarMutex());
-  avatarRoute() = std::move(route);
+  avatarService() = std::move(service);
+}
+
+bool extractAvatarTarget(const std::string& requestUrl, std::string& target) {
+  static constexpr std::string_view kMarker = "_avatar?u=";
+  size_t at = requestUrl.find(kMarker);
+  if (at == std::string::npos) return false;
+  std::string value = requestUrl.substr(at + kMarker.size());
+  value = value.substr(0, value.find_first_of("&#"));
+  if (value.empty()) return false;
+  auto hex = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string decoded;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '%' && i + 2 < value.size() && hex(value[i + 1]) >= 0 && hex(value[i + 2]) >= 0) {
+      decoded += static_cast<char>(hex(value[i + 1]) * 16 + hex(value[i + 2]));
+      i += 2;
+    } else {
+      decoded += value[i];
+    }
+  }
+  target = decoded;
+  return !target.empty();
+}
+
+void onAvatarImageReady(CefRefPtr<TovraResourceHandler> handler, CefRefPtr<CefCallback> callback,
+                        const ImageData& image) {
+  if (!handler || handler->cancelled()) return;
+  handler->setResponse(image.status > 0 ? image.status : 502,
+                       image.mimeType.empty() ? "application/octet-stream" : image.mimeType, image.body);
+  if (callback) callback->Continue();
+}
+
+void TovraResourceHandler::handleAvatarRequest(CefRefPtr<CefRequest> request, bool& handleRequest,
+                                               CefRefPtr<CefCallback> callback) {
+  const std::string url = request->GetURL().ToString();
+  CefRequest::HeaderMap headers;
+  request->GetHeaderMap(headers);
+  auto originHeader = headers.find("Origin");
+  std::string origin = originHeader == headers.end() ? std::string() : originHeader->second.ToString();
+  if (!origin.empty() && origin != AppConfig::kResourceOrigin) {
+    LOG(WARNING) << "[AvatarProxy] rejected cross-origin request, origin=" << origin;
+    handleRequest = true;
+    setResponse(403, "text/plain", {});
+    return;
+  }
+  AvatarImageService service;
+  {
+    std::lock_guard lock(avatarMutex());
+    service = avatarService();
+  }
+  std::string target;
+  if (!extractAvatarTarget(url, target) || !service.isAllowedUrl || !service.isAllowedUrl(target) ||
+      !service.fetch) {
+    LOG(WARNING) << "[AvatarProxy] rejected url=" << url;
+    handleRequest = true;
+    setResponse(403, "text/plain", {});
+    return;
+  }
+  handleRequest = false;
+  CefRefPtr<TovraResourceHandler> self(this);
+  service.fetch(target,
+                [self, callback](const ImageData& image) { onAvatarImageReady(self, callback, image); });
 }
 
 std::string mimeTypeForPath(const std::string& path) {
@@ -104,18 +171,7 @@ bool TovraResourceHandler::Open(CefRefPtr<CefRequest> request, bool& handleReque
     return false;
   }
   if (url.compare(0, prefix.size() + 10, prefix + "_avatar?u=") == 0) {
-    AvatarRoute route;
-    {
-      std::lock_guard lock(avatarMutex());
-      route = avatarRoute();
-    }
-    if (route) {
-      route(this, request, handleRequest, callback);
-      return true;
-    }
-    // Without an avatar route the image cannot be fetched.
-    handleRequest = true;
-    status_ = 502;
+    handleAvatarRequest(request, handleRequest, callback);
     return true;
   }
   handleRequest = true;

@@ -51,6 +51,9 @@ class TovraResourceHandler : public cefview::SchemeResourceHandler {
             CefRefPtr<CefResourceReadCallback> callback) override;
   void Cancel() override { cancelled_.exchange(true); }
 
+  // The avatar route: answers at once when the request is refused, else later.
+  void handleAvatarRequest(CefRefPtr<CefRequest> request, bool& handleRequest,
+                           CefRefPtr<CefCallback> callback);
   // Filled by the avatar route before it lets CEF continue.
   void setResponse(int status, std::string mimeType, std::string data);
   bool cancelled() const { return cancelled_; }
@@ -63,11 +66,26 @@ class TovraResourceHandler : public cefview::SchemeResourceHandler {
   std::atomic<bool> cancelled_{false};
 };
 
-// The avatar route: takes a request under "velquin://localhost/_avatar?u=", sets the
-// handle-request flag itself and fills the handler later.
-using AvatarRoute = std::function<void(CefRefPtr<TovraResourceHandler> handler, CefRefPtr<CefRequest> request,
-                                       bool& handleRequest, CefRefPtr<CefCallback> callback)>;
-void setAvatarRoute(AvatarRoute route);
+// One downloaded image as the image proxy hands it over; status 0 when no response came.
+struct ImageData {
+  int status = 0;
+  std::string mimeType;
+  std::string body;
+};
+
+// What the avatar route needs of the image proxy: its allow-list and an asynchronous fetch whose
+// completion runs once, on the UI thread. Without a service every target is refused.
+struct AvatarImageService {
+  std::function<bool(const std::string& url)> isAllowedUrl;
+  std::function<void(const std::string& url, std::function<void(const ImageData&)> done)> fetch;
+};
+void setAvatarImageService(AvatarImageService service);
+
+// The image URL carried after "_avatar?u=", percent-decoded; false when there is none.
+bool extractAvatarTarget(const std::string& requestUrl, std::string& target);
+// Fills the handler from the fetched image and lets CEF continue, unless the request was cancelled.
+void onAvatarImageReady(CefRefPtr<TovraResourceHandler> handler, CefRefPtr<CefCallback> callback,
+                        const ImageData& image);
 
 // The absolute path of `relative` below `root`, or empty when it is refused or leaves the root.
 std::string resolveResourcePath(const std::string& root, const std::string& relative);
