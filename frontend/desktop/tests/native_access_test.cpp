@@ -1,35 +1,11 @@
 // velquinApp's native functions and the native scope that guards them.
 
-#include "frontend/desktop/src/app_services/native_scope.h"
+#include "frontend/desktop/src/app/app_config.h"
+#include "frontend/desktop/src/app/native_access_registry.h"
 #include "frontend/desktop/tests/editor_page_fixture.h"
 
 namespace tovra::test {
 namespace {
-
-TEST(AppUrlTest, OriginsPathsAndFileIds) {
-  struct Case {
-    const char* url;
-    const char* origin;
-    const char* path;
-    int64_t fileId;
-  };
-  const Case cases[] = {
-      {"https://App.Test/file/42?x=1#y", "https://app.test", "/file/42", 42},
-      {"https://app.test:443/file/-7/page", "https://app.test", "/file/-7/page", -7},
-      {"http://localhost:8080", "http://localhost:8080", "/", 0},
-      {"https://app.test/file/99999999999999999999", "https://app.test", "/file/99999999999999999999", 0},
-      {"https://app.test/file/12a", "https://app.test", "/file/12a", 0},
-      {"https://app.test/drive", "https://app.test", "/drive", 0},
-      {"not a url", "", "", 0},
-      {"https://:80/", "", "", 0},
-  };
-  for (const Case& c : cases) {
-    const AppUrl url = parseAppUrl(c.url);
-    EXPECT_EQ(url.origin, c.origin) << c.url;
-    EXPECT_EQ(url.path, c.path) << c.url;
-    EXPECT_EQ(fileIdFromUrl(c.url), c.fileId) << c.url;
-  }
-}
 
 class NativeAccessTest : public EditorPageTest {
  protected:
@@ -80,7 +56,8 @@ TEST_F(NativeAccessTest, TabAndStorageCallsReachTheBrowserOrThrow) {
     EXPECT_EQ(eval(std::string("page.outcome(() => ") + c.call + ")"), c.outcome) << c.call;
     EXPECT_EQ(sent(), c.messages) << c.call;
   }
-  EXPECT_EQ(eval("[velquinApp.platform, velquinApp.appVersion]"), "[\"windows\",\"" + appVersion() + "\"]");
+  EXPECT_EQ(eval("[velquinApp.platform, velquinApp.appVersion]"),
+            "[\"windows\",\"" + AppConfig::appVersion() + "\"]");
   EXPECT_TRUE(delegate->bridge()->hasFunction(frame->GetIdentifier().ToString(), "sessionStorage_onUpdate"));
   // A reload forgets the frame's callbacks and functions.
   host->navigate(frame, kEditorUrl);

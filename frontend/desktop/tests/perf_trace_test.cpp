@@ -1,77 +1,134 @@
-// The performance trace as the page reaches it: __tovraPerf with the "enable-perf" switch, and
-// the input records the trace receives.
+#include "frontend/desktop/src/perf/perf_trace.h"
 
-#include "frontend/desktop/src/app_services/perf_trace.h"
-
+#include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
+#include <functional>
 
-#include "frontend/desktop/src/render_process/perf_hooks.h"
-#include "frontend/desktop/tests/editor_page_fixture.h"
+#include "foundation/src/perf_event.h"
+#include "frontend/desktop/src/app/app_hosts.h"
+#include "frontend/desktop/src/app/native_access_policy.h"
+#include "nlohmann/json.hpp"
 
-namespace tovra::test {
+namespace tovra {
 namespace {
 
-class PerfTraceTest : public EditorPageTest {
- protected:
-  static void SetUpTestSuite() {
-    dir = "/tmp/tovra-perf-" + std::to_string(getpid());
-    CefCommandLine::GetGlobalCommandLine()->AppendSwitchWithValue("enable-perf", dir);
-    // The process's first browser starts the trace; another test may have made that browser.
-    PerfTrace::instance().start(dir, "renderer");
-  }
-  static void TearDownTestSuite() {
-    const char* argv[] = {"desktop_tests"};
-    CefCommandLine::GetGlobalCommandLine()->InitFromArgv(1, argv);
-    PerfTrace::instance().close();
-    std::filesystem::remove_all(dir);
-  }
-  static std::vector<nlohmann::json> lines() {
-    std::vector<nlohmann::json> out;
-    std::ifstream in(PerfTrace::instance().path());
-    for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line));
-    return out;
-  }
-  static std::string dir;
-};
-std::string PerfTraceTest::dir;
+namespace fs = std::filesystem;
 
-TEST_F(PerfTraceTest, MarksAndInputReachTheTraceFile) {
-  ASSERT_TRUE(PerfTrace::instance().isOpen());
-  PerfTrace::instance().flushMouseInputCount();  // what earlier tests' pages counted
-  EXPECT_EQ(PerfTrace::instance().path(), dir + "/renderer-" + std::to_string(getpid()) + ".jsonl");
-  EXPECT_EQ(eval("[__tovraPerf.mark('start'), __tovraPerf.mark('other'), __tovraPerf.mark('end')]"),
-            "[true,true,true]");
-  EXPECT_EQ(eval("(() => { const s = JSON.parse(__tovraPerf.mark('sample'));"
-                 " return [s.residentBytes > 0, s.gpuBytes, Array.isArray(s.canvasTimesUs)]; })()"),
-            "[true,null,true]");
-  EXPECT_EQ(eval("page.outcome(() => __tovraPerf.mark(5))"), "threw: Invalid method arguments");
-  eval(
-      "(cefExtension.cefKeyboardEvent(7, 'a', 'KeyA', false, false, false, false, 1),"
-      " cefExtension.cefMouseEvent(2, 1, 2, 3, 4, 5, 0, false, false, false, false),"
-      " cefExtension.cefMouseEvent(2, 1, 2, 3, 4, 5, 0, false, false, false, false), 0)");
-  PerfTrace::instance().flushMouseInputCount();
-  // The hooks the canvas and the engine wrapper call, installed by the first browser.
-  ASSERT_TRUE(perfHooks.onEvents && perfHooks.onEvent);
-  perfHooks.onEvent("present", "{\"seq\":1}", 5, perfHooks.user);
-  const PerfEventRecord records[] = {{"frame_draw", 7, 3}};
-  perfHooks.onEvents(records, 1, perfHooks.user);
-  PerfTrace::instance().close();
-  std::vector<std::string> seen;
-  for (const auto& line : lines())
-    seen.push_back(line["name"].get<std::string>() + " " + line["attrs"].dump());
-  const auto start = std::find(seen.begin(), seen.end(), "measure_start {}");
-  ASSERT_EQ(seen.end() - start, 6);
-  EXPECT_EQ(start[1].substr(0, 24), "measure_end {\"fps\":0.0,\"");
-  EXPECT_EQ(start[2], "input_recv {\"kind\":\"key\",\"type\":7}");
-  EXPECT_EQ(start[3], "input_recv {\"count\":2,\"kind\":\"mouse\"}");
-  EXPECT_EQ(start[4], "present {\"seq\":1}");
-  EXPECT_EQ(start[5], "frame_draw {}");
+TEST(PerfTrace, JsonEscapeWritesValidStrings) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"plain", "plain"},
+      {"a\"b", "a\\\"b"},
+      {"back\\slash", "back\\\\slash"},
+      {"l\nr\rt\t", "l\\nr\\rt\\t"},
+      {std::string("\x01\x1f", 2), "\\u0001\\u001f"},
+      {std::string("z\0z", 3), "z\\u0000z"},
+      {"\xC3\xA9", "\xC3\xA9"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(jsonEscape(c.in), c.out);
+    EXPECT_EQ(nlohmann::json::parse("\"" + jsonEscape(c.in) + "\"").get<std::string>(), c.in);
+  }
+}
+
+TEST(PerfTrace, NameTables) {
+  EXPECT_EQ(traceEventName(50), "render_frame");
+  EXPECT_EQ(traceEventName(5), "unknown");
+  EXPECT_EQ(metricName(5), "unknown");
+  EXPECT_EQ(metricName(60), "collab_unconfirmed_count");
+  EXPECT_EQ(namedEventName(101), "auto_layout_child_position");
+  EXPECT_EQ(namedEventName(17), "unknown");
+  EXPECT_EQ(namedEventName(9), "unknown");
+  EXPECT_EQ(foundation::perfCategoryName((1ull << 2) | (1ull << 3)), "layout");
+  EXPECT_EQ(foundation::perfCategoryName(1ull << 57), "audit");
+  EXPECT_EQ(foundation::perfCategoryName(~0ull), "all");
+}
+
+// The trace is process-wide and opens once, so each scenario runs in a child process.
+std::vector<nlohmann::json> runTraced(const fs::path& dir, const std::function<void()>& body,
+                                      std::string& file) {
+  pid_t child = fork();
+  if (child == 0) {
+    PerfTrace::instance().start(dir.string(), "renderer");
+    PerfTrace::instance().start((dir / "second").string(), "browser");  // ignored
+    body();
+    PerfTrace::instance().close();
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  file = (dir / ("perf-trace-renderer-" + std::to_string(child) + ".jsonl")).string();
+  std::vector<nlohmann::json> lines;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+  return lines;
+}
+
+TEST(PerfTrace, RecordsInTheTraceFile) {
+  fs::path dir = fs::temp_directory_path() / ("perftrace-" + std::to_string(getpid()));
+  std::string file;
+  auto lines = runTraced(
+      dir,
+      [] {
+        auto& t = PerfTrace::instance();
+        t.record("plain");
+        t.recordAt("timed", std::string_view("{\"k\":1}"), 2.5, 40, 1234);
+        t.recordSession("42", "https://x.localhost/file/42?\"q\"\n", "1.0");
+        t.sampleProcessStatsAt(10'000'000, 0, 0);                // first sample: no record
+        t.sampleProcessStatsAt(10'500'000, 1 << 20, 5'000'000);  // under a second later: nothing
+        t.sampleProcessStatsAt(11'000'000, 3 << 20, 5'000'000);  // 0.5 s CPU in 1 s
+        for (int i = 1; i <= 300; ++i) perfNoteCanvasFrameAt(static_cast<uint64_t>(i) * 1000);
+        auto snap = nlohmann::json::parse(perfMemorySnapshot());
+        auto times = snap["canvasTimesUs"];
+        if (times.size() != 256 || times[0] != 257000 || times[43] != 300000 || snap["canvasCount"] != 300)
+          ADD_FAILURE() << snap.dump();
+        if (!snap["gpuBytes"].is_null()) ADD_FAILURE();
+        // While tracing, the benchmark page is trusted even by a policy that trusts nothing else.
+        auto none = NativeAccessPolicy::create("https://elsewhere.localhost/", "https://x.localhost");
+        if (!none.isDocumentInScope("data:text/html,quillmark-scene", true)) ADD_FAILURE();
+        if (none.isDocumentInScope("data:text/html,quillmark", true)) ADD_FAILURE();
+        if (none.isDocumentInScope("data:text/html,quillmark-scene", false)) ADD_FAILURE();
+        perfMeasureStart();
+        perfMeasureEnd();
+      },
+      file);
+  ASSERT_EQ(lines.size(), 6u) << file;
+  EXPECT_EQ(lines[0]["name"], "plain");
+  EXPECT_EQ(lines[0]["role"], "renderer");
+  EXPECT_TRUE(lines[0]["attrs"].is_object() && lines[0]["attrs"].empty());
+  EXPECT_EQ(lines[1]["ts_us"], 1234);
+  EXPECT_EQ(lines[1]["duration_us"], 40);
+  EXPECT_DOUBLE_EQ(lines[1]["value"].get<double>(), 2.5);
+  EXPECT_EQ(lines[1]["attrs"]["k"], 1);
+  EXPECT_EQ(lines[2]["attrs"]["url"], "https://x.localhost/file/42?\"q\"\n");
+  EXPECT_EQ(lines[2]["attrs"]["file_id"], "42");
+  EXPECT_EQ(lines[3]["name"], "proc_stats");
+  EXPECT_DOUBLE_EQ(lines[3]["attrs"]["cpu_pct"].get<double>(), 50.0);
+  EXPECT_DOUBLE_EQ(lines[3]["attrs"]["rss_mb"].get<double>(), 3.0);
+  EXPECT_EQ(lines[4]["name"], "measure_start");
+  EXPECT_EQ(lines[5]["name"], "measure_end");
+  EXPECT_EQ(lines[5]["attrs"]["samples"], 0);
+  EXPECT_FALSE(fs::exists(dir / "second"));
+  fs::remove_all(dir);
+}
+
+TEST(PerfTrace, NothingWithoutATrace) {
+  perfNoteCanvasFrameAt(5);
+  auto snap = nlohmann::json::parse(perfMemorySnapshot());
+  EXPECT_EQ(snap["canvasCount"], 0);
+  EXPECT_TRUE(snap["canvasTimesUs"].empty());
+  EXPECT_GT(snap["residentBytes"].get<int64_t>(), 0);
+  EXPECT_FALSE(PerfTrace::instance().isRecording());
+  PerfTrace::instance().start("", "browser");
+  EXPECT_FALSE(PerfTrace::instance().isRecording());
 }
 
 }  // namespace
-}  // namespace tovra::test
+}  // namespace tovra

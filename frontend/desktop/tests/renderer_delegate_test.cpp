@@ -79,10 +79,10 @@ TEST_F(RendererDelegateTest, WebFallbackAndPluginPagesGetNoEngine) {
   EXPECT_TRUE(log.contains("Renderer: web-fallback mode, skip native canvas wiring for frame " +
                            fallback->GetMainFrame()->GetIdentifier().ToString()));
 
-  auto plain = scopeInfo("https://app.test/file/plugin-sandbox/1");
+  auto plain = scopeInfo("https://app.test/file/42?view=plugin-sandbox");
   plain->SetBool("WebFallback", false);
   sent();
-  auto sandbox = host->createBrowser("https://app.test/file/plugin-sandbox/1", plain);
+  auto sandbox = host->createBrowser("https://app.test/file/42?view=plugin-sandbox", plain);
   EXPECT_EQ(eval(sandbox->GetMainFrame(), "typeof cefExtension"), "undefined");
   EXPECT_EQ(sent().size(), 1u);  // only Velquin_RendererFrame
 }

@@ -2,8 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "frontend/desktop/src/app_services/native_scope.h"
-#include "frontend/desktop/src/app_services/perf_trace.h"
+#include "frontend/desktop/src/app/native_access_registry.h"
+#include "frontend/desktop/src/perf/perf_trace.h"
+#include "frontend/desktop/src/render_process/perf_marks.h"
 
 namespace tovra {
 
@@ -76,7 +77,9 @@ bool NativeAccessHandler::Execute(const CefString& name, CefRefPtr<CefV8Value> o
     return true;
   }
   CefRefPtr<CefFrame> frame = current->GetFrame();
-  if (const std::string reason = checkNativeAccess(current->GetBrowser(), frame, false); !reason.empty()) {
+  if (const std::string reason =
+          NativeAccessRegistry::instance().authorizeFrame(current->GetBrowser(), frame, false);
+      !reason.empty()) {
     exception = "Native access denied: " + function + " (" + reason + ")";
     return true;
   }
@@ -93,11 +96,11 @@ bool NativeAccessHandler::Execute(const CefString& name, CefRefPtr<CefV8Value> o
     if (!arguments.empty() && arguments[0]->IsString()) {
       const std::string mark = arguments[0]->GetStringValue().ToString();
       if (mark == "sample") {
-        retval = CefV8Value::CreateString(PerfTrace::instance().memorySample());
+        retval = CefV8Value::CreateString(perf_marks::memorySample());
         return true;
       }
-      if (mark == "start") PerfTrace::instance().measureStart();
-      if (mark == "end") PerfTrace::instance().measureEnd();
+      if (mark == "start") perf_marks::measureStart();
+      if (mark == "end") perf_marks::measureEnd();
       retval = CefV8Value::CreateBool(true);
       return true;
     }

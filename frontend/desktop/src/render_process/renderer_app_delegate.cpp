@@ -8,13 +8,15 @@
 #include <cstring>
 
 #include "absl/log/log.h"
-#include "frontend/desktop/src/app_services/native_scope.h"
-#include "frontend/desktop/src/app_services/perf_trace.h"
+#include "frontend/desktop/src/app/app_config.h"
+#include "frontend/desktop/src/app/native_access_registry.h"
+#include "frontend/desktop/src/perf/perf_trace.h"
 #include "frontend/desktop/src/render_process/bridge/interaction_extension.h"
 #include "frontend/desktop/src/render_process/bridge/v8_handler_api.h"
 #include "frontend/desktop/src/render_process/bridge/v8_handler_callback.h"
 #include "frontend/desktop/src/render_process/bridge/v8_handler_transport.h"
 #include "frontend/desktop/src/render_process/perf_hooks.h"
+#include "frontend/desktop/src/render_process/perf_marks.h"
 #include "interaction/src/platform_cef_event_handler.h"
 
 namespace tovra {
@@ -23,7 +25,7 @@ void RendererAppDelegate::OnWebKitInitialized() {
   LOG(INFO) << "Renderer: OnWebKitInitialized";
   if (!bridge_) bridge_ = std::make_shared<cefview::CefJsBridgeRender>();
   nativeHandler_ = new NativeAccessHandler(bridge_);
-  CefRegisterExtension("v8/velquinApp", velquinAppScript(appVersion()), nativeHandler_);
+  CefRegisterExtension("v8/velquinApp", velquinAppScript(AppConfig::appVersion()), nativeHandler_);
   CefRefPtr<CefCommandLine> commandLine = CefCommandLine::GetGlobalCommandLine();
   if (commandLine && commandLine->HasSwitch("enable-perf"))
     CefRegisterExtension("v8/tovraPerf", tovraPerfScript(), nativeHandler_);
@@ -44,8 +46,8 @@ void RendererAppDelegate::OnBrowserCreated(CefRefPtr<CefBrowser> browser,
   if (!extra) return;
   if (browser && extra->GetType("NativePageUrl") == VTYPE_STRING &&
       extra->GetType("NativeRemoteOrigin") == VTYPE_STRING) {
-    registerNativeScope(browser, extra->GetString("NativePageUrl").ToString(),
-                        extra->GetString("NativeRemoteOrigin").ToString());
+    NativeAccessRegistry::instance().registerBrowser(browser, extra->GetString("NativePageUrl").ToString(),
+                                                     extra->GetString("NativeRemoteOrigin").ToString());
   }
   needStartupDialog_ = extra->GetBool("NeedStartupDialog");
   if (needStartupDialog_ && extra->HasKey("DebugPipeName"))
@@ -54,7 +56,7 @@ void RendererAppDelegate::OnBrowserCreated(CefRefPtr<CefBrowser> browser,
 }
 
 void RendererAppDelegate::OnBrowserDestroyed(CefRefPtr<CefBrowser> browser) {
-  unregisterNativeScope(browser);
+  NativeAccessRegistry::instance().unregisterBrowser(browser);
 }
 
 void RendererAppDelegate::OnContextCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
@@ -62,7 +64,7 @@ void RendererAppDelegate::OnContextCreated(CefRefPtr<CefBrowser> browser, CefRef
   const int pid = static_cast<int>(getpid());
   const std::string url = frame ? frame->GetURL().ToString() : std::string();
   const std::string frameId = frame ? frame->GetIdentifier().ToString() : std::string();
-  if (!isNativeAccessAllowed(browser, frame, false)) {
+  if (!NativeAccessRegistry::instance().isFrameAuthorized(browser, frame, false)) {
     if (context && context->IsValid() &&
         !context->GetGlobal()->SetValue("velquinApp", CefV8Value::CreateUndefined())) {
       // The extension declares velquinApp with `var`, which cannot be redefined; assigning
@@ -82,7 +84,9 @@ void RendererAppDelegate::OnContextCreated(CefRefPtr<CefBrowser> browser, CefRef
   }
 
   if (url.find("plugin-sandbox") != std::string::npos) return;
-  if (!isNativeAccessAllowed(browser, frame, true) || wiredFrames_.count(frameId)) return;
+  if (!NativeAccessRegistry::instance().isFrameAuthorized(browser, frame, true) ||
+      wiredFrames_.count(frameId))
+    return;
   if (webFallback_) {
     LOG(INFO) << "Renderer: web-fallback mode, skip native canvas wiring for frame " << frameId;
     return;
@@ -127,7 +131,7 @@ bool RendererAppDelegate::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser
                                                    CefProcessId sourceProcess,
                                                    CefRefPtr<CefProcessMessage> message) {
   if (!message || sourceProcess != PID_BROWSER) return true;
-  if (!isNativeAccessAllowed(browser, frame, false)) return true;
+  if (!NativeAccessRegistry::instance().isFrameAuthorized(browser, frame, false)) return true;
   const std::string name = message->GetName().ToString();
   if (name == "Velquin_RequestAuthToken") {
     CefRefPtr<CefV8Context> context = frame->GetV8Context();

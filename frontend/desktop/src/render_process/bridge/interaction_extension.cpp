@@ -2,8 +2,9 @@
 
 #include <cstdio>
 
-#include "frontend/desktop/src/app_services/perf_trace.h"
+#include "frontend/desktop/src/perf/perf_trace.h"
 #include "frontend/desktop/src/render_process/bridge/v8_handler_api.h"
+#include "frontend/desktop/src/render_process/perf_marks.h"
 #include "interaction/src/platform_cef_event_handler.h"
 
 namespace tovra {
@@ -170,7 +171,7 @@ class KeyboardEventExtension : public InteractionExtension {
     data.timeStamp = floatAt(arguments, 7);
     char attrs[96];
     std::snprintf(attrs, sizeof attrs, "{\"kind\":\"key\",\"type\":%d}", arguments[0]->GetIntValue());
-    PerfTrace::instance().event("input_recv", attrs);
+    PerfTrace::instance().record("input_recv", attrs);
     ExtendC_HandleKeyboardEvent(arguments[0]->GetIntValue(), data);
     return true;
   }
@@ -194,7 +195,7 @@ class MouseEventExtension : public InteractionExtension {
     data.ctrl = boolAt(arguments, 8);
     data.meta = boolAt(arguments, 9);
     data.shift = boolAt(arguments, 10);
-    PerfTrace::instance().countMouseInput();
+    perf_marks::countMouseInput();
     ExtendC_HandleMouseEvent(arguments[0]->GetIntValue(), data);
     return true;
   }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "absl/log/log.h"
-#include "frontend/desktop/src/app_services/native_scope.h"
+#include "frontend/desktop/src/app/native_access_registry.h"
 #include "frontend/desktop/src/render_process/bridge/api_entries.h"
 
 namespace tovra {
@@ -35,7 +35,7 @@ bool runWithEditorAccess(const CefString& name, CefRefPtr<CefV8Value> object, co
   CefRefPtr<CefV8Context> current = CefV8Context::GetCurrentContext();
   CefRefPtr<CefV8Context> entered = CefV8Context::GetEnteredContext();
   if (current && entered && current->IsValid() && current->IsSame(entered) &&
-      isNativeAccessAllowed(current->GetBrowser(), current->GetFrame(), true)) {
+      NativeAccessRegistry::instance().isFrameAuthorized(current->GetBrowser(), current->GetFrame(), true)) {
     return body(name, object, arguments, retval, exception);
   }
   exception = "Editor access denied";
