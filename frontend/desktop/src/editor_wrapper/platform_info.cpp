@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "foundation/src/device_info_source.h"
+#include "frontend/desktop/src/perf/perf_trace.h"
 #include "platform/win/src/executable_path.h"
 #include "platform/win/src/local_app_data.h"
 
@@ -32,24 +33,6 @@ bool containsText(std::string_view bytes, std::string_view needle) {
     wide += c;
   }
   return std::search(bytes.begin(), bytes.end(), wide.begin(), wide.end(), eq) != bytes.end();
-}
-
-// A JSON string body: quotes, backslashes and every control character escaped.
-std::string jsonEscape(std::string_view text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
 }
 
 std::string readFile(const std::filesystem::path& path, size_t limit) {
