@@ -18,7 +18,7 @@ find_package(OpenGL COMPONENTS EGL)
 
 # pkg-config packages become PkgConfig::<name> targets.
 foreach(pc minizip libzstd libwebp libwebpmux libwebpdemux libbrotlienc libwoff2enc glesv2 egl
-           lcms2 fontconfig harfbuzz harfbuzz-subset libhwy cairo libturbojpeg libtiff-4 2geom)
+           lcms2 fontconfig harfbuzz harfbuzz-subset libhwy cairo libturbojpeg libtiff-4 2geom nettle)
   string(REPLACE "-" "_" var ${pc})
   pkg_check_modules(${var} QUIET IMPORTED_TARGET ${pc})
 endforeach()

@@ -60,6 +60,13 @@ void sendVariableChanged() {
   });
 }
 
+std::shared_ptr<Schema::Vector> vectorOf(float x, float y) {
+  auto vector = std::make_shared<Schema::Vector>();
+  vector->set_x(x);
+  vector->set_y(y);
+  return vector;
+}
+
 std::shared_ptr<Schema::Rect> rectOf(float x, float y, float width, float height) {
   auto rect = std::make_shared<Schema::Rect>();
   rect->set_x(x);
@@ -446,10 +453,7 @@ void EditorEvent::onMotionChanged() {
 void EditorEvent::onMotionAnchorPreviewChanged(const entity::NodeIdPtr& node, float x, float y, bool flag) {
   auto event = std::make_shared<Schema::MotionAnchorPreviewChangedEvent>();
   if (node) event->set_nodeGuid(std::make_shared<Schema::GUID>(node->guid()));
-  auto anchor = std::make_shared<Schema::Vector>();
-  anchor->set_x(x);
-  anchor->set_y(y);
-  event->set_anchor(anchor);
+  event->set_anchor(vectorOf(x, y));
   event->set_flag(flag);
   send(EditorEventType::kMotionAnchorPreviewChanged,
        [&](Envelope& e) { e.set_motionAnchorPreviewChanged(event); });
@@ -561,14 +565,8 @@ void EditorEvent::sendViewport(uint32_t phase, const ViewportState& state) {
   auto event = std::make_shared<Schema::ViewportChangedEvent>();
   event->set_reason(phase);
   event->set_scale(state.zoom);
-  auto center = std::make_shared<Schema::Vector>();
-  center->set_x(state.centerX);
-  center->set_y(state.centerY);
-  event->set_offset(center);
-  auto corner = std::make_shared<Schema::Vector>();
-  corner->set_x(state.centerX - visibleWidth / 2);
-  corner->set_y(state.centerY - visibleHeight / 2);
-  event->set_size(corner);
+  event->set_offset(vectorOf(state.centerX, state.centerY));
+  event->set_size(vectorOf(state.centerX - visibleWidth / 2, state.centerY - visibleHeight / 2));
   send(EditorEventType::kViewportChanged, [&](Envelope& e) { e.set_viewportChanged(event); });
 }
 
@@ -585,10 +583,7 @@ void EditorEvent::onTouchDown(int32_t first, uint8_t firstFlag, float x, float y
   auto event = std::make_shared<Schema::TouchDownEvent>();
   event->set_value1(static_cast<uint32_t>(first));
   event->set_flag2(firstFlag != 0);
-  auto position = std::make_shared<Schema::Vector>();
-  position->set_x(x);
-  position->set_y(y);
-  event->set_position(position);
+  event->set_position(vectorOf(x, y));
   event->set_value4(static_cast<uint32_t>(second));
   event->set_flag5(secondFlag != 0);
   send(EditorEventType::kTouchDown, [&](Envelope& e) { e.set_touchDown(event); });
@@ -612,10 +607,7 @@ void EditorEvent::onHyperlinkPanelChanged(const HyperlinkRecord* link, const Hyp
     message->set_firstText(link->first);
     message->set_number(link->number);
     if (panel->point) {
-      auto point = std::make_shared<Schema::Vector>();
-      point->set_x(panel->point->first);
-      point->set_y(panel->point->second);
-      message->set_position(point);
+      message->set_position(vectorOf(panel->point->first, panel->point->second));
     }
   }
   event->set_panel(message);

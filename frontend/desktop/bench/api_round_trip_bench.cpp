@@ -1,0 +1,73 @@
+// API round trips from page script through the native crossing (bufferToHandle, callApi,
+// handleToBuffer) against the same kiwi-schema encode and decode without it. The ratio line says
+// what the crossing and the dispatcher cost on top of the page's own codec work.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "bridge/include/bridge/base/bridge_adapter.h"
+#include "frontend/desktop/src/render_process/renderer_app_delegate.h"
+#include "platform/cef/host/page_host.h"
+
+namespace {
+
+class BenchApp : public CefApp {
+ public:
+  explicit BenchApp(CefRefPtr<tovra::RendererAppDelegate> delegate) : delegate_(std::move(delegate)) {}
+  CefRefPtr<CefRenderProcessHandler> GetRenderProcessHandler() override { return delegate_; }
+
+ private:
+  CefRefPtr<tovra::RendererAppDelegate> delegate_;
+  IMPLEMENT_REFCOUNTING(BenchApp);
+};
+
+constexpr int kCallsPerRun = 500;
+
+// Each iteration runs both loops in one fresh editor page: the round trip through the native
+// crossing and the page's codec work alone. Counters: both rates and "ratio", crossing time over
+// codec time.
+void BM_ApiRoundTrip_ThroughNativeVsCodecOnly(benchmark::State& state) {
+  const std::string root = TOVRA_SOURCE_DIR;
+  bridge::BridgeAdapter::instance()->setTreeReady(true);
+  cef::PageHost pageHost(new BenchApp(new tovra::RendererAppDelegate()));
+  auto extra = CefDictionaryValue::Create();
+  extra->SetString("NativePageUrl", "https://app.test/file/1");
+  extra->SetString("NativeRemoteOrigin", "https://app.test");
+  pageHost.open("https://app.test/file/1", extra);
+  if (!pageHost.loadCommonJsFile(root + "/tools/node/node_modules/kiwi-schema/kiwi.js", "kiwi") ||
+      !pageHost.defineText("bridgeSchemaText", root + "/common/editor/schema/document.kiwi," + root +
+                                                   "/common/editor/schema/bridge.kiwi") ||
+      !pageHost.runFile(root + "/frontend/desktop/host/pages/editor_page.js")) {
+    state.SkipWithError("page set-up failed");
+    return;
+  }
+  auto frame = pageHost.browser()->GetMainFrame();
+  const std::string loop = "for (let i = 0; i < " + std::to_string(kCallsPerRun) + "; ++i) ";
+  const std::string native = loop + "page.call('viewportService', {viewportService: {}});";
+  const std::string codec =
+      loop +
+      "page.schema.decodeBridgeResponse(page.schema.encodeBridgeResponse({result: {code: 0},"
+      " viewportService: page.schema.decodeBridgeRequest(page.schema.encodeBridgeRequest("
+      "{viewportService: {}})).viewportService}));";
+  double nativeNs = 0, codecNs = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    pageHost.host().runScript(frame, native);
+    const auto t1 = std::chrono::steady_clock::now();
+    pageHost.host().runScript(frame, codec);
+    const auto t2 = std::chrono::steady_clock::now();
+    nativeNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+    codecNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+  }
+  const double calls = static_cast<double>(state.iterations()) * kCallsPerRun;
+  state.counters["native_calls_per_s"] = nativeNs > 0 ? calls / (nativeNs * 1e-9) : 0;
+  state.counters["codec_only_per_s"] = codecNs > 0 ? calls / (codecNs * 1e-9) : 0;
+  state.counters["ratio"] = codecNs > 0 ? nativeNs / codecNs : 0;
+  bridge::BridgeAdapter::instance()->setTreeReady(false);
+}
+BENCHMARK(BM_ApiRoundTrip_ThroughNativeVsCodecOnly)->Unit(benchmark::kMillisecond);
+
+}  // namespace
