@@ -3,6 +3,7 @@
 
 #include "platform/cef/src/cef_browser.h"
 #include "platform/cef/src/cef_command_line.h"
+#include "platform/cef/src/cef_scheme_registrar.h"
 
 class CefRenderProcessHandler : public virtual CefBaseRefCounted {
  public:
@@ -34,6 +35,7 @@ class CefApp : public virtual CefBaseRefCounted {
  public:
   virtual void OnBeforeCommandLineProcessing(const CefString& processType,
                                              CefRefPtr<CefCommandLine> commandLine) {}
+  virtual void OnRegisterCustomSchemes(CefRawPtr<CefSchemeRegistrar> registrar) {}
   virtual CefRefPtr<CefBrowserProcessHandler> GetBrowserProcessHandler() { return nullptr; }
   virtual CefRefPtr<CefRenderProcessHandler> GetRenderProcessHandler() { return nullptr; }
 };
