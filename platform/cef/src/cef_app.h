@@ -2,6 +2,7 @@
 // The application object and the handlers through which CEF calls the program.
 
 #include "platform/cef/src/cef_browser.h"
+#include "platform/cef/src/cef_client_handlers.h"
 #include "platform/cef/src/cef_command_line.h"
 #include "platform/cef/src/cef_scheme_registrar.h"
 
@@ -42,6 +43,12 @@ class CefApp : public virtual CefBaseRefCounted {
 
 class CefClient : public virtual CefBaseRefCounted {
  public:
+  virtual CefRefPtr<CefDisplayHandler> GetDisplayHandler() { return nullptr; }
+  virtual CefRefPtr<CefFrameHandler> GetFrameHandler() { return nullptr; }
+  virtual CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() { return nullptr; }
+  virtual CefRefPtr<CefLoadHandler> GetLoadHandler() { return nullptr; }
+  virtual CefRefPtr<CefRenderHandler> GetRenderHandler() { return nullptr; }
+  virtual CefRefPtr<CefRequestHandler> GetRequestHandler() { return nullptr; }
   virtual bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                         CefProcessId sourceProcess, CefRefPtr<CefProcessMessage> message) {
     return false;
