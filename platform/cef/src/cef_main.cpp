@@ -120,10 +120,6 @@ bool CefInitialize(const CefMainArgs& args, const CefSettings& settings, CefRefP
     s.exitCode = CEF_RESULT_CODE_NORMAL_EXIT;
     s.settings = settings;
   }
-  std::string logFile = settings.log_file.ToString();
-  if (!cef::setLogDestination(logFile, settings.log_severity)) {
-    LOG(WARNING) << "Cannot open the log file " << logFile << "; logging to standard error";
-  }
   std::string cachePath = settings.cache_path.ToString();
   if (!cachePath.empty()) {
     std::error_code ec;
@@ -131,6 +127,10 @@ bool CefInitialize(const CefMainArgs& args, const CefSettings& settings, CefRefP
     if (ec) LOG(WARNING) << "Cannot create the cache directory " << cachePath << ": " << ec.message();
   }
 
+  std::string logFile = settings.log_file.ToString();
+  if (!cef::setLogDestination(logFile, settings.log_severity)) {
+    LOG(WARNING) << "Cannot open the log file " << logFile << "; logging to standard error";
+  }
   cef::TaskRunner& ui = cef::taskRunner(TID_UI);
   ui.bindToCurrentThread();
   ui.reopen();

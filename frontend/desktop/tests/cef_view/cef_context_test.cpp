@@ -184,6 +184,8 @@ TEST_F(BrowserContextTest, SettingsFollowTheConfiguration) {
     EXPECT_EQ(calls, (std::vector<std::string>{"browser:cmdline:", "browser:schemes", "browser:context"}));
     EXPECT_TRUE(fs::is_directory(dir_ / "cache"));
     CefContext::instance().shutdown();
+    EXPECT_NE(testing::readFile(dir_ / "cache/cef.log").find("CefView initialized successfully"),
+              std::string::npos);
   }
 }
 

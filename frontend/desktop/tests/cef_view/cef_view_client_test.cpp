@@ -85,6 +85,10 @@ void FakeHost::CloseBrowser(bool forceClose) {
   record("close:" + std::to_string(browser_->GetIdentifier()) + (forceClose ? ":force" : ""));
 }
 
+std::string id(const CefRefPtr<CefBrowser>& b) {
+  return std::to_string(b->GetIdentifier());
+}
+
 class RecordingDelegate : public CefViewClientDelegateInterface {
  public:
   explicit RecordingDelegate(bool answer = false) : answer_(answer) {}
@@ -95,6 +99,78 @@ class RecordingDelegate : public CefViewClientDelegateInterface {
     return answer_;
   }
   void onFocusedNodeChanged(CefRefPtr<CefProcessMessage>) override { record("focused"); }
+  void onBeforeContextMenu(CefRefPtr<CefBrowser> b, CefRefPtr<CefFrame>, CefRefPtr<CefContextMenuParams>,
+                           CefRefPtr<CefMenuModel>) override {
+    record("contextMenu:" + id(b));
+  }
+  bool onContextMenuCommand(CefRefPtr<CefBrowser> b, CefRefPtr<CefFrame>, CefRefPtr<CefContextMenuParams>,
+                            int command, cef_event_flags_t) override {
+    record("menuCommand:" + id(b) + ":" + std::to_string(command));
+    return answer_;
+  }
+  bool onFileDialog(CefRefPtr<CefBrowser> b, cef_file_dialog_mode_t, const CefString& title, const CefString&,
+                    const std::vector<CefString>&, const std::vector<CefString>&,
+                    const std::vector<CefString>&, CefRefPtr<CefFileDialogCallback>) override {
+    record("fileDialog:" + id(b) + ":" + title.ToString());
+    return answer_;
+  }
+  bool onCursorChange(CefRefPtr<CefBrowser> b, CefCursorHandle, cef_cursor_type_t type,
+                      const CefCursorInfo&) override {
+    record("cursor:" + id(b) + ":" + std::to_string(type));
+    return answer_;
+  }
+  bool onBeforeDownload(CefRefPtr<CefBrowser> b, CefRefPtr<CefDownloadItem>, const CefString& name,
+                        CefRefPtr<CefBeforeDownloadCallback>) override {
+    record("download:" + id(b) + ":" + name.ToString());
+    return answer_;
+  }
+  void onDownloadUpdated(CefRefPtr<CefBrowser> b, CefRefPtr<CefDownloadItem>,
+                         CefRefPtr<CefDownloadItemCallback>) override {
+    record("downloadUpdated:" + id(b));
+  }
+  bool onDragEnter(CefRefPtr<CefBrowser> b, CefRefPtr<CefDragData>,
+                   cef_drag_operations_mask_t mask) override {
+    record("dragEnter:" + id(b) + ":" + std::to_string(mask));
+    return answer_;
+  }
+  bool onPreKeyEvent(CefRefPtr<CefBrowser> b, const CefKeyEvent& e, CefEventHandle, bool*) override {
+    record("preKey:" + id(b) + ":" + std::to_string(e.windows_key_code));
+    return answer_;
+  }
+  bool onKeyEvent(CefRefPtr<CefBrowser> b, const CefKeyEvent& e, CefEventHandle) override {
+    record("key:" + id(b) + ":" + std::to_string(e.windows_key_code));
+    return answer_;
+  }
+  void onAcceleratedPaint(CefRefPtr<CefBrowser> b, cef_paint_element_type_t, const RectList& dirty,
+                          const CefAcceleratedPaintInfo&) override {
+    record("acceleratedPaint:" + id(b) + ":" + std::to_string(dirty.size()));
+  }
+  bool getScreenInfo(CefRefPtr<CefBrowser> b, CefScreenInfo& info) override {
+    info.device_scale_factor = 2.0f;
+    return answer_;
+  }
+  bool startDragging(CefRefPtr<CefBrowser> b, CefRefPtr<CefDragData>, cef_drag_operations_mask_t, int x,
+                     int y) override {
+    record("startDrag:" + id(b) + ":" + std::to_string(x) + "," + std::to_string(y));
+    return answer_;
+  }
+  void updateDragCursor(CefRefPtr<CefBrowser> b, cef_drag_operations_mask_t op) override {
+    record("dragCursor:" + id(b) + ":" + std::to_string(op));
+  }
+  void onImeCompositionRangeChanged(CefRefPtr<CefBrowser> b, const CefRange& range,
+                                    const RectList&) override {
+    record("ime:" + id(b) + ":" + std::to_string(range.from) + "-" + std::to_string(range.to));
+  }
+  bool onShowPermissionPrompt(CefRefPtr<CefBrowser> b, uint64_t promptId, const CefString& origin,
+                              uint32_t bits, CefRefPtr<CefPermissionPromptCallback>) override {
+    record("permission:" + id(b) + ":" + origin.ToString() + ":" + std::to_string(bits));
+    return answer_;
+  }
+  bool onBeforeBrowse(CefRefPtr<CefBrowser> b, CefRefPtr<CefFrame>, CefRefPtr<CefRequest>, bool gesture,
+                      bool redirect) override {
+    record("browse:" + id(b) + (redirect ? ":redirect" : ""));
+    return answer_;
+  }
   void onAddressChange(CefRefPtr<CefBrowser> b, CefRefPtr<CefFrame>, const CefString& url) override {
     record("address:" + std::to_string(b->GetIdentifier()) + ":" + url.ToString());
   }
@@ -190,6 +266,67 @@ TEST_F(CefViewClientTest, ProcessMessagesRouteByName) {
   EXPECT_TRUE(client->OnProcessMessageReceived(main, nullptr, PID_RENDERER, focused));
   EXPECT_TRUE(client->OnProcessMessageReceived(popup, nullptr, PID_RENDERER, other));
   EXPECT_EQ(take(), (std::vector<std::string>{"focused", "message:CallCppFunction"}));
+}
+
+TEST_F(CefViewClientTest, PopupInputPaintAndNavigationCallbacksAreForwarded) {
+  CefRefPtr<FakeBrowser> popup = make(5, true);
+  CefRefPtr<FakeFrame> frame = new FakeFrame(false);
+  CefKeyEvent key;
+  key.windows_key_code = 116;
+  CefCursorInfo cursorInfo;
+  CefScreenInfo screenInfo;
+  CefRect rect;
+  int sx = 0;
+  int sy = 0;
+  // Every answering callback, asked of one client; without a delegate each gives false.
+  auto askAll = [&](CefRefPtr<CefViewClient> c) {
+    std::vector<bool> answers;
+    answers.push_back(c->OnContextMenuCommand(popup, frame, nullptr, 26500, EVENTFLAG_NONE));
+    answers.push_back(c->OnFileDialog(popup, FILE_DIALOG_OPEN, "Open", "", {}, {}, {}, nullptr));
+    answers.push_back(c->OnCursorChange(popup, nullptr, CT_HAND, cursorInfo));
+    answers.push_back(c->OnBeforeDownload(popup, nullptr, "a.bin", nullptr));
+    answers.push_back(c->OnDragEnter(popup, nullptr, DRAG_OPERATION_COPY));
+    answers.push_back(c->OnPreKeyEvent(popup, key, nullptr, nullptr));
+    answers.push_back(c->OnKeyEvent(popup, key, nullptr));
+    answers.push_back(
+        c->OnShowPermissionPrompt(popup, 7, "https://x.localhost", CEF_PERMISSION_TYPE_CLIPBOARD, nullptr));
+    answers.push_back(c->GetRootScreenRect(popup, rect));
+    answers.push_back(c->GetScreenPoint(popup, 1, 2, sx, sy));
+    answers.push_back(c->GetScreenInfo(popup, screenInfo));
+    answers.push_back(c->StartDragging(popup, nullptr, DRAG_OPERATION_MOVE, 3, 4));
+    answers.push_back(c->OnBeforeBrowse(popup, frame, nullptr, true, true));
+    c->OnBeforeContextMenu(popup, frame, nullptr, nullptr);
+    c->OnDownloadUpdated(popup, nullptr, nullptr);
+    c->OnAcceleratedPaint(popup, PET_VIEW, {CefRect(0, 0, 1, 1)}, CefAcceleratedPaintInfo());
+    c->UpdateDragCursor(popup, DRAG_OPERATION_LINK);
+    c->OnImeCompositionRangeChanged(popup, CefRange{2, 5}, {});
+    c->OnRenderProcessTerminated(popup, TS_PROCESS_OOM, 9, "oom");
+    return answers;
+  };
+
+  CefRefPtr<CefViewClient> bare = new CefViewClient(nullptr);
+  EXPECT_EQ(askAll(bare), std::vector<bool>(13, false));
+  EXPECT_TRUE(bare->CanDownload(popup, "https://x.localhost/a.bin", "GET"));
+  EXPECT_TRUE(take().empty());
+
+  CefRefPtr<CefViewClient> client = new CefViewClient(std::make_shared<RecordingDelegate>(true));
+  EXPECT_EQ(askAll(client), std::vector<bool>(13, true));
+  EXPECT_EQ(screenInfo.device_scale_factor, 2.0f);
+  EXPECT_EQ(take(), (std::vector<std::string>{
+                        "menuCommand:5:26500", "fileDialog:5:Open", "cursor:5:2", "download:5:a.bin",
+                        "dragEnter:5:1", "preKey:5:116", "key:5:116", "permission:5:https://x.localhost:16",
+                        "startDrag:5:3,4", "browse:5:redirect", "contextMenu:5", "downloadUpdated:5",
+                        "acceleratedPaint:5:1", "dragCursor:5:2", "ime:5:2-5", "terminated:5"}));
+
+  // The client serves every handler role itself.
+  EXPECT_EQ(client->GetContextMenuHandler().get(), static_cast<CefContextMenuHandler*>(client.get()));
+  EXPECT_EQ(client->GetDialogHandler().get(), static_cast<CefDialogHandler*>(client.get()));
+  EXPECT_EQ(client->GetDownloadHandler().get(), static_cast<CefDownloadHandler*>(client.get()));
+  EXPECT_EQ(client->GetDragHandler().get(), static_cast<CefDragHandler*>(client.get()));
+  EXPECT_EQ(client->GetKeyboardHandler().get(), static_cast<CefKeyboardHandler*>(client.get()));
+  EXPECT_EQ(client->GetPermissionHandler().get(), static_cast<CefPermissionHandler*>(client.get()));
+  EXPECT_EQ(client->GetLifeSpanHandler().get(), static_cast<CefLifeSpanHandler*>(client.get()));
+  EXPECT_EQ(client->GetRenderHandler().get(), static_cast<CefRenderHandler*>(client.get()));
 }
 
 TEST_F(CefViewClientTest, MainBrowserPopupsAndCloseBookkeeping) {

@@ -215,4 +215,94 @@ void CefViewClient::OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser, cef
   if (delegate_) delegate_->onRenderProcessTerminated(browser, status, errorCode, errorString);
 }
 
+void CefViewClient::OnBeforeContextMenu(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                        CefRefPtr<CefContextMenuParams> params,
+                                        CefRefPtr<CefMenuModel> model) {
+  if (delegate_) delegate_->onBeforeContextMenu(browser, frame, params, model);
+}
+
+bool CefViewClient::OnContextMenuCommand(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                         CefRefPtr<CefContextMenuParams> params, int commandId,
+                                         cef_event_flags_t eventFlags) {
+  return delegate_ ? delegate_->onContextMenuCommand(browser, frame, params, commandId, eventFlags) : false;
+}
+
+bool CefViewClient::OnFileDialog(CefRefPtr<CefBrowser> browser, cef_file_dialog_mode_t mode,
+                                 const CefString& title, const CefString& defaultFilePath,
+                                 const std::vector<CefString>& acceptFilters,
+                                 const std::vector<CefString>& acceptExtensions,
+                                 const std::vector<CefString>& acceptDescriptions,
+                                 CefRefPtr<CefFileDialogCallback> callback) {
+  return delegate_ ? delegate_->onFileDialog(browser, mode, title, defaultFilePath, acceptFilters,
+                                             acceptExtensions, acceptDescriptions, callback)
+                   : false;
+}
+
+bool CefViewClient::OnCursorChange(CefRefPtr<CefBrowser> browser, CefCursorHandle cursor,
+                                   cef_cursor_type_t type, const CefCursorInfo& customCursorInfo) {
+  return delegate_ ? delegate_->onCursorChange(browser, cursor, type, customCursorInfo) : false;
+}
+
+bool CefViewClient::OnBeforeDownload(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDownloadItem> downloadItem,
+                                     const CefString& suggestedName,
+                                     CefRefPtr<CefBeforeDownloadCallback> callback) {
+  return delegate_ ? delegate_->onBeforeDownload(browser, downloadItem, suggestedName, callback) : false;
+}
+
+void CefViewClient::OnDownloadUpdated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDownloadItem> downloadItem,
+                                      CefRefPtr<CefDownloadItemCallback> callback) {
+  if (delegate_) delegate_->onDownloadUpdated(browser, downloadItem, callback);
+}
+
+bool CefViewClient::OnDragEnter(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDragData> dragData,
+                                cef_drag_operations_mask_t mask) {
+  return delegate_ ? delegate_->onDragEnter(browser, dragData, mask) : false;
+}
+
+bool CefViewClient::OnPreKeyEvent(CefRefPtr<CefBrowser> browser, const CefKeyEvent& event,
+                                  CefEventHandle osEvent, bool* isKeyboardShortcut) {
+  return delegate_ ? delegate_->onPreKeyEvent(browser, event, osEvent, isKeyboardShortcut) : false;
+}
+
+bool CefViewClient::OnKeyEvent(CefRefPtr<CefBrowser> browser, const CefKeyEvent& event,
+                               CefEventHandle osEvent) {
+  return delegate_ ? delegate_->onKeyEvent(browser, event, osEvent) : false;
+}
+
+bool CefViewClient::OnShowPermissionPrompt(CefRefPtr<CefBrowser> browser, uint64_t promptId,
+                                           const CefString& requestingOrigin, uint32_t requestedPermissions,
+                                           CefRefPtr<CefPermissionPromptCallback> callback) {
+  return delegate_ ? delegate_->onShowPermissionPrompt(browser, promptId, requestingOrigin,
+                                                       requestedPermissions, callback)
+                   : false;
+}
+
+void CefViewClient::OnAcceleratedPaint(CefRefPtr<CefBrowser> browser, cef_paint_element_type_t type,
+                                       const RectList& dirtyRects, const CefAcceleratedPaintInfo& info) {
+  if (delegate_) delegate_->onAcceleratedPaint(browser, type, dirtyRects, info);
+}
+
+bool CefViewClient::GetScreenInfo(CefRefPtr<CefBrowser> browser, CefScreenInfo& screenInfo) {
+  return delegate_ ? delegate_->getScreenInfo(browser, screenInfo) : false;
+}
+
+bool CefViewClient::StartDragging(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDragData> dragData,
+                                  cef_drag_operations_mask_t allowedOps, int x, int y) {
+  return delegate_ ? delegate_->startDragging(browser, dragData, allowedOps, x, y) : false;
+}
+
+void CefViewClient::UpdateDragCursor(CefRefPtr<CefBrowser> browser, cef_drag_operations_mask_t operation) {
+  if (delegate_) delegate_->updateDragCursor(browser, operation);
+}
+
+void CefViewClient::OnImeCompositionRangeChanged(CefRefPtr<CefBrowser> browser, const CefRange& selectedRange,
+                                                 const RectList& characterBounds) {
+  if (delegate_) delegate_->onImeCompositionRangeChanged(browser, selectedRange, characterBounds);
+}
+
+bool CefViewClient::OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                   CefRefPtr<CefRequest> request, bool userGesture, bool isRedirect) {
+  return delegate_ ? delegate_->onBeforeBrowse(browser, frame, request, userGesture, isRedirect) : false;
+}
+
 }  // namespace cefview
