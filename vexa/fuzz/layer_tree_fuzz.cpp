@@ -7,10 +7,16 @@
 #include <memory>
 #include <vector>
 
+#include "vexa/src/core/canvas.h"
 #include "vexa/src/core/matrix.h"
 #include "vexa/src/core/matrix3d.h"
+#include "vexa/src/core/picture_recorder.h"
 #include "vexa/src/core/rect.h"
 #include "vexa/src/gpu/layer_recorder.h"
+#include "vexa/src/layers/background_blur_style.h"
+#include "vexa/src/layers/blur_filter.h"
+#include "vexa/src/layers/drop_shadow_style.h"
+#include "vexa/src/layers/inner_shadow_style.h"
 #include "vexa/src/layers/layer.h"
 
 namespace {
@@ -83,9 +89,53 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < kLayers; ++i) layers.push_back(BoxLayer::Make());
   int steps = 0;
   while (!in.done() && steps++ < 256) {
-    const uint8_t op = in.byte();
+    uint8_t op = in.byte();
     auto& a = layers[in.byte() % kLayers];
     auto& b = layers[in.byte() % kLayers];
+    // The top sixteen operation codes set effects and draw; the others edit the tree.
+    if (op >= 240) {
+      switch (op - 240) {
+        case 0:
+          a->setFilters({vexa::BlurFilter::Make(in.number(), in.number())});
+          break;
+        case 1:
+          a->setFilters({});
+          a->setLayerStyles({});
+          break;
+        case 2:
+          a->setLayerStyles({vexa::DropShadowStyle::Make(in.number(), in.number(), in.number(), in.number(),
+                                                         {0, 0, 0, 0.5f}, in.byte() % 2)});
+          break;
+        case 3: {
+          auto style = vexa::InnerShadowStyle::Make(in.number(), in.number(), in.number(), in.number(),
+                                                    {0, 0, 0, 0.5f});
+          style->setSpread(in.number());
+          a->setLayerStyles({style});
+          break;
+        }
+        case 4:
+          a->setLayerStyles({vexa::BackgroundBlurStyle::Make(in.number(), in.number())});
+          break;
+        case 5:
+          a->setMaskType(in.byte());
+          break;
+        case 6:
+          a->setGroupOpacity(in.byte() % 2);
+          a->setPassThroughBackground(in.byte() % 2);
+          break;
+        default: {
+          // Recorded, so the drawing runs without a GPU.
+          vexa::PictureRecorder recorder;
+          vexa::Canvas* canvas = recorder.beginRecording();
+          canvas->clipRect(vexa::Rect::MakeWH(64, 64));
+          canvas->scale(in.number(), in.number());
+          a->draw(canvas, in.number(), static_cast<vexa::BlendMode>(in.byte() % 30));
+          recorder.finishRecordingAsPicture();
+          break;
+        }
+      }
+      op = 14;  // then update the tree's bounds
+    }
     switch (op % 16) {
       case 0:
         a->addChild(b);

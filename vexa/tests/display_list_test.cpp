@@ -12,7 +12,12 @@
 #include "vexa/src/core/image_info.h"
 #include "vexa/src/core/surface.h"
 #include "vexa/src/gpu/layer_recorder.h"
+#include "vexa/src/layers/background_blur_style.h"
+#include "vexa/src/layers/blur_filter.h"
+#include "vexa/src/layers/drop_shadow_style.h"
+#include "vexa/src/layers/inner_shadow_style.h"
 #include "vexa/src/layers/layer.h"
+#include "vexa/src/layers/layer_raster_cache.h"
 #include "vexa/src/layers/tile_grid.h"
 #include "vexa/tests/gpu_test_device.h"
 #include "vexa/tests/test_fill_layer.h"
@@ -124,6 +129,9 @@ TEST_P(CachedFramesTest, EqualDirectFrames) {
         }
       }
     }
+    // A blur's bounds reach twice its sigma while its kernel reaches three times: a clipped redraw
+    // misses the last tail of the kernel, up to 3/255 at sharp edges.
+    bool blurred = false;
     auto surfaceA = Surface::Make(scope.context(), kSize, kSize, ColorType::RGBA8888);
     auto surfaceB = Surface::Make(scope.context(), kSize, kSize, ColorType::RGBA8888);
     ASSERT_NE(surfaceA, nullptr);
@@ -132,7 +140,7 @@ TEST_P(CachedFramesTest, EqualDirectFrames) {
       SCOPED_TRACE(frame);
       const int edits = 1 + random() % 3;
       for (int e = 0; e < edits; ++e) {
-        const int kind = random() % 10;
+        const int kind = random() % 13;
         const size_t index = random() % layers[0].size();
         const size_t other = random() % layers[0].size();
         const Rect r = box();
@@ -185,6 +193,31 @@ TEST_P(CachedFramesTest, EqualDirectFrames) {
               displayList->setZoomScale(zoom);
               displayList->setContentOffset(dx, dy);
               break;
+            case 10:
+              // Each tree gets its own filter objects.
+              blurred = blurred || flag;
+              if (flag) {
+                list[index]->setFilters({BlurFilter::Make(a * 4, (1 - a) * 3)});
+              } else {
+                list[index]->setFilters({});
+              }
+              break;
+            case 11: {
+              std::vector<std::shared_ptr<LayerStyle>> styles;
+              const int which = static_cast<int>(a * 4);
+              blurred = blurred || which == 1 || which == 2;
+              if (which == 1) styles.push_back(DropShadowStyle::Make(3, 4, a * 3, 2, {0, 0, 0, 0.6f}, flag));
+              if (which == 2) styles.push_back(InnerShadowStyle::Make(2, 3, 2, a * 2, {0.1f, 0, 0.3f, 0.8f}));
+              if (which == 3) styles.push_back(DropShadowStyle::Make(-2, 1, 0, 0, {0.2f, 0.4f, 0, 1}, true));
+              list[index]->setLayerStyles(std::move(styles));
+              break;
+            }
+            case 12:
+              testing::internal::CaptureStderr();
+              list[index]->setMaskType(static_cast<int>(a * 6));
+              list[index]->setMask(flag && index != other ? list[other] : nullptr);
+              testing::internal::GetCapturedStderr();
+              break;
           }
         }
       }
@@ -197,10 +230,62 @@ TEST_P(CachedFramesTest, EqualDirectFrames) {
       const auto b = Pixels(surfaceB.get());
       int worst = 0;
       for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
-      ASSERT_LE(worst, 1);
+      ASSERT_LE(worst, blurred ? 3 : 1);
       EXPECT_FALSE(partial.hasContentChanged());
     }
   }
+}
+
+// Unchanged subtrees are drawn from raster caches kept in the GPU resource cache: when the texture
+// size equals the drawn size (the blurred group spans exactly 64 units, the limit) the cached
+// frame equals the uncached one; a change drops the subtree's cache, and a new size limit
+// replaces the record. (Other sizes are resampled: the size rule picks powers of two.)
+TEST(DisplayListTest, RasterCachedFramesEqualUncachedOnes) {
+  ScopedTestContext scope;
+  ASSERT_NE(scope.context(), nullptr);
+  DisplayList cached, plain;
+  std::shared_ptr<Layer> groups[2];
+  std::shared_ptr<BoxLayer> boxes[2];
+  for (int t = 0; t < 2; ++t) {
+    DisplayList* list = t == 0 ? &cached : &plain;
+    list->setZoomKeyPrecision(1000);
+    list->setZoomScale(1);
+    list->setBackgroundColor({1, 1, 1, 1});
+    groups[t] = Layer::Make();
+    groups[t]->addChild(BoxLayer::Make(Rect::MakeLTRB(3, 3, 36, 36), Color{0.9f, 0.2f, 0.1f, 1}));
+    boxes[t] = BoxLayer::Make(Rect::MakeLTRB(20, 20, 61, 52), Color{0.1f, 0.3f, 0.9f, 0.7f});
+    groups[t]->addChild(boxes[t]);
+    groups[t]->setFilters({BlurFilter::Make(1.5f, 1.5f)});
+    list->root()->addChild(groups[t]);
+  }
+  // Needed side 64 (3..61 grown by the blur's reach of 3): a limit of 64 keeps scale 1.
+  cached.setRasterCacheMaxSize(64);
+  auto a = Surface::Make(scope.context(), 80, 80, ColorType::RGBA8888);
+  auto b = Surface::Make(scope.context(), 80, 80, ColorType::RGBA8888);
+  auto compare = [&](const char* step) {
+    cached.render(a.get(), true);
+    plain.render(b.get(), true);
+    const auto pa = Pixels(a.get());
+    const auto pb = Pixels(b.get());
+    int worst = 0;
+    for (size_t i = 0; i < pa.size(); ++i) worst = std::max(worst, std::abs(int(pa[i]) - int(pb[i])));
+    EXPECT_LE(worst, 1) << step;
+  };
+  compare("first frame");
+  EXPECT_EQ(groups[0]->rasterCache(), nullptr);
+  compare("second frame, drawn from the cache");
+  ASSERT_NE(groups[0]->rasterCache(), nullptr);
+  compare("third frame");
+  for (int t = 0; t < 2; ++t) boxes[t]->setBox(Rect::MakeLTRB(24, 18, 61, 50), Color{0.1f, 0.6f, 0.3f, 1});
+  EXPECT_EQ(groups[0]->rasterCache(), nullptr);
+  compare("after a change");
+  compare("cached again");
+  ASSERT_NE(groups[0]->rasterCache(), nullptr);
+  EXPECT_EQ(groups[0]->rasterCache()->sizeLimit(), 64);
+  cached.setRasterCacheMaxSize(128);
+  compare("new limit");
+  ASSERT_NE(groups[0]->rasterCache(), nullptr);
+  EXPECT_EQ(groups[0]->rasterCache()->sizeLimit(), 128);
 }
 
 TEST(DisplayListTest, ContentChangesAndTheDirtyOverlay) {
@@ -398,6 +483,65 @@ TEST(DisplayListTest, TilesAreReusedAcrossFrames) {
   // Both zoom levels keep their grids.
   EXPECT_NE(tiled.tileGrid(tiled.zoomKey()), nullptr);
   EXPECT_NE(tiled.tileGrid(1000), nullptr);
+}
+
+// A background blur redrawn through the partial cache and through tiles equals the direct frame:
+// one region at a time, and several regions at once (the blur's own and an unrelated one), for a
+// blur layer drawn straight, inside a group-opacity parent and with group opacity itself.
+TEST(DisplayListTest, BackgroundBlurInPartialAndTiledFrames) {
+  ScopedTestContext scope;
+  ASSERT_NE(scope.context(), nullptr);
+  for (int variant = 0; variant < 3; ++variant) {
+    for (int mode : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << "variant " << variant << " mode " << mode);
+      DisplayList direct, partial;
+      partial.setRenderMode(mode);
+      partial.setTileSize(32);
+      std::shared_ptr<BoxLayer> layers[2][3];
+      for (int t = 0; t < 2; ++t) {
+        DisplayList* list = t == 0 ? &direct : &partial;
+        list->setZoomKeyPrecision(1000);
+        list->setZoomScale(1);
+        list->setBackgroundColor({1, 1, 1, 1});
+        for (int i = 0; i < 6; ++i) {
+          list->root()->addChild(
+              BoxLayer::Make(Rect::MakeXYWH(i * 16.0f, 0, 8, 96), Color{0, 0.5f, 0.2f, 1}));
+        }
+        layers[t][0] = BoxLayer::Make(Rect::MakeXYWH(20, 20, 40, 40), Color{1, 0, 0, 0.3f});
+        layers[t][0]->setLayerStyles({BackgroundBlurStyle::Make(3, 3)});
+        layers[t][1] = BoxLayer::Make(Rect::MakeXYWH(70, 70, 10, 10), Color{0, 0, 1, 1});
+        layers[t][2] = BoxLayer::Make(Rect::MakeXYWH(10, 10, 20, 20), Color{0, 1, 1, 1});
+        list->root()->addChild(layers[t][2]);
+        layers[t][2]->addChild(layers[t][0]);
+        list->root()->addChild(layers[t][1]);
+        Layer* grouped = variant == 1 ? layers[t][2].get() : variant == 2 ? layers[t][0].get() : nullptr;
+        if (grouped != nullptr) {
+          grouped->setAlpha(0.6f);
+          grouped->setGroupOpacity(true);
+        }
+      }
+      auto a = Surface::Make(scope.context(), 96, 96, ColorType::RGBA8888);
+      auto b = Surface::Make(scope.context(), 96, 96, ColorType::RGBA8888);
+      for (int step = 0; step < 6; ++step) {
+        for (int t = 0; t < 2; ++t) {
+          if (step == 1) layers[t][1]->setMatrix(Matrix::MakeTrans(-5, -3));
+          if (step == 2) layers[t][1]->setMatrix(Matrix::MakeTrans(-30, -30));
+          if (step == 3) layers[t][0]->setMatrix(Matrix::MakeTrans(3, 2));
+          if (step >= 4) {
+            layers[t][2]->setAlpha(step == 4 ? 0.5f : 0.8f);
+            layers[t][1]->setMatrix(Matrix::MakeTrans(step == 4 ? -20.0f : -25.0f, -12));
+          }
+        }
+        direct.render(a.get(), true);
+        partial.render(b.get(), true);
+        const auto pa = Pixels(a.get());
+        const auto pb = Pixels(b.get());
+        int worst = 0;
+        for (size_t i = 0; i < pa.size(); ++i) worst = std::max(worst, std::abs(int(pa[i]) - int(pb[i])));
+        EXPECT_LE(worst, 1) << "step " << step;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ class OutsetStyle final : public LayerStyle {
   Rect backgroundFilterBounds(const Rect& area, float scale) const override {
     return area.makeOutset(outset_ * scale, outset_ * scale);
   }
+  void draw(Canvas*, const StyleDrawSource&, float, BlendMode) override {}
 
  private:
   float outset_;

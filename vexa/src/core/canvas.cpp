@@ -420,6 +420,13 @@ Paint ImagePaint(const Image& image, const CanvasPaint* paint) {
 
 }  // namespace
 
+void Canvas::drawBackdrop(std::shared_ptr<Image> image, const Rect& rect) {
+  save();
+  setMatrix(Matrix::MakeTrans(-rect.left, -rect.top));
+  drawImage(std::move(image), {FilterMode::Linear, MipmapMode::Linear});
+  restore();
+}
+
 void Canvas::drawImage(std::shared_ptr<Image> image, const SamplingOptions& sampling,
                        const CanvasPaint* paint) {
   drawImageWith(std::move(image), sampling, nullptr, paint);

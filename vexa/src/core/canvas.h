@@ -104,6 +104,8 @@ class Canvas {
   void drawTextBlob(std::shared_ptr<TextBlob> textBlob, float x, float y, const CanvasPaint& paint);
   void drawPicture(std::shared_ptr<Picture> picture);
   void drawPicture(std::shared_ptr<Picture> picture, const Matrix* matrix, const CanvasPaint* paint);
+  // Draws the image so that rect's top-left corner lands on the canvas origin, whatever the matrix.
+  void drawBackdrop(std::shared_ptr<Image> image, const Rect& rect);
 
  private:
   void fillClip(const Paint& paint);

@@ -20,6 +20,17 @@ std::shared_ptr<ImageFilter> MakeDropShadow(float dx, float dy, float blurriness
 
 }  // namespace
 
+FragmentProcessor* MakeShadowColorProcessor(BlockAllocator* allocator, const Color& color,
+                                            const ColorSpace* colorSpace) {
+  float rgba[4] = {color.red, color.green, color.blue, color.alpha};
+  if (colorSpace != nullptr) {
+    ColorSpaceXformSteps steps(nullptr, AlphaType::Unpremultiplied, colorSpace, AlphaType::Unpremultiplied);
+    steps.apply(rgba);
+  }
+  const Color premultiplied = {rgba[0] * rgba[3], rgba[1] * rgba[3], rgba[2] * rgba[3], rgba[3]};
+  return ConstColorProcessor::Make(allocator, premultiplied, ConstColorProcessor::InputMode::Ignore);
+}
+
 std::shared_ptr<ImageFilter> DropShadowImageFilter::Make(float dx, float dy, float blurrinessX,
                                                          float blurrinessY, const Color& color) {
   if (!(color.alpha > 0)) return nullptr;
@@ -58,16 +69,8 @@ FragmentProcessor* DropShadowImageFilter::shadowProcessor(const std::shared_ptr<
         source->makeFragmentProcessor(args, TileMode::Decal, TileMode::Decal, sampling, constraint, &matrix);
   }
   if (shadow == nullptr) return nullptr;
-  float rgba[4] = {color_.red, color_.green, color_.blue, color_.alpha};
-  if (source->colorSpace() != nullptr) {
-    ColorSpaceXformSteps steps(nullptr, AlphaType::Unpremultiplied, source->colorSpace().get(),
-                               AlphaType::Unpremultiplied);
-    steps.apply(rgba);
-  }
-  const Color premultiplied = {rgba[0] * rgba[3], rgba[1] * rgba[3], rgba[2] * rgba[3], rgba[3]};
   auto* allocator = args.context->drawingAllocator();
-  auto* colorProcessor =
-      ConstColorProcessor::Make(allocator, premultiplied, ConstColorProcessor::InputMode::Ignore);
+  auto* colorProcessor = MakeShadowColorProcessor(allocator, color_, source->colorSpace().get());
   return XfermodeFragmentProcessor::Make(allocator, colorProcessor, shadow, BlendMode::SrcIn);
 }
 

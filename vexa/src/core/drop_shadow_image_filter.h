@@ -7,6 +7,13 @@
 
 namespace vexa {
 
+class BlockAllocator;
+class ColorSpace;
+
+// The shadow colour, converted into the source's colour space and premultiplied, as a constant.
+FragmentProcessor* MakeShadowColorProcessor(BlockAllocator* allocator, const Color& color,
+                                            const ColorSpace* colorSpace);
+
 // A coloured copy of the source's alpha, offset and optionally blurred, under the source or alone.
 class DropShadowImageFilter final : public ImageFilter {
  public:

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "vexa/src/core/color.h"
 #include "vexa/src/core/draw_context.h"
 #include "vexa/src/core/image_shader.h"
 #include "vexa/src/core/matrix.h"
@@ -39,6 +40,13 @@ class ImageFilter {
   // The colour filter applied to each pixel of the source (ColorImageFilter); a null colour filter
   // passes the source through.
   static std::shared_ptr<ImageFilter> ColorFilter(std::shared_ptr<vexa::ColorFilter> colorFilter);
+  // The colour where the source, moved by (dx, dy) and blurred, does not reach, inside the
+  // source's shape and over it (InnerShadowImageFilter); null for a colour alpha not above 0.
+  static std::shared_ptr<ImageFilter> InnerShadow(float dx, float dy, float blurrinessX, float blurrinessY,
+                                                  const Color& color);
+  // The same shadow without the source; made whatever the colour's alpha.
+  static std::shared_ptr<ImageFilter> InnerShadowOnly(float dx, float dy, float blurrinessX,
+                                                      float blurrinessY, const Color& color);
 
   virtual ~ImageFilter() = default;
   virtual Type type() const = 0;

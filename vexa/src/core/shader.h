@@ -180,6 +180,8 @@ class ColorFilter : public std::enable_shared_from_this<ColorFilter> {
   // A 4 x 5 row-major matrix over unpremultiplied colours (rows make red, green, blue and alpha;
   // column 4 is an offset in 0..1 units).
   static std::shared_ptr<ColorFilter> Matrix(const float matrix[20]);
+  // The colour's luma in all four channels (LumaColorFilter, kind code 4).
+  static std::shared_ptr<ColorFilter> Luma();
   // The colour blended, as source, over the input, as destination, by mode.
   static std::shared_ptr<ColorFilter> Blend(const Color& color, BlendMode mode);
   // inner first, then outer; one of them when the other is null; null when both are.

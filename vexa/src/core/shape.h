@@ -11,6 +11,8 @@
 
 namespace vexa {
 
+class PathProvider;
+
 // Shared, immutable geometry that layers, hit testing and the GPU backend draw and cache. Bounds
 // and path are computed on first request (outside any lock) and published once by
 // compare-and-swap; a thread that loses the race frees its copy. Safe to read from many threads.
@@ -20,15 +22,24 @@ class Shape : public std::enable_shared_from_this<Shape> {
   enum class Type : uint32_t {
     Append = 0,
     Effect = 1,
+    Text = 2,
+    Provider = 3,
     Matrix = 4,
     Merge = 5,
     Path = 6,
+    Reversed = 7,
     Stroke = 8,
+    FillType = 9,
     Glyph = 10
   };
 
   // A path shape, or null for an empty path that is not inverse-filled (it covers nothing).
   static std::shared_ptr<Shape> MakeFrom(Path path);
+  // A shape whose path and bounds the provider makes on demand; null without a provider.
+  static std::shared_ptr<Shape> MakeFrom(std::shared_ptr<PathProvider> provider);
+  // The shape with every contour reversed, fill type kept: null for null, the inner shape of a
+  // reversed shape, and for a matrix shape the same matrix around the reversed inner shape.
+  static std::shared_ptr<Shape> ApplyReverse(std::shared_ptr<Shape> shape);
   // first combined with second by op; the other one when either is null (null when both are).
   // Append makes an appending shape (a flat list); every other operation a MergeShape.
   static std::shared_ptr<Shape> Merge(std::shared_ptr<Shape> first, std::shared_ptr<Shape> second, PathOp op);

@@ -7,11 +7,13 @@
 #include "vexa/src/core/canvas.h"
 #include "vexa/src/core/color_space.h"
 #include "vexa/src/core/image.h"
+#include "vexa/src/core/image_filter.h"
 #include "vexa/src/core/path.h"
 #include "vexa/src/core/picture.h"
 #include "vexa/src/core/recording_context.h"
 #include "vexa/src/core/shape.h"
 #include "vexa/src/gpu/picture_image_at_origin.h"
+#include "vexa/src/layers/layer_style_source.h"
 
 namespace vexa {
 
@@ -205,6 +207,43 @@ ContentShapeImage MakeContentShapeImage(const ContentShapeSource& source, float 
         DrawStyledRRect(canvas, rRect, DrawStyle::Fill, StrokeAlign::Center, 0, spread);
       },
       source.frameOrigin);
+}
+
+}  // namespace vexa
+
+namespace vexa {
+
+ContentShapeImage ContourWithSpread(const StyleDrawSource& source, float spread) {
+  const StyleSourceImage* contour = nullptr;
+  for (const auto& extra : source.extraSources) {
+    if (extra != nullptr && extra->kind == StyleSourceImage::Contour) {
+      contour = extra.get();
+      break;
+    }
+  }
+  if (contour == nullptr || contour->image == nullptr) return {};
+  const float reach = spread * source.contentScale;
+  if (!(std::fabs(reach) > kNearlyZero)) return {contour->image, contour->offset, false};
+  const auto& image = contour->image;
+  if (reach < 0 && -2 * reach >= static_cast<float>(std::min(image->width(), image->height()))) {
+    return {nullptr, Point{}, true};
+  }
+  // A straight edge under a blur of sigma |reach| / 2 reaches the level Phi(-2) at |reach| outside
+  // the edge and 1 - Phi(-2) at |reach| inside it.
+  constexpr float kEdgeLevel = 0.02275f;
+  const float sigma = std::fabs(reach) * 0.5f;
+  Point blurOffset;
+  auto blurred = image->makeWithFilter(ImageFilter::Blur(sigma, sigma, TileMode::Decal), &blurOffset);
+  if (blurred == nullptr) return {};
+  const float threshold = reach > 0 ? kEdgeLevel : 1.0f - kEdgeLevel;
+  Point stepOffset;
+  auto stepped =
+      blurred->makeWithFilter(ImageFilter::ColorFilter(ColorFilter::MakeAlphaStep(threshold)), &stepOffset);
+  if (stepped == nullptr) return {};
+  return {
+      std::move(stepped),
+      Point{contour->offset.x + blurOffset.x + stepOffset.x, contour->offset.y + blurOffset.y + stepOffset.y},
+      false};
 }
 
 }  // namespace vexa

@@ -52,3 +52,15 @@ void DrawStyledRRect(Canvas* canvas, const RRect& rRect, DrawStyle style, Stroke
 ContentShapeImage MakeContentShapeImage(const ContentShapeSource& source, float spread);
 
 }  // namespace vexa
+
+namespace vexa {
+
+struct StyleDrawSource;
+
+// The contour among a style's extra sources grown (positive spread) or shrunk (negative) by the
+// spread in layer units, with its offset in source pixels. `collapsed` tells that the shrinking
+// left nothing; no image when the source holds no contour. The edge is moved by thresholding a
+// Gaussian blur of the coverage, so corners come out rounded.
+ContentShapeImage ContourWithSpread(const StyleDrawSource& source, float spread);
+
+}  // namespace vexa

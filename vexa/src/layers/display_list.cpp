@@ -12,6 +12,8 @@
 #include "vexa/src/core/surface.h"
 #include "vexa/src/gpu/context.h"
 #include "vexa/src/gpu/gpu.h"
+#include "vexa/src/layers/background_capture.h"
+#include "vexa/src/layers/background_drawer.h"
 #include "vexa/src/layers/layer.h"
 #include "vexa/src/layers/layer_draw_params.h"
 #include "vexa/src/layers/layer_property.h"
@@ -64,13 +66,6 @@ CanvasPaint TilePaint(bool autoClear) {
 float ZoomDistance(float scale, float zoom) {
   float f = std::fabs(scale / zoom);
   return f < 1 ? 1 / f : f;
-}
-
-// Marks the tree as drawn, skipping subtrees already marked.
-void MarkRendered(Layer* layer) {
-  if (layer->unchangedSinceRender()) return;
-  layer->setUnchangedSinceRender(true);
-  for (const auto& child : layer->children()) MarkRendered(child.get());
 }
 
 Matrix InverseOrIdentity(const Matrix& matrix) {
@@ -142,14 +137,56 @@ void DisplayList::render(Surface* surface, bool autoClear) {
     regions = renderDirect(surface, autoClear);
   }
   if (showDirtyRegions_) drawDirtyRegions(surface->getCanvas(), std::move(regions));
-  MarkRendered(root_.get());
+  root_->markUnchangedSinceRender();
 }
 
 std::vector<Rect> DisplayList::renderDirect(Surface* surface, bool autoClear) {
-  drawRootLayer(surface,
-                Rect::MakeWH(static_cast<float>(surface->width()), static_cast<float>(surface->height())),
-                viewMatrix(), autoClear);
+  const Rect whole =
+      Rect::MakeWH(static_cast<float>(surface->width()), static_cast<float>(surface->height()));
+  std::unique_ptr<BackgroundCache> backgroundCache;
+  if (root_->hasBackgroundStyle()) backgroundCache = prepareBackgroundCache(surface, {whole});
+  drawRootLayer(surface, whole, viewMatrix(), autoClear, backgroundCache.get());
   return {Rect::MakeEmpty()};
+}
+
+std::unique_ptr<BackgroundCache> DisplayList::prepareBackgroundCache(Surface* surface,
+                                                                     const std::vector<Rect>& regions) {
+  if (!root_->hasBackgroundStyle() || regions.empty() || surface->getContext() == nullptr) return nullptr;
+  const Matrix view = viewMatrix();
+  const Matrix inverse = InverseOrIdentity(view);
+  Rect deviceUnion = Rect::MakeEmpty();
+  std::vector<Rect> deviceRegions;
+  std::vector<Rect> rootRegions;
+  const float outset = root_->maxBackgroundOutset();
+  for (const Rect& region : regions) {
+    if (region.isEmpty()) continue;
+    deviceUnion.join(region);
+    deviceRegions.push_back(region);
+    Rect local = inverse.mapRect(region);
+    local.roundOut();
+    if (outset > 0) local.outset(outset, outset);
+    rootRegions.push_back(local);
+  }
+  if (rootRegions.empty()) return nullptr;
+  auto target =
+      root_->makeBackgroundTarget(surface->getContext(), deviceUnion, view, false, surface->colorSpace());
+  if (target == nullptr) return nullptr;
+  auto cache = std::make_unique<BackgroundCache>();
+  cache->multiRegion = rootRegions.size() > 1;
+  cache->regions = rootRegions;
+  cache->targetWidth = surface->width();
+  cache->targetHeight = surface->height();
+  cache->setDeviceRegions(deviceRegions);
+  if (!(backgroundColor_.red == 0 && backgroundColor_.green == 0 && backgroundColor_.blue == 0 &&
+        backgroundColor_.alpha == 0)) {
+    if (Canvas* canvas = target->getCanvas()) canvas->drawColor(backgroundColor_, BlendMode::SrcOver);
+  }
+  LayerDrawParams params;
+  params.context = surface->getContext();
+  params.dstColorSpace = surface->colorSpace();
+  params.rasterCacheMaxSize = rasterCacheMaxSize_;
+  root_->captureBackgrounds(params, std::move(target), cache.get(), rootRegions);
+  return cache;
 }
 
 std::vector<Rect> DisplayList::renderPartial(Surface* surface, bool autoClear,
@@ -180,7 +217,9 @@ std::vector<Rect> DisplayList::renderPartial(Surface* surface, bool autoClear,
   } else {
     regions = MapDirtyRegions(dirtyRegions, view, true, whole);
   }
-  for (const Rect& region : regions) drawRootLayer(cache.get(), region, view, true);
+  std::unique_ptr<BackgroundCache> backgroundCache;
+  if (root_->hasBackgroundStyle()) backgroundCache = prepareBackgroundCache(surface, regions);
+  for (const Rect& region : regions) drawRootLayer(cache.get(), region, view, true, backgroundCache.get());
 
   Canvas* canvas = surface->getCanvas();
   const int count = canvas->save();
@@ -194,8 +233,8 @@ std::vector<Rect> DisplayList::renderPartial(Surface* surface, bool autoClear,
   return regions;
 }
 
-void DisplayList::drawRootLayer(Surface* surface, const Rect& deviceRect, const Matrix& view,
-                                bool autoClear) {
+void DisplayList::drawRootLayer(Surface* surface, const Rect& deviceRect, const Matrix& view, bool autoClear,
+                                BackgroundCache* backgroundCache) {
   Canvas* canvas = surface->getCanvas();
   const int count = canvas->save();
   const Rect whole =
@@ -213,6 +252,12 @@ void DisplayList::drawRootLayer(Surface* surface, const Rect& deviceRect, const 
   params.dstColorSpace = surface->colorSpace();
   params.rasterCacheMaxSize = rasterCacheMaxSize_;
   canvas->drawColor(backgroundColor_, BlendMode::SrcOver);
+  // Style outputs are not reused across regions: a kept output is composited source-over, while
+  // a background blur replaces what lies under it, so the two differ wherever the blurred
+  // backdrop is translucent (at the edges of its crop).
+  BackgroundReplayDrawer replay(backgroundCache, false);
+  params.backgroundDrawer =
+      backgroundCache != nullptr ? static_cast<BackgroundDrawer*>(&replay) : BackgroundDrawer::Default();
   root_->drawLayer(params, canvas, 1.0f, BlendMode::SrcOver);
   canvas->restoreToCount(count);
 }
@@ -521,10 +566,20 @@ std::vector<Rect> DisplayList::renderTiled(Surface* surface, bool autoClear,
     releaseDirtyTiles(dirtyDraws);
     return renderDirect(surface, autoClear);
   }
+  std::unique_ptr<BackgroundCache> backgroundCache;
+  if (!dirtyDraws.empty() && root_->hasBackgroundStyle()) {
+    std::vector<Rect> regions;
+    for (const auto& draw : dirtyDraws) {
+      Rect moved = draw.destRect;
+      moved.offset(offsetX_, offsetY_);
+      regions.push_back(moved);
+    }
+    backgroundCache = prepareBackgroundCache(surface, regions);
+  }
   std::vector<Rect> result;
   const Rect target = Rect::MakeWH(width, height);
   for (const auto& draw : dirtyDraws) {
-    drawTileContent(draw);
+    drawTileContent(draw, backgroundCache.get());
     Rect changed = draw.destRect;
     changed.offset(offsetX_, offsetY_);
     changed = Intersection(changed, target);
@@ -784,12 +839,12 @@ std::vector<TileDraw> DisplayList::collectRenderTiles(Surface* surface, bool con
   return result;
 }
 
-void DisplayList::drawTileContent(const TileDraw& draw) {
+void DisplayList::drawTileContent(const TileDraw& draw, BackgroundCache* backgroundCache) {
   Surface* atlas = cacheSurfaces_[draw.tiles.front()->surfaceIndex].get();
   const float zoom = keyScale();
   Matrix matrix = Matrix::MakeScale(zoom, zoom);
   matrix.postTranslate(draw.sourceRect.left - draw.destRect.left, draw.sourceRect.top - draw.destRect.top);
-  drawRootLayer(atlas, draw.sourceRect, matrix, true);
+  drawRootLayer(atlas, draw.sourceRect, matrix, true, backgroundCache);
 }
 
 void DisplayList::composeTiles(std::vector<TileDraw>& draws, const std::vector<Rect>& uncoveredRects,

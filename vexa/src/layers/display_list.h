@@ -16,6 +16,7 @@
 
 namespace vexa {
 
+class BackgroundCache;
 class Canvas;
 class RootLayer;
 class Surface;
@@ -157,7 +158,7 @@ class DisplayList {
                                             const std::vector<std::pair<float, TileGrid*>>& order) const;
   std::vector<TileDraw> collectFallbackDraws(int x, int y, const Rect& content,
                                              const std::vector<std::pair<float, TileGrid*>>& order) const;
-  void drawTileContent(const TileDraw& draw);
+  void drawTileContent(const TileDraw& draw, BackgroundCache* backgroundCache);
   void composeTiles(std::vector<TileDraw>& draws, const std::vector<Rect>& uncoveredRects, Surface* surface,
                     bool autoClear, const Rect& visible);
   void drawFallbackTiles(const std::vector<TileDraw>& fallbackDraws, Surface* surface, bool autoClear);
@@ -165,7 +166,11 @@ class DisplayList {
   // widened to whole pixels.
   Rect contentRect() const;
   float scaleOfKey(int64_t key) const;
-  void drawRootLayer(Surface* surface, const Rect& deviceRect, const Matrix& viewMatrix, bool autoClear);
+  void drawRootLayer(Surface* surface, const Rect& deviceRect, const Matrix& viewMatrix, bool autoClear,
+                     BackgroundCache* backgroundCache);
+  // Captures the backgrounds the tree's background-reading styles need for these device regions;
+  // null when none is needed or none can be captured.
+  std::unique_ptr<BackgroundCache> prepareBackgroundCache(Surface* surface, const std::vector<Rect>& regions);
   void drawDirtyRegions(Canvas* canvas, std::vector<Rect> regions);
 
   std::shared_ptr<RootLayer> root_;

@@ -9,6 +9,7 @@
 #include "vexa/src/gpu/layer_content.h"
 #include "vexa/src/gpu/layer_recorder.h"
 #include "vexa/src/layers/layer_filter.h"
+#include "vexa/src/layers/layer_raster_cache.h"
 #include "vexa/src/layers/layer_style.h"
 #include "vexa/src/layers/region_transformer.h"
 
@@ -213,6 +214,7 @@ void Layer::setMask(std::shared_ptr<Layer> mask) {
 void Layer::dropBoundsCaches() {
   unchangedSinceRender_ = false;
   localBounds_.reset();
+  rasterCache_.reset();
 }
 
 void Layer::setFilters(std::vector<std::shared_ptr<LayerFilter>> filters) {
@@ -541,6 +543,11 @@ bool Layer::hasActiveMask() const {
   return mask_ != nullptr && mask_->root_ == root_ && mask_->visible_;
 }
 
+bool Layer::maskLimitsBounds() const {
+  // An inverse mask shows the layer outside the mask's bounds.
+  return hasActiveMask() && (maskType_ < 3 || maskType_ > 5);
+}
+
 bool Layer::canPreserve3D() const {
   return preserve3D_ && filters_.empty() && layerStyles_.empty() && !hasActiveMask() &&
          scrollRect_ == nullptr;
@@ -620,7 +627,7 @@ Rect Layer::computeBounds(const Matrix3D& matrix, bool computeTightBounds, bool 
     if (child->scrollRect_ != nullptr) {
       if (!childBounds.intersect(childMatrix.mapRect(*child->scrollRect_))) continue;
     }
-    if (child->hasActiveMask()) {
+    if (child->maskLimitsBounds()) {
       Matrix3D maskMatrix;
       maskMatrix.setConcat(childMatrix, child->mask_->getRelativeMatrix3D(child.get()));
       const Rect maskBounds = child->mask_->getBoundsInternal(maskMatrix, computeTightBounds);
@@ -726,7 +733,7 @@ void Layer::updateRenderBounds(std::shared_ptr<RegionTransformer> transformer, b
       clip = *child->scrollRect_;
       hasClip = true;
     }
-    if (child->hasActiveMask()) {
+    if (child->maskLimitsBounds()) {
       const Rect maskBounds =
           child->mask_->getBoundsInternal(child->mask_->getRelativeMatrix3D(child.get()), false);
       if (!hasClip) {

@@ -2,28 +2,57 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "vexa/src/core/blend_mode.h"
 #include "vexa/src/core/matrix.h"
 #include "vexa/src/core/matrix3d.h"
+#include "vexa/src/core/path.h"
 #include "vexa/src/core/point.h"
 #include "vexa/src/core/rect.h"
 
 namespace vexa {
 
+class BackgroundCache;
+class BackgroundTarget;
 class Canvas;
+class ColorSpace;
+class Context;
+class Image;
 class LayerContent;
 struct LayerDrawParams;
 class LayerFilter;
+class LayerRasterCache;
 class LayerRecorder;
 class LayerStyle;
+struct LayerStyleSource;
+class MaskFilter;
+class Picture;
 class RegionTransformer;
 class RootLayer;
 class Shape;
+struct StyleSourceImage;
+class Layer;
+
+// Draws one layer of a tree: (layer, arguments, canvas, alpha, blend mode).
+using LayerDrawCallback = std::function<bool(Layer*, const LayerDrawParams&, Canvas*, float, BlendMode)>;
+
+// The coverage of a layer's mask: the path is the clip unless a mask filter carries the mask.
+struct LayerMask {
+  Path path;
+  std::shared_ptr<MaskFilter> maskFilter;
+};
+
+// An image of a layer's drawing and the matrix from its pixels into the layer's space.
+struct OffscreenImage {
+  std::shared_ptr<Image> image;
+  Matrix matrix;
+};
 
 // The outline a style draws from when it reads a layer's contour: a shape and how it is painted
 // (0 fill, 1 stroke, 2 fill and stroke).
@@ -140,6 +169,8 @@ class Layer {
   bool canPreserve3D() const;
   // A visible mask under the same root.
   bool hasActiveMask() const;
+  // An active mask that is not inverted: the layer shows only within the mask's bounds.
+  bool maskLimitsBounds() const;
   Matrix3D getGlobalMatrix3D() const;
   // From this layer's space into the target's; the identity for a null or singular target.
   Matrix3D getRelativeMatrix3D(const Layer* target) const;
@@ -148,17 +179,89 @@ class Layer {
   Rect getBoundsInternal(const Matrix3D& matrix, bool computeTightBounds);
   Rect computeBounds(const Matrix3D& matrix, bool computeTightBounds, bool excludeEffects);
 
-  // --- drawing ------------------------------------------------------------------------------
+  // --- drawing ---------------------------------------------------------------------------
   // Draws the layer and its subtree in the layer's own space (its own transform not applied).
   void draw(Canvas* canvas, float alpha = 1.0f, BlendMode blendMode = BlendMode::SrcOver);
   // Draws this layer onto a canvas whose matrix already places the layer's space.
   virtual bool drawLayer(const LayerDrawParams& params, Canvas* canvas, float alpha, BlendMode blendMode);
+  // Applies an active mask: clips by its path, or hands out its mask filter. False when the mask
+  // leaves nothing visible.
+  bool prepareMask(const LayerDrawParams& params, Canvas* canvas, std::shared_ptr<MaskFilter>* maskFilter);
   void drawDirectly(const LayerDrawParams& params, Canvas* canvas, float alpha);
-  // Content, children and what draws above them; with a stop layer, only what lies below it.
-  void drawContents(const LayerDrawParams& params, Canvas* canvas, float alpha, const Layer* stopLayer);
+  // Styles below, content, children and what draws above them; with a stop layer, only what lies
+  // below it.
+  void drawContents(const LayerDrawParams& params, Canvas* canvas, float alpha,
+                    const LayerStyleSource* sources, const Layer* stopLayer);
   bool drawChildren(const LayerDrawParams& params, Canvas* canvas, float alpha, const Layer* stopLayer);
-  static bool drawChild(const LayerDrawParams& params, Canvas* canvas, Layer* child, float alpha);
-  bool drawOffscreen(const LayerDrawParams& params, Canvas* canvas, float alpha, BlendMode blendMode);
+  static bool drawChild(const LayerDrawParams& params, Canvas* canvas, Layer* child, float alpha,
+                        const LayerDrawCallback& callback);
+  // Calls the layer's drawLayer.
+  static bool DrawLayerForward(Layer* layer, const LayerDrawParams& params, Canvas* canvas, float alpha,
+                               BlendMode blendMode);
+  bool drawOffscreen(const LayerDrawParams& params, Canvas* canvas, float alpha, BlendMode blendMode,
+                     const std::shared_ptr<MaskFilter>& maskFilter);
+
+  // --- offscreen images ---------------------------------------------------------------------
+  OffscreenImage makeOffscreenImage(const LayerDrawParams& params, const Matrix& canvasMatrix,
+                                    const std::optional<Rect>& clip);
+  // The layer drawn over a copy of what the canvas's surface holds under it.
+  OffscreenImage makeOffscreenImageOverBackdrop(const LayerDrawParams& params, Canvas* canvas,
+                                                const std::optional<Rect>& clip);
+  // The render bounds clipped by `clip` (widened by the filters unless they are skipped), rounded
+  // out; none when disjoint.
+  std::optional<Rect> getOffscreenBounds(const std::optional<Rect>& clip, bool skipFilters);
+  // The filters applied in order; `offset` accumulates where the result's origin moved. Null when a
+  // filter yields nothing.
+  std::shared_ptr<Image> applyFilters(std::shared_ptr<Image> image, float scale, const Rect& clip,
+                                      Point* offset);
+  Rect contentRectInImage(float scale, const Point& offset);
+
+  // --- raster cache -------------------------------------------------------------------------
+  bool canUseRasterCache(const LayerDrawParams& params, BlendMode blendMode);
+  bool drawWithRasterCache(const LayerDrawParams& params, Canvas* canvas, float alpha, BlendMode blendMode,
+                           const std::shared_ptr<MaskFilter>& maskFilter);
+  LayerRasterCache* getRasterCache(const LayerDrawParams& params, int32_t size, const Rect& localBounds);
+  // The subtree with its filters at `scale`; `matrix` maps the image's pixels into the layer.
+  std::shared_ptr<Image> rasterizeLayer(const LayerDrawParams& params, float scale, const Rect& localBounds,
+                                        Matrix* matrix);
+  void markUnchangedSinceRender();
+  const LayerRasterCache* rasterCache() const { return rasterCache_.get(); }
+
+  // --- style sources ------------------------------------------------------------------------
+  std::unique_ptr<LayerStyleSource> prepareStyleSources(const LayerDrawParams& params, const Matrix& matrix);
+  // The layer's contour at `scale`; `exact` tells that it equals the drawn content.
+  std::shared_ptr<Image> makeContourImage(const LayerDrawParams& params, float scale, Point* offset,
+                                          bool* exact);
+  std::shared_ptr<StyleSourceImage> makeContourContent(const LayerDrawParams& params, float scale);
+  static void drawStyle(Canvas* canvas, float alpha, LayerStyle* style, const LayerStyleSource& sources);
+  // The picture as an image over `rect` (its bounds when null); `offset` receives the top-left.
+  static std::shared_ptr<Image> RasterizePicture(std::shared_ptr<Picture> picture, Point* offset,
+                                                 const Rect* rect, std::shared_ptr<ColorSpace> colorSpace,
+                                                 bool roundOut);
+  // What lies under the layer within `contentRect` (layer units) at `scale`, drawn on the spot.
+  std::shared_ptr<Image> getBackgroundImage(const LayerDrawParams& params, float scale,
+                                            const Rect& contentRect, Point* offset);
+  // Draws everything below this layer in drawing order and moves the canvas into its space;
+  // returns the product of the alphas from the top.
+  float drawLayersBelow(const LayerDrawParams& params, Canvas* canvas);
+
+  // --- masks and contours -------------------------------------------------------------------
+  LayerMask buildMask(const LayerDrawParams& params, float scale, const std::optional<Rect>& clip);
+  std::shared_ptr<Picture> recordMask(const LayerDrawParams& params, bool contour, float scale,
+                                      const Matrix3D& relativeMatrix);
+  // Draws only geometry; true when that covers exactly what the normal drawing covers.
+  bool drawContour(const LayerDrawParams& params, Canvas* canvas, bool skipOwnMask);
+  static bool DrawContourForward(Layer* layer, const LayerDrawParams& params, Canvas* canvas, float alpha,
+                                 BlendMode blendMode);
+
+  // --- background capture -------------------------------------------------------------------
+  std::shared_ptr<BackgroundTarget> makeBackgroundTarget(Context* context, const Rect& deviceRect,
+                                                         const Matrix& matrix, bool fullBounds,
+                                                         std::shared_ptr<ColorSpace> colorSpace);
+  // Draws the tree once into `target`, filing a background snapshot for every background-reading
+  // style it reaches.
+  void captureBackgrounds(const LayerDrawParams& params, std::shared_ptr<BackgroundTarget> target,
+                          BackgroundCache* cache, const std::vector<Rect>& regions);
 
   // Whether a style of the subtree reads the background: from the last render-bounds update when
   // nothing changed since, else from the styles themselves.
@@ -236,6 +339,7 @@ class Layer {
   std::unique_ptr<Rect> localBounds_;
   float maxBackgroundOutset_ = 0;
   float minBackgroundOutset_ = std::numeric_limits<float>::max();
+  std::unique_ptr<LayerRasterCache> rasterCache_;
 };
 
 // The top of a display list's tree. Collects the root-space rectangles the next frame redraws,

@@ -8,6 +8,9 @@
 
 namespace vexa {
 
+class Canvas;
+struct StyleDrawSource;
+
 enum class LayerStylePosition : int32_t { Above = 0, Below = 1 };
 
 // An effect drawn next to a layer's content. What the layer tree asks of every style: where its
@@ -32,6 +35,10 @@ class LayerStyle : public LayerProperty {
   virtual int32_t contentSourceType() const { return 0; }
   virtual Rect backgroundFilterBounds(const Rect& area, float) const { return area; }
   virtual Rect backgroundSampleBounds(const Rect& area, float) const { return area; }
+
+  // Draws the style; the canvas maps one unit to one pixel of the source's content image, which
+  // lies at the origin.
+  virtual void draw(Canvas* canvas, const StyleDrawSource& source, float alpha, BlendMode blendMode) = 0;
 
   // The backdrop the style reads to draw `area`.
   Rect backgroundBounds(const Rect& area, float contentScale) const;
