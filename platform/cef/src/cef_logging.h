@@ -2,7 +2,10 @@
 // CEF's logging: LOG(severity) << ... writes one line with the process and thread ids, the time,
 // the severity and the source file and line. Lines below the minimum severity are dropped. Until
 // a log file is set (CefInitialize does it from the settings) lines go to standard error.
+// LOG(FATAL) ends the process after writing its line. Like CEF's, this LOG cannot share a source
+// file with abseil's.
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -32,7 +35,10 @@ class LogMessage {
  public:
   LogMessage(cef_log_severity_t severity, const char* file, int line)
       : severity_(severity), file_(file), line_(line) {}
-  ~LogMessage() { writeLogLine(severity_, file_, line_, stream_.str()); }
+  ~LogMessage() {
+    writeLogLine(severity_, file_, line_, stream_.str());
+    if (severity_ == LOGSEVERITY_FATAL) std::abort();
+  }
   LogMessage(const LogMessage&) = delete;
   LogMessage& operator=(const LogMessage&) = delete;
   std::ostream& stream() { return stream_; }

@@ -40,6 +40,10 @@ TEST(CefLoggingTest, LinesBelowTheMinimumSeverityAreDropped) {
   cef::resetLogDestination();
 }
 
+TEST(CefLoggingDeathTest, FatalEndsTheProcessAfterItsLine) {
+  EXPECT_DEATH({ LOG(FATAL) << "cannot go on"; }, "FATAL:cef_main_test.cpp\\([0-9]+\\)\\] cannot go on");
+}
+
 TEST(CefSchemeRegistrarTest, CustomSchemesRegisterOnceAndNeverShadowBuiltIns) {
   cef::clearCustomSchemes();
   CefSchemeRegistrar registrar;
