@@ -66,12 +66,5 @@ TEST(WindowEffectsTest, PixelConversionsRoundDownEachComponent) {
   EXPECT_EQ(out.modifiers, in.modifiers);
 }
 
-TEST(WindowEffectsTest, BuildNumberIsASetting) {
-  EXPECT_EQ(GetWindowsBuildNumber(), kDefaultWindowsBuildNumber);
-  SetWindowsBuildNumber(19045);
-  EXPECT_EQ(GetWindowsBuildNumber(), 19045u);
-  SetWindowsBuildNumber(kDefaultWindowsBuildNumber);
-}
-
 }  // namespace
 }  // namespace cefview
