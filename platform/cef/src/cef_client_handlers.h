@@ -156,6 +156,24 @@ enum cef_permission_request_result_t {
 struct CefRange {
   uint32_t from = 0;
   uint32_t to = 0;
+  friend bool operator==(const CefRange&, const CefRange&) = default;
+};
+
+enum cef_composition_underline_style_t {
+  CEF_CUS_SOLID = 0,
+  CEF_CUS_DOT,
+  CEF_CUS_DASH,
+  CEF_CUS_NONE,
+};
+
+// One underline of an IME composition.
+struct CefCompositionUnderline {
+  CefRange range;
+  uint32_t color = 0;
+  uint32_t background_color = 0;
+  int thick = 0;
+  cef_composition_underline_style_t style = CEF_CUS_SOLID;
+  friend bool operator==(const CefCompositionUnderline&, const CefCompositionUnderline&) = default;
 };
 
 struct CefScreenInfo {
