@@ -835,8 +835,9 @@ BOOL GetMessage(MSG* msg, HWND window, UINT first, UINT last) {
     State& s = state();
     Lock lock(s.mutex);
     uint64_t next = std::numeric_limits<uint64_t>::max();
+    const bool timersWanted = (first == 0 && last == 0) || (first <= WM_TIMER && WM_TIMER <= last);
     for (const Timer& timer : s.timers) {
-      if (!window || timer.window == window) next = std::min(next, timer.due);
+      if (timersWanted && (!window || timer.window == window)) next = std::min(next, timer.due);
     }
     if (next == std::numeric_limits<uint64_t>::max()) return -1;
     s.clock = std::max(s.clock, next);

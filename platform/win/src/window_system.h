@@ -84,7 +84,8 @@ void PostQuitMessage(int exitCode);
 // (all when both are 0). WM_TIMER is generated for due timers when nothing else is queued.
 BOOL PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT removeFlags);
 // Like PeekMessage with PM_REMOVE, but when the queue is empty the virtual clock runs to the
-// next timer. 0 for WM_QUIT; -1 when nothing could ever arrive (no message, no timer).
+// next timer. 0 for WM_QUIT; -1 when nothing could ever arrive (no message, and no timer that
+// the filter lets through).
 BOOL GetMessage(MSG* msg, HWND window, UINT first, UINT last);
 LRESULT DispatchMessage(const MSG* msg);
 // The extra information of the input message last taken from the queue.

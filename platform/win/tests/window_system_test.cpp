@@ -359,6 +359,9 @@ TEST_F(WindowSystemTest, TimersRunOnTheVirtualClockAndCoalesce) {
   EXPECT_EQ(GetMessage(&msg, nullptr, 0, 0), 1);
   EXPECT_EQ(msg.message, WM_TIMER);
   EXPECT_EQ(GetTickCount(), 489u);
+  // A filter that leaves out WM_TIMER waits for nothing the clock could bring.
+  EXPECT_EQ(GetMessage(&msg, nullptr, WM_USER, WM_USER), -1);
+  EXPECT_EQ(GetTickCount(), 489u);
   PostQuitMessage(3);
   EXPECT_EQ(GetMessage(&msg, nullptr, 0, 0), 0);
   EXPECT_EQ(msg.wParam, 3u);
