@@ -88,8 +88,11 @@ TEST(BytesWriteHandlerTest, FailedGrowthKeepsTheData) {
   CefRefPtr<BytesWriteHandler> handler = new BytesWriteHandler(16);
   ASSERT_EQ(handler->Write("kept", 1, 4), 4u);
   const char byte = 'x';
-  // Far more than any allocator grants, and a product that does not fit in size_t.
+  // Far more than any allocator grants (AddressSanitizer stops the program on such a request
+  // unless allowed to fail it), and a product that does not fit in size_t.
+#if !defined(__SANITIZE_ADDRESS__)
   EXPECT_EQ(handler->Write(&byte, size_t{1} << 62, 1), 0u);
+#endif
   EXPECT_EQ(handler->Write(&byte, SIZE_MAX / 2, 3), 0u);
   EXPECT_EQ(contents(*handler), "kept");
   EXPECT_EQ(capacityOf(*handler), 16);
