@@ -16,6 +16,10 @@ class CefBrowser;
 class CefBrowserHost : public virtual CefBaseRefCounted {
  public:
   virtual CefRefPtr<CefBrowser> GetBrowser() = 0;
+  // Asks the browser to close; `forceClose` skips the page's unload handlers.
+  virtual void CloseBrowser(bool forceClose) = 0;
+  // True for an off-screen (windowless) browser.
+  virtual bool IsWindowRenderingDisabled() = 0;
 };
 
 class CefBrowser : public virtual CefBaseRefCounted {

@@ -9,8 +9,11 @@
 
 using HRESULT = int32_t;
 using UINT = uint32_t;
+#ifndef TOVRA_HRESULT_CODES
+#define TOVRA_HRESULT_CODES
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057);
+#endif
 constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000E);
 
 enum DXGI_FORMAT : uint32_t {
