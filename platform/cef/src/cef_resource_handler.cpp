@@ -7,7 +7,6 @@ namespace {
 struct Registry {
   std::mutex mutex;
   std::map<std::pair<std::string, std::string>, CefRefPtr<CefSchemeHandlerFactory>> factories;
-  std::map<std::string, int> schemes;
 };
 
 Registry& registry() {
@@ -44,20 +43,7 @@ bool CefClearSchemeHandlerFactories() {
   return true;
 }
 
-bool CefSchemeRegistrar::AddCustomScheme(const CefString& schemeName, int options) {
-  auto& r = registry();
-  std::lock_guard lock(r.mutex);
-  return r.schemes.emplace(lower(schemeName.ToString()), options).second;
-}
-
 namespace cef {
-
-int customSchemeOptions(const std::string& scheme) {
-  auto& r = registry();
-  std::lock_guard lock(r.mutex);
-  auto it = r.schemes.find(lower(scheme));
-  return it == r.schemes.end() ? -1 : it->second;
-}
 
 CefRefPtr<CefSchemeHandlerFactory> schemeHandlerFactoryFor(const std::string& url) {
   ParsedUrl parts;

@@ -8,6 +8,7 @@
 
 #include "platform/cef/src/cef_browser.h"
 #include "platform/cef/src/cef_ref_ptr.h"
+#include "platform/cef/src/cef_scheme_registrar.h"
 #include "platform/cef/src/cef_string.h"
 
 class CefRequest : public virtual CefBaseRefCounted {
@@ -111,26 +112,7 @@ bool CefRegisterSchemeHandlerFactory(const CefString& schemeName, const CefStrin
                                      CefRefPtr<CefSchemeHandlerFactory> factory);
 bool CefClearSchemeHandlerFactories();
 
-enum cef_scheme_options_t {
-  CEF_SCHEME_OPTION_NONE = 0,
-  CEF_SCHEME_OPTION_STANDARD = 1 << 0,
-  CEF_SCHEME_OPTION_LOCAL = 1 << 1,
-  CEF_SCHEME_OPTION_DISPLAY_ISOLATED = 1 << 2,
-  CEF_SCHEME_OPTION_SECURE = 1 << 3,
-  CEF_SCHEME_OPTION_CORS_ENABLED = 1 << 4,
-  CEF_SCHEME_OPTION_CSP_BYPASSING = 1 << 5,
-  CEF_SCHEME_OPTION_FETCH_ENABLED = 1 << 6,
-};
-
-class CefSchemeRegistrar {
- public:
-  // False when the scheme is already registered.
-  bool AddCustomScheme(const CefString& schemeName, int options);
-};
-
 namespace cef {
-// The options of a registered custom scheme; -1 when it is not registered.
-int customSchemeOptions(const std::string& scheme);
 // The factory registered for the URL's scheme and host; null when none.
 CefRefPtr<CefSchemeHandlerFactory> schemeHandlerFactoryFor(const std::string& url);
 }  // namespace cef
