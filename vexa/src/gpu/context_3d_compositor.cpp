@@ -53,11 +53,11 @@ Context3DCompositor::Context3DCompositor(Context* context, int width, int height
 
 Context3DCompositor::~Context3DCompositor() = default;
 
-void Context3DCompositor::addPolygon(const LayerContent* content, const Rect& rect, const Matrix3D& matrix,
+void Context3DCompositor::addPolygon(const Layer* layer, const Rect& rect, const Matrix3D& matrix,
                                      const PolygonArgs& args) {
   const int32_t sequence = sequenceByOrder_[args.order]++;
-  polygons_.push_back(
-      std::make_unique<LayerPolygon>(content, rect, matrix, args.order, sequence, args.alpha, args.aaType));
+  polygons_.push_back(std::make_unique<LayerPolygon>(layer, rect, matrix, args.order, sequence, args.alpha,
+                                                     args.aaType, args.groupOpacity));
 }
 
 const std::vector<LayerPolygon*>& Context3DCompositor::buildDrawOrder() {

@@ -17,7 +17,7 @@ namespace vexa {
 class ColorSpace;
 class Context;
 class Image;
-class LayerContent;
+class Layer;
 class PolygonSplitTree;
 class RenderTargetProxy;
 
@@ -30,6 +30,8 @@ class Context3DCompositor {
     int32_t order = 0;
     float alpha = 1;
     uint8_t aaType = 0;
+    // The polygon's alpha is applied when it is composited, not by its image.
+    bool groupOpacity = false;
   };
 
   Context3DCompositor(Context* context, int width, int height, std::shared_ptr<ColorSpace> colorSpace);
@@ -37,8 +39,8 @@ class Context3DCompositor {
   Context3DCompositor(const Context3DCompositor&) = delete;
   Context3DCompositor& operator=(const Context3DCompositor&) = delete;
 
-  void addPolygon(const LayerContent* content, const Rect& rect, const Matrix3D& matrix,
-                  const PolygonArgs& args);
+  // Queues the layer's rectangle placed by the matrix; its depth in the context is args.order.
+  void addPolygon(const Layer* layer, const Rect& rect, const Matrix3D& matrix, const PolygonArgs& args);
   // The polygons, whole or split, back to front; valid until the next build or finish.
   const std::vector<LayerPolygon*>& buildDrawOrder();
   // Draws the polygon (or its piece) sampling the layer's image.

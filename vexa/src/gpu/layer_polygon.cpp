@@ -24,17 +24,16 @@ Vec3 Lerp(const Vec3& a, const Vec3& b, float t) {
 
 }  // namespace
 
-LayerPolygon::LayerPolygon(const LayerContent* content, const Rect& rect, const Matrix3D& matrix,
-                           int32_t order, int32_t sequence, float alpha, uint8_t aaType,
-                           bool contentAppliesAlpha)
+LayerPolygon::LayerPolygon(const Layer* layer, const Rect& rect, const Matrix3D& matrix, int32_t order,
+                           int32_t sequence, float alpha, uint8_t aaType, bool groupOpacity)
     : order_(order),
       sequence_(sequence),
       alpha_(alpha),
       aaType_(aaType),
-      content_(content),
+      layer_(layer),
       rect_(rect),
       matrix_(matrix),
-      contentAppliesAlpha_(contentAppliesAlpha) {
+      groupOpacity_(groupOpacity) {
   const float corners[4][2] = {
       {rect.left, rect.top}, {rect.right, rect.top}, {rect.right, rect.bottom}, {rect.left, rect.bottom}};
   for (const auto& corner : corners) {
@@ -52,10 +51,10 @@ LayerPolygon::LayerPolygon(const LayerPolygon& source, std::vector<Vec3> vertice
       isSplit_(true),
       alpha_(source.alpha_),
       aaType_(source.aaType_),
-      content_(source.content_),
+      layer_(source.layer_),
       rect_(source.rect_),
       matrix_(source.matrix_),
-      contentAppliesAlpha_(source.contentAppliesAlpha_) {}
+      groupOpacity_(source.groupOpacity_) {}
 
 void LayerPolygon::computeNormal() {
   const size_t n = vertices_.size();

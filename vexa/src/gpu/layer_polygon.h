@@ -11,16 +11,17 @@
 
 namespace vexa {
 
-class LayerContent;
+class Layer;
 
 // A convex polygon of a 3D-transformed layer: at first the layer rectangle's corners mapped into
 // the scene, later the pieces a splitting plane cuts it into. It remembers the layer it came from
 // so that it can be drawn after the polygons are sorted back to front.
 class LayerPolygon {
  public:
-  // contentAppliesAlpha: the content draws the layer's opacity itself, so the quads do not.
-  LayerPolygon(const LayerContent* content, const Rect& rect, const Matrix3D& matrix, int32_t order,
-               int32_t sequence, float alpha, uint8_t aaType, bool contentAppliesAlpha = false);
+  // groupOpacity: the layer is rendered opaque and its opacity applied when the polygon is
+  // composited; otherwise the layer image carries the opacity itself.
+  LayerPolygon(const Layer* layer, const Rect& rect, const Matrix3D& matrix, int32_t order, int32_t sequence,
+               float alpha, uint8_t aaType, bool groupOpacity = false);
 
   // Cuts `polygon` by this polygon's plane. Pieces in front of the plane go to `front`, those
   // behind to `back` (each handle releases what it held); a polygon lying in the plane goes to
@@ -33,8 +34,8 @@ class LayerPolygon {
   // empty for fewer than three corners or a matrix that cannot be inverted.
   std::vector<Quad> toQuads() const;
   // The opacity is applied once: by the content when it can, else by the quads.
-  float alphaForContent() const { return contentAppliesAlpha_ ? 1.0f : alpha_; }
-  float alphaForQuads() const { return contentAppliesAlpha_ ? alpha_ : 1.0f; }
+  float alphaForContent() const { return groupOpacity_ ? 1.0f : alpha_; }
+  float alphaForQuads() const { return groupOpacity_ ? alpha_ : 1.0f; }
 
   const std::vector<Vec3>& vertices() const { return vertices_; }
   const Vec3& normal() const { return normal_; }
@@ -43,7 +44,7 @@ class LayerPolygon {
   bool isSplit() const { return isSplit_; }
   float alpha() const { return alpha_; }
   uint8_t aaType() const { return aaType_; }
-  const LayerContent* content() const { return content_; }
+  const Layer* layer() const { return layer_; }
   const Rect& rect() const { return rect_; }
   const Matrix3D& matrix() const { return matrix_; }
 
@@ -60,10 +61,10 @@ class LayerPolygon {
   bool isSplit_ = false;
   float alpha_ = 1;
   uint8_t aaType_ = 0;
-  const LayerContent* content_ = nullptr;
+  const Layer* layer_ = nullptr;
   Rect rect_;
   Matrix3D matrix_;
-  bool contentAppliesAlpha_ = false;
+  bool groupOpacity_ = false;
 };
 
 }  // namespace vexa

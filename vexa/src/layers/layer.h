@@ -193,6 +193,10 @@ class Layer {
   void drawContents(const LayerDrawParams& params, Canvas* canvas, float alpha,
                     const LayerStyleSource* sources, const Layer* stopLayer);
   bool drawChildren(const LayerDrawParams& params, Canvas* canvas, float alpha, const Layer* stopLayer);
+  // Draws the subtree, placed by `matrix`, as one 3D rendering context that sorts its layers by
+  // depth; each collected layer is drawn through `drawLayerFn`. Needs a GPU context.
+  void drawIn3DContext(const LayerDrawParams& params, Canvas* canvas, const Matrix3D& matrix,
+                       const LayerDrawCallback& drawLayerFn, float alpha);
   static bool drawChild(const LayerDrawParams& params, Canvas* canvas, Layer* child, float alpha,
                         const LayerDrawCallback& callback);
   // Calls the layer's drawLayer.

@@ -12,6 +12,7 @@
 #include "vexa/src/layers/background_capture.h"
 #include "vexa/src/layers/background_drawer.h"
 #include "vexa/src/layers/layer.h"
+#include "vexa/src/layers/layer_3d_scene.h"
 #include "vexa/src/layers/layer_draw_params.h"
 #include "vexa/src/layers/layer_filter.h"
 #include "vexa/src/layers/layer_raster_cache.h"
@@ -70,6 +71,11 @@ std::optional<Rect> GetLocalClipBounds(const Canvas* canvas) {
 }
 
 namespace {
+
+bool DrawLayerForward(Layer* layer, const LayerDrawParams& params, Canvas* canvas, float alpha,
+                      BlendMode mode) {
+  return layer->drawLayer(params, canvas, alpha, mode);
+}
 
 bool HasOwnBackgroundStyle(const std::vector<std::shared_ptr<LayerStyle>>& styles) {
   for (const auto& style : styles) {
@@ -152,7 +158,11 @@ void Layer::draw(Canvas* canvas, float alpha, BlendMode blendMode) {
   BackgroundReplayDrawer replay(captured ? &cache : nullptr, false);
   params.backgroundDrawer =
       backgroundNeeded ? static_cast<BackgroundDrawer*>(&replay) : BackgroundDrawer::Default();
-  drawLayer(params, canvas, alpha, blendMode);
+  if (canPreserve3D()) {
+    drawIn3DContext(params, canvas, matrix3D_, DrawLayerForward, alpha);
+  } else {
+    drawLayer(params, canvas, alpha, blendMode);
+  }
 }
 
 bool Layer::drawLayer(const LayerDrawParams& params, Canvas* canvas, float alpha, BlendMode blendMode) {
@@ -236,6 +246,8 @@ void Layer::drawContents(const LayerDrawParams& params, Canvas* canvas, float al
 }
 
 bool Layer::drawChildren(const LayerDrawParams& params, Canvas* canvas, float alpha, const Layer* stopLayer) {
+  // A layer a 3D context collected: the context draws its children itself.
+  if (params.scene3D != nullptr && params.scene3D->drawingLayer() == this && canPreserve3D()) return true;
   int32_t last = static_cast<int32_t>(children_.size()) - 1;
   if (params.backgroundDrawer != nullptr) {
     const int32_t answer = params.backgroundDrawer->lastChildToDraw(this, canvas, alpha);
@@ -265,6 +277,10 @@ bool Layer::DrawLayerForward(Layer* layer, const LayerDrawParams& params, Canvas
 
 bool Layer::drawChild(const LayerDrawParams& params, Canvas* canvas, Layer* child, float alpha,
                       const LayerDrawCallback& callback) {
+  if (child->canPreserve3D()) {
+    child->drawIn3DContext(params, canvas, child->matrix3D_, callback, alpha * child->alpha_);
+    return true;
+  }
   AutoCanvasRestore restore(canvas);
   canvas->concat(child->getMatrixWithScrollRect().asMatrix());
   if (child->scrollRect_ != nullptr) canvas->clipRect(*child->scrollRect_, child->edgeAntialiasing_);

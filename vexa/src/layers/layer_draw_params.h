@@ -16,6 +16,7 @@ class ColorSpace;
 class Context;
 class ContourRecordingContext;
 class Layer;
+class Layer3DScene;
 class LayerStyle;
 struct LayerStyleSource;
 
@@ -33,6 +34,8 @@ struct LayerDrawParams {
   const std::vector<Rect>* renderRects = nullptr;
   std::shared_ptr<ColorSpace> dstColorSpace;
   int32_t rasterCacheMaxSize = 0;
+  // The 3D context collecting the subtree being drawn; null outside one.
+  std::shared_ptr<Layer3DScene> scene3D;
   // Set while the layer is drawn into a recording whose fills are collected as a contour.
   ContourRecordingContext* recordingContext = nullptr;
   // Hooks around children and for styles that read the background; null acts as the default.
