@@ -415,6 +415,32 @@ std::vector<Scene> Scenes() {
          cairoChecker(cr, 52, 8, 9, 3, 2, 4);
        },
        "", 0, 48});
+  // Anti-aliased draws in a replacing blend mode blend their edge pixels by coverage: the
+  // background stays where the draw does not reach, beside and past its fractional edges. (At
+  // corners, where two edges' coverages meet, the whole background difference shows.)
+  auto flat = MakePixelImage(4, 4, [](int, int) { return std::array<uint8_t, 4>{20, 60, 120, 160}; });
+  scenes.push_back({"anti-aliased source-mode image and rect",
+                    [=](Canvas* c) {
+                      c->drawRect(Rect::MakeWH(kWidth, kHeight), Fill(kOrange));
+                      CanvasPaint paint = Fill({0.2f, 0.7f, 0.3f, 0.5f});
+                      paint.paint.setAntiAlias(true);
+                      paint.paint.setBlendMode(BlendMode::Src);
+                      c->drawImageRect(flat, Rect::MakeWH(4, 4), Rect::MakeLTRB(10.5f, 8.25f, 40.5f, 40.75f),
+                                       {FilterMode::Nearest}, &paint);
+                      c->drawRect(Rect::MakeLTRB(50.25f, 8.5f, 80.5f, 40.25f), paint);
+                    },
+                    [=](cairo_t* cr) {
+                      CairoColor(cr, kOrange);
+                      cairo_paint(cr);
+                      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+                      cairo_set_source_rgba(cr, 20 / 160.0, 60 / 160.0, 120 / 160.0, 160 / 255.0 * 0.5);
+                      cairo_rectangle(cr, 10.5, 8.25, 30, 32.5);
+                      cairo_fill(cr);
+                      CairoColor(cr, {0.2f, 0.7f, 0.3f, 0.5f});
+                      cairo_rectangle(cr, 50.25, 8.5, 30.25, 31.75);
+                      cairo_fill(cr);
+                    },
+                    "", 1, 64});
   scenes.push_back({"text", [](Canvas*) {}, [](cairo_t*) {}, "", 1, 96});
   return scenes;
 }

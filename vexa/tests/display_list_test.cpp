@@ -18,6 +18,7 @@
 #include "vexa/src/layers/inner_shadow_style.h"
 #include "vexa/src/layers/layer.h"
 #include "vexa/src/layers/layer_raster_cache.h"
+#include "vexa/src/layers/shadow_filter.h"
 #include "vexa/src/layers/tile_grid.h"
 #include "vexa/tests/gpu_test_device.h"
 #include "vexa/tests/test_fill_layer.h"
@@ -286,6 +287,15 @@ TEST(DisplayListTest, RasterCachedFramesEqualUncachedOnes) {
   compare("new limit");
   ASSERT_NE(groups[0]->rasterCache(), nullptr);
   EXPECT_EQ(groups[0]->rasterCache()->sizeLimit(), 128);
+  // A shadow-only drop shadow lies beside the content it reads (3..61 moved by 6 and grown by
+  // the blur's reach of 3 spans 6..70): cached frames still show the shadow of all of it.
+  cached.setRasterCacheMaxSize(64);
+  for (int t = 0; t < 2; ++t)
+    groups[t]->setFilters({DropShadowFilter::Make(6, 0, 1.5f, 1.5f, Color{0.1f, 0.1f, 0.3f, 0.8f}, true)});
+  compare("shadow only");
+  compare("shadow only, from the cache");
+  ASSERT_NE(groups[0]->rasterCache(), nullptr);
+  EXPECT_EQ(groups[0]->rasterCache()->sizeLimit(), 64);
 }
 
 TEST(DisplayListTest, ContentChangesAndTheDirtyOverlay) {

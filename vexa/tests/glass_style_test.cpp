@@ -87,18 +87,20 @@ void DrawPane(Canvas* canvas, const std::shared_ptr<GlassStyle>& glass, const Pa
 
 TEST(GlassStyleTest, PanesTakeTheLayerShape) {
   // Over a uniform backdrop, frosting and refraction change nothing: the pane is the backdrop's
-  // colour in the shape of the contour. Refracting panes and panes drawn as a path are checked
-  // opaque: there the paint's alpha does not yet reach the output (the refraction processor, and
-  // path fills with an image shader).
+  // colour in the shape of the contour, at the paint's alpha whether the pane is refracted or
+  // drawn as a path filled by an image shader.
   struct Row {
     const char* name;
     int shape;  // 0 rectangle, 1 ellipse, 2 rounded rectangle, 3 triangle (an arbitrary path)
     float refraction;
     float alpha;
-  } rows[] = {{"frosted rectangle", 0, 0, 0.75f},         {"frosted ellipse", 1, 0, 0.75f},
-              {"frosted rounded rectangle", 2, 0, 0.75f}, {"frosted triangle", 3, 0, 1},
-              {"refracting rectangle", 0, 60, 1},         {"refracting ellipse", 1, 60, 1},
-              {"refracting rounded rectangle", 2, 60, 1}};
+  } rows[] = {{"frosted rectangle", 0, 0, 0.75f},
+              {"frosted ellipse", 1, 0, 0.75f},
+              {"frosted rounded rectangle", 2, 0, 0.75f},
+              {"frosted triangle", 3, 0, 0.75f},
+              {"refracting rectangle", 0, 60, 0.75f},
+              {"refracting ellipse", 1, 60, 0.75f},
+              {"refracting rounded rectangle", 2, 60, 0.75f}};
   for (const auto& row : rows) {
     Path path;
     const Rect shape = Rect::MakeLTRB(4, 4, 44, 36);

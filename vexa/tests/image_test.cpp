@@ -556,7 +556,18 @@ TEST(ImageGPUTest, TextureImagesAndDecodedImagesDrawTheirPixels) {
   EXPECT_EQ(texture->type(), Image::kTextureProxy);
   EXPECT_EQ(texture->makeTextureImage(context), texture);
   EXPECT_EQ(texture->makeRasterized(), texture);
+  EXPECT_EQ(texture->makeStable(), texture);
   EXPECT_EQ(DrawImagePixels(context, *texture, 32, 24, nearest), expected);
+  // A derived image made stable is drawn once into a texture of its own and keeps its pixels; a
+  // stable image is its own stable form.
+  auto flipped = image->makeOriented(Orientation::TopRight);
+  ASSERT_NE(flipped, nullptr);
+  auto stable = flipped->makeStable();
+  ASSERT_NE(stable, nullptr);
+  EXPECT_EQ(stable->type(), Image::kRasterized);
+  EXPECT_EQ(stable->makeStable(), stable);
+  EXPECT_EQ(DrawImagePixels(context, *stable, 32, 24, nearest),
+            DrawImagePixels(context, *flipped, 32, 24, nearest));
   ImageOrigin origin = ImageOrigin::BottomLeft;
   EXPECT_TRUE(texture->getBackendTexture(context, &origin).isValid());
   EXPECT_EQ(origin, ImageOrigin::TopLeft);

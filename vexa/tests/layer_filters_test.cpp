@@ -87,18 +87,14 @@ TEST(LayerFiltersTest, ShadowsMatchCairo) {
   for (float scale : {1.0f, 2.0f}) {
     for (bool shadowOnly : {false, true}) {
       const std::string suffix = std::string(shadowOnly ? " only" : "") + " at " + std::to_string(scale);
-      // A shadow-only drop shadow drawn through a layer's offscreen image lands shifted by its
-      // offset a second time (an open fault of the image-filter path, not of the layer filter),
-      // so only the shadow drawn with the layer is compared here.
-      if (!shadowOnly)
-        EXPECT_TRUE(CheckGPUCase(FilteredBox("drop shadow" + suffix, scale,
-                                             DropShadowFilter::Make(4, 6, 0, 0, shadow, shadowOnly),
-                                             [&](cairo_t* cr) {
-                                               Rect moved = kBox;
-                                               moved.offset(4, 6);
-                                               CairoBox(cr, moved, shadow);
-                                               if (!shadowOnly) CairoBox(cr, kBox, kTeal);
-                                             })));
+      EXPECT_TRUE(
+          CheckGPUCase(FilteredBox("drop shadow" + suffix, scale,
+                                   DropShadowFilter::Make(4, 6, 0, 0, shadow, shadowOnly), [&](cairo_t* cr) {
+                                     Rect moved = kBox;
+                                     moved.offset(4, 6);
+                                     CairoBox(cr, moved, shadow);
+                                     if (!shadowOnly) CairoBox(cr, kBox, kTeal);
+                                   })));
       // Moved by (4, 5), the box leaves an L-shaped band along its left and top edges unreached.
       EXPECT_TRUE(CheckGPUCase(
           FilteredBox("inner shadow" + suffix, scale, InnerShadowFilter::Make(4, 5, 0, 0, shadow, shadowOnly),

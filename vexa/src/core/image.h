@@ -102,6 +102,9 @@ class Image : public std::enable_shared_from_this<Image> {
   virtual BackendTexture getBackendTexture(Context* context, ImageOrigin* origin = nullptr) const;
   // The image behind a texture cache of its own, with a new key.
   virtual std::shared_ptr<Image> makeRasterized() const;
+  // The image in a form that stays valid past the frame that made it: drawn once into a texture
+  // kept in the resource cache; a texture-backed or already rasterized image is itself.
+  std::shared_ptr<Image> makeStable() const { return makeRasterized(); }
   virtual int32_t type() const = 0;
 
   // The scale at which a texture of the image is made for a draw at drawScale.

@@ -123,7 +123,9 @@ void GlassRefractionFragmentProcessor::emitCode(EmitArgs& args) const {
   if (optics_.lightIntensity > 0) {
     fsb->codeAppendf("finalColor += vec3(lightResponse * %s.z);", P2);
   }
-  fsb->codeAppendf("%s = vec4(finalColor, srcAlpha);", args.outputColor.c_str());
+  // Like a texture sample, the refracted colour takes the alpha of the colour it is given.
+  fsb->codeAppendf("%s = vec4(finalColor, srcAlpha) * %s.a;", args.outputColor.c_str(),
+                   args.inputColor.c_str());
 }
 
 }  // namespace vexa

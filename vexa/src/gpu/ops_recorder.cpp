@@ -632,31 +632,30 @@ void OpsRecorder::flushShapeInstances() {
   auto deviceShape = Shape::ApplyMatrix(shape, viewMatrix);
   if (deviceShape == nullptr) return;
   const AAType aaType = aaTypeOf(pendingPaint_);
-  const bool hasShader = pendingPaint_.getShader() != nullptr;
+  // A shader gives the colour; the paint's alpha still applies to it.
+  if (pendingPaint_.getShader() != nullptr) {
+    for (auto& color : colors) color = {1, 1, 1, color.alpha};
+  }
   PlacementPtr<DrawOp> op;
   if (offsets.size() == 1 && shouldStencilCover(*deviceShape, aaType)) {
     // The path stays in its own space under the view matrix, so the cover quad hands the
     // processors local coordinates; inverse fills cover the clip's area.
     Rect bounds = inverse ? uvMatrix.mapRect(clipArea) : shape->getBounds();
     auto pathProxy = context_->proxyProvider()->createStencilCoverPathProxy(shape, renderFlags_);
-    op.reset(StencilCoverPathDrawOp::Make(
-                 std::move(pathProxy),
-                 hasShader ? Color::White() : PremultiplyAndConvert(colors[0], dstColorSpace_), viewMatrix,
-                 bounds, shape->fillType())
+    op.reset(StencilCoverPathDrawOp::Make(std::move(pathProxy),
+                                          PremultiplyAndConvert(colors[0], dstColorSpace_), viewMatrix,
+                                          bounds, shape->fillType())
                  .release());
   } else {
     auto shapeProxy = context_->proxyProvider()->createGPUShapeProxy(std::move(deviceShape), aaType, clipArea,
                                                                      renderFlags_);
     if (offsets.size() == 1) {
-      op.reset(
-          ShapeDrawOp::Make(std::move(shapeProxy),
-                            hasShader ? Color::White() : PremultiplyAndConvert(colors[0], dstColorSpace_),
-                            uvMatrix, aaType)
-              .release());
+      op.reset(ShapeDrawOp::Make(std::move(shapeProxy), PremultiplyAndConvert(colors[0], dstColorSpace_),
+                                 uvMatrix, aaType)
+                   .release());
     } else {
-      op.reset(ShapeInstancedDrawOp::Make(std::move(shapeProxy), offsets.data(),
-                                          hasShader ? nullptr : colors.data(), offsets.size(), uvMatrix,
-                                          viewMatrix, aaType, dstColorSpace_)
+      op.reset(ShapeInstancedDrawOp::Make(std::move(shapeProxy), offsets.data(), colors.data(),
+                                          offsets.size(), uvMatrix, viewMatrix, aaType, dstColorSpace_)
                    .release());
     }
   }

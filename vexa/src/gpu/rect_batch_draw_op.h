@@ -25,6 +25,8 @@ class RectBatchDrawOp final : public StandardDrawOp {
   RectBatchDrawOp(BlockAllocator* allocator, const RectsVertexGenerator& generator);
 
   uint32_t type() const override { return 0; }
+  // Anti-aliased edges give coverage, which a replacing blend mode must blend by, not multiply in.
+  bool hasCoverage() const override { return aaType_ == AAType::Coverage || DrawOp::hasCoverage(); }
   size_t rectCount() const { return rectCount_; }
   const std::optional<Color>& commonColor() const { return commonColor_; }
   const std::optional<Matrix>& uvMatrix() const { return uvMatrix_; }

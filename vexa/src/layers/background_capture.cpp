@@ -192,7 +192,7 @@ std::shared_ptr<StyleSourceImage> StableCopy(const std::shared_ptr<StyleSourceIm
                                              bool keepExtra) {
   if (record == nullptr || record->image == nullptr) return record;
   auto copy = std::make_shared<StyleSourceImage>(*record);
-  if (auto stable = record->image->makeRasterized()) copy->image = std::move(stable);
+  if (auto stable = record->image->makeStable()) copy->image = std::move(stable);
   if (!keepExtra) copy->contourExtra = nullptr;
   return copy;
 }

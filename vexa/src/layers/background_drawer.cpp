@@ -67,7 +67,7 @@ void BackgroundCache::storeStyleOutput(Context* context, const Layer* layer, con
   Matrix inverse;
   if (!InvertOrIdentity(matrix, &inverse)) return;
   inverse.preTranslate(offset.x, offset.y);
-  auto stable = image->makeRasterized();
+  auto stable = image->makeStable();
   styleOutputs[MakeLayerStyleKey(layer, style)] = {stable != nullptr ? stable : image, inverse};
 }
 

@@ -595,7 +595,8 @@ Rect Layer::getBoundsInternal(const Matrix3D& matrix, bool computeTightBounds) {
   return computeBounds(matrix, computeTightBounds, false);
 }
 
-Rect Layer::computeBounds(const Matrix3D& matrix, bool computeTightBounds, bool excludeEffects) {
+Rect Layer::computeBounds(const Matrix3D& matrix, bool computeTightBounds, bool excludeEffects,
+                          bool excludeFilters) {
   const bool effects = !excludeEffects && (!layerStyles_.empty() || !filters_.empty());
   const bool matrixIs2D = matrix.isAffine2D();
   const bool preserve = canPreserve3D();
@@ -639,7 +640,9 @@ Rect Layer::computeBounds(const Matrix3D& matrix, bool computeTightBounds, bool 
   if (effects) {
     const Rect source = bounds;
     for (const auto& style : layerStyles_) bounds.join(style->filterBounds(source, 1.0f));
-    for (const auto& filter : filters_) bounds = filter->filterBounds(bounds, 1.0f);
+    if (!excludeFilters) {
+      for (const auto& filter : filters_) bounds = filter->filterBounds(bounds, 1.0f);
+    }
   }
 
   if (!direct) {

@@ -177,7 +177,9 @@ class Layer {
   Matrix getRelativeMatrix(const Layer* target) const;
   Rect getBounds(const Layer* target = nullptr, bool computeTightBounds = false);
   Rect getBoundsInternal(const Matrix3D& matrix, bool computeTightBounds);
-  Rect computeBounds(const Matrix3D& matrix, bool computeTightBounds, bool excludeEffects);
+  // With `excludeFilters` the bounds stop before the layer's own filters: the area the filters read.
+  Rect computeBounds(const Matrix3D& matrix, bool computeTightBounds, bool excludeEffects,
+                     bool excludeFilters = false);
 
   // --- drawing ---------------------------------------------------------------------------
   // Draws the layer and its subtree in the layer's own space (its own transform not applied).

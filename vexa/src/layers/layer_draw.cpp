@@ -316,7 +316,10 @@ bool Layer::drawOffscreen(const LayerDrawParams& params, Canvas* canvas, float a
 // --- offscreen images ---------------------------------------------------------------------------
 
 std::optional<Rect> Layer::getOffscreenBounds(const std::optional<Rect>& clip, bool skipFilters) {
-  Rect bounds = getBoundsInternal(Matrix3D(), false);
+  // The offscreen image holds what the filters read, not what they write: a shadow-only drop
+  // shadow's output lies beside the content, and cutting the content to it loses the shadow.
+  Rect bounds =
+      filters_.empty() ? getBoundsInternal(Matrix3D(), false) : computeBounds(Matrix3D(), false, false, true);
   if (clip.has_value()) {
     Rect clipRect = *clip;
     if (!skipFilters) {

@@ -97,7 +97,9 @@ std::shared_ptr<Image> NoiseFilter::onApplyFilter(std::shared_ptr<Image> image, 
   if (grain == nullptr) return image;
   auto grainShader = ImageShader::Make(std::move(grain), TileMode::Clamp, TileMode::Clamp, kGrainSampling);
   auto result = image->makeWithFilter(BlendImageFilter::Make(blendMode_, std::move(grainShader)), offset);
-  return result != nullptr ? result : image;
+  if (result == nullptr) return image;
+  auto stable = result->makeStable();
+  return stable != nullptr ? stable : result;
 }
 
 // --- kinds --------------------------------------------------------------------------------------
