@@ -136,24 +136,36 @@ void HierarchyIndex::setParent(const entity::NodeIdPtr& id, const entity::NodeId
 }
 
 void HierarchyIndex::setChildren(const entity::NodeIdPtr& parent, const entity::NodeIdSet& children) {
+  placeChildren(parent, children.begin(), children.end(), children.size());
+}
+
+void HierarchyIndex::setOrderedChildren(const entity::NodeIdPtr& parent, const ChildIds& children) {
+  placeChildren(parent, children.begin(), children.end(), children.size());
+}
+
+template <typename Iterator>
+void HierarchyIndex::placeChildren(const entity::NodeIdPtr& parent, Iterator begin, Iterator end,
+                                   size_t count) {
   bool parentKnown = delegate_ && delegate_->exists(parent);
   ChildIds& list = mutableChildren(parent);
   list.clear();
   if (!delegate_) return;
   // Each key is read once; the stable sort keeps equal keys in the order they came, as inserting
-  // them one by one after their equals would.
+  // them one by one after their equals would. Children that come in order are not sorted again.
   struct Entry {
     entity::Decimal key;
     const entity::NodeIdPtr* id;
   };
   std::vector<Entry> entries;
-  entries.reserve(children.size());
-  for (const entity::NodeIdPtr& id : children) {
-    std::optional<entity::Decimal> key = delegate_->placedKey(id);
-    if (key) entries.push_back(Entry{std::move(*key), &id});
+  entries.reserve(count);
+  for (Iterator it = begin; it != end; ++it) {
+    std::optional<entity::Decimal> key = delegate_->placedKey(*it);
+    if (key) entries.push_back(Entry{std::move(*key), &*it});
   }
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  auto byKey = [](const Entry& a, const Entry& b) { return a.key < b.key; };
+  if (!std::is_sorted(entries.begin(), entries.end(), byKey)) {
+    std::stable_sort(entries.begin(), entries.end(), byKey);
+  }
   list.reserve(entries.size());
   for (const Entry& entry : entries) {
     list.push_back(*entry.id);

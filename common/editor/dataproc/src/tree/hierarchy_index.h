@@ -70,6 +70,8 @@ class HierarchyIndex {
   void removeFromParent(const entity::NodeIdPtr& id);
   void setParent(const entity::NodeIdPtr& id, const entity::NodeIdPtr& parent);
   void setChildren(const entity::NodeIdPtr& parent, const entity::NodeIdSet& children);
+  // The same for children already listed in position order (they are sorted only if they are not).
+  void setOrderedChildren(const entity::NodeIdPtr& parent, const ChildIds& children);
   ChildIds& mutableChildren(const entity::NodeIdPtr& id);
   // Appends each parent's children (all but `excluded`) sorted stably by position key.
   void build(const entity::NodeIdMap<NodePtr>& nodes, const NodePtr& excluded);
@@ -89,6 +91,8 @@ class HierarchyIndex {
   void expandIfNeeded(const entity::NodeIdPtr& id);
   // Inserts the id after every sibling whose key is not greater than `key`.
   void insertByKey(ChildIds& list, const entity::NodeIdPtr& id, const entity::Decimal& key);
+  template <typename Iterator>
+  void placeChildren(const entity::NodeIdPtr& parent, Iterator begin, Iterator end, size_t count);
 
   entity::NodeIdMap<ChildIdsPtr> children_;
   entity::NodeIdMap<entity::NodeIdPtr> parents_;

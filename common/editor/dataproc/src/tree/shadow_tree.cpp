@@ -72,19 +72,24 @@ NodePtr ShadowTree::touch(const entity::NodeIdPtr& id) {
 NodePtr ShadowTree::registerNode(const entity::NodeIdPtr& id,
                                  const std::shared_ptr<entity::SharedProperty>& properties,
                                  const NodePtr& node) {
-  auto raw = std::make_shared<entity::SharedProperty>();
-  raw->merge(properties, false);
-  raw->setGuid(id);
   takeRevision();
-  NodePtr registered = node ? node : (factory_ ? factory_(raw) : nullptr);
+  NodePtr registered = node;
+  if (!registered && factory_) {
+    auto raw = std::make_shared<entity::SharedProperty>();
+    raw->merge(properties, false);
+    raw->setGuid(id);
+    registered = factory_(raw);
+  }
   if (!registered) return nullptr;
   registered_[id] = registered;
   auto delta = std::make_shared<entity::SharedProperty>();
   deltas_[id] = delta;
   NodePtr shadow = makeShadowNode(registered, delta);
-  shadowNodes_[id] = shadow ? shadow : registered;
-  childrenCache_.clear();
-  return shadowNodes_[id];
+  NodePtr& slot = shadowNodes_[id];
+  slot = shadow ? shadow : registered;
+  // The node's key may differ from the one its parent's cached order was sorted by.
+  forgetOrderAround(id, *properties);
+  return slot;
 }
 
 NodePtr ShadowTree::insert(const entity::NodeIdPtr& id,
@@ -133,6 +138,16 @@ NodePtr ShadowTree::replace(const entity::NodeIdPtr& id,
     return nullptr;
   }
   return registerNode(id, properties, node);
+}
+
+void ShadowTree::forgetOrderAround(const entity::NodeIdPtr& id, const entity::SharedPropertyGetter& placed) {
+  if (childrenCache_.empty()) return;
+  if (entity::NodeIdPtr declared = positionParentId(placed)) childrenCache_.erase(declared);
+  auto entry = parentTable_.find(id);
+  if (entry != parentTable_.end() && entry->second) childrenCache_.erase(entry->second);
+  if (forward_) {
+    if (entity::NodeIdPtr parent = forward_->parentIdOf(id)) childrenCache_.erase(parent);
+  }
 }
 
 void ShadowTree::dirtyParent(const entity::NodeIdPtr& parent) {

@@ -95,6 +95,8 @@ class ShadowTree : public ITree {
   NodePtr registerNode(const entity::NodeIdPtr& id, const std::shared_ptr<entity::SharedProperty>& properties,
                        const NodePtr& node);
   void dirtyParent(const entity::NodeIdPtr& parent);
+  // Drops the cached child order of every parent that lists the id or that `placed` names.
+  void forgetOrderAround(const entity::NodeIdPtr& id, const entity::SharedPropertyGetter& placed);
 
   ITree* forward_;
   NodeFactory factory_;

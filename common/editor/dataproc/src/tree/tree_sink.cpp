@@ -58,7 +58,7 @@ void TreeSink::absorbShadowTree(ShadowTree& shadow) {
   for (const entity::NodeIdPtr& parent : refresh) {
     if (shadow.tombstones().count(parent)) continue;
     const std::vector<entity::NodeIdPtr>& ids = shadow.childIdsOf(parent);
-    index->setChildren(parent, entity::NodeIdSet(ids.begin(), ids.end()));
+    index->setOrderedChildren(parent, ids);
   }
 }
 

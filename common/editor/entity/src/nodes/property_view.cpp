@@ -424,9 +424,16 @@ struct MemoEntry {
   PropertyReaderPtr view;
 };
 
+// A transaction's live node and the committed node share their id and are read in turn: each id
+// keeps two views, and a miss replaces the one read less recently.
+struct MemoSlots {
+  MemoEntry slots[2];
+  uint8_t recent = 0;
+};
+
 struct ThreadMemo {
   uint64_t generation = 0;
-  std::unordered_map<NodeIdPtr, MemoEntry, entity::NodeIdHash, entity::NodeIdEqual> entries;
+  std::unordered_map<NodeIdPtr, MemoSlots, entity::NodeIdHash, entity::NodeIdEqual> entries;
 };
 
 ThreadMemo* threadMemo(bool create) {
@@ -482,16 +489,25 @@ PropertyReaderPtr cached_property_view(const BaseNodeMixin& node) {
   const void* keySets[3] = {&node.ownKeys(), &node.positionKeys(), &node.linkKeys()};
   const NodeIdPtr& id = node.nodeId();
   auto found = memo.entries.find(id);
-  if (found != memo.entries.end() && found->second.view) {
-    const MemoEntry& entry = found->second;
-    bool same = entry.resolver == node.readContextAddress() && sameOwner(entry.owner, node.ownerRef());
-    for (int i = 0; same && i < kMemoInputs; ++i) same = entry.inputs[i].get() == inputs[i].get();
-    for (int i = 0; same && i < 3; ++i) same = entry.keySets[i] == keySets[i];
-    if (same) return entry.view;
+  if (found != memo.entries.end()) {
+    MemoSlots& slots = found->second;
+    for (uint8_t s = 0; s < 2; ++s) {
+      const MemoEntry& entry = slots.slots[s];
+      if (!entry.view) continue;
+      bool same = entry.resolver == node.readContextAddress() && sameOwner(entry.owner, node.ownerRef());
+      for (int i = 0; same && i < kMemoInputs; ++i) same = entry.inputs[i].get() == inputs[i].get();
+      for (int i = 0; same && i < 3; ++i) same = entry.keySets[i] == keySets[i];
+      if (!same) continue;
+      slots.recent = s;
+      return entry.view;
+    }
   }
   // Building may read other nodes' views through this memo: look the entry up again afterwards.
   PropertyReaderPtr view = build_property_view(node);
-  MemoEntry& entry = memo.entries[id];
+  MemoSlots& slots = memo.entries[id];
+  const uint8_t victim = !slots.slots[0].view ? 0 : !slots.slots[1].view ? 1 : uint8_t(1 - slots.recent);
+  slots.recent = victim;
+  MemoEntry& entry = slots.slots[victim];
   for (int i = 0; i < kMemoInputs; ++i) entry.inputs[i] = inputs[i];
   for (int i = 0; i < 3; ++i) entry.keySets[i] = keySets[i];
   entry.owner = node.ownerRef();
