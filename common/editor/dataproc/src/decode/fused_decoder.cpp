@@ -159,7 +159,10 @@ bool resolveBlobs(Ctx& c, bool marked, Value& value) {
   if constexpr (!kHoldsBlobs<T>) {
     return true;
   } else {
-    if (!marked || c.blobs.empty()) return true;
+    // Every value of a type that holds blob records is resolved, marked field or not: a peer may
+    // put a blob index anywhere the schema lets it (the loader's walk resolves them all too).
+    (void)marked;
+    if (c.blobs.empty()) return true;
     if (resolve_value_blobs(c.blobs, value)) return true;
     ++tBlobFaults;
     return false;
@@ -171,7 +174,10 @@ bool resolveBlobs(Ctx& c, bool marked, std::vector<std::shared_ptr<T>>& values) 
   if constexpr (!kHoldsBlobs<T>) {
     return true;
   } else {
-    if (!marked || c.blobs.empty()) return true;
+    // Every value of a type that holds blob records is resolved, marked field or not: a peer may
+    // put a blob index anywhere the schema lets it (the loader's walk resolves them all too).
+    (void)marked;
+    if (c.blobs.empty()) return true;
     if (resolve_value_blobs(c.blobs, values)) return true;
     ++tBlobFaults;
     return false;
