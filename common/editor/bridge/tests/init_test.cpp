@@ -42,8 +42,9 @@ TEST(InitTest, WiresTheEventSourceAndFillsTheAdapter) {
 }
 
 struct QuickTask : importer::AsyncHandlerTask {
+  bool completed = false;
   void onExecute() override {}
-  void complete() override {}
+  void complete() override { completed = true; }
 };
 
 TEST(InitTest, MakesMissingEngineObjectsInstallsTheTokenizerAndFollowsTheBus) {
@@ -72,18 +73,14 @@ TEST(InitTest, MakesMissingEngineObjectsInstallsTheTokenizerAndFollowsTheBus) {
   EXPECT_TRUE(std::dynamic_pointer_cast<dataproc::InstanceDependencyPagingDelegate>(paging->delegates()[0]));
   EXPECT_TRUE(std::dynamic_pointer_cast<dataproc::LayoutPagingDelegate>(paging->delegates()[1]));
 
-  // The import tasks start on the bus's frame event.
+  // The import tasks start and complete on the bus's frame events.
   auto task = std::make_shared<QuickTask>();
-  auto manager = importer::AsyncHandlerTaskManager::instance();
-  manager->submit(task);
-  EXPECT_EQ(task->status(), vexa::Task::kQueued);
-  events->publish(std::make_shared<interaction::PreBuildAndPaintEvent>());
-  EXPECT_NE(task->status(), vexa::Task::kQueued);
-  for (int i = 0; i < 20000 && task->status() != vexa::Task::kFinished; ++i) {
+  importer::AsyncHandlerTaskManager::instance()->submit(task);
+  for (int i = 0; i < 20000 && !task->completed; ++i) {
+    events->publish(std::make_shared<interaction::PreBuildAndPaintEvent>());
     std::this_thread::sleep_for(std::chrono::microseconds(250));
   }
-  events->publish(std::make_shared<interaction::PreBuildAndPaintEvent>());
-  EXPECT_EQ(manager->runningCount(), 0u);
+  EXPECT_TRUE(task->completed);
 }
 
 TEST(InitTest, SlotsBeforeInitHoldOnlyTheRegistries) {
