@@ -36,20 +36,6 @@ std::mutex gSourceMutex;
 std::shared_ptr<EditorEvent> gSource;
 std::shared_ptr<dataproc::CompositePagingDelegate> gPagingDelegates;
 
-// Engine objects the adapter hands to the services, by slot.
-enum : int {
-  kEditTargetsSlot = 15,
-  kEditorSettingsSlot = 21,
-  kInteractionStateSlot = 23,
-  kCursorsSlot = 35,
-  kViewLayoutSlot = 36,
-  kDevelopTriggerSlot = 37,
-  kDevelopHighlightsSlot = 38,
-  kExportResourcesSlot = 39,
-  kEditAccessSlot = 40,
-  kEditAccessTriggerSlot = 43,
-};
-
 template <typename T>
 std::shared_ptr<T> ensureSlot(BridgeAdapter& adapter, int slot, std::shared_ptr<T> (*make)()) {
   auto held = adapter.get<T>(slot);
@@ -70,28 +56,29 @@ std::shared_ptr<T> makeDefault() {
 void ensureEngineObjects(BridgeAdapter& adapter) {
   ensureSlot(adapter, BridgeAdapter::kSelectionCollectionSlot, &makeDefault<selection::SelectionCollection>);
   ensureSlot(adapter, BridgeAdapter::kPageKeyedMapSlot, &makeDefault<ui::PageKeyedMap>);
-  ensureSlot(adapter, kEditTargetsSlot, &makeDefault<foundation::EditTargetHolder>);
-  ensureSlot(adapter, kEditorSettingsSlot, &makeDefault<foundation::EditorSettings>);
-  ensureSlot(adapter, kInteractionStateSlot, &makeDefault<ui::InteractionState>);
+  ensureSlot(adapter, BridgeAdapter::kEditTargetsSlot, &makeDefault<foundation::EditTargetHolder>);
+  ensureSlot(adapter, BridgeAdapter::kEditorSettingsSlot, &makeDefault<foundation::EditorSettings>);
+  ensureSlot(adapter, BridgeAdapter::kInteractionStateSlot, &makeDefault<ui::InteractionState>);
   ensureSlot(adapter, BridgeAdapter::kResourceCollectionSlot, &makeDefault<foundation::ResourceCollection>);
-  ensureSlot<ui::CursorVisibilitySwitch>(adapter, kCursorsSlot, [] {
+  ensureSlot<ui::CursorVisibilitySwitch>(adapter, BridgeAdapter::kCursorsSlot, [] {
     auto cursors = std::make_shared<ui::CursorVisibilitySwitch>();
     cursors->state = std::make_shared<ui::CursorState>();
     cursors->observers = std::make_shared<std::vector<ui::CursorObserver>>();
     return cursors;
   });
-  ensureSlot(adapter, kViewLayoutSlot, &makeDefault<ui::ViewLayoutSlot>);
-  ensureSlot(adapter, kDevelopTriggerSlot, &makeDefault<behavior::DevelopHighlightTrigger>);
-  ensureSlot(adapter, kDevelopHighlightsSlot, &makeDefault<behavior::DevelopHighlightCollection>);
-  ensureSlot<behavior::ExportResourceHolder>(adapter, kExportResourcesSlot, [] {
+  ensureSlot(adapter, BridgeAdapter::kViewLayoutSlot, &makeDefault<ui::ViewLayoutSlot>);
+  ensureSlot(adapter, BridgeAdapter::kDevelopTriggerSlot, &makeDefault<behavior::DevelopHighlightTrigger>);
+  ensureSlot(adapter, BridgeAdapter::kDevelopHighlightsSlot,
+             &makeDefault<behavior::DevelopHighlightCollection>);
+  ensureSlot<behavior::ExportResourceHolder>(adapter, BridgeAdapter::kExportResourcesSlot, [] {
     auto holder = std::make_shared<behavior::ExportResourceHolder>();
     holder->exportListeners = std::make_shared<behavior::ExportListenerList>();
     return holder;
   });
-  ensureSlot(adapter, kEditAccessSlot, &makeDefault<ui::EditAccessState>);
+  ensureSlot(adapter, BridgeAdapter::kEditAccessSlot, &makeDefault<ui::EditAccessState>);
   ensureSlot(adapter, BridgeAdapter::kSelectionControlSlot,
              &makeDefault<behavior::SelectionControlCollection>);
-  ensureSlot(adapter, kEditAccessTriggerSlot, &makeDefault<ui::EditAccessTrigger>);
+  ensureSlot(adapter, BridgeAdapter::kEditAccessTriggerSlot, &makeDefault<ui::EditAccessTrigger>);
 }
 
 }  // namespace
