@@ -96,7 +96,8 @@ const nameOfField = new Map(envelopeDef.fields.map((f) => [f.value, f.name]));
 const expectedField = Object.fromEntries(
   Object.entries(fieldOfCode).map(([code, field]) => [code, nameOfField.get(field)]));
 const built = [0, 10, 13, 14, 15, 16, 17, 18, 19, 20, 30, 31, 32, 33, 34, 35, 100, 200, 210, 220, 300, 301, 302, 310, 311, 320,
-  331, 332, 334, 336, 337, 338, 339, 340, 341, 342, 343, 344, 410, 500, 501, 502, 503, 600, 602, 660, 850, 870, 871];
+  331, 332, 333, 334, 336, 337, 338, 339, 340, 341, 342, 343, 344, 345, 410, 500, 501, 502, 503, 600, 601, 602, 660,
+  680, 700, 850, 870, 871];
 const events = spawnSync(args.tool, ['--events'], { encoding: 'utf8' });
 if (events.status !== 0) throw new Error(`tool failed: ${events.stderr}`);
 const seen = new Set();
@@ -115,6 +116,18 @@ for (const line of events.stdout.trim().split('\n')) {
       assert.deepStrictEqual(envelope.logSend.attributes, [{ kind: 1, value: 'a.cpp' }, { kind: 2, value: '7' }]);
     }
     if (envelope.eventCode === 0) assert.strictEqual(envelope.collabMessageSend.messageKind, 3);
+    if (envelope.eventCode === 345) {
+      assert.strictEqual(envelope.autoLayoutSpacingEdit.value, 44);
+      assert.deepStrictEqual(envelope.autoLayoutSpacingEdit.endPosition, { x: 0, y: 8 });
+    }
+    if (envelope.eventCode === 601) {
+      assert.strictEqual(envelope.motionPlaybackChanged.playbackState.playbackStatus, 1);
+      assert.strictEqual(Number(envelope.motionPlaybackChanged.playbackState.currentTimeUs), -20);
+    }
+    if (envelope.eventCode === 680) {
+      assert.deepStrictEqual(envelope.perfHintDetected.values, [10, 10]);
+      assert.strictEqual(envelope.perfHintDetected.complexity.elapsedSeconds, 2.5);
+    }
     seen.add(envelope.eventCode);
   } catch (e) {
     failed++;

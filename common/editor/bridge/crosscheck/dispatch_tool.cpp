@@ -131,6 +131,15 @@ void emitEvents() {
   source->onHyperlinkPanelChanged(&link, &panel);
   source->onOpenHyperlink(&link, true);
   source->onSmartSelectDragBoxChange({{0, 0, 2, 2, {rect->nodeId()}, rect->nodeId()}});
+  source->onEditingOverlayRects(rect, {vexa::Rect::MakeXYWH(0, 0, 2, 2)}, {});
+  source->onAutoLayoutSpacingEdit(rect->nodeId(), {1, 2}, 3, 4.5f, 300 % 256);
+  source->onMotionPlaybackChanged({1, -20, rect->nodeId(), nullptr, true});
+  source->onComment({nullptr, "1:3", nullptr, 1, ""});
+  ui::perf_hint::PerfHintRecord hint;
+  hint.nodeId = rect->nodeId();
+  hint.kinds = {4, 11};
+  hint.complexity.total = 2500000;
+  source->onPerfHintDetected(hint);
   source->onCurrentPageChange(nullptr, page);
   source->flushPendingCurrentPageChange(dataproc::guids_to_string(*page->nodeId()), 2);
   char buf[3];

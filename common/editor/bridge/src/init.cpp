@@ -2,17 +2,29 @@
 
 #include <mutex>
 
+#include "behavior/src/export/export_listeners.h"
+#include "behavior/src/selection_control.h"
 #include "bridge/include/bridge/base/bridge_adapter.h"
 #include "bridge/include/bridge/base/metrics_sinks.h"
 #include "bridge/src/api/editor_event/editor_event.h"
+#include "bridge/src/importer/async_handler_task_manager.h"
+#include "bridge/src/paging_delegate_chain.h"
 #include "bridge/src/storage/js_offline_data_io_delegate.h"
+#include "bridge/src/word_tokenizer.h"
 #include "dataproc/src/collab/collab.h"
 #include "dataproc/src/data_proc.h"
 #include "dataproc/src/tree/editor.h"
 #include "foundation/src/perf_recorder.h"
+#include "foundation/src/resource/resource_collection.h"
 #include "foundation/src/thread_pool.h"
+#include "foundation/src/utils/edit_target.h"
 #include "logging/src/logger.h"
+#include "selection/src/selection_collection.h"
 #include "ui/src/current_page_slot.h"
+#include "ui/src/interaction_env/canvas_state.h"
+#include "ui/src/interaction_env/interaction_environment.h"
+#include "ui/src/views/canvas_view_base.h"
+#include "ui/src/word_tokenizer_slot.h"
 
 namespace bridge {
 
@@ -22,18 +34,67 @@ constexpr uint64_t kNodeCacheCapacity = 150000;
 
 std::mutex gSourceMutex;
 std::shared_ptr<EditorEvent> gSource;
+std::shared_ptr<dataproc::CompositePagingDelegate> gPagingDelegates;
+
+template <typename T>
+std::shared_ptr<T> ensureSlot(BridgeAdapter& adapter, int slot, std::shared_ptr<T> (*make)()) {
+  auto held = adapter.get<T>(slot);
+  if (!held) {
+    held = make();
+    adapter.set(slot, held);
+  }
+  return held;
+}
+
+template <typename T>
+std::shared_ptr<T> makeDefault() {
+  return std::make_shared<T>();
+}
+
+// The engine objects that the services reach through the adapter; an object the adapter already
+// holds is kept.
+void ensureEngineObjects(BridgeAdapter& adapter) {
+  ensureSlot(adapter, BridgeAdapter::kSelectionCollectionSlot, &makeDefault<selection::SelectionCollection>);
+  ensureSlot(adapter, BridgeAdapter::kPageKeyedMapSlot, &makeDefault<ui::PageKeyedMap>);
+  ensureSlot(adapter, BridgeAdapter::kEditTargetsSlot, &makeDefault<foundation::EditTargetHolder>);
+  ensureSlot(adapter, BridgeAdapter::kEditorSettingsSlot, &makeDefault<foundation::EditorSettings>);
+  ensureSlot(adapter, BridgeAdapter::kInteractionStateSlot, &makeDefault<ui::InteractionState>);
+  ensureSlot(adapter, BridgeAdapter::kResourceCollectionSlot, &makeDefault<foundation::ResourceCollection>);
+  ensureSlot<ui::CursorVisibilitySwitch>(adapter, BridgeAdapter::kCursorsSlot, [] {
+    auto cursors = std::make_shared<ui::CursorVisibilitySwitch>();
+    cursors->state = std::make_shared<ui::CursorState>();
+    cursors->observers = std::make_shared<std::vector<ui::CursorObserver>>();
+    return cursors;
+  });
+  ensureSlot(adapter, BridgeAdapter::kViewLayoutSlot, &makeDefault<ui::ViewLayoutSlot>);
+  ensureSlot(adapter, BridgeAdapter::kDevelopTriggerSlot, &makeDefault<behavior::DevelopHighlightTrigger>);
+  ensureSlot(adapter, BridgeAdapter::kDevelopHighlightsSlot,
+             &makeDefault<behavior::DevelopHighlightCollection>);
+  ensureSlot<behavior::ExportResourceHolder>(adapter, BridgeAdapter::kExportResourcesSlot, [] {
+    auto holder = std::make_shared<behavior::ExportResourceHolder>();
+    holder->exportListeners = std::make_shared<behavior::ExportListenerList>();
+    return holder;
+  });
+  ensureSlot(adapter, BridgeAdapter::kEditAccessSlot, &makeDefault<ui::EditAccessState>);
+  ensureSlot(adapter, BridgeAdapter::kSelectionControlSlot,
+             &makeDefault<behavior::SelectionControlCollection>);
+  ensureSlot(adapter, BridgeAdapter::kEditAccessTriggerSlot, &makeDefault<ui::EditAccessTrigger>);
+}
 
 }  // namespace
 
 void init(const std::shared_ptr<dataproc::DataProc>& dataProc, const std::shared_ptr<logic::Logic>&,
-          const std::shared_ptr<ui::UI>& ui, const std::shared_ptr<logging::Logger>& logger) {
+          const std::shared_ptr<ui::UI>& ui, const std::shared_ptr<logging::Logger>& logger,
+          const std::shared_ptr<interaction::EventCenter>& events) {
   auto adapter = BridgeAdapter::instance();
   adapter->setUi(ui);
+  ensureEngineObjects(*adapter);
 
   std::shared_ptr<dataproc::NodeTree> tree = dataProc ? dataProc->tree() : nullptr;
   auto currentPage = adapter->get<ui::CurrentPageSlot>(BridgeAdapter::kContextCollectionSlot);
   if (!currentPage) currentPage = std::make_shared<ui::CurrentPageSlot>();
   auto source = std::make_shared<EditorEvent>(tree, currentPage);
+  ui::setWordTokenizer(std::make_shared<WordTokenizer>());
 
   if (tree) {
     tree->setCacheEvictionEnabled(true);
@@ -59,8 +120,15 @@ void init(const std::shared_ptr<dataproc::DataProc>& dataProc, const std::shared
   adapter->configDataProc(dataProc);
   adapter->setLogger(logger);
 
+  if (events) {
+    events->subscribe("PresentedPageEvent", presentedPageHandler(source));
+    importer::AsyncHandlerTaskManager::instance()->init(events);
+  }
+  auto paging = makePagingDelegateChain(tree, nullptr, nullptr, nullptr, {});
+
   std::lock_guard lock(gSourceMutex);
   gSource = std::move(source);
+  gPagingDelegates = std::move(paging);
 }
 
 void collabTick() {
@@ -101,6 +169,11 @@ interaction::EventCenter::Handler presentedPageHandler(std::weak_ptr<EditorEvent
 std::shared_ptr<EditorEvent> editorEventSource() {
   std::lock_guard lock(gSourceMutex);
   return gSource;
+}
+
+std::shared_ptr<dataproc::CompositePagingDelegate> pagingDelegates() {
+  std::lock_guard lock(gSourceMutex);
+  return gPagingDelegates;
 }
 
 }  // namespace bridge

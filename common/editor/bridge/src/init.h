@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "dataproc/src/placement/paging_delegate.h"
 #include "interaction/src/event_center.h"
 
 namespace dataproc {
@@ -22,11 +23,14 @@ namespace bridge {
 class EditorEvent;
 
 // Connects the bridge to a freshly built engine, once per engine on its main thread: fills the
-// adapter, creates the editor event source and attaches it to the document tree, the
-// collaboration client and the bridge logger, gives the collaboration client the page's offline
-// storage, sizes the tree's node cache and registers the metrics sinks.
+// adapter (making the engine objects it does not hold yet), creates the editor event source and
+// attaches it to the document tree, the collaboration client and the bridge logger, gives the
+// collaboration client the page's offline storage, installs the word tokenizer, builds the paging
+// delegates, sizes the tree's node cache and registers the metrics sinks. With the engine's event
+// bus it also follows presented frames and drives the import tasks.
 void init(const std::shared_ptr<dataproc::DataProc>& dataProc, const std::shared_ptr<logic::Logic>& logic,
-          const std::shared_ptr<ui::UI>& ui, const std::shared_ptr<logging::Logger>& logger);
+          const std::shared_ptr<ui::UI>& ui, const std::shared_ptr<logging::Logger>& logger,
+          const std::shared_ptr<interaction::EventCenter>& events = nullptr);
 
 // The bridge's share of every frame: the collaboration step and the node cache's eviction, run on
 // the posted main channel while the caller waits.
@@ -38,5 +42,8 @@ interaction::EventCenter::Handler presentedPageHandler(std::weak_ptr<EditorEvent
 
 // The event source the last init created (null before).
 std::shared_ptr<EditorEvent> editorEventSource();
+
+// The paging delegates the last init assembled, for the paging code (null before).
+std::shared_ptr<dataproc::CompositePagingDelegate> pagingDelegates();
 
 }  // namespace bridge

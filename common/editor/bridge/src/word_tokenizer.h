@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "schema_gen/schema.h"
+#include "ui/src/word_tokenizer_slot.h"
 
 namespace bridge {
 
@@ -29,14 +30,12 @@ std::pair<std::optional<uint32_t>, std::optional<uint32_t>> wordRangeAround(
 
 // Asks the page to split the paragraph of a double tap into words and selects the tapped word
 // when the answer to the latest request comes.
-class WordTokenizer {
+class WordTokenizer : public ui::WordTokenizerDelegate {
  public:
   using TargetSource = std::function<std::shared_ptr<WordSelectionTarget>()>;
 
   explicit WordTokenizer(TargetSource target = {}) : target_(std::move(target)) {}
-  virtual ~WordTokenizer() = default;
-
-  virtual void tokenizer(uint32_t requestNumber, uint32_t position, const std::string& text);
+  void tokenizer(uint32_t requestNumber, uint32_t position, const std::string& text) override;
 
  private:
   TargetSource target_;

@@ -511,3 +511,133 @@ TEST_F(EditorEventTest, ViewportEventsCarryPhaseZoomCentreAndVisibleCorner) {
 
 }  // namespace
 }  // namespace bridge
+
+namespace bridge {
+namespace {
+
+TEST_F(EditorEventTest, OverlayRectanglesAreBoundedInTheWindow) {
+  // Frame 4 at (10, 20) on page 2; inner 5 at (5, 5) inside it.
+  dataproc::testing::placeBox(frame_, 10, 20, 100, 100);
+  dataproc::testing::placeBox(inner_, 5, 5, 50, 50);
+  ViewportState viewport;
+  viewport.width = 800;
+  viewport.height = 600;
+  viewport.zoom = 2;
+  viewport.centerX = 100;
+  viewport.centerY = 50;
+  viewport.originX = 30;
+  viewport.originY = 40;
+  // Two rectangles in the inner node's space: (0,0)-(10,10) and (20,5)-(30,40) span (0,0)-(30,40).
+  source_->onEditingOverlayRects(
+      inner_, {vexa::Rect::MakeXYWH(0, 0, 10, 10), vexa::Rect::MakeXYWH(20, 5, 10, 35)}, viewport);
+  ASSERT_EQ(codes(), std::vector<uint32_t>{333});
+  const auto& bounds = *events_[0].textSelectionRangeChanged()->bounds();
+  // Document (15, 25)-(45, 65); window x = 30 + 400 + (15 - 100) * 2, y = 40 + 300 + (25 - 50) * 2.
+  EXPECT_FLOAT_EQ(bounds.x(), 260.f);
+  EXPECT_FLOAT_EQ(bounds.y(), 290.f);
+  EXPECT_FLOAT_EQ(bounds.width(), 60.f);
+  EXPECT_FLOAT_EQ(bounds.height(), 80.f);
+
+  // A reference node that is gone sends nothing.
+  std::weak_ptr<entity::BaseNodeMixin> gone;
+  {
+    auto temporary = std::make_shared<entity::BaseNodeMixin>(inner_->ownProperty());
+    gone = temporary;
+  }
+  source_->onEditingOverlayRects(gone, {vexa::Rect::MakeXYWH(0, 0, 1, 1)}, viewport);
+  EXPECT_EQ(events_.size(), 1u);
+}
+
+TEST_F(EditorEventTest, SpacingEditPlaybackAndCommentEvents) {
+  source_->onAutoLayoutSpacingEdit(frame_->nodeId(), {3, 4}, 3, 12.5f, 7);
+  source_->onAutoLayoutSpacingEdit(nullptr, {0, 0}, 1, 0, 0);
+  behavior::MotionPlaybackRecord playback;
+  playback.state = 2;
+  playback.currentTimeUs = -1500;
+  playback.rootId = frame_->nodeId();
+  playback.ended = true;
+  source_->onMotionPlaybackChanged(playback);
+  playback.state = 5;
+  playback.rootId = nullptr;
+  source_->onMotionPlaybackChanged(playback);
+  CommentRecord comment;
+  comment.position = std::make_shared<Schema::Vector>();
+  comment.position->set_x(9);
+  comment.nodeId = "1:4";
+  comment.flag = 1;
+  comment.secondNodeId = "1:6";
+  source_->onComment(comment);
+  ASSERT_EQ(codes(), (std::vector<uint32_t>{345, 345, 601, 601, 700}));
+
+  const auto& spacing = *events_[0].autoLayoutSpacingEdit();
+  EXPECT_EQ(*spacing.nodeId(), idText(4));
+  EXPECT_EQ(spacing.position()->y(), 4.f);
+  EXPECT_EQ(spacing.endPosition()->y(), 8.f);
+  EXPECT_EQ(*spacing.kind(), 3u);
+  EXPECT_EQ(*spacing.spacing(), 12.5f);
+  EXPECT_EQ(*spacing.value(), 7u);
+  const auto& other = *events_[1].autoLayoutSpacingEdit();
+  EXPECT_EQ(other.nodeId(), nullptr);
+  EXPECT_EQ(other.endPosition()->y(), -8.f);
+
+  const auto& paused = *events_[2].motionPlaybackChanged()->playbackState();
+  EXPECT_EQ(*paused.playbackStatus(), 2u);
+  EXPECT_EQ(*paused.currentTimeUs(), -1500);
+  EXPECT_EQ(paused.rootId()->localNumber(), 4u);
+  EXPECT_EQ(paused.timelineId(), nullptr);
+  EXPECT_TRUE(*paused.ended());
+  const auto& unknown = *events_[3].motionPlaybackChanged()->playbackState();
+  EXPECT_EQ(*unknown.playbackStatus(), 0u);
+  EXPECT_EQ(unknown.rootId(), nullptr);
+
+  const auto& pinned = *events_[4].comment();
+  EXPECT_EQ(pinned.position()->x(), 9.f);
+  EXPECT_EQ(*pinned.nodeId(), "1:4");
+  EXPECT_EQ(pinned.nodeOffset(), nullptr);
+  EXPECT_TRUE(*pinned.flag());
+  EXPECT_EQ(*pinned.secondNodeId(), "1:6");
+}
+
+TEST_F(EditorEventTest, PerformanceHintCarriesKindsAndComplexity) {
+  ui::perf_hint::PerfHintRecord record;
+  record.nodeId = rect_->nodeId();
+  record.firstValue = 1.5f;
+  record.secondValue = 2.5f;
+  record.firstCount = 3;
+  record.secondCount = 4;
+  record.firstFlag = true;
+  record.thirdCount = 5;
+  record.kinds = {4, 0, 200, 10};
+  record.complexity.leading = {1, 2, (1ull << 32) + 3};
+  record.complexity.grouped = {4, 5, 6, 7};
+  record.complexity.trailing = {8, 9, 10, 11, 12, 13, 14, 15};
+  record.complexity.total = 2500000;
+  source_->onPerfHintDetected(record);
+  ASSERT_EQ(codes(), std::vector<uint32_t>{680});
+  const auto& hint = *events_[0].perfHintDetected();
+  EXPECT_EQ(*hint.nodeId(), idText(6));
+  EXPECT_EQ(*hint.value2(), 1.5f);
+  EXPECT_EQ(*hint.value3(), 2.5f);
+  EXPECT_EQ(*hint.value4(), 3u);
+  EXPECT_EQ(*hint.value5(), 4u);
+  EXPECT_TRUE(*hint.flag6());
+  EXPECT_EQ(*hint.value7(), 5u);
+  EXPECT_FALSE(*hint.flag8());
+  EXPECT_EQ(*hint.values(), (std::vector<uint32_t>{10, 0, 10, 16}));
+  const auto& c = *hint.complexity();
+  EXPECT_EQ(*c.measure1(), 1u);
+  EXPECT_EQ(*c.measure3(), 3u);  // the low 32 bits
+  EXPECT_EQ(*c.measureList(), (std::vector<uint32_t>{4, 5, 6, 7}));
+  EXPECT_EQ(*c.measure5(), 8u);
+  EXPECT_EQ(*c.measure12(), 15u);
+  EXPECT_EQ(*c.elapsedSeconds(), 2.5f);
+}
+
+TEST(PerfHintKindToWireTest, KnownKindsAndBeyond) {
+  const std::vector<uint32_t> expected = {0, 1, 2, 3, 10, 11, 12, 13, 14, 15, 16, 10, 10};
+  const uint8_t kinds[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 255};
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(behavior::perfHintKindToWire(kinds[i]), expected[i]);
+}
+
+}  // namespace
+}  // namespace bridge

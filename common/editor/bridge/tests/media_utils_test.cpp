@@ -9,6 +9,8 @@
 #include <string>
 
 #include "bridge/include/bridge/base/bridge_adapter.h"
+#include "resource/src/hash_hex.h"
+#include "ui/src/cache/image_cache.h"
 
 namespace bridge {
 namespace {
@@ -112,6 +114,49 @@ TEST(MediaUtilsTest, EntriesWithoutAFortyDigitHashAreSkippedAndKeepTheirBuffer) 
     EXPECT_TRUE(live(handle));
     BridgeAdapter::instance()->bufferTable()->free(handle);
   }
+}
+
+TEST(MediaUtilsTest, ImageCacheServesKnownImagesAndTakesNewOnes) {
+  if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick missing";
+  const fs::path file = fs::temp_directory_path() / ("bridge_cache_" + std::to_string(::getpid()) + ".png");
+  ASSERT_EQ(std::system(("convert -size 4x3 xc:blue " + file.string()).c_str()), 0);
+  std::ifstream in(file, std::ios::binary);
+  const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  fs::remove(file);
+  auto cache = ui::ImageCache::instance();
+  cache->clear();
+  const std::string hash = "00112233445566778899aabbccddeeff00112233";
+
+  // Not cached: decoded from the buffer, which is consumed, and cached under level 1.
+  uint32_t handle = bufferOf(png);
+  auto records = resolveImageEntries({{"a", hash, handle, std::nullopt}}, false);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_FALSE(live(handle));
+  EXPECT_EQ(cache->size(), 1u);
+
+  // Cached: the record comes from the cache and the buffer is left alone, also for garbage bytes.
+  handle = bufferOf("not an image");
+  records = resolveImageEntries({{"b", hash, handle, uint8_t{1}}}, false);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0]->width, 4);
+  EXPECT_EQ(records[0]->height, 3);
+  EXPECT_EQ(records[0]->name, "b");
+  EXPECT_TRUE(live(handle));
+  // Forced: the buffer is decoded (and here fails), so no record, and it is consumed.
+  EXPECT_TRUE(resolveImageEntries({{"b", hash, handle, uint8_t{1}}}, true).empty());
+  EXPECT_FALSE(live(handle));
+
+  // Preloading: another level is decoded and cached; a cached one leaves its buffer.
+  handle = bufferOf(png);
+  preloadImages({{"c", hash, handle, uint8_t{2}}});
+  EXPECT_FALSE(live(handle));
+  EXPECT_TRUE(cache->contains(resource::hash_from_hex(hash), 2));
+  handle = bufferOf(png);
+  preloadImages({{"c", hash, handle, uint8_t{2}}, {"d", std::nullopt, handle, std::nullopt}});
+  EXPECT_TRUE(live(handle));
+  BridgeAdapter::instance()->bufferTable()->free(handle);
+  EXPECT_EQ(cache->size(), 2u);
+  cache->clear();
 }
 
 }  // namespace

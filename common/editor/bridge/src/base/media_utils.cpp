@@ -4,6 +4,7 @@
 
 #include "bridge/include/bridge/base/bridge_adapter.h"
 #include "resource/src/hash_hex.h"
+#include "ui/src/cache/image_cache.h"
 #include "vexa/src/codec/image_codec.h"
 #include "vexa/src/core/data.h"
 
@@ -61,17 +62,58 @@ std::shared_ptr<ImageRecord> makeImageRecord(const ImageEntry& entry, const vexa
   return record;
 }
 
+namespace {
+
+constexpr uint8_t kDefaultCacheLevel = 1;
+
+// Decodes the entry's buffer and hands the image to the editor's cache under the key and level.
+DecodedImageResult decodeIntoCache(const ImageEntry& entry, const std::vector<uint8_t>& key, uint8_t level) {
+  DecodedImageResult decoded = decodeImageFromHandle(*entry.handle);
+  if (decoded.present) {
+    ui::ImageCache::instance()->add(key, level, decoded.image, decoded.image->width(),
+                                    decoded.image->height(), decoded.description.first,
+                                    decoded.description.second);
+  }
+  return decoded;
+}
+
+bool cacheable(const ImageEntry& entry) {
+  return entry.hash && entry.handle && entry.hash->size() == kHashDigits;
+}
+
+}  // namespace
+
 std::vector<std::shared_ptr<ImageRecord>> resolveImageEntries(const std::vector<ImageEntry>& entries,
                                                               bool forceDecode) {
   std::vector<std::shared_ptr<ImageRecord>> records;
   for (const ImageEntry& entry : entries) {
-    if (!entry.hash || !entry.handle || entry.hash->size() != kHashDigits) continue;
-    DecodedImageResult decoded = decodeImageFromHandle(*entry.handle);
-    if (!decoded.present) continue;
-    records.push_back(makeImageRecord(entry, *decoded.image, decoded.description));
+    if (!cacheable(entry)) continue;
+    const std::vector<uint8_t> key = resource::hash_from_hex(*entry.hash);
+    const uint8_t level = entry.cacheLevel.value_or(kDefaultCacheLevel);
+    if (!forceDecode) {
+      std::optional<ui::ImageCache::Entry> cached;
+      if (const auto* found = ui::ImageCache::instance()->find(key, level)) cached = *found;
+      if (cached && cached->image) {
+        ImageDescription description;
+        description.first = cached->headerFirst;
+        description.second = cached->headerSecond;
+        records.push_back(makeImageRecord(entry, *cached->image, description));
+        continue;
+      }
+    }
+    DecodedImageResult decoded = decodeIntoCache(entry, key, level);
+    if (decoded.present) records.push_back(makeImageRecord(entry, *decoded.image, decoded.description));
   }
-  (void)forceDecode;
   return records;
+}
+
+void preloadImages(const std::vector<ImageEntry>& entries) {
+  for (const ImageEntry& entry : entries) {
+    if (!cacheable(entry)) continue;
+    const std::vector<uint8_t> key = resource::hash_from_hex(*entry.hash);
+    const uint8_t level = entry.cacheLevel.value_or(kDefaultCacheLevel);
+    if (!ui::ImageCache::instance()->contains(key, level)) decodeIntoCache(entry, key, level);
+  }
 }
 
 bool looksLikeSvg(const char* data, size_t length) {

@@ -13,6 +13,13 @@ constexpr uint32_t kIsStateGroupField = 107;
 
 }  // namespace
 
+void PagingDelegate::collectResidentNodes(const std::shared_ptr<NodeTree>&, entity::NodeIdSet&,
+                                          entity::NodeIdSet&) {}
+void PagingDelegate::collectDependencies(const std::shared_ptr<NodeTree>&, entity::NodeIdSet&) {}
+void PagingDelegate::collectPageNodes(const std::shared_ptr<NodeTree>&,
+                                      const std::shared_ptr<const entity::NodeId>&, entity::NodeIdSet&) {}
+void PagingDelegate::collectLayoutClosure(const std::shared_ptr<NodeTree>&, entity::NodeIdSet&) {}
+
 void PagingDelegate::collectAncestorsToPage(const std::shared_ptr<NodeTree>& tree, const NodePtr& node,
                                             entity::NodeIdSet& ids) {
   if (!tree || !node) return;

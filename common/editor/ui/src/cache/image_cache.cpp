@@ -7,10 +7,11 @@ std::shared_ptr<ImageCache> ImageCache::instance() {
   return cache;
 }
 
-void ImageCache::add(const std::vector<uint8_t>& key, uint8_t kind, std::shared_ptr<vexa::Image> image, int32_t width,
-                     int32_t height) {
+void ImageCache::add(const std::vector<uint8_t>& key, uint8_t kind, std::shared_ptr<vexa::Image> image,
+                     int32_t width, int32_t height, std::optional<int32_t> headerFirst,
+                     std::optional<int32_t> headerSecond) {
   std::lock_guard<std::mutex> lock(mutex_);
-  entries_[{key, kind}] = Entry{std::move(image), width, height};
+  entries_[{key, kind}] = Entry{std::move(image), width, height, headerFirst, headerSecond};
 }
 
 bool ImageCache::contains(const std::vector<uint8_t>& key, uint8_t kind) const {

@@ -51,9 +51,14 @@ struct SvgText {
 DecodedImageResult decodeImageFromHandle(uint32_t handle);
 std::shared_ptr<ImageRecord> makeImageRecord(const ImageEntry& entry, const vexa::Image& image,
                                              const ImageDescription& description);
-// Records of the entries with a 40-digit hash and a buffer whose image decodes.
+// Records of the entries with a 40-digit hash and a buffer: from the editor's image cache when it
+// holds the image under the hash and level (the buffer is then left alone) and force is not set,
+// else decoded from the buffer and added to the cache.
 std::vector<std::shared_ptr<ImageRecord>> resolveImageEntries(const std::vector<ImageEntry>& entries,
                                                               bool forceDecode);
+// Decodes into the editor's image cache every entry with a 40-digit hash and a buffer whose image
+// is not cached yet under its hash and level.
+void preloadImages(const std::vector<ImageEntry>& entries);
 // True for SVG text: after an optional byte-order mark and at most three XML declarations,
 // doctypes or comments, an <svg root element that is closed or self-closing.
 bool looksLikeSvg(const char* text, size_t length);

@@ -1,5 +1,7 @@
 #include "bridge/src/api/editor_event/editor_event.h"
 
+#include <algorithm>
+
 #include "absl/log/log.h"
 #include "behavior/src/node_snapshot.h"
 #include "bridge/include/bridge/base/bridge_adapter.h"
@@ -75,6 +77,9 @@ std::shared_ptr<Schema::Rect> rectOf(float x, float y, float width, float height
   rect->set_height(height);
   return rect;
 }
+
+// How far the value entry of an auto-layout gap sits from the pointer.
+float gAutoLayoutSpacingOffset = 8;
 
 // Log lines written while this thread forwards one are not forwarded again.
 thread_local bool tForwardingLog = false;
@@ -459,6 +464,12 @@ void EditorEvent::onMotionAnchorPreviewChanged(const entity::NodeIdPtr& node, fl
        [&](Envelope& e) { e.set_motionAnchorPreviewChanged(event); });
 }
 
+void EditorEvent::onMotionPlaybackChanged(const behavior::MotionPlaybackRecord& record) {
+  auto event = std::make_shared<Schema::MotionPlaybackChangedEvent>();
+  event->set_playbackState(behavior::motionPlaybackToWire(record));
+  send(EditorEventType::kMotionPlaybackChanged, [&](Envelope& e) { e.set_motionPlaybackChanged(event); });
+}
+
 // --- Editing state, component, style and small notices ---------------------------------------------
 
 void EditorEvent::onToast(uint8_t kind, const std::vector<entity::NodeIdPtr>& nodes) {
@@ -521,6 +532,37 @@ void EditorEvent::onEditingRect(float x, float y, float width, float height) {
 void EditorEvent::onEditingEnded() {
   send(EditorEventType::kEditingEnded,
        [](Envelope& e) { e.set_textEndEdit(std::make_shared<Schema::TextEndEditEvent>()); });
+}
+
+void EditorEvent::onEditingOverlayRects(const std::weak_ptr<entity::BaseNodeMixin>& reference,
+                                        const std::vector<vexa::Rect>& rects, const ViewportState& viewport) {
+  auto node = reference.lock();
+  if (!node) return;
+  // Node to page, then document to window: the zoom about the viewport centre, the canvas centre
+  // as origin, and the canvas's place in the window.
+  vexa::Matrix transform = dataproc::NodeBounding(node, tree_).absoluteTransform();
+  vexa::Matrix toWindow =
+      vexa::Matrix::MakeTrans(viewport.originX + viewport.width / 2, viewport.originY + viewport.height / 2);
+  toWindow.preConcat(vexa::Matrix::MakeScale(viewport.zoom));
+  toWindow.preConcat(vexa::Matrix::MakeTrans(-viewport.centerX, -viewport.centerY));
+  transform.postConcat(toWindow);
+  bool any = false;
+  vexa::Rect bounds = vexa::Rect::MakeEmpty();
+  for (const vexa::Rect& rect : rects) {
+    vexa::Rect mapped;
+    transform.mapRect(&mapped, rect);
+    if (!any) {
+      bounds = mapped;
+      any = true;
+    } else {
+      bounds =
+          vexa::Rect::MakeLTRB(std::min(bounds.left, mapped.left), std::min(bounds.top, mapped.top),
+                               std::max(bounds.right, mapped.right), std::max(bounds.bottom, mapped.bottom));
+    }
+  }
+  auto event = std::make_shared<Schema::TextSelectionRangeChangedEvent>();
+  event->set_bounds(rectOf(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top));
+  send(EditorEventType::kEditingOverlayRect, [&](Envelope& e) { e.set_textSelectionRangeChanged(event); });
 }
 
 void EditorEvent::onEditingCleared() {
@@ -736,6 +778,71 @@ void EditorEvent::onHoverSearchNodeChanged(const SearchResultMap& results) {
   auto event = std::make_shared<Schema::HoverSearchNodeChangedEvent>();
   event->set_entries(entriesInMapOrder(results));
   send(EditorEventType::kHoverSearchNodeChanged, [&](Envelope& e) { e.set_hoverSearchNodeChanged(event); });
+}
+
+void EditorEvent::onAutoLayoutSpacingEdit(const std::shared_ptr<const entity::NodeId>& container,
+                                          behavior::AutoLayoutPoint at, uint8_t kind, float value,
+                                          uint8_t flag) {
+  auto event = std::make_shared<Schema::AutoLayoutSpacingEditEvent>();
+  if (container) event->set_nodeId(idTextOf(container));
+  auto position = std::make_shared<Schema::Vector>();
+  position->set_x(at.x);
+  position->set_y(at.y);
+  event->set_position(position);
+  auto end = std::make_shared<Schema::Vector>();
+  end->set_x(0);
+  end->set_y(kind == 3 ? gAutoLayoutSpacingOffset : -gAutoLayoutSpacingOffset);
+  event->set_endPosition(end);
+  event->set_kind(kind);
+  event->set_spacing(value);
+  event->set_value(flag);
+  send(EditorEventType::kAutoLayoutSpacingEdit, [&](Envelope& e) { e.set_autoLayoutSpacingEdit(event); });
+}
+
+void EditorEvent::onComment(const CommentRecord& record) {
+  auto event = std::make_shared<Schema::CommentServiceCallback>();
+  if (record.position) event->set_position(record.position);
+  event->set_nodeId(record.nodeId);
+  if (record.nodeOffset) event->set_nodeOffset(record.nodeOffset);
+  event->set_flag(record.flag != 0);
+  event->set_secondNodeId(record.secondNodeId);
+  send(EditorEventType::kComment, [&](Envelope& e) { e.set_comment(event); });
+}
+
+void EditorEvent::onPerfHintDetected(const ui::perf_hint::PerfHintRecord& record) {
+  const auto low = [](uint64_t count) { return static_cast<uint32_t>(count); };
+  const ui::perf_hint::PerfHintComplexity& figures = record.complexity;
+  auto complexity = std::make_shared<Schema::PerfHintComplexity>();
+  complexity->set_measure1(low(figures.leading[0]));
+  complexity->set_measure2(low(figures.leading[1]));
+  complexity->set_measure3(low(figures.leading[2]));
+  std::vector<uint32_t> grouped;
+  for (uint64_t count : figures.grouped) grouped.push_back(low(count));
+  complexity->set_measureList(grouped);
+  complexity->set_measure5(low(figures.trailing[0]));
+  complexity->set_measure6(low(figures.trailing[1]));
+  complexity->set_measure7(low(figures.trailing[2]));
+  complexity->set_measure8(low(figures.trailing[3]));
+  complexity->set_measure9(low(figures.trailing[4]));
+  complexity->set_measure10(low(figures.trailing[5]));
+  complexity->set_measure11(low(figures.trailing[6]));
+  complexity->set_measure12(low(figures.trailing[7]));
+  complexity->set_elapsedSeconds(static_cast<float>(figures.total) / 1000000.0f);
+
+  auto event = std::make_shared<Schema::PerfHintDetectedEvent>();
+  event->set_nodeId(idTextOf(record.nodeId));
+  event->set_value2(record.firstValue);
+  event->set_value3(record.secondValue);
+  event->set_value4(record.firstCount);
+  event->set_value5(record.secondCount);
+  event->set_flag6(record.firstFlag);
+  event->set_value7(record.thirdCount);
+  event->set_flag8(record.secondFlag);
+  std::vector<uint32_t> kinds;
+  for (uint8_t kind : record.kinds) kinds.push_back(behavior::perfHintKindToWire(kind));
+  event->set_values(kinds);
+  event->set_complexity(complexity);
+  send(EditorEventType::kPerfHintDetected, [&](Envelope& e) { e.set_perfHintDetected(event); });
 }
 
 void EditorEvent::onSmartSelectDragBoxChange(const std::vector<behavior::SmartSelectBoxData>& boxes) {

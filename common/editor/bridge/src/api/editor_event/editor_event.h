@@ -9,6 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "behavior/src/auto_layout_canvas_operator.h"
+#include "behavior/src/event_conversions.h"
 #include "behavior/src/smart_select_box_data.h"
 #include "bridge/include/bridge/base/utils.h"
 #include "dataproc/src/collab/collab.h"
@@ -19,6 +21,8 @@
 #include "logging/src/logger.h"
 #include "schema_gen/schema.h"
 #include "ui/src/current_page_slot.h"
+#include "ui/src/perf_hint/perf_hint_record.h"
+#include "vexa/src/core/rect.h"
 
 namespace bridge {
 
@@ -50,12 +54,14 @@ enum class EditorEventType : uint32_t {
   kTitleEdit = 320,
   kEditingRect = 331,
   kEditingEnded = 332,
+  kEditingOverlayRect = 333,
   kEditingCleared = 334,
   kEditingIds = 336,
   kToast = 340,
   kEditingIdsChanged = 341,
   kHyperlinkPanelChanged = 342,
   kOpenHyperlink = 343,
+  kAutoLayoutSpacingEdit = 345,
   kTextAndKind = 410,
   kVariableChanged = 34,
   kLibraryVariableSetAssetRefChanged = 35,
@@ -68,8 +74,11 @@ enum class EditorEventType : uint32_t {
   kAddVariantFocused = 339,
   kHoverSearchNodeChanged = 344,
   kMotionChanged = 600,
+  kMotionPlaybackChanged = 601,
   kMotionAnchorPreviewChanged = 602,
   kLogSend = 660,
+  kPerfHintDetected = 680,
+  kComment = 700,
   kSmartSelectRegionChanged = 850,
   kGuidelineSelectedChanged = 870,
   kGuidelinesChanged = 871,
@@ -94,6 +103,9 @@ struct ViewportState {
   float zoom = 1;
   float centerX = 0;
   float centerY = 0;
+  // Where the canvas sits in the window.
+  float originX = 0;
+  float originY = 0;
 };
 
 // A hyperlink as the hyperlink trigger reports it, and the panel that shows it.
@@ -111,6 +123,16 @@ struct HyperlinkPanelRecord {
   std::optional<std::pair<float, float>> point;
 };
 
+// A comment marker: where it sits, the node it is pinned to and its offset there, a flag and a
+// second node.
+struct CommentRecord {
+  std::shared_ptr<Schema::Vector> position;
+  std::string nodeId;
+  std::shared_ptr<Schema::Vector> nodeOffset;
+  uint8_t flag = 0;
+  std::string secondNodeId;
+};
+
 // Turns the engine's notifications into events for the page: each builds one event message, wraps
 // it in a BridgeLongLivedCallback with its code and hands the encoded envelope to the event
 // registry. Layers are the direct children of the current page.
@@ -119,7 +141,8 @@ class EditorEvent : public std::enable_shared_from_this<EditorEvent>,
                     public dataproc::TreeBuildObserver,
                     public dataproc::CollabSendListener,
                     public dataproc::CollabObserver,
-                    public logging::LogReceiver {
+                    public logging::LogReceiver,
+                    public behavior::AutoLayoutCanvasListener {
  public:
   // The number of the last frame that began drawing (0 before the first).
   using FrameSequenceSource = std::function<uint64_t()>;
@@ -201,10 +224,15 @@ class EditorEvent : public std::enable_shared_from_this<EditorEvent>,
   void onByteValue(uint8_t value);
   void onEditingRect(float x, float y, float width, float height);
   void onEditingEnded();
+  // Rectangles in the reference node's coordinates, sent as their bounds in the window; nothing is
+  // sent once the reference node is gone.
+  void onEditingOverlayRects(const std::weak_ptr<entity::BaseNodeMixin>& reference,
+                             const std::vector<vexa::Rect>& rects, const ViewportState& viewport);
   void onEditingCleared();
   void onEditingIds(const std::vector<std::string>& ids);
   void onEditingIdsChanged(const std::vector<std::string>& ids);
   void onMotionChanged();
+  void onMotionPlaybackChanged(const behavior::MotionPlaybackRecord& record);
   // The node whose motion anchor is previewed (none for no node), the anchor and a flag.
   void onMotionAnchorPreviewChanged(const entity::NodeIdPtr& node, float x, float y, bool flag);
 
@@ -216,6 +244,16 @@ class EditorEvent : public std::enable_shared_from_this<EditorEvent>,
   // Sorts the results under their nearest ancestor among the results; the others are roots.
   void buildChildrenMap(const SearchResultMap& results, std::vector<SearchResultEntry>& roots,
                         entity::NodeIdMap<std::vector<SearchResultEntry>>& children) const;
+
+  // The value entry of an auto-layout container: where it goes, for which kind, its value and a
+  // further integer. The canvas state itself is not sent.
+  void onAutoLayoutCanvasChanged(const std::shared_ptr<behavior::AutoLayoutControlState>&) override {}
+  void onAutoLayoutSpacingEdit(const std::shared_ptr<const entity::NodeId>& container,
+                               behavior::AutoLayoutPoint at, uint8_t kind, float value,
+                               uint8_t flag) override;
+  void onComment(const CommentRecord& record);
+  // One performance hint the engine detected on a node.
+  void onPerfHintDetected(const ui::perf_hint::PerfHintRecord& record);
 
   // The regions of the smart-select drag box; empty rectangles are left out.
   void onSmartSelectDragBoxChange(const std::vector<behavior::SmartSelectBoxData>& boxes);

@@ -16,8 +16,8 @@ namespace {
 
 // The adapter slots the handler reads: the resource collection and the logic module's holder of
 // the exporters and font records.
-constexpr int kResourceCollectionSlot = 26;
-constexpr int kExportResourcesSlot = 39;
+constexpr int kResourceCollectionSlot = BridgeAdapter::kResourceCollectionSlot;
+constexpr int kExportResourcesSlot = BridgeAdapter::kExportResourcesSlot;
 constexpr uint8_t kFontResourceKind = 1;
 
 void emitShortLived(const std::shared_ptr<Schema::BridgeShortLivedCallback>& envelope) {
@@ -88,8 +88,9 @@ const std::unordered_map<uint32_t, uint8_t>& layoutModeValues() {
 // Runs the export's synchronous part, then flushes its delivery, also when the part threw: the
 // page then still hears of every result that was queued.
 template <typename Work>
-std::shared_ptr<Schema::BridgeResult> runThenFlush(const std::shared_ptr<HandlerContext>& context, Work&& work,
-                                                   uint32_t& callbackId, std::shared_ptr<ExportDelivery>& delivery) {
+std::shared_ptr<Schema::BridgeResult> runThenFlush(const std::shared_ptr<HandlerContext>& context,
+                                                   Work&& work, uint32_t& callbackId,
+                                                   std::shared_ptr<ExportDelivery>& delivery) {
   try {
     Run(foundation::ThreadChannel::MainThreadPosted, context, std::forward<Work>(work));
   } catch (...) {
@@ -102,7 +103,8 @@ std::shared_ptr<Schema::BridgeResult> runThenFlush(const std::shared_ptr<Handler
 
 }  // namespace
 
-behavior::ExportCallback make_export_callback(uint32_t callbackId, const std::shared_ptr<ExportDelivery>& delivery) {
+behavior::ExportCallback make_export_callback(uint32_t callbackId,
+                                              const std::shared_ptr<ExportDelivery>& delivery) {
   return [callbackId, delivery](const behavior::DataExportItems& items) {
     {
       std::lock_guard<std::mutex> lock(delivery->mutex);
@@ -165,9 +167,9 @@ std::shared_ptr<Schema::BridgeResult> exportImage(const std::shared_ptr<Schema::
   return runThenFlush(context, work, callbackId, delivery);
 }
 
-std::shared_ptr<Schema::BridgeResult> exportDocument(const std::shared_ptr<Schema::ExportDocumentRequest>& request,
-                                                     std::shared_ptr<Schema::ExportDocumentResponse>&,
-                                                     const std::shared_ptr<HandlerContext>& context) {
+std::shared_ptr<Schema::BridgeResult> exportDocument(
+    const std::shared_ptr<Schema::ExportDocumentRequest>& request,
+    std::shared_ptr<Schema::ExportDocumentResponse>&, const std::shared_ptr<HandlerContext>& context) {
   uint32_t callbackId = 0;
   std::shared_ptr<ExportDelivery> delivery;
   auto work = [&]() -> std::shared_ptr<Schema::BridgeResult> {
@@ -226,55 +228,57 @@ std::shared_ptr<Schema::BridgeResult> exportDocument(const std::shared_ptr<Schem
   return runThenFlush(context, work, callbackId, delivery);
 }
 
-std::shared_ptr<Schema::BridgeResult> textFontLoader(const std::shared_ptr<Schema::TextFontLoaderRequest>& request,
-                                                     std::shared_ptr<Schema::TextFontLoaderResponse>&,
-                                                     const std::shared_ptr<HandlerContext>& context) {
+std::shared_ptr<Schema::BridgeResult> textFontLoader(
+    const std::shared_ptr<Schema::TextFontLoaderRequest>& request,
+    std::shared_ptr<Schema::TextFontLoaderResponse>&, const std::shared_ptr<HandlerContext>& context) {
   if (!request || !request->requestId() || !request->fontKey()) {
     LOG(WARNING) << "textFontLoader: a request needs its callback id and font key";
     return nullptr;
   }
   const uint32_t callbackId = *request->requestId();
   const std::string key = *request->fontKey();
-  Post(foundation::TaskChannel::MainQueueAsync, context, [callbackId, key]() -> std::shared_ptr<Schema::BridgeResult> {
-    auto adapter = BridgeAdapter::instance();
-    auto resources = adapter->get<foundation::ResourceCollection>(kResourceCollectionSlot);
-    auto holder = adapter->get<behavior::ExportResourceHolder>(kExportResourcesSlot);
-    std::shared_ptr<textcore::FontResourceAdapter> fonts = holder ? holder->fontAdapter : nullptr;
-    if (!resources || !fonts) {
-      // Nothing can load the font: tell the page at once instead of leaving it waiting.
-      emitFontLoaded(callbackId, key, false);
-      return nullptr;
-    }
-    std::weak_ptr<textcore::FontResourceAdapter> weakFonts = fonts;
-    auto completion = [callbackId, key, weakFonts] {
-      auto adapterNow = weakFonts.lock();
-      bool available = false;
-      if (adapterNow) {
-        auto records = adapterNow->snapshot();
-        auto found = records.find(key);
-        available = found != records.end() && found->second->state() == textcore::FontResource::kAvailable;
-      }
-      emitFontLoaded(callbackId, key, available);
-    };
-    auto records = fonts->snapshot();
-    auto found = records.find(key);
-    if (found != records.end()) {
-      const int32_t state = found->second->state();
-      if (state == textcore::FontResource::kLoading) {
-        resources->registerResourceLoaderCallback(key, kFontResourceKind, completion);
-      } else {
-        emitFontLoaded(callbackId, key, state == textcore::FontResource::kAvailable);
-      }
-      return nullptr;
-    }
-    resources->registerResourceLoaderCallback(key, kFontResourceKind, completion);
-    resources->setFlag(key, kFontResourceKind);
-    auto font = std::make_shared<textcore::FontResource>(key);
-    // Loading before the request: a loader that finishes at once must not be overwritten.
-    font->setState(textcore::FontResource::kLoading);
-    fonts->requestLoad(key, font);
-    return nullptr;
-  });
+  Post(foundation::TaskChannel::MainQueueAsync, context,
+       [callbackId, key]() -> std::shared_ptr<Schema::BridgeResult> {
+         auto adapter = BridgeAdapter::instance();
+         auto resources = adapter->get<foundation::ResourceCollection>(kResourceCollectionSlot);
+         auto holder = adapter->get<behavior::ExportResourceHolder>(kExportResourcesSlot);
+         std::shared_ptr<textcore::FontResourceAdapter> fonts = holder ? holder->fontAdapter : nullptr;
+         if (!resources || !fonts) {
+           // Nothing can load the font: tell the page at once instead of leaving it waiting.
+           emitFontLoaded(callbackId, key, false);
+           return nullptr;
+         }
+         std::weak_ptr<textcore::FontResourceAdapter> weakFonts = fonts;
+         auto completion = [callbackId, key, weakFonts] {
+           auto adapterNow = weakFonts.lock();
+           bool available = false;
+           if (adapterNow) {
+             auto records = adapterNow->snapshot();
+             auto found = records.find(key);
+             available =
+                 found != records.end() && found->second->state() == textcore::FontResource::kAvailable;
+           }
+           emitFontLoaded(callbackId, key, available);
+         };
+         auto records = fonts->snapshot();
+         auto found = records.find(key);
+         if (found != records.end()) {
+           const int32_t state = found->second->state();
+           if (state == textcore::FontResource::kLoading) {
+             resources->registerResourceLoaderCallback(key, kFontResourceKind, completion);
+           } else {
+             emitFontLoaded(callbackId, key, state == textcore::FontResource::kAvailable);
+           }
+           return nullptr;
+         }
+         resources->registerResourceLoaderCallback(key, kFontResourceKind, completion);
+         resources->setFlag(key, kFontResourceKind);
+         auto font = std::make_shared<textcore::FontResource>(key);
+         // Loading before the request: a loader that finishes at once must not be overwritten.
+         font->setState(textcore::FontResource::kLoading);
+         fonts->requestLoad(key, font);
+         return nullptr;
+       });
   return nullptr;
 }
 

@@ -18,7 +18,7 @@
 namespace bridge {
 namespace {
 
-constexpr int kViewLayoutSlot = 36;
+constexpr int kViewLayoutSlot = BridgeAdapter::kViewLayoutSlot;
 constexpr uint8_t kImportedImageKind = 1;
 
 std::atomic<uint32_t>& sessionCounter() {
