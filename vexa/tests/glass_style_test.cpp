@@ -19,6 +19,8 @@
 namespace vexa {
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
 TEST(GlassStyleTest, ValuesAndDerivedSizes) {
   auto glass = GlassStyle::Make(40, 10, 0, 150, 20, 45, 30);
   EXPECT_EQ(glass->type(), 7);
@@ -128,16 +130,16 @@ TEST(GlassStyleTest, PanesTakeTheLayerShape) {
             cairo_save(cr);
             cairo_translate(cr, shape.centerX(), shape.centerY());
             cairo_scale(cr, shape.width() / 2, shape.height() / 2);
-            cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+            cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
             cairo_restore(cr);
           }
           if (row.shape == 2) {
             const double r = 6;
             cairo_new_sub_path(cr);
-            cairo_arc(cr, shape.right - r, shape.top + r, r, -M_PI / 2, 0);
-            cairo_arc(cr, shape.right - r, shape.bottom - r, r, 0, M_PI / 2);
-            cairo_arc(cr, shape.left + r, shape.bottom - r, r, M_PI / 2, M_PI);
-            cairo_arc(cr, shape.left + r, shape.top + r, r, M_PI, 1.5 * M_PI);
+            cairo_arc(cr, shape.right - r, shape.top + r, r, -kPi / 2, 0);
+            cairo_arc(cr, shape.right - r, shape.bottom - r, r, 0, kPi / 2);
+            cairo_arc(cr, shape.left + r, shape.bottom - r, r, kPi / 2, kPi);
+            cairo_arc(cr, shape.left + r, shape.top + r, r, kPi, 1.5 * kPi);
             cairo_close_path(cr);
           }
           if (row.shape == 3) {

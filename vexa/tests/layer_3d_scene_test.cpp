@@ -30,6 +30,8 @@
 namespace vexa {
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
 using FillLayer = TestFillLayer;
 
 Matrix3D FromEigen(const Eigen::Matrix4d& m) {
@@ -58,7 +60,7 @@ Eigen::Matrix4d Translate(double x, double y, double z) {
 
 Eigen::Matrix4d Rotate(const Eigen::Vector3d& axis, double degrees) {
   Eigen::Matrix4d m = Eigen::Matrix4d::Identity();
-  m.block<3, 3>(0, 0) = Eigen::AngleAxisd(degrees * M_PI / 180, axis.normalized()).toRotationMatrix();
+  m.block<3, 3>(0, 0) = Eigen::AngleAxisd(degrees * kPi / 180, axis.normalized()).toRotationMatrix();
   return m;
 }
 
@@ -86,8 +88,8 @@ TEST(Layer3DSceneTest, MinScaleSquared) {
       {0, 0, 0, 0, 0.0},
       {1, 1, 1, 1, 0.0},
       // A rotation by 30 degrees scaled by 2: both singular values are 2.
-      {static_cast<float>(2 * std::cos(M_PI / 6)), static_cast<float>(-2 * std::sin(M_PI / 6)),
-       static_cast<float>(2 * std::sin(M_PI / 6)), static_cast<float>(2 * std::cos(M_PI / 6)), 4.0},
+      {static_cast<float>(2 * std::cos(kPi / 6)), static_cast<float>(-2 * std::sin(kPi / 6)),
+       static_cast<float>(2 * std::sin(kPi / 6)), static_cast<float>(2 * std::cos(kPi / 6)), 4.0},
   };
   for (const auto& row : rows) {
     EXPECT_NEAR(MinScaleSquared(row.a, row.b, row.c, row.d), row.expected, 1e-6)

@@ -28,17 +28,19 @@ std::shared_ptr<SelectionControl> SelectionControlCollection::controlFor(const N
   return slot;
 }
 
-void SelectionControlCollection::notifyListeners3(const NodePtr& page,
-                                                  const std::shared_ptr<selection::SelectionAccessor>& selection,
-                                                  const std::shared_ptr<SelectionControl>& control) {
-  trigger_.notify([&](SelectionControlListener& listener) { listener.onSelectionControl(page, selection, control); });
+void SelectionControlCollection::notifyListeners3(
+    const NodePtr& page, const std::shared_ptr<selection::SelectionAccessor>& selection,
+    const std::shared_ptr<SelectionControl>& control) {
+  trigger_.notify(
+      [&](SelectionControlListener& listener) { listener.onSelectionControl(page, selection, control); });
 }
 
-void SelectionControlCollection::notifyListeners4(const NodePtr& page,
-                                                  const std::shared_ptr<selection::SelectionAccessor>& selection,
-                                                  const std::shared_ptr<SelectionControl>& control, int32_t reason) {
-  trigger_.notify(
-      [&](SelectionControlListener& listener) { listener.onSelectionControl(page, selection, control, reason); });
+void SelectionControlCollection::notifyListeners4(
+    const NodePtr& page, const std::shared_ptr<selection::SelectionAccessor>& selection,
+    const std::shared_ptr<SelectionControl>& control, int32_t reason) {
+  trigger_.notify([&](SelectionControlListener& listener) {
+    listener.onSelectionControl(page, selection, control, reason);
+  });
 }
 
 void SelectionControlSwitches::set(bool SelectionControl::*member, bool value, bool notify) {

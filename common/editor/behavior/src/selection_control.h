@@ -45,9 +45,11 @@ class SelectionControlListener {
  public:
   virtual ~SelectionControlListener() = default;
   virtual std::string name() const = 0;
-  virtual void onSelectionControl(const NodePtr& page, const std::shared_ptr<selection::SelectionAccessor>& selection,
+  virtual void onSelectionControl(const NodePtr& page,
+                                  const std::shared_ptr<selection::SelectionAccessor>& selection,
                                   const std::shared_ptr<SelectionControl>& control) = 0;
-  virtual void onSelectionControl(const NodePtr& page, const std::shared_ptr<selection::SelectionAccessor>& selection,
+  virtual void onSelectionControl(const NodePtr& page,
+                                  const std::shared_ptr<selection::SelectionAccessor>& selection,
                                   const std::shared_ptr<SelectionControl>& control, int32_t reason) = 0;
 };
 

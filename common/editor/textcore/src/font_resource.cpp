@@ -8,7 +8,9 @@ void FontResourceAdapter::lock() const {
   while (busy_.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
 }
 
-void FontResourceAdapter::unlock() const { busy_.clear(std::memory_order_release); }
+void FontResourceAdapter::unlock() const {
+  busy_.clear(std::memory_order_release);
+}
 
 FontResourceAdapter::Map FontResourceAdapter::snapshot() const {
   lock();

@@ -49,7 +49,8 @@ struct ExportImageOptions {
 };
 
 // Node id text -> that node's export settings, in request order.
-using ExportImageRequests = std::unordered_map<std::string, std::vector<std::shared_ptr<Schema::ExportSettings>>>;
+using ExportImageRequests =
+    std::unordered_map<std::string, std::vector<std::shared_ptr<Schema::ExportSettings>>>;
 
 struct DocumentExportSettings {
   std::optional<uint8_t> type;

@@ -41,7 +41,8 @@ void AsyncHandlerTaskManager::tick() {
       slot = std::move(queue_.front());
       queue_.pop_front();
       std::shared_ptr<AsyncHandlerTask> job = slot;
-      foundation::TaskManager::submit(foundation::TaskChannel::Compute, [job] { job->execute(); }, 0);
+      foundation::TaskManager::submit(
+          foundation::TaskChannel::Compute, [job] { job->execute(); }, 0);
     }
   }
 }

@@ -11,7 +11,8 @@ dataproc::NodePtr findFarthestAncestor(dataproc::ITree& tree, const dataproc::No
   tree.walkAncestors(
       node,
       [&](const dataproc::NodePtr& candidate) {
-        if (candidate && dataproc::is_container_type(candidate->nodeType()) && (!accept || accept(candidate))) {
+        if (candidate && dataproc::is_container_type(candidate->nodeType()) &&
+            (!accept || accept(candidate))) {
           farthest = candidate;
         }
         return true;
@@ -20,7 +21,8 @@ dataproc::NodePtr findFarthestAncestor(dataproc::ITree& tree, const dataproc::No
   return farthest;
 }
 
-bool hasAncestorWithSameId(const dataproc::NodePtr& ancestor, const dataproc::NodePtr& node, dataproc::ITree& tree) {
+bool hasAncestorWithSameId(const dataproc::NodePtr& ancestor, const dataproc::NodePtr& node,
+                           dataproc::ITree& tree) {
   if (!ancestor || !node || !ancestor->nodeId()) return false;
   const entity::NodeIdEqual same;
   bool found = false;

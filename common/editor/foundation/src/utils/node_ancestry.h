@@ -14,7 +14,8 @@ dataproc::NodePtr findFarthestAncestor(dataproc::ITree& tree, const dataproc::No
                                        const std::function<bool(const dataproc::NodePtr&)>& accept);
 // True when an ancestor of `node` (from its parent up; the node itself is never compared) has the
 // same interned id as `ancestor`. False at the top or at a cycle.
-bool hasAncestorWithSameId(const dataproc::NodePtr& ancestor, const dataproc::NodePtr& node, dataproc::ITree& tree);
+bool hasAncestorWithSameId(const dataproc::NodePtr& ancestor, const dataproc::NodePtr& node,
+                           dataproc::ITree& tree);
 // The ids of the nodes; nodes without an id are left out.
 entity::NodeIdSet collectNodeIds(const std::vector<dataproc::NodePtr>& nodes);
 

@@ -4,7 +4,8 @@
 
 namespace ui {
 
-vexa::Point to_canvas_point(const vexa::Point& point, const PageViewState& view, const vexa::Point& visibleSize) {
+vexa::Point to_canvas_point(const vexa::Point& point, const PageViewState& view,
+                            const vexa::Point& visibleSize) {
   const float zoom = view.zoom != 0 ? view.zoom : 1;
   const float originX = view.centerX - visibleSize.x / (2 * zoom);
   const float originY = view.centerY - visibleSize.y / (2 * zoom);

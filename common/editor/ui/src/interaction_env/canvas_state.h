@@ -34,7 +34,8 @@ class ViewLayoutSlot {
 
 // A point of the visible canvas area (relative to its top left) in the page's document
 // coordinates: the view's centre less half the visible size, plus the point, over the zoom.
-vexa::Point to_canvas_point(const vexa::Point& point, const PageViewState& view, const vexa::Point& visibleSize);
+vexa::Point to_canvas_point(const vexa::Point& point, const PageViewState& view,
+                            const vexa::Point& visibleSize);
 
 // The collaborators' cursors and whether they are shown.
 struct CollaboratorCursor {

@@ -11,12 +11,12 @@ void EditAccessState::refresh(const NodePtr& page) {
   ++refreshCount;
 }
 
-InteractionEnvironment::InteractionEnvironment(const std::shared_ptr<dataproc::NodeTree>& tree,
-                                               const std::shared_ptr<EditAccessState>& editAccess,
-                                               const std::shared_ptr<selection::SelectionCollection>& selections,
-                                               const std::shared_ptr<EditAccessTrigger>& editAccessTrigger,
-                                               const std::shared_ptr<PageKeyedMap>& pageStates,
-                                               const std::shared_ptr<dataproc::DisplayReader>& displayReader)
+InteractionEnvironment::InteractionEnvironment(
+    const std::shared_ptr<dataproc::NodeTree>& tree, const std::shared_ptr<EditAccessState>& editAccess,
+    const std::shared_ptr<selection::SelectionCollection>& selections,
+    const std::shared_ptr<EditAccessTrigger>& editAccessTrigger,
+    const std::shared_ptr<PageKeyedMap>& pageStates,
+    const std::shared_ptr<dataproc::DisplayReader>& displayReader)
     : tree_(tree),
       editAccess_(editAccess),
       selections_(selections),

@@ -77,8 +77,8 @@ std::vector<HitDetector::Hit> HitDetector::hitAllLayers(const vexa::Point& canva
   std::vector<Hit> hits;
   if (!tree_ || !page_) return hits;
   const float half = searchHalfSide();
-  const vexa::Rect square =
-      vexa::Rect::MakeLTRB(canvasPoint.x - half, canvasPoint.y - half, canvasPoint.x + half, canvasPoint.y + half);
+  const vexa::Rect square = vexa::Rect::MakeLTRB(canvasPoint.x - half, canvasPoint.y - half,
+                                                 canvasPoint.x + half, canvasPoint.y + half);
   tree_->depthFirstTraversal(page_, [&](const NodePtr& node) {
     if (!node || node == page_) return true;
     if (!isVisible(node)) return false;

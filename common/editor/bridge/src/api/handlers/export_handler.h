@@ -23,18 +23,21 @@ struct ExportDelivery {
 
 // The exporters' callback for one request: sends each list as one export-data event under the
 // page's callback id, or queues it while the delivery defers.
-behavior::ExportCallback make_export_callback(uint32_t callbackId, const std::shared_ptr<ExportDelivery>& delivery);
+behavior::ExportCallback make_export_callback(uint32_t callbackId,
+                                              const std::shared_ptr<ExportDelivery>& delivery);
 // Stops deferring and sends the queued lists in arrival order.
 void flush_export_delivery(uint32_t callbackId, const std::shared_ptr<ExportDelivery>& delivery);
 
 std::shared_ptr<Schema::BridgeResult> exportImage(const std::shared_ptr<Schema::ExportImageRequest>& request,
                                                   std::shared_ptr<Schema::ExportImageResponse>& response,
                                                   const std::shared_ptr<HandlerContext>& context);
-std::shared_ptr<Schema::BridgeResult> exportDocument(const std::shared_ptr<Schema::ExportDocumentRequest>& request,
-                                                     std::shared_ptr<Schema::ExportDocumentResponse>& response,
-                                                     const std::shared_ptr<HandlerContext>& context);
-std::shared_ptr<Schema::BridgeResult> textFontLoader(const std::shared_ptr<Schema::TextFontLoaderRequest>& request,
-                                                     std::shared_ptr<Schema::TextFontLoaderResponse>& response,
-                                                     const std::shared_ptr<HandlerContext>& context);
+std::shared_ptr<Schema::BridgeResult> exportDocument(
+    const std::shared_ptr<Schema::ExportDocumentRequest>& request,
+    std::shared_ptr<Schema::ExportDocumentResponse>& response,
+    const std::shared_ptr<HandlerContext>& context);
+std::shared_ptr<Schema::BridgeResult> textFontLoader(
+    const std::shared_ptr<Schema::TextFontLoaderRequest>& request,
+    std::shared_ptr<Schema::TextFontLoaderResponse>& response,
+    const std::shared_ptr<HandlerContext>& context);
 
 }  // namespace bridge
