@@ -122,32 +122,6 @@ bool readBool(const NodePtr& node, uint32_t field, bool fallback) {
   return readWord(node, field, word) ? word != 0 : fallback;
 }
 
-bool isShapeType(Schema::NodeType type) {
-  switch (uint32_t(type)) {
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 13:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool isFrameSectionOrSlide(Schema::NodeType type) {
-  const uint32_t t = uint32_t(type);
-  return t == 4 || t == 25 || t == 32;
-}
-
-bool isSceneNode(const NodePtr& node) {
-  const uint32_t t = uint32_t(node->nodeType());
-  return t != 0 && t != 1 && t != 2;
-}
-
 // "Size=Large, State=Hover" -> "Large, Hover"; the name itself when it holds no pairs.
 std::string variantText(const std::string& name) {
   auto pairs = dataproc::parse_key_value_string(name);
@@ -597,7 +571,7 @@ Result InteractionHandler::getLayerTreeNodeProperties(
     if (tree && request && request->nodeIds()) {
       for (const std::string& id : *request->nodeIds()) {
         NodePtr node = findNode(*tree, id);
-        if (!node || !isSceneNode(node)) continue;
+        if (!node || !dataproc::is_scene_node_type(node->nodeType())) continue;
         const Schema::NodeType type = node->nodeType();
         auto item = std::make_shared<Schema::LayerTreeNodeProperty>();
         item->set_nodeId(id);
@@ -610,9 +584,10 @@ Result InteractionHandler::getLayerTreeNodeProperties(
         item->set_locked(readBool(node, kFieldLocked, false));
         item->set_mask(readBool(node, kFieldMask, false));
         if (readWord(node, kFieldResizeToFit, word)) item->set_resizeToFit(word != 0);
-        if (isFrameSectionOrSlide(type))
+        if (dataproc::is_frame_section_or_slide_type(type))
           item->set_frameMaskDisabled(readBool(node, kFieldFrameMaskDisabled, false));
-        if (isShapeType(type) || isFrameSectionOrSlide(type)) item->set_hasImageFill(hasSpecialPaint(node));
+        if (dataproc::is_frame_shape_section_or_slide_type(type))
+          item->set_hasImageFill(hasSpecialPaint(node));
         if (foundation::isAutoLayoutContainer(node)) {
           if (readWord(node, kFieldStackMode, word)) item->set_stackMode(word);
           if (readWord(node, kFieldStackWrap, word)) item->set_stackWrap(word);
