@@ -8,6 +8,7 @@
 
 #include "absl/log/log.h"
 #include "frontend/desktop/src/app/app_config.h"
+#include "frontend/desktop/src/app/image_proxy_service.h"
 #include "frontend/desktop/src/app/native_access_policy.h"
 #include "platform/cef/src/cef_uri.h"
 
@@ -100,6 +101,13 @@ void TovraResourceHandler::handleAvatarRequest(CefRefPtr<CefRequest> request, bo
   {
     std::lock_guard lock(avatarMutex());
     service = avatarService();
+  }
+  if (!service.isAllowedUrl && !service.fetch) {
+    // The process-wide image proxy.
+    service.isAllowedUrl = &ImageProxyService::isAllowedUrl;
+    service.fetch = [](const std::string& target, std::function<void(const ImageData&)> done) {
+      ImageProxyService::instance().fetch(target, std::move(done));
+    };
   }
   std::string target;
   if (!extractAvatarTarget(url, target) || !service.isAllowedUrl || !service.isAllowedUrl(target) ||
