@@ -57,22 +57,7 @@ bool extractAvatarTarget(const std::string& requestUrl, std::string& target) {
   std::string value = requestUrl.substr(at + kMarker.size());
   value = value.substr(0, value.find_first_of("&#"));
   if (value.empty()) return false;
-  auto hex = [](char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  std::string decoded;
-  for (size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == '%' && i + 2 < value.size() && hex(value[i + 1]) >= 0 && hex(value[i + 2]) >= 0) {
-      decoded += static_cast<char>(hex(value[i + 1]) * 16 + hex(value[i + 2]));
-      i += 2;
-    } else {
-      decoded += value[i];
-    }
-  }
-  target = decoded;
+  target = cef::percentDecodeAll(value);
   return !target.empty();
 }
 
