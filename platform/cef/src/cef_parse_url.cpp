@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/cef/src/cef_uri.h"
+
 namespace cef {
 namespace {
 
@@ -18,10 +20,7 @@ char lower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 int hexValue(char c) {
-  if (isDigit(c)) return c - '0';
-  c = lower(c);
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
+  return hexDigitValue(c);
 }
 
 int defaultPort(std::string_view scheme) {
@@ -69,20 +68,6 @@ void appendEncoded(std::string& out, std::string_view text, EncodeSet set) {
       out += ch;
     }
   }
-}
-
-std::string percentDecode(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() + 0 && hexValue(text[i + 1]) >= 0 &&
-        hexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
 }
 
 // One part of an IPv4 address: decimal, "0x" hexadecimal or "0"-led octal.
@@ -274,7 +259,7 @@ std::optional<std::string> canonicalHost(std::string_view raw) {
     if (raw.size() < 2 || raw.back() != ']') return std::nullopt;
     return parseIpv6(raw.substr(1, raw.size() - 2));
   }
-  std::string host = percentDecode(raw);
+  std::string host = percentDecodeAll(raw);
   for (char& c : host) {
     auto u = static_cast<unsigned char>(c);
     if (u >= 0x80) return std::nullopt;  // would need IDNA

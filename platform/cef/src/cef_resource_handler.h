@@ -22,10 +22,19 @@ class CefRequest : public virtual CefBaseRefCounted {
   void SetMethod(const CefString& method) { method_ = method; }
   void GetHeaderMap(HeaderMap& headers) const { headers = headers_; }
   void SetHeaderMap(const HeaderMap& headers) { headers_ = headers; }
+  // CEF's referrer policies; REFERRER_POLICY_ORIGIN (4) sends only the origin.
+  void SetReferrer(const CefString& url, int policy) {
+    referrerUrl_ = url;
+    referrerPolicy_ = policy;
+  }
+  CefString GetReferrerURL() const { return referrerUrl_; }
+  int GetReferrerPolicy() const { return referrerPolicy_; }
 
  private:
   CefString url_;
   CefString method_ = "GET";
+  CefString referrerUrl_;
+  int referrerPolicy_ = 0;
   HeaderMap headers_;
 };
 

@@ -22,4 +22,8 @@ CefString CefURIDecode(const CefString& text, bool convertToUtf8, int unescapeRu
 
 namespace cef {
 std::string uriDecode(std::string_view text, int unescapeRule);
+// Every %XX with two hexadecimal digits becomes its byte; everything else is copied.
+std::string percentDecodeAll(std::string_view text);
+// 0-15 for a hexadecimal digit of either case, else -1.
+int hexDigitValue(char c);
 }  // namespace cef

@@ -8,6 +8,7 @@
 
 #include "absl/log/log.h"
 #include "frontend/desktop/src/app/app_config.h"
+#include "frontend/desktop/src/app/image_proxy_service.h"
 #include "frontend/desktop/src/app/native_access_policy.h"
 #include "platform/cef/src/cef_uri.h"
 
@@ -56,22 +57,7 @@ bool extractAvatarTarget(const std::string& requestUrl, std::string& target) {
   std::string value = requestUrl.substr(at + kMarker.size());
   value = value.substr(0, value.find_first_of("&#"));
   if (value.empty()) return false;
-  auto hex = [](char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  std::string decoded;
-  for (size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == '%' && i + 2 < value.size() && hex(value[i + 1]) >= 0 && hex(value[i + 2]) >= 0) {
-      decoded += static_cast<char>(hex(value[i + 1]) * 16 + hex(value[i + 2]));
-      i += 2;
-    } else {
-      decoded += value[i];
-    }
-  }
-  target = decoded;
+  target = cef::percentDecodeAll(value);
   return !target.empty();
 }
 
@@ -100,6 +86,13 @@ void TovraResourceHandler::handleAvatarRequest(CefRefPtr<CefRequest> request, bo
   {
     std::lock_guard lock(avatarMutex());
     service = avatarService();
+  }
+  if (!service.isAllowedUrl && !service.fetch) {
+    // The process-wide image proxy.
+    service.isAllowedUrl = &ImageProxyService::isAllowedUrl;
+    service.fetch = [](const std::string& target, std::function<void(const ImageData&)> done) {
+      ImageProxyService::instance().fetch(target, std::move(done));
+    };
   }
   std::string target;
   if (!extractAvatarTarget(url, target) || !service.isAllowedUrl || !service.isAllowedUrl(target) ||

@@ -74,7 +74,7 @@ struct ImageData {
 };
 
 // What the avatar route needs of the image proxy: its allow-list and an asynchronous fetch whose
-// completion runs once, on the UI thread. Without a service every target is refused.
+// completion runs once, on the UI thread. Without one the process-wide image proxy serves.
 struct AvatarImageService {
   std::function<bool(const std::string& url)> isAllowedUrl;
   std::function<void(const std::string& url, std::function<void(const ImageData&)> done)> fetch;
