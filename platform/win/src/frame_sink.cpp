@@ -18,8 +18,7 @@ bool validFrame(const uint8_t* pixels, int width, int height, int stride) {
   return pixels && width > 0 && height > 0 && stride / 4 >= width;
 }
 
-bool RecordingFrameSink::present(HWND window, const uint8_t* pixels, int width, int height, int stride) {
-  if (!validFrame(pixels, width, height, stride) || !IsWindow(window) || GetParent(window)) return false;
+BgraFrame copyFrame(const uint8_t* pixels, int width, int height, int stride) {
   BgraFrame frame;
   frame.width = width;
   frame.height = height;
@@ -29,6 +28,12 @@ bool RecordingFrameSink::present(HWND window, const uint8_t* pixels, int width, 
     std::memcpy(frame.pixels.data() + static_cast<size_t>(y) * frame.stride,
                 pixels + static_cast<size_t>(y) * stride, frame.stride);
   }
+  return frame;
+}
+
+bool RecordingFrameSink::present(HWND window, const uint8_t* pixels, int width, int height, int stride) {
+  if (!validFrame(pixels, width, height, stride) || !IsWindow(window) || GetParent(window)) return false;
+  BgraFrame frame = copyFrame(pixels, width, height, stride);
   std::lock_guard lock(mutex_);
   frames_[window] = std::move(frame);
   return true;

@@ -53,5 +53,7 @@ RecordingFrameSink& recordedFrames();
 
 // True when the frame's sizes fit together: positive width and height, stride at least a row.
 bool validFrame(const uint8_t* pixels, int width, int height, int stride);
+// A copy of a valid frame with rows packed (stride = width * 4).
+BgraFrame copyFrame(const uint8_t* pixels, int width, int height, int stride);
 
 }  // namespace platform

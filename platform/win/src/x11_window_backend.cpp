@@ -459,15 +459,7 @@ bool X11WindowBackend::present(HWND window, const uint8_t* pixels, int width, in
   std::lock_guard lock(impl_->mutex);
   auto it = impl_->windows.find(window);
   if (it == impl_->windows.end() || !impl_->bgrxScreen()) return false;
-  BgraFrame& frame = it->second.frame;
-  frame.width = width;
-  frame.height = height;
-  frame.stride = width * 4;
-  frame.pixels.resize(static_cast<size_t>(frame.stride) * height);
-  for (int y = 0; y < height; ++y) {
-    std::memcpy(frame.pixels.data() + static_cast<size_t>(y) * frame.stride,
-                pixels + static_cast<size_t>(y) * stride, frame.stride);
-  }
+  it->second.frame = copyFrame(pixels, width, height, stride);
   impl_->put(it->second);
   XFlush(impl_->display);
   return true;

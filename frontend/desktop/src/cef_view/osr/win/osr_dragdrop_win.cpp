@@ -18,6 +18,8 @@ namespace {
 constexpr size_t kTargetDeviceCopySize = 16;
 constexpr UINT kFileNameBufferSize = 4096;
 constexpr ULONG kFormatBatch = 10;
+// E_OUTOFMEMORY, which the Direct3D names also define.
+constexpr HRESULT kOutOfMemory = static_cast<HRESULT>(0x8007000E);
 
 // The named formats, registered once per process.
 UINT mozUrlFormat() {
@@ -48,18 +50,6 @@ DVTARGETDEVICE* copyTargetDevice(const DVTARGETDEVICE* device) {
   auto* copy = static_cast<DVTARGETDEVICE*>(CoTaskMemAlloc(kTargetDeviceCopySize));
   if (copy) std::memcpy(copy, device, kTargetDeviceCopySize);
   return copy;
-}
-
-template <class Interface>
-HRESULT answerQuery(Interface* self, REFIID own, REFIID iid, void** object) {
-  if (!object) return E_POINTER;
-  if (iid == IID_IUnknown || iid == own) {
-    *object = self;
-    self->AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
 }
 
 // UTF-16 units of a block up to the first NUL, never past the block.
@@ -150,20 +140,6 @@ DragEnumFormatEtc::~DragEnumFormatEtc() {
   delete[] formats_;
 }
 
-HRESULT DragEnumFormatEtc::QueryInterface(REFIID iid, void** object) {
-  return answerQuery<IEnumFORMATETC>(this, IID_IEnumFORMATETC, iid, object);
-}
-
-ULONG DragEnumFormatEtc::AddRef() {
-  return static_cast<ULONG>(++refs_);
-}
-
-ULONG DragEnumFormatEtc::Release() {
-  int32_t left = --refs_;
-  if (left == 0) delete this;
-  return static_cast<ULONG>(left);
-}
-
 HRESULT DragEnumFormatEtc::Next(ULONG count, FORMATETC* formats, ULONG* fetched) {
   if (count > 0 && !formats) return E_INVALIDARG;
   ULONG copied = 0;
@@ -212,20 +188,6 @@ DataObjectWin::~DataObjectWin() {
   delete[] media_;
 }
 
-HRESULT DataObjectWin::QueryInterface(REFIID iid, void** object) {
-  return answerQuery<IDataObject>(this, IID_IDataObject, iid, object);
-}
-
-ULONG DataObjectWin::AddRef() {
-  return static_cast<ULONG>(++refs_);
-}
-
-ULONG DataObjectWin::Release() {
-  int32_t left = --refs_;
-  if (left == 0) delete this;
-  return static_cast<ULONG>(left);
-}
-
 int DataObjectWin::find(const FORMATETC* format) const {
   if (!format) return -1;
   for (int i = 0; i < count_; ++i) {
@@ -243,7 +205,7 @@ HRESULT DataObjectWin::GetData(FORMATETC* format, STGMEDIUM* medium) {
   if (i < 0 || media_[i].tymed != TYMED_HGLOBAL) return DV_E_FORMATETC;
   size_t size = GlobalSize(media_[i].hGlobal);
   HGLOBAL copy = GlobalAlloc(GMEM_FIXED, size);
-  if (!copy) return E_OUTOFMEMORY;
+  if (!copy) return kOutOfMemory;
   const void* stored = GlobalLock(media_[i].hGlobal);
   if (stored && size > 0) std::memcpy(copy, stored, size);
   GlobalUnlock(media_[i].hGlobal);
@@ -290,20 +252,6 @@ HRESULT DataObjectWin::EnumDAdvise(IEnumSTATDATA**) {
 
 DropSourceWin::~DropSourceWin() {
   if (dragSourceHelper_) dragSourceHelper_->Release();
-}
-
-HRESULT DropSourceWin::QueryInterface(REFIID iid, void** object) {
-  return answerQuery<IDropSource>(this, IID_IDropSource, iid, object);
-}
-
-ULONG DropSourceWin::AddRef() {
-  return static_cast<ULONG>(++refs_);
-}
-
-ULONG DropSourceWin::Release() {
-  int32_t left = --refs_;
-  if (left == 0) delete this;
-  return static_cast<ULONG>(left);
 }
 
 HRESULT DropSourceWin::QueryContinueDrag(BOOL escapePressed, DWORD keyState) {
@@ -411,20 +359,6 @@ OsrDropTargetWin::OsrDropTargetWin(OsrDragEvents* callback, HWND window)
 
 OsrDropTargetWin::~OsrDropTargetWin() {
   if (dropHelper_) dropHelper_->Release();
-}
-
-HRESULT OsrDropTargetWin::QueryInterface(REFIID iid, void** object) {
-  return answerQuery<IDropTarget>(this, IID_IDropTarget, iid, object);
-}
-
-ULONG OsrDropTargetWin::AddRef() {
-  return static_cast<ULONG>(++refs_);
-}
-
-ULONG OsrDropTargetWin::Release() {
-  int32_t left = --refs_;
-  if (left == 0) delete this;
-  return static_cast<ULONG>(left);
 }
 
 CefMouseEvent OsrDropTargetWin::mouseEvent(DWORD keyState, POINTL screen) const {

@@ -34,14 +34,40 @@ class OsrDragEvents {
 cef_drag_operations_mask_t dropEffectToDragOperation(DWORD effect);
 DWORD dragOperationToDropEffect(cef_drag_operations_mask_t operations);
 
-class DragEnumFormatEtc final : public IEnumFORMATETC {
+// COM identity and a plain reference count that starts at 1: answers for IUnknown and
+// `Interface` (whose id is `kIid`); the object deletes itself when the count reaches 0.
+template <class Interface, const IID& kIid>
+class ComObject : public Interface {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    if (iid == IID_IUnknown || iid == kIid) {
+      *object = static_cast<Interface*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return static_cast<ULONG>(++refs_); }
+  ULONG Release() override {
+    int32_t left = --refs_;
+    if (left == 0) delete this;
+    return static_cast<ULONG>(left);
+  }
+
+ protected:
+  virtual ~ComObject() = default;
+
+ private:
+  int32_t refs_ = 1;
+};
+
+class DragEnumFormatEtc final : public ComObject<IEnumFORMATETC, IID_IEnumFORMATETC> {
  public:
   // E_INVALIDARG for no formats or no output; otherwise a new enumerator with one reference.
   static HRESULT CreateEnumFormatEtc(UINT count, const FORMATETC* formats, IEnumFORMATETC** out);
 
-  HRESULT QueryInterface(REFIID iid, void** object) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
   HRESULT Next(ULONG count, FORMATETC* formats, ULONG* fetched) override;
   HRESULT Skip(ULONG count) override;
   HRESULT Reset() override;
@@ -49,22 +75,18 @@ class DragEnumFormatEtc final : public IEnumFORMATETC {
 
  private:
   DragEnumFormatEtc(const FORMATETC* formats, UINT count, UINT index);
-  ~DragEnumFormatEtc();
+  ~DragEnumFormatEtc() override;
 
-  int32_t refs_ = 1;
   UINT index_ = 0;
   UINT count_ = 0;
   FORMATETC* formats_ = nullptr;  // own copies; target devices copied with CoTaskMemAlloc
 };
 
-class DataObjectWin final : public IDataObject {
+class DataObjectWin final : public ComObject<IDataObject, IID_IDataObject> {
  public:
   // Copies both arrays and owns the media from then on; one reference.
   DataObjectWin(const FORMATETC* formats, const STGMEDIUM* media, int count);
 
-  HRESULT QueryInterface(REFIID iid, void** object) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
   HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override;
   HRESULT GetDataHere(FORMATETC* format, STGMEDIUM* medium) override;
   HRESULT QueryGetData(FORMATETC* format) override;
@@ -76,22 +98,18 @@ class DataObjectWin final : public IDataObject {
   HRESULT EnumDAdvise(IEnumSTATDATA** out) override;
 
  private:
-  ~DataObjectWin();
+  ~DataObjectWin() override;
   int find(const FORMATETC* format) const;
 
-  int32_t refs_ = 1;
   int count_ = 0;
   FORMATETC* formats_ = nullptr;
   STGMEDIUM* media_ = nullptr;
 };
 
-class DropSourceWin final : public IDropSource {
+class DropSourceWin final : public ComObject<IDropSource, IID_IDropSource> {
  public:
   DropSourceWin() = default;
 
-  HRESULT QueryInterface(REFIID iid, void** object) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
   HRESULT QueryContinueDrag(BOOL escapePressed, DWORD keyState) override;
   HRESULT GiveFeedback(DWORD effect) override;
 
@@ -100,20 +118,16 @@ class DropSourceWin final : public IDropSource {
   IDragSourceHelper* dragSourceHelper() const { return dragSourceHelper_; }
 
  private:
-  ~DropSourceWin();
+  ~DropSourceWin() override;
 
-  int32_t refs_ = 1;
   IDragSourceHelper* dragSourceHelper_ = nullptr;
 };
 
-class OsrDropTargetWin final : public IDropTarget {
+class OsrDropTargetWin final : public ComObject<IDropTarget, IID_IDropTarget> {
  public:
   // The drop target for `window` with one reference; `callback` is not owned.
   static OsrDropTargetWin* Create(OsrDragEvents* callback, HWND window);
 
-  HRESULT QueryInterface(REFIID iid, void** object) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
   HRESULT DragEnter(IDataObject* data, DWORD keyState, POINTL screen, DWORD* effect) override;
   HRESULT DragOver(DWORD keyState, POINTL screen, DWORD* effect) override;
   HRESULT DragLeave() override;
@@ -126,10 +140,9 @@ class OsrDropTargetWin final : public IDropTarget {
 
  private:
   OsrDropTargetWin(OsrDragEvents* callback, HWND window);
-  ~OsrDropTargetWin();
+  ~OsrDropTargetWin() override;
   CefMouseEvent mouseEvent(DWORD keyState, POINTL screen) const;
 
-  int32_t refs_ = 1;
   OsrDragEvents* callback_;
   HWND window_;
   CefRefPtr<CefDragData> currentDragData_;
