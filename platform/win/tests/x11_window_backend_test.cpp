@@ -8,11 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/win/src/frame_sink.h"
@@ -251,6 +253,7 @@ TEST_F(X11BackendTest, PresentedFrameIsWhatTheScreenShows) {
   ASSERT_TRUE(platform::frameSink().present(window, picture.data(), width, height, stride));
   backend_->sync();
 
+  if (access("/usr/bin/import", X_OK) != 0) GTEST_SKIP() << "ImageMagick's import is not installed";
   char command[128];
   std::snprintf(command, sizeof command,
                 "DISPLAY=%s import -silent -window 0x%lx -depth 8 rgba:- 2>/dev/null", displayName_.c_str(),
@@ -344,6 +347,29 @@ TEST_F(X11BackendTest, DisplayInputReachesTheWindowProcedure) {
   ASSERT_TRUE(pumpUntil([&] { return !IsWindow(window); }));
   EXPECT_TRUE(received(window, WM_CLOSE));
   EXPECT_EQ(backend_->xWindowOf(window), 0u);
+}
+
+TEST_F(X11BackendTest, GetMessageWaitsForTheDisplay) {
+  HWND window = createShown(0, 0, 50, 50);
+  ASSERT_TRUE(window);
+  Window id = backend_->xWindowOf(window);
+  // No timer and nothing queued: only the display can bring a message, a little later.
+  std::thread user([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    XEvent press{};
+    press.xbutton.type = ButtonPress;
+    press.xbutton.button = Button3;
+    press.xbutton.x = 3;
+    press.xbutton.y = 4;
+    send(id, press, ButtonPressMask);
+  });
+  MSG msg;
+  BOOL result = GetMessage(&msg, nullptr, 0, 0);
+  user.join();
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(msg.hwnd, window);
+  EXPECT_EQ(msg.message, WM_RBUTTONDOWN);
+  EXPECT_EQ(msg.lParam, MAKELPARAM(3, 4));
 }
 
 TEST_F(X11BackendTest, FocusFromTheDisplayMovesTheLayersFocus) {
