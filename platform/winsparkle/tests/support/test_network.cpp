@@ -15,8 +15,9 @@ class TestRequest : public CefURLRequest {
   CefRefPtr<CefResponse> GetResponse() override { return response_; }
   void Cancel() override { cancelled_ = true; }
 
-  void run(bool known, const Answer& answer) {
+  void run(TestNetwork* network, bool known, const Answer& answer) {
     CefRefPtr<CefURLRequest> self(this);
+    if (known && answer.held) network->waitUntilReleased();
     if (!known) {
       status_ = UR_FAILED;
       client_->OnRequestComplete(self);
@@ -52,19 +53,34 @@ TestNetwork::TestNetwork() {
     auto it = answers_.find(url);
     bool known = it != answers_.end();
     Answer answer = known ? it->second : Answer{};
-    threads_.emplace_back([created, known, answer] { created->run(known, answer); });
+    threads_.emplace_back([this, created, known, answer] { created->run(this, known, answer); });
     return CefRefPtr<CefURLRequest>(created.get());
   });
 }
 
 TestNetwork::~TestNetwork() {
   cef::setUrlTransport(nullptr);
+  release();
   std::vector<std::thread> threads;
   {
     std::lock_guard lock(mutex_);
     threads.swap(threads_);
   }
   for (auto& t : threads) t.join();
+}
+
+void TestNetwork::release() {
+  {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+  }
+  released_.notify_all();
+}
+
+bool TestNetwork::waitUntilReleased() {
+  std::unique_lock lock(mutex_);
+  released_.wait(lock, [this] { return open_; });
+  return true;
 }
 
 void TestNetwork::serve(const std::string& url, Answer answer) {
