@@ -5,51 +5,17 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <thread>
 
 #include "platform/cef/src/cef_urlrequest.h"
 #include "platform/cef/tests/loopback_tls_server.h"
 #include "platform/winsparkle/src/winsparkle.h"
+#include "platform/winsparkle/tests/support/update_events.h"
 #include "platform/winsparkle/tests/support/update_signer.h"
 
 namespace winsparkle {
 namespace {
-
-std::mutex eventsMutex;
-std::condition_variable eventsChanged;
-std::vector<std::string> events;
-
-void note(const std::string& what) {
-  {
-    std::lock_guard lock(eventsMutex);
-    events.push_back(what);
-  }
-  eventsChanged.notify_all();
-}
-
-int onFound(const win_sparkle_update_info_t*) {
-  win_sparkle_download_update();
-  return 1;
-}
-int onFinished() {
-  note("finished");
-  return 1;
-}
-int onError(const char* text) {
-  note(std::string("error ") + (text ? text : ""));
-  return 1;
-}
-
-std::string lastEvent() {
-  std::unique_lock lock(eventsMutex);
-  eventsChanged.wait_for(lock, std::chrono::seconds(30), [] { return !events.empty(); });
-  std::string last = events.empty() ? "" : events.back();
-  events.clear();
-  return last;
-}
 
 TEST(WinSparkleLoopback, SignedInstallerRunsTamperedNeverDoes) {
   cef::test::LoopbackTlsServer server;
@@ -84,23 +50,22 @@ TEST(WinSparkleLoopback, SignedInstallerRunsTamperedNeverDoes) {
 
   win_sparkle_set_eddsa_public_key(signer.publicKeyBase64().c_str());
   win_sparkle_set_appcast_url("https://update.corvane.localhost/linux/x86_64/TovraAppcast.xml");
-  win_sparkle_set_update_found_with_info_callback(onFound);
-  win_sparkle_set_download_finished_callback(onFinished);
-  win_sparkle_set_error_with_message_callback(onError);
+  testing::clearEvents();
+  testing::installRecordingCallbacks();
   win_sparkle_init();
 
   // A tampered installer (another script under the good one's signature) is never kept or run.
   std::filesystem::create_directories(server.wwwDir() / "linux/x86_64");
   server.put("linux/x86_64/TovraAppcast.xml", 200, "application/xml", feedFor("evil.run", evil.size()));
   win_sparkle_check_update_without_ui();
-  EXPECT_EQ(lastEvent(), "error the update's signature does not match");
+  EXPECT_EQ(testing::waitForEvents(2).back(), "error the update's signature does not match");
   EXPECT_EQ(win_sparkle_get_downloaded_update_path(), nullptr);
   EXPECT_EQ(win_sparkle_install_update(), 0);
 
   // The signed one is downloaded, checked and run.
   server.put("linux/x86_64/TovraAppcast.xml", 200, "application/xml", feedFor("good.run", good.size()));
   win_sparkle_check_update_without_ui();
-  ASSERT_EQ(lastEvent(), "finished");
+  ASSERT_EQ(testing::waitForEvents(4).back(), "finished");
   EXPECT_EQ(win_sparkle_install_update(), 1);
   for (int i = 0; i < 500 && !std::filesystem::exists(marker); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
