@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 
+#include "platform/win/src/gdi_bitmap.h"
 #include "platform/win/src/window_system.h"
 
 struct FontRecord {
@@ -217,7 +218,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
-  Lock lock(gdi().mutex);
+  std::unique_lock<std::recursive_mutex> lock(gdi().mutex);
   auto font = static_cast<HFONT>(object);
   if (gdi().fonts.erase(font)) {
     for (auto it = gdi().selectedFonts.begin(); it != gdi().selectedFonts.end();) {
@@ -231,7 +232,8 @@ BOOL DeleteObject(HGDIOBJ object) {
     delete brush;
     return TRUE;
   }
-  return FALSE;
+  lock.unlock();
+  return platform::deleteBitmapObject(object) ? TRUE : FALSE;
 }
 
 HGDIOBJ GetStockObject(int object) {
