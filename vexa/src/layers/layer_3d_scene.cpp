@@ -218,6 +218,23 @@ void PictureLayer3DScene::finishAndDraw(const LayerDrawParams& params, Canvas* c
   canvas->restoreToCount(outer);
 }
 
+// --- Layer3DBackdropSource --------------------------------------------------------------------
+
+Layer3DBackdropSource::Layer3DBackdropSource(Context3DCompositor* compositor, const Rect& bounds,
+                                             float contentScale, std::shared_ptr<ColorSpace> colorSpace)
+    : compositor_(compositor) {
+  matrix = Matrix::MakeScale(1 / contentScale, 1 / contentScale);
+  matrix.preTranslate(bounds.left, bounds.top);
+  canvasMatrix = matrix;
+  this->bounds = matrix.mapRect(Rect::MakeWH(bounds.width(), bounds.height()));
+  scale = 1.0f;
+  this->colorSpace = std::move(colorSpace);
+}
+
+std::shared_ptr<Image> Layer3DBackdropSource::makeSnapshot() {
+  return compositor_ != nullptr ? compositor_->makeSnapshot() : nullptr;
+}
+
 // --- GpuLayer3DScene --------------------------------------------------------------------------
 
 GpuLayer3DScene::GpuLayer3DScene(std::shared_ptr<Context3DCompositor> compositor, const Rect& bounds,
@@ -269,19 +286,31 @@ bool GpuLayer3DScene::primeCompositorFromOuterCanvas(Canvas* outerCanvas) {
   return true;
 }
 
-std::shared_ptr<Image> GpuLayer3DScene::renderLayerImage(Layer* layer, float alpha, BlendMode blendMode,
-                                                         LayerDrawParams* layerParams,
-                                                         const LayerRasterPlan& plan) {
+std::shared_ptr<Image> GpuLayer3DScene::renderLayerImage(
+    Layer* layer, float alpha, BlendMode blendMode, LayerDrawParams* layerParams, const LayerRasterPlan& plan,
+    Layer3DBackdropSource* backdrop, BackgroundCache* captureCache, const Matrix& layerMatrix) {
   if (plan.width <= 0 || plan.height <= 0) return nullptr;
   auto surface = Surface::MakeFrom(layerParams->context, plan.width, plan.height, false, 1, plan.mipmapped, 0,
                                    colorSpace_);
   if (surface == nullptr) return nullptr;
   Canvas* canvas = surface->getCanvas();
   canvas->setMatrix(plan.matrix);
+  // While the background is captured, the layer reads what lies behind it in the context.
+  std::unique_ptr<BackgroundCaptureDrawer> capture;
+  if (captureCache != nullptr && backdrop != nullptr) {
+    layerParams->backgroundDrawer = BackgroundDrawer::Default();
+    const Rect area = layerMatrix.mapRect(plan.visibleRect);
+    if (auto target = backdrop->makeChild(surface.get(), area, layerMatrix, plan.matrix)) {
+      capture = std::make_unique<BackgroundCaptureDrawer>(captureCache, std::move(target));
+      layerParams->backgroundDrawer = capture.get();
+    }
+  }
   layerParams->scene3D = weakThis_.lock();
   drawLayer(layer, *layerParams, canvas, alpha, blendMode);
   layerParams->scene3D = nullptr;
-  return surface->makeImageSnapshot();
+  auto image = surface->makeImageSnapshot();
+  if (capture != nullptr) layerParams->backgroundDrawer = BackgroundDrawer::Default();
+  return image;
 }
 
 void GpuLayer3DScene::finishAndDraw(const LayerDrawParams& params, Canvas* canvas) {
@@ -316,7 +345,16 @@ void GpuLayer3DScene::finishAndDraw(const LayerDrawParams& params, Canvas* canva
     compositor_->addPolygon(record.layer, plan.visibleRect, matrix, args);
   }
   const std::vector<LayerPolygon*> order = compositor_->buildDrawOrder();
-  if (needsBackdrop_) primeCompositorFromOuterCanvas(canvas);
+  const bool primed = needsBackdrop_ && primeCompositorFromOuterCanvas(canvas);
+  BackgroundCache* captureCache = nullptr;
+  std::unique_ptr<Layer3DBackdropSource> backdrop;
+  if (params.backgroundDrawer != nullptr && primed) {
+    if (auto* captureDrawer = params.backgroundDrawer->asCaptureDrawer()) {
+      captureCache = captureDrawer->cache();
+      backdrop =
+          std::make_unique<Layer3DBackdropSource>(compositor_.get(), bounds_, contentScale_, colorSpace_);
+    }
+  }
 
   for (const auto& record : records_) {
     matrices.emplace(record.layer, record.matrix.asMatrix());
@@ -332,17 +370,21 @@ void GpuLayer3DScene::finishAndDraw(const LayerDrawParams& params, Canvas* canva
     auto plan = plans.find(layer);
     if (plan == plans.end()) continue;
     const BlendMode mode = layer->blendMode();
+    auto layerMatrix = matrices.find(layer);
+    const Matrix matrix2D = layerMatrix != matrices.end() ? layerMatrix->second : Matrix::I();
     std::shared_ptr<Image> image;
     if (!needsBackdrop) {
       auto found = images.find(layer);
       if (found != images.end()) {
         image = found->second;
       } else {
-        image = renderLayerImage(layer, alpha, mode, &layerParams, plan->second);
+        image = renderLayerImage(layer, alpha, mode, &layerParams, plan->second, backdrop.get(), captureCache,
+                                 matrix2D);
         images.emplace(layer, image);
       }
     } else {
-      image = renderLayerImage(layer, alpha, mode, &layerParams, plan->second);
+      image = renderLayerImage(layer, alpha, mode, &layerParams, plan->second, backdrop.get(), captureCache,
+                               matrix2D);
     }
     if (image != nullptr) compositor_->drawPolygon(polygon, std::move(image));
   }
