@@ -24,6 +24,8 @@ namespace vexa {
 namespace {
 
 constexpr float kMaxFinite = std::numeric_limits<float>::max();
+// Layer images beyond this many pixels on a side are not made.
+constexpr double kMaxPlanSide = 1 << 16;
 
 const SamplingOptions kMipmapSampling = {FilterMode::Linear, MipmapMode::Linear, false};
 
@@ -69,17 +71,33 @@ bool computeLayerRasterPlan(const Matrix3D& matrix, const Rect& bounds, const Re
   if (!(visible.width() > 0) || !(visible.height() > 0) || !(device.width() > 0) || !(device.height() > 0)) {
     return false;
   }
-  float sx = contentScale;
-  float sy = contentScale;
-  if (!(visible == bounds)) {
-    sx = device.width() / visible.width();
-    sy = device.height() / visible.height();
+  // The image keeps the pixel grid of the whole layer at the content scale, whatever part of it
+  // is visible: a layer cut by a clip (a dirty region or a tile) samples the same pixels as the
+  // whole layer drawn without it, so partial frames equal full ones.
+  const float scale = contentScale;
+  if (!(scale > 0)) return false;
+  const double firstColumn = std::floor((static_cast<double>(visible.left) - bounds.left) * scale);
+  const double firstRow = std::floor((static_cast<double>(visible.top) - bounds.top) * scale);
+  const double columns = std::ceil(static_cast<double>(bounds.width()) * scale);
+  const double rows = std::ceil(static_cast<double>(bounds.height()) * scale);
+  const double lastColumn =
+      std::min(std::ceil((static_cast<double>(visible.right) - bounds.left) * scale), columns);
+  const double lastRow =
+      std::min(std::ceil((static_cast<double>(visible.bottom) - bounds.top) * scale), rows);
+  if (!(lastColumn > firstColumn) || !(lastRow > firstRow) || lastColumn - firstColumn > kMaxPlanSide ||
+      lastRow - firstRow > kMaxPlanSide) {
+    return false;
   }
+  visible = Rect::MakeLTRB(static_cast<float>(bounds.left + firstColumn / scale),
+                           static_cast<float>(bounds.top + firstRow / scale),
+                           std::min(bounds.right, static_cast<float>(bounds.left + lastColumn / scale)),
+                           std::min(bounds.bottom, static_cast<float>(bounds.top + lastRow / scale)));
   plan->visibleRect = visible;
-  plan->matrix = Matrix::MakeScale(sx, sy);
-  plan->matrix.postTranslate(-visible.left * sx, -visible.top * sy);
-  plan->width = std::max(1, static_cast<int32_t>(std::ceil(visible.width() * sx)));
-  plan->height = std::max(1, static_cast<int32_t>(std::ceil(visible.height() * sy)));
+  plan->matrix = Matrix::MakeScale(scale, scale);
+  plan->matrix.postTranslate(static_cast<float>(-bounds.left * scale - firstColumn),
+                             static_cast<float>(-bounds.top * scale - firstRow));
+  plan->width = std::max(1, static_cast<int32_t>(lastColumn - firstColumn));
+  plan->height = std::max(1, static_cast<int32_t>(lastRow - firstRow));
 
   const float m30 = matrix.getRowColumn(3, 0);
   const float m31 = matrix.getRowColumn(3, 1);
