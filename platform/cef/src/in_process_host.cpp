@@ -37,7 +37,11 @@ struct BrowserNode {
   std::weak_ptr<BrowserNode> opener;
   std::vector<std::shared_ptr<FrameNode>> frames;  // frames[0] is the main frame
   CefRefPtr<CefBrowser> views[2];
+  CefRefPtr<CefBrowserHost> browserHost;  // browser side only
+  CefRefPtr<CefClient> client;            // receives the renderer's messages when set
 };
+
+InProcessHost* currentHost = nullptr;  // one host at a time per process
 
 std::string originOf(const CefString& url) {
   std::string u = url.ToString();
@@ -55,6 +59,7 @@ struct InProcessHost::Impl {
   CefRefPtr<CefClient> client;
   RendererCore core;
   RendererCore* previousCore = nullptr;
+  InProcessHost* previousHost = nullptr;
   std::unique_ptr<v8::ArrayBuffer::Allocator> allocator;
   std::unique_ptr<v8::Locker> locker;
   std::vector<std::shared_ptr<BrowserNode>> browsers;
@@ -126,7 +131,7 @@ class BrowserView : public CefBrowser {
   bool IsSame(CefRefPtr<CefBrowser> that) override { return that && that->GetIdentifier() == node_->id; }
   bool IsPopup() override { return node_->popup; }
   bool HasDocument() override { return IsValid(); }
-  CefRefPtr<CefBrowserHost> GetHost() override { return nullptr; }
+  CefRefPtr<CefBrowserHost> GetHost() override { return side_ == 0 ? node_->browserHost : nullptr; }
   CefRefPtr<CefFrame> GetMainFrame() override {
     return node_->frames.empty() ? nullptr : node_->frames.front()->views[side_];
   }
@@ -491,8 +496,9 @@ void InProcessHost::Impl::sendToBrowser(const std::shared_ptr<FrameNode>& f,
   CefRefPtr<CefProcessMessage> copy = message->deliveredCopy();
   CefPostTask(TID_UI, std::function<void()>([this, f, copy] {
                 toBrowser.push_back({f->browser->id, f->id, copy});
-                if (client)
-                  client->OnProcessMessageReceived(f->browser->views[0], f->views[0], PID_RENDERER, copy);
+                CefRefPtr<CefClient> receiver = f->browser->client ? f->browser->client : client;
+                if (receiver)
+                  receiver->OnProcessMessageReceived(f->browser->views[0], f->views[0], PID_RENDERER, copy);
               }));
 }
 
@@ -624,6 +630,8 @@ InProcessHost::InProcessHost(CefRefPtr<CefApp> app, CefRefPtr<CefClient> client)
   }
   m.previousCore = RendererCore::current();
   RendererCore::setCurrent(&m.core);
+  m.previousHost = currentHost;
+  currentHost = this;
   for (CefThreadId id : {TID_UI, TID_RENDERER}) {
     TaskRunner& r = taskRunner(id);
     r.bindToCurrentThread();
@@ -652,6 +660,8 @@ InProcessHost::~InProcessHost() {
   }
   for (auto& b : m.allBrowsers) {
     b->host = nullptr;
+    b->browserHost = nullptr;
+    b->client = nullptr;
     b->views[0] = b->views[1] = nullptr;
     b->frames.clear();
   }
@@ -659,6 +669,7 @@ InProcessHost::~InProcessHost() {
   m.core.functionKey.Reset();
   m.core.securityToken.Reset();
   RendererCore::setCurrent(m.previousCore);
+  currentHost = m.previousHost;
   v8::Isolate* iso = m.core.isolate;
   iso->Exit();
   m.locker.reset();
@@ -699,6 +710,18 @@ void InProcessHost::removeFrame(CefRefPtr<CefFrame> frame) {
   auto f = impl_->nodeOf(frame);
   if (!f || !f->valid || f->main) return;
   impl_->dropFrame(f);
+}
+
+InProcessHost* InProcessHost::current() {
+  return currentHost;
+}
+
+void InProcessHost::setBrowserHost(CefRefPtr<CefBrowser> browser, CefRefPtr<CefBrowserHost> host,
+                                   CefRefPtr<CefClient> client) {
+  if (auto b = impl_->nodeOf(browser)) {
+    b->browserHost = host;
+    b->client = client;
+  }
 }
 
 void InProcessHost::closeBrowser(CefRefPtr<CefBrowser> browser) {
