@@ -122,6 +122,8 @@ class CefFrame : public virtual CefBaseRefCounted {
   virtual CefRefPtr<CefV8Context> GetV8Context() = 0;
   // Runs the script in the frame's context on the renderer thread (queued from the browser side).
   virtual void ExecuteJavaScript(const CefString& code, const CefString& scriptUrl, int startLine) = 0;
+  // Navigates the frame to `url`; a frame that cannot navigate ignores it.
+  virtual void LoadURL(const CefString& url) {}
   // The renderer side sends to PID_BROWSER, the browser side to PID_RENDERER.
   virtual void SendProcessMessage(CefProcessId targetProcess, CefRefPtr<CefProcessMessage> message) = 0;
 };
