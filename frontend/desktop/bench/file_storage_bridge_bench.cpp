@@ -15,6 +15,7 @@
 #include "cef_view/client/cef_js_bridge_browser.h"
 #include "cef_view/client/cef_view_render_delegate.h"
 #include "cef_view/global/cef_view_app.h"
+#include "frontend/desktop/bench/bench_editor_page.h"
 #include "frontend/desktop/src/app/file_storage_handler.h"
 #include "frontend/desktop/src/render_process/renderer_app_delegate.h"
 #include "platform/cef/host/page_host.h"
@@ -81,12 +82,16 @@ constexpr int kCallsPerRun = 500;
 
 void BM_FileStorageRoundTrip_BridgeVsCallApi(benchmark::State& state) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("filestorage-bench-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  // Removes the store's folder when the benchmark leaves, after the store has gone.
+  struct ScratchFolder {
+    fs::path path = fs::temp_directory_path() / ("filestorage-bench-" + std::to_string(getpid()));
+    ScratchFolder() { fs::create_directories(path); }
+    ~ScratchFolder() { fs::remove_all(path); }
+  } scratch;
+  const fs::path& dir = scratch.path;
   {
     tovra::KeyValueFileStore store(dir.string(), 60000);
     tovra::FileStorageHandler storage(&store);
-    const std::string root = TOVRA_SOURCE_DIR;
     bridge::BridgeAdapter::instance()->setTreeReady(true);
     CefRefPtr<BridgeClient> client = new BridgeClient();
     client->bridge.registerNativeFunction(
@@ -96,14 +101,7 @@ void BM_FileStorageRoundTrip_BridgeVsCallApi(benchmark::State& state) {
         },
         nullptr, true);
     cef::PageHost pageHost(new BenchApp(), client);
-    auto extra = CefDictionaryValue::Create();
-    extra->SetString("NativePageUrl", "https://app.test/file/1");
-    extra->SetString("NativeRemoteOrigin", "https://app.test");
-    pageHost.open("https://app.test/file/1", extra);
-    if (!pageHost.loadCommonJsFile(root + "/tools/node/node_modules/kiwi-schema/kiwi.js", "kiwi") ||
-        !pageHost.defineText("bridgeSchemaText", root + "/common/editor/schema/document.kiwi," + root +
-                                                     "/common/editor/schema/bridge.kiwi") ||
-        !pageHost.runFile(root + "/frontend/desktop/host/pages/editor_page.js")) {
+    if (!tovra::bench::openEditorPage(pageHost, "https://app.test/file/1", "https://app.test")) {
       state.SkipWithError("page set-up failed");
       return;
     }
@@ -137,7 +135,6 @@ void BM_FileStorageRoundTrip_BridgeVsCallApi(benchmark::State& state) {
     state.counters["ratio"] = callApiNs > 0 ? bridgeNs / callApiNs : 0;
     bridge::BridgeAdapter::instance()->setTreeReady(false);
   }
-  fs::remove_all(dir);
 }
 BENCHMARK(BM_FileStorageRoundTrip_BridgeVsCallApi)->Unit(benchmark::kMillisecond);
 

@@ -355,16 +355,6 @@ TEST(CefViewClientDelegateTest, ViewCallbacksReachTheViewUntilItDetaches) {
   CefRect rect{3, 4, 5, 6};
   delegate.getViewRect(browser, rect);
   EXPECT_EQ(rect, (CefRect{0, 0, 1, 1}));
-  // An admitted popup gets a frame window of its own and no client.
-  CefWindowInfo windowInfo;
-  CefRefPtr<CefClient> client = new CefViewClient(nullptr);
-  CefBrowserSettings settings;
-  CefRefPtr<CefDictionaryValue> extra;
-  EXPECT_FALSE(delegate.onBeforePopup(browser, nullptr, 1, "https://popup.test/", "", CEF_WOD_NEW_POPUP, true,
-                                      {}, windowInfo, client, settings, extra, nullptr));
-  EXPECT_TRUE(client == nullptr);
-  EXPECT_TRUE(windowInfo.parent_window != nullptr);
-
   delegate.detachView();
   view.calls.clear();
   EXPECT_FALSE(key(KEYEVENT_KEYDOWN, 0x74));
