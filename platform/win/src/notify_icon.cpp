@@ -26,7 +26,7 @@ HMENU CreatePopupMenu() {
     std::lock_guard<std::mutex> lock(menus().mutex);
     if (menus().creationFails) return nullptr;
   }
-  return new MenuRecord;
+  return new MenuRecord;  // owned by the caller until DestroyMenu
 }
 
 BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR id, const std::string& text) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/src/controls.h"
+#include "platform/win/src/menu_record.h"
 #include "platform/win/src/win_types.h"
 
 struct NOTIFYICONDATAW {
@@ -30,20 +32,9 @@ constexpr UINT NIF_TIP = 0x4;
 BOOL Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW* data);
 
 constexpr UINT MF_STRING = 0x0;
-constexpr UINT MF_GRAYED = 0x1;
 constexpr UINT MF_SEPARATOR = 0x800;
 constexpr UINT TPM_RIGHTBUTTON = 0x2;
 constexpr UINT TPM_BOTTOMALIGN = 0x20;
-
-struct PopupMenuItem {
-  UINT flags = 0;
-  UINT_PTR id = 0;
-  std::string text;  // UTF-8
-};
-struct MenuRecord {
-  std::vector<PopupMenuItem> items;
-};
-using HMENU = MenuRecord*;
 
 HMENU CreatePopupMenu();
 BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR id, const std::string& text);

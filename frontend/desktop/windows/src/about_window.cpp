@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "app/app_config.h"
-#include "platform/win/src/locale_info.h"
+#include "platform/win/src/controls.h"
+#include "platform/win/src/gdi.h"
 #include "platform/win/src/shell_open.h"
+#include "platform/win/src/user_language.h"
 #include "platform/win/src/window_system.h"
 
 namespace tovra {
@@ -19,26 +21,38 @@ constexpr const char* kLegalNotice =
     "attribution page for their licences.";
 
 HWND gAboutWindow = nullptr;
+// Owned by the open window: made on WM_CREATE, deleted on WM_DESTROY.
+HFONT gFonts[4] = {};
+HBRUSH gBrush = nullptr;
+constexpr COLORREF kWindowColor = RGB(255, 255, 255);  // COLOR_WINDOW
+constexpr COLORREF kWindowTextColor = RGB(0, 0, 0);    // COLOR_WINDOWTEXT
 
 LRESULT childProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(window, message, wParam, lParam);
 }
 
-// The stand-in's common controls: plain child windows that keep their text.
+// "STATIC" comes with the window layer's standard controls; the link control is a plain child
+// window that keeps its markup as its text.
 void registerControlClasses() {
-  for (const char* name : {"STATIC", "SysLink"}) {
-    WNDCLASS wc;
-    wc.lpfnWndProc = childProc;
-    wc.lpszClassName = name;
-    RegisterClass(&wc);  // already registered is fine
-  }
+  platform::registerStandardControls();
+  WNDCLASS wc;
+  wc.lpfnWndProc = childProc;
+  wc.lpszClassName = "SysLink";
+  RegisterClass(&wc);  // already registered is fine
+}
+
+HFONT makeFont(int height, int weight) {
+  return CreateFont(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, CLEARTYPE_QUALITY, 0,
+                    "Segoe UI");
 }
 
 HWND createChild(HWND parent, const char* className, int id, const std::string& text, uint32_t style, int y,
-                 int width, int height) {
+                 int width, int height, HFONT font) {
   HWND child = CreateWindowEx(0, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, y, width, height,
                               parent, nullptr);
-  if (child) SetWindowLongPtr(child, GWLP_ID, id);
+  if (!child) return nullptr;
+  SetWindowLongPtr(child, GWLP_ID, id);
+  SendMessage(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
   return child;
 }
 
@@ -60,13 +74,14 @@ HWND AboutWindowHandle() {
 
 void ShowAboutWindow(HWND owner) {
   if (gAboutWindow && IsWindow(gAboutWindow)) {
-    SetFocus(gAboutWindow);
+    SetForegroundWindow(gAboutWindow);
     return;
   }
   // Registering again is harmless (ERROR_CLASS_ALREADY_EXISTS); the window layer may have been
   // reset since the last window.
   registerControlClasses();
   WNDCLASS wc;
+  wc.style = CS_HREDRAW | CS_VREDRAW;
   wc.lpfnWndProc = AboutWindowProc;
   wc.hCursor = IDC_ARROW;
   wc.lpszClassName = kAboutWindowClass;
@@ -84,12 +99,13 @@ void ShowAboutWindow(HWND owner) {
     x = info.rcWork.left;
     y = info.rcWork.top;
   }
-  HWND window = CreateWindowEx(0, kAboutWindowClass, "About Tovra", WS_CAPTION, x, y, kAboutWidth,
-                               kAboutHeight, nullptr, nullptr);
+  HWND window = CreateWindowEx(WS_EX_DLGMODALFRAME, kAboutWindowClass, "About Tovra", WS_CAPTION | WS_SYSMENU,
+                               x, y, kAboutWidth, kAboutHeight, nullptr, nullptr);
   if (!window) return;
   gAboutWindow = window;
   ShowWindow(window, SW_SHOW);
-  SetFocus(window);
+  SetForegroundWindow(window);
+  UpdateWindow(window);
 }
 
 void CloseAboutWindow() {
@@ -105,14 +121,26 @@ LRESULT AboutWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       int width = client.right - client.left;
       int top = std::max(0, ((client.bottom - client.top) - kContentHeight) / 2);
       std::string version = AppConfig::appVersion();
-      createChild(window, "STATIC", 1, "Tovra", kStaticCenter, top, width, 44);
+      gFonts[0] = makeFont(36, 600);
+      gFonts[1] = makeFont(30, 400);
+      gFonts[2] = makeFont(28, 400);
+      gFonts[3] = makeFont(24, 400);
+      gBrush = CreateSolidBrush(kWindowColor);
+      bool chinese = PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_CHINESE;
+      createChild(window, "STATIC", 1, "Tovra", kStaticCenter, top, width, 44, gFonts[0]);
       createChild(window, "STATIC", 2, version.empty() ? std::string() : "Version " + version, kStaticCenter,
-                  top + 56, width, 42);
+                  top + 56, width, 42, gFonts[1]);
       createChild(window, "SysLink", kAboutLinkControlId,
-                  aboutLinkMarkup(AppConfig::webHost(), userIso639LanguageName()), kLinkTransparent,
-                  top + 110, width, 34);
-      createChild(window, "STATIC", 3, kLegalNotice, kStaticCenter, top + 156, width, 56);
+                  aboutLinkMarkup(AppConfig::webHost(), chinese ? "zh" : ""), kLinkTransparent, top + 110,
+                  width, 34, gFonts[2]);
+      createChild(window, "STATIC", 3, kLegalNotice, kStaticCenter, top + 156, width, 56, gFonts[3]);
       return 0;
+    }
+    case WM_CTLCOLORSTATIC: {
+      HDC dc = reinterpret_cast<HDC>(wParam);
+      SetBkColor(dc, kWindowColor);  // the stand-in's form of a transparent background
+      SetTextColor(dc, kWindowTextColor);
+      return reinterpret_cast<LRESULT>(gBrush);
     }
     case WM_NOTIFY: {
       auto* link = reinterpret_cast<const NMLINK*>(lParam);
@@ -127,6 +155,12 @@ LRESULT AboutWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       DestroyWindow(window);
       return 0;
     case WM_DESTROY:
+      for (HFONT& font : gFonts) {
+        if (font) DeleteObject(font);
+        font = nullptr;
+      }
+      if (gBrush) DeleteObject(gBrush);
+      gBrush = nullptr;
       if (gAboutWindow == window) gAboutWindow = nullptr;
       return 0;
     default:

@@ -33,7 +33,8 @@ void CloseAboutWindow();
 HWND AboutWindowHandle();
 LRESULT AboutWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// The link control's markup for a web host and the user's ISO 639 language name.
+// The link control's markup for a web host and the user's ISO 639 language name ("zh" gives the
+// Chinese labels).
 std::string aboutLinkMarkup(const std::string& webHost, const std::string& languageName);
 
 }  // namespace tovra

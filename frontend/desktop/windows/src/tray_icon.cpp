@@ -3,8 +3,9 @@
 #include "about_window.h"
 #include "app/log_pack/log_pack_service.h"
 #include "platform/cef/src/cef_logging.h"
-#include "platform/win/src/locale_info.h"
+#include "platform/win/src/controls.h"
 #include "platform/win/src/system_metrics.h"
+#include "platform/win/src/user_language.h"
 #include "platform/win/src/window_system.h"
 
 namespace tovra {
@@ -96,8 +97,7 @@ bool TrayIcon::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     if (mouse == WM_LBUTTONUP) {
       if (owner_) owner_->showNormal();
-      // The window layer brings a window to the front by activating it.
-      SetFocus(ownerWindow_);
+      SetForegroundWindow(ownerWindow_);
       return true;
     }
     return false;
@@ -115,7 +115,7 @@ bool TrayIcon::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 void TrayIcon::openMenu() {
   HMENU menu = CreatePopupMenu();
   if (!menu) return;
-  bool chinese = (GetUserDefaultUILanguage() & 0x3FF) == LANG_CHINESE;
+  bool chinese = PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_CHINESE;
   bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
   int state = owner_ ? owner_->updateState() : 0;
   bool critical = owner_ && owner_->isCriticalUpdate();
@@ -123,7 +123,7 @@ void TrayIcon::openMenu() {
     AppendMenuW(menu, item.flags, item.id, item.text);
   POINT cursor;
   GetCursorPos(&cursor);
-  SetFocus(ownerWindow_);
+  SetForegroundWindow(ownerWindow_);
   TrackPopupMenu(menu, TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, ownerWindow_, nullptr);
   PostMessage(ownerWindow_, WM_NULL, 0, 0);
   DestroyMenu(menu);

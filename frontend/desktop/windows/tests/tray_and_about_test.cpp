@@ -2,6 +2,7 @@
 
 #include "about_window.h"
 #include "app/app_config.h"
+#include "platform/win/src/gdi.h"
 #include "platform/win/src/shell_open.h"
 #include "platform/win/src/window_system.h"
 #include "tray_icon.h"
@@ -143,8 +144,10 @@ TEST_F(TrayAndAboutTest, AboutWindowContentAndLinks) {
             "href=\"http://localhost:3000/attribution\">开源软件</a>");
   EXPECT_EQ(aboutLinkMarkup("127.0.0.1", "fr").substr(0, 25), "<a href=\"http://127.0.0.1");
 
+  size_t fontsBefore = platform::liveFontCount();
   ShowAboutWindow(nullptr);
   HWND about = AboutWindowHandle();
+  EXPECT_EQ(platform::liveFontCount(), fontsBefore + 4);
   ASSERT_NE(about, nullptr);
   RECT r;
   GetWindowRect(about, &r);
@@ -167,6 +170,7 @@ TEST_F(TrayAndAboutTest, AboutWindowContentAndLinks) {
 
   SendMessage(about, WM_CLOSE, 0, 0);
   EXPECT_EQ(AboutWindowHandle(), nullptr);
+  EXPECT_EQ(platform::liveFontCount(), fontsBefore);  // the window's fonts go with it
   EXPECT_FALSE(IsWindow(about));
   ShowAboutWindow(window_);  // a new one after the close
   EXPECT_NE(AboutWindowHandle(), nullptr);
