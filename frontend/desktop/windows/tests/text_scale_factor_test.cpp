@@ -15,12 +15,7 @@ class TextScaleTest : public testing::WindowsTest {
  protected:
   void SetUp() override {
     WindowsTest::SetUp();
-    platform::VirtualDesktop::reset();
-    WNDCLASS wc;
-    wc.lpfnWndProc = DefWindowProc;
-    wc.lpszClassName = "TovraScaleTest";
-    RegisterClass(&wc);
-    window_ = CreateWindowEx(0, "TovraScaleTest", "", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr);
+    window_ = testing::resetDesktopWithWindow("TovraScaleTest", DefWindowProc, WS_POPUP, {0, 0, 100, 100});
   }
   void TearDown() override {
     platform::VirtualDesktop::reset();

@@ -30,13 +30,8 @@ class TrayAndAboutTest : public testing::WindowsTest {
  protected:
   void SetUp() override {
     WindowsTest::SetUp();
-    platform::VirtualDesktop::reset();
-    WNDCLASS wc;
-    wc.lpfnWndProc = DefWindowProc;
-    wc.lpszClassName = "TovraTrayOwner";
-    RegisterClass(&wc);
-    window_ =
-        CreateWindowEx(0, "TovraTrayOwner", "", WS_POPUP | WS_VISIBLE, 200, 100, 1200, 800, nullptr, nullptr);
+    window_ = testing::resetDesktopWithWindow("TovraTrayOwner", DefWindowProc, WS_POPUP | WS_VISIBLE,
+                                              {200, 100, 1400, 900});
     platform::takeTrackedMenus();
     ::setenv("LANG", "en_US.UTF-8", 1);
   }

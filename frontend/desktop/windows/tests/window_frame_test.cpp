@@ -5,6 +5,7 @@
 #include <random>
 
 #include "platform/win/src/window_system.h"
+#include "windows_test_support.h"
 
 namespace tovra {
 namespace {
@@ -34,13 +35,8 @@ struct RecordingHost : WindowFrameHost {
 class WindowFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::VirtualDesktop::reset();
-    WNDCLASS wc;
-    wc.lpfnWndProc = frameProc;
-    wc.lpszClassName = "TovraFrameTest";
-    RegisterClass(&wc);
-    frame_.window =
-        CreateWindowEx(0, "TovraFrameTest", "", WS_POPUP | WS_VISIBLE, 100, 100, 1200, 800, nullptr, nullptr);
+    frame_.window = testing::resetDesktopWithWindow("TovraFrameTest", frameProc, WS_POPUP | WS_VISIBLE,
+                                                    {100, 100, 1300, 900});
     frame_.host = &host_;
     gFrame = &frame_;
   }

@@ -13,6 +13,7 @@
 
 #include "platform/cef/src/cef_logging.h"
 #include "platform/win/src/local_app_data.h"
+#include "platform/win/src/window_system.h"
 
 namespace tovra::testing {
 
@@ -36,6 +37,17 @@ class ScratchFolder {
  private:
   std::string path_;
 };
+
+// A fresh virtual desktop with one top-level window of its own class.
+inline HWND resetDesktopWithWindow(const char* className, WNDPROC proc, DWORD style, RECT rect) {
+  platform::VirtualDesktop::reset();
+  WNDCLASS wc;
+  wc.lpfnWndProc = proc;
+  wc.lpszClassName = className;
+  RegisterClass(&wc);
+  return CreateWindowEx(0, className, "", style, rect.left, rect.top, rect.right - rect.left,
+                        rect.bottom - rect.top, nullptr, nullptr);
+}
 
 // Points the local and roaming data folders into a scratch folder and the log into a file.
 class WindowsTest : public ::testing::Test {
