@@ -30,11 +30,6 @@ int metricAt96(int index) {
 
 }  // namespace
 
-int GetSystemMetrics(int index) {
-  if (index == SM_CXSCREEN || index == SM_CYSCREEN || index == SM_REMOTESESSION) return metricAt96(index);
-  return GetSystemMetricsForDpi(index, GetDpiForSystem());
-}
-
 int GetSystemMetricsForDpi(int index, UINT dpi) {
   if (index == SM_CXSCREEN || index == SM_CYSCREEN || index == SM_REMOTESESSION) return metricAt96(index);
   // Windows rounds the scaled metric to the nearest pixel.
@@ -47,7 +42,14 @@ BOOL IsZoomed(HWND window) {
 }
 
 namespace platform {
+
 void setRemoteSession(bool remote) {
   gRemoteSession = remote;
 }
+
+int systemMetric(int index) {
+  if (index == SM_CXSCREEN || index == SM_CYSCREEN || index == SM_REMOTESESSION) return metricAt96(index);
+  return GetSystemMetricsForDpi(index, GetDpiForSystem());
+}
+
 }  // namespace platform

@@ -6,19 +6,16 @@
 // these messages from their callers and tests.
 
 #include "platform/win/src/win_types.h"
+#include "platform/win/src/window_system.h"
 
 constexpr UINT WM_GETMINMAXINFO = 0x0024;
 constexpr UINT WM_NCCALCSIZE = 0x0083;
-constexpr UINT WM_NCHITTEST = 0x0084;
 constexpr UINT WM_NCMOUSEMOVE = 0x00A0;
 constexpr UINT WM_NCLBUTTONDOWN = 0x00A1;
 constexpr UINT WM_NCLBUTTONUP = 0x00A2;
-constexpr UINT WM_CANCELMODE = 0x001F;
 constexpr UINT WM_NOTIFY = 0x004E;
 
 constexpr LRESULT HTERROR = -2;
-constexpr LRESULT HTNOWHERE = 0;
-constexpr LRESULT HTCLIENT = 1;
 constexpr LRESULT HTCAPTION = 2;
 constexpr LRESULT HTLEFT = 10;
 constexpr LRESULT HTRIGHT = 11;
@@ -63,10 +60,10 @@ struct NCCALCSIZE_PARAMS {
   WINDOWPOS* lppos = nullptr;
 };
 
-// Metrics at 96 DPI as Windows 11 reports them (frame 4, padded border 4), scaled to `dpi` by
-// GetSystemMetricsForDpi; unknown indexes give 0. SM_CXSCREEN/SM_CYSCREEN are the primary
-// monitor's size; SM_REMOTESESSION follows platform::setRemoteSession.
-int GetSystemMetrics(int index);
+// The frame metrics at 96 DPI as Windows 11 reports them (frame 4, padded border 4), scaled to
+// `dpi` by GetSystemMetricsForDpi; SM_CXSCREEN/SM_CYSCREEN are the primary monitor's size and
+// SM_REMOTESESSION follows platform::setRemoteSession. GetSystemMetrics (window_system.h) answers
+// these at the system DPI too.
 int GetSystemMetricsForDpi(int index, UINT dpi);
 
 // The maximised state is the WS_MAXIMIZE style bit.
@@ -74,4 +71,6 @@ BOOL IsZoomed(HWND window);
 
 namespace platform {
 void setRemoteSession(bool remote);
+// The metrics above at the system DPI; 0 for other indexes.
+int systemMetric(int index);
 }  // namespace platform
