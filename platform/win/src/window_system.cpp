@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win/src/system_metrics.h"
 #include "platform/win/src/window_backend.h"
 
 struct WindowRecord {
@@ -970,7 +971,7 @@ int GetSystemMetrics(int index) {
     case SM_CYDOUBLECLK:
       return 4;
     default:
-      return 0;
+      return platform::systemMetric(index);
   }
 }
 
