@@ -14,6 +14,7 @@
 #include "platform/cef/src/offscreen_browser_host.h"
 #include "platform/win/src/frame_sink.h"
 #include "platform/win/src/gles_device.h"
+#include "platform/win/src/imm.h"
 #include "platform/win/src/window_system.h"
 
 namespace cefview {
@@ -663,6 +664,160 @@ TEST_F(CefWebViewTest, LifecycleActivationScriptsAndClose) {
   EXPECT_TRUE(host->closed());
   view->deactivate();  // a second one does nothing
   EXPECT_TRUE(view->windowHandle());
+}
+
+TEST_F(CefWebViewTest, ImeMessagesBecomeCompositionsCommitsAndCancels) {
+  if (!platform::GlesDevice::instance()) GTEST_SKIP() << "no EGL device: the view keeps no IME handler";
+  platform::InputMethodStandIn::reset();
+  HWND top = CreateWindowEx(0, "Shell", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 60, nullptr, nullptr);
+  auto view = offscreen(top, 0, 0, 100, 60, 0);
+  settle();
+  HWND window = view->windowHandle();
+  SetFocus(window);
+  auto host = controls(view);
+  // The input method is on only while the page has a focused editable element.
+  CefRefPtr<CefProcessMessage> focused = CefProcessMessage::Create("FocusedNodeChanged");
+  focused->GetArgumentList()->SetBool(0, true);
+  view->onFocusedNodeChanged(focused);
+  auto names = [&] {
+    std::vector<std::string> result;
+    for (const auto& call : host->calls())
+      if (call.name.rfind("Ime", 0) == 0) result.push_back(call.name);
+    return result;
+  };
+
+  // A result and a new composition in one message: the commit, then the composition.
+  platform::ImeComposition composition;
+  composition.result = u"\u65e5";
+  composition.composition = u"abcd";
+  composition.clauses = {0, 1, 4};
+  platform::InputMethodStandIn::setComposition(window, composition);
+  host->clearCalls();
+  SendMessage(window, WM_IME_COMPOSITION, 0, GCS_RESULTSTR | GCS_COMPSTR | GCS_COMPCLAUSE);
+  ASSERT_EQ(names(), (std::vector<std::string>{"ImeCommitText", "ImeSetComposition"}));
+  const cef::HostCall& commit = host->calls()[0];
+  EXPECT_EQ(commit.text.ToString16(), u"\u65e5");
+  EXPECT_EQ(commit.replacementRange, (CefRange{UINT32_MAX, UINT32_MAX}));
+  EXPECT_EQ(commit.count, 0);
+  const cef::HostCall& set = host->calls()[1];
+  EXPECT_EQ(set.text.ToString16(), u"abcd");
+  ASSERT_EQ(set.underlines.size(), 2u);
+  EXPECT_EQ(set.underlines[0].range, (CefRange{0, 1}));
+  EXPECT_EQ(set.underlines[1].range, (CefRange{1, 4}));
+  EXPECT_EQ(set.replacementRange, (CefRange{UINT32_MAX, UINT32_MAX}));
+  EXPECT_EQ(set.selectionRange, (CefRange{0, 4}));
+
+  // An empty composition cancels; so does the end of the composition.
+  platform::InputMethodStandIn::setComposition(window, platform::ImeComposition{});
+  host->clearCalls();
+  SendMessage(window, WM_IME_COMPOSITION, 0, GCS_COMPSTR);
+  EXPECT_EQ(names(), (std::vector<std::string>{"ImeCancelComposition"}));
+  host->clearCalls();
+  SendMessage(window, WM_IME_ENDCOMPOSITION, 0, 0);
+  EXPECT_EQ(names(), (std::vector<std::string>{"ImeCancelComposition"}));
+  view->closeBrowser();
+  platform::InputMethodStandIn::reset();
+}
+
+TEST_F(CefWebViewTest, FocusFollowsTheViewWindowAndScriptsWaitForTheLoad) {
+  HWND top = CreateWindowEx(0, "Shell", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 60, nullptr, nullptr);
+  HWND other = CreateWindowEx(0, "Shell", "", WS_CHILD | WS_VISIBLE, 0, 50, 10, 10, top, nullptr);
+  auto view = offscreen(top, 0, 0, 100, 50, 0);
+  settle();
+  auto host = controls(view);
+  EXPECT_FALSE(host->focused());
+  auto focusCalls = [&] {
+    std::vector<bool> result;
+    for (const auto& call : host->calls())
+      if (call.name == "SetFocus") result.push_back(call.flag);
+    return result;
+  };
+  // Gaining and losing the keyboard focus tells the page; an unchanged state sends nothing,
+  // a forced one sends again.
+  host->clearCalls();
+  SetFocus(view->windowHandle());
+  SetFocus(other);
+  view->applyCefPageFocus(false, "test", false);
+  view->applyCefPageFocus(false, "test", true);
+  EXPECT_EQ(focusCalls(), (std::vector<bool>{true, false, false}));
+  host->clearCalls();
+  view->focusBrowserContent();
+  EXPECT_EQ(GetFocus(), view->windowHandle());
+  EXPECT_EQ(focusCalls(), (std::vector<bool>{true, true}));  // the window's focus, then forced
+  // Hiding the view tells the browser; showing it repaints and forces the focus.
+  host->clearCalls();
+  view->wasShown(false);
+  EXPECT_TRUE(host->hidden());
+  view->wasShown(true);
+  EXPECT_FALSE(host->hidden());
+
+  // A script sent during a load runs after the load's end, in order.
+  auto frame = host_->rendererBrowser(view->browser())->GetMainFrame();
+  view->onLoadStart("about:blank");
+  view->executeJavaScript("window.order = (window.order || '') + 'a'");
+  view->executeJavaScript("window.order += 'b'");
+  settle();
+  CefRefPtr<CefV8Value> order;
+  host_->runScript(frame, "String(window.order)", CefString(), 1, &order);
+  EXPECT_EQ(order->GetStringValue().ToString(), "undefined");
+  view->onLoadEnd("about:blank");
+  settle();
+  host_->runScript(frame, "window.order", CefString(), 1, &order);
+  EXPECT_EQ(order->GetStringValue().ToString(), "ab");
+  view->executeJavaScript("window.order += 'c'");
+  settle();
+  host_->runScript(frame, "window.order", CefString(), 1, &order);
+  EXPECT_EQ(order->GetStringValue().ToString(), "abc");
+}
+
+TEST_F(CefWebViewTest, CursorWrappingKeepsCoordinatesContinuousAndCaptureLossEndsIt) {
+  HWND top = CreateWindowEx(0, "Shell", "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 100, nullptr, nullptr);
+  auto view = offscreen(top, 100, 0, 100, 100, 0);
+  settle();
+  auto host = controls(view);
+  SetClassLongPtr(view->windowHandle(), GCLP_HCURSOR, static_cast<LONG_PTR>(IDC_HAND));
+  VirtualDesktop::injectMouse(WM_LBUTTONDOWN, POINT{100 + 40, 50});
+  settle();
+  ASSERT_EQ(GetCapture(), view->windowHandle());
+  view->setCursorWrap(true);
+  host->clearCalls();
+  // Past the right edge: the cursor comes back in on the left, the page sees x beyond the view.
+  VirtualDesktop::injectMouse(WM_MOUSEMOVE, POINT{100 + 130, 50});
+  settle();
+  ASSERT_FALSE(host->calls().empty());
+  EXPECT_EQ(host->calls().back().mouse.x, 130);
+  POINT cursor;
+  GetCursorPos(&cursor);
+  EXPECT_EQ(cursor, (POINT{100 + 30, 50}));
+  VirtualDesktop::injectMouse(WM_MOUSEMOVE, POINT{100 + 50, 50});
+  settle();
+  EXPECT_EQ(host->calls().back().mouse.x, 150);
+  // On release the cursor reappears where the button went down, with the class cursor saved.
+  VirtualDesktop::injectMouse(WM_LBUTTONUP, POINT{100 + 50, 50});
+  settle();
+  GetCursorPos(&cursor);
+  EXPECT_EQ(cursor, (POINT{100 + 40, 50}));
+  EXPECT_EQ(GetCursor(), IDC_HAND);
+
+  // Losing the capture turns wrapping off and tells the browser.
+  VirtualDesktop::injectMouse(WM_LBUTTONDOWN, POINT{100 + 40, 50});
+  settle();
+  host->clearCalls();
+  SetCapture(top);
+  settle();
+  bool lost = false;
+  for (const auto& call : host->calls()) lost = lost || call.name == "SendCaptureLostEvent";
+  EXPECT_TRUE(lost);
+  VirtualDesktop::injectMouse(WM_LBUTTONUP, POINT{100 + 40, 50});
+  ReleaseCapture();
+  settle();
+  VirtualDesktop::injectMouse(WM_LBUTTONDOWN, POINT{100 + 40, 50});
+  settle();
+  VirtualDesktop::injectMouse(WM_MOUSEMOVE, POINT{100 + 130, 50});
+  settle();
+  EXPECT_EQ(host->calls().back().mouse.x, 130);
+  GetCursorPos(&cursor);
+  EXPECT_EQ(cursor, (POINT{100 + 130, 50}));  // not wrapped any more
 }
 
 }  // namespace
