@@ -53,14 +53,6 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
   return record.release();
 }
 
-BOOL DeleteObject(HGDIOBJ object) {
-  auto* record = static_cast<BitmapRecord*>(object);
-  std::lock_guard lock(bitmapMutex);
-  if (!bitmaps().erase(record)) return FALSE;
-  delete record;
-  return TRUE;
-}
-
 int GetObject(HGDIOBJ object, int size, void* out) {
   auto* record = static_cast<BitmapRecord*>(object);
   std::lock_guard lock(bitmapMutex);
@@ -77,6 +69,14 @@ int GetObject(HGDIOBJ object, int size, void* out) {
 }
 
 namespace platform {
+
+bool deleteBitmapObject(HGDIOBJ object) {
+  auto* record = static_cast<BitmapRecord*>(object);
+  std::lock_guard lock(bitmapMutex);
+  if (!bitmaps().erase(record)) return false;
+  delete record;
+  return true;
+}
 
 int liveBitmapCount() {
   std::lock_guard lock(bitmapMutex);

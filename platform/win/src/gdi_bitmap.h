@@ -57,6 +57,9 @@ BOOL DeleteObject(HGDIOBJ object);
 int GetObject(HGDIOBJ object, int size, void* out);
 
 namespace platform {
+// Deletes a DIB section made by CreateDIBSection; false for any other object. DeleteObject
+// (gdi.cpp) ends here for bitmaps.
+bool deleteBitmapObject(HGDIOBJ object);
 // The number of bitmaps alive, for leak checks.
 int liveBitmapCount();
 }  // namespace platform
