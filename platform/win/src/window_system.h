@@ -95,8 +95,6 @@ LRESULT DispatchMessage(const MSG* msg);
 LPARAM GetMessageExtraInfo();
 // The time (GetTickCount) at which the message last taken from the queue was posted.
 DWORD GetMessageTime();
-// TME_LEAVE: WM_MOUSELEAVE is posted once when mouse input next goes to another window.
-BOOL TrackMouseEvent(TRACKMOUSEEVENT* track);
 // SM_CXDOUBLECLK and SM_CYDOUBLECLK (4 pixels); 0 for other indices.
 int GetSystemMetrics(int index);
 UINT GetDoubleClickTime();
@@ -156,8 +154,11 @@ class VirtualDesktop {
   // Mouse input at a screen point: sets the button state for button messages, moves the
   // cursor and queues the message for the capture window, else the window under the point
   // (wheel messages: the focus window, screen coordinates). Returns the target, or null when no
-  // window takes it. `extraInfo` is what GetMessageExtraInfo reports for it.
+  // window takes it. `extraInfo` is what GetMessageExtraInfo reports for it. Without a capture,
+  // windows that TrackMouseEvent follows and that are no longer under the cursor then get
+  // WM_MOUSELEAVE (platform::deliverMouseLeave).
   static HWND injectMouse(UINT message, POINT screen, LPARAM extraInfo = 0, int wheelDelta = 0);
+
   // A key press or release for the focus window. Left/right variants also set the generic
   // key; messages carry the generic key. The lock keys toggle on press. Keys pressed while Alt
   // (without Control) is down give WM_SYSKEYDOWN/WM_SYSKEYUP.
@@ -170,6 +171,9 @@ class VirtualDesktop {
   // stops it and stays queued.
   static int pumpMessages();
   static size_t queuedMessageCount();
+
+ private:
+  static HWND injectMouseLocked(UINT message, POINT screen, LPARAM extraInfo, int wheelDelta);
 };
 
 }  // namespace platform

@@ -1,10 +1,11 @@
-// Input bookkeeping of the window layer that views rely on: message times, leave tracking, the
-// class cursor, and the double-click and wheel settings.
+// Input bookkeeping of the window layer that views rely on: message times, leave reports when
+// input moves on, the class cursor, and the double-click and wheel settings.
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "platform/win/src/controls.h"
 #include "platform/win/src/window_system.h"
 
 using platform::VirtualDesktop;
@@ -62,17 +63,16 @@ TEST_F(WindowTrackingTest, LeaveIsReportedOnceWhenInputGoesElsewhere) {
   VirtualDesktop::injectMouse(WM_MOUSEMOVE, {80, 10});
   VirtualDesktop::pumpMessages();
   const std::vector<std::pair<HWND, UINT>> expected{
-      {left_, WM_MOUSEMOVE}, {left_, WM_MOUSELEAVE}, {top_, WM_MOUSEMOVE}, {top_, WM_MOUSEMOVE}};
+      {left_, WM_MOUSEMOVE}, {top_, WM_MOUSEMOVE}, {left_, WM_MOUSELEAVE}, {top_, WM_MOUSEMOVE}};
   EXPECT_EQ(seen, expected);
-  // Cancelled tracking reports nothing.
+  // While a window holds the capture, leaving reports nothing.
   seen.clear();
-  ASSERT_TRUE(TrackMouseEvent(&track));
-  track.dwFlags = TME_LEAVE | TME_CANCEL;
-  ASSERT_TRUE(TrackMouseEvent(&track));
   VirtualDesktop::injectMouse(WM_MOUSEMOVE, {10, 10});
+  ASSERT_TRUE(TrackMouseEvent(&track));
+  SetCapture(left_);
   VirtualDesktop::injectMouse(WM_MOUSEMOVE, {70, 10});
   VirtualDesktop::pumpMessages();
-  EXPECT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen, (std::vector<std::pair<HWND, UINT>>{{left_, WM_MOUSEMOVE}, {left_, WM_MOUSEMOVE}}));
 }
 
 TEST_F(WindowTrackingTest, ClassCursorIsSharedByTheClassAndSettingsHaveWindowsDefaults) {
