@@ -15,6 +15,7 @@
 #include "platform/win/src/frame_sink.h"
 #include "platform/win/src/gles_device.h"
 #include "platform/win/src/imm.h"
+#include "platform/win/src/ole.h"
 #include "platform/win/src/window_system.h"
 
 namespace cefview {
@@ -818,6 +819,48 @@ TEST_F(CefWebViewTest, CursorWrappingKeepsCoordinatesContinuousAndCaptureLossEnd
   EXPECT_EQ(host->calls().back().mouse.x, 130);
   GetCursorPos(&cursor);
   EXPECT_EQ(cursor, (POINT{100 + 130, 50}));  // not wrapped any more
+}
+
+TEST_F(CefWebViewTest, PageDragRunsThroughOleToAnotherViewAndEndsAtTheSource) {
+  if (!platform::GlesDevice::instance()) GTEST_SKIP() << "no EGL device: views keep no drop target";
+  HWND top = CreateWindowEx(0, "Shell", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr);
+  auto source = offscreen(top, 0, 0, 100, 100, 0);
+  auto target = offscreen(top, 100, 0, 100, 100, 0);
+  settle();
+  auto sourceHost = controls(source);
+  auto targetHost = controls(target);
+  // What CEF answers for the target page.
+  target->updateDragCursor(DRAG_OPERATION_COPY);
+  CefRefPtr<CefDragData> data = CefDragData::Create();
+  data->SetFragmentText("dragged");
+  VirtualDesktop::setKeyState(VK_LBUTTON, true);
+  auto steps = std::make_shared<std::vector<std::function<void()>>>(
+      std::vector<std::function<void()>>{[] { SetCursorPos(150, 40); }, [] { SetCursorPos(160, 50); },
+                                         [] { VirtualDesktop::setKeyState(VK_LBUTTON, false); }});
+  auto next = std::make_shared<size_t>(0);
+  platform::OleStandIn::setDragDriver([steps, next] {
+    if (*next == steps->size()) return false;
+    (*steps)[(*next)++]();
+    return true;
+  });
+  sourceHost->clearCalls();
+  targetHost->clearCalls();
+  EXPECT_TRUE(source->startDragging(
+      source->browser(), data,
+      static_cast<cef_drag_operations_mask_t>(DRAG_OPERATION_COPY | DRAG_OPERATION_MOVE), 5, 5));
+  std::vector<std::string> targetCalls;
+  for (const auto& call : targetHost->calls()) targetCalls.push_back(call.name);
+  ASSERT_GE(targetCalls.size(), 3u);
+  EXPECT_EQ(targetCalls.front(), "DragTargetDragEnter");
+  EXPECT_EQ(targetCalls.back(), "DragTargetDrop");
+  EXPECT_EQ(targetHost->calls().back().mouse.x, 60);  // client coordinates of the target view
+  EXPECT_EQ(targetHost->calls().back().mouse.y, 50);
+  ASSERT_EQ(sourceHost->calls().size(), 2u);
+  EXPECT_EQ(sourceHost->calls()[0].name, "DragSourceEndedAt");
+  EXPECT_EQ(sourceHost->calls()[0].deltaX, 160);  // the cursor in the source view's coordinates
+  EXPECT_EQ(sourceHost->calls()[0].operations, static_cast<uint32_t>(DRAG_OPERATION_COPY));
+  EXPECT_EQ(sourceHost->calls()[1].name, "DragSourceSystemDragEnded");
+  platform::OleStandIn::reset();
 }
 
 }  // namespace

@@ -191,7 +191,13 @@ void CefWebView::setupOsr() {
     return;
   }
   renderer_->setDeviceScaleFactor(deviceScaleFactor_);
-  // Drop targets are registered by the drag-and-drop layer once it hosts them.
+  if (dropTarget_) {
+    RevokeDragDrop(viewWindow_);
+    dropTarget_->Release();
+  }
+  dragEvents_ = std::make_shared<OsrDragEventsImpl>(this);
+  dropTarget_ = OsrDropTargetWin::Create(dragEvents_.get(), viewWindow_);
+  RegisterDragDrop(viewWindow_, dropTarget_);
   imeHandler_ = std::make_unique<OsrImeHandlerWin>(viewWindow_);
   imeHandler_->disableIme();
 }
@@ -221,6 +227,10 @@ void CefWebView::closeBrowser() {
   appliedFocus_ = false;
   pendingTasks_.clear();
   if (config_.windowless) {
+    if (viewWindow_) RevokeDragDrop(viewWindow_);
+    if (dropTarget_) dropTarget_->Release();
+    dropTarget_ = nullptr;
+    dragEvents_.reset();
     if (renderer_) renderer_->stop();
     renderer_.reset();
     imeHandler_.reset();

@@ -514,10 +514,50 @@ void CefWebView::updateDragCursor(DragOperationsMask operation) {
   if (operation != DRAG_OPERATION_NONE) lastDragOperation_ = operation;
 }
 
-bool CefWebView::startDragging(CefRefPtr<CefBrowser>, CefRefPtr<CefDragData>, DragOperationsMask, int, int) {
-  // Drags from the page run through the view's drop target, which this view does not host:
-  // CEF cancels the drag.
-  return false;
+bool CefWebView::startDragging(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDragData> dragData,
+                               DragOperationsMask allowedOps, int x, int y) {
+  if (!config_.windowless || !dropTarget_) return false;  // CEF cancels the drag
+  currentDragOperation_ = DRAG_OPERATION_NONE;
+  ownDragActive_ = true;
+  if (allowedOps & DRAG_OPERATION_MOVE)
+    lastDragOperation_ = DRAG_OPERATION_MOVE;
+  else if (allowedOps & DRAG_OPERATION_COPY)
+    lastDragOperation_ = DRAG_OPERATION_COPY;
+  else
+    lastDragOperation_ = DRAG_OPERATION_GENERIC;
+  // Runs until the drag ends; the nested loop reaches this view's own drop target.
+  const DragOperationsMask performed =
+      dropTarget_ ? dropTarget_->StartDragging(dragData, allowedOps) : DRAG_OPERATION_NONE;
+  ownDragActive_ = false;
+  currentDragOperation_ = lastDragOperation_ = DRAG_OPERATION_NONE;
+  POINT cursor;
+  GetCursorPos(&cursor);
+  if (viewWindow_) ScreenToClient(viewWindow_, &cursor);
+  if (CefRefPtr<CefBrowserHost> host = hostOf(browser)) {
+    host->DragSourceEndedAt(toLogical(cursor.x), toLogical(cursor.y), performed);
+    host->DragSourceSystemDragEnded();
+  }
+  return true;
+}
+
+cef_drag_operations_mask_t OsrDragEventsImpl::onDragEnter(CefRefPtr<CefDragData> dragData,
+                                                          CefMouseEvent event,
+                                                          cef_drag_operations_mask_t allowedOps) {
+  return view_ ? view_->onDragEnter(dragData, event, allowedOps) : DRAG_OPERATION_NONE;
+}
+
+cef_drag_operations_mask_t OsrDragEventsImpl::onDragOver(CefMouseEvent event,
+                                                         cef_drag_operations_mask_t allowedOps) {
+  return view_ ? view_->onDragOver(event, allowedOps) : DRAG_OPERATION_NONE;
+}
+
+void OsrDragEventsImpl::onDragLeave() {
+  if (view_) view_->onDragLeave();
+}
+
+cef_drag_operations_mask_t OsrDragEventsImpl::onDrop(CefMouseEvent event,
+                                                     cef_drag_operations_mask_t allowedOps) {
+  return view_ ? view_->onDrop(event, allowedOps) : DRAG_OPERATION_NONE;
 }
 
 }  // namespace cefview
