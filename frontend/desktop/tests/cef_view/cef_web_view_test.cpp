@@ -863,5 +863,55 @@ TEST_F(CefWebViewTest, PageDragRunsThroughOleToAnotherViewAndEndsAtTheSource) {
   platform::OleStandIn::reset();
 }
 
+TEST_F(CefWebViewTest, TouchContactsBecomeTouchEventsAndTooManyAreRefused) {
+  HWND top = CreateWindowEx(0, "Shell", "", WS_POPUP | WS_VISIBLE, 100, 50, 200, 100, nullptr, nullptr);
+  auto view = offscreen(top, 20, 10, 100, 80, 0);
+  settle();
+  auto host = controls(view);
+  auto contact = [](int screenX, int screenY, DWORD id, DWORD flags) {
+    TOUCHINPUT t;
+    t.x = screenX * 100 + 99;  // hundredths of a pixel, truncated
+    t.y = screenY * 100;
+    t.dwID = id;
+    t.dwFlags = flags;
+    return t;
+  };
+  host->clearCalls();
+  VirtualDesktop::injectTouch(view->windowHandle(),
+                              {contact(130, 70, 7, TOUCHEVENTF_DOWN), contact(140, 75, 8, TOUCHEVENTF_MOVE),
+                               contact(141, 76, 9, 0),  // keeps the type before
+                               contact(150, 80, 7, TOUCHEVENTF_UP)});
+  settle();
+  struct Expected {
+    int id;
+    float x, y;
+    cef_touch_event_type_t type;
+  };
+  const Expected expected[] = {{7, 10, 10, CEF_TET_PRESSED},
+                               {8, 20, 15, CEF_TET_MOVED},
+                               {9, 21, 16, CEF_TET_MOVED},
+                               {7, 30, 20, CEF_TET_RELEASED}};
+  ASSERT_EQ(host->calls().size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const CefTouchEvent& e = host->calls()[i].touch;
+    EXPECT_EQ(host->calls()[i].name, "SendTouchEvent");
+    EXPECT_EQ(e.id, expected[i].id);
+    EXPECT_EQ(e.x, expected[i].x);
+    EXPECT_EQ(e.y, expected[i].y);
+    EXPECT_EQ(e.type, expected[i].type);
+    EXPECT_EQ(e.pointer_type, CEF_POINTER_TYPE_TOUCH);
+  }
+  EXPECT_EQ(VirtualDesktop::openTouchHandles(), 0u);
+
+  // 17 contacts are left to DefWindowProc, which releases them.
+  host->clearCalls();
+  VirtualDesktop::injectTouch(view->windowHandle(),
+                              std::vector<TOUCHINPUT>(17, contact(130, 70, 1, TOUCHEVENTF_DOWN)));
+  settle();
+  EXPECT_TRUE(host->calls().empty());
+  EXPECT_EQ(VirtualDesktop::openTouchHandles(), 0u);
+}
+
 }  // namespace
 }  // namespace cefview

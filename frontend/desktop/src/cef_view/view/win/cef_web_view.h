@@ -143,6 +143,7 @@ class CefWebView : public std::enable_shared_from_this<CefWebView> {
 
   // Handlers of the view window procedure.
   bool onKey(UINT message, WPARAM wParam, LPARAM lParam);
+  bool onTouch(WPARAM wParam, HTOUCHINPUT input);
   void onCaptureLost();
   void onSize();
   void onImeSetContext(WPARAM wParam, LPARAM lParam);

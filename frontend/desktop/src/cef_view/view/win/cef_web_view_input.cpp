@@ -84,6 +84,9 @@ LRESULT CefWebView::viewWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     case WM_IME_ENDCOMPOSITION:
       view->onImeCancelComposition();
       break;
+    case WM_TOUCH:
+      if (view->onTouch(wParam, reinterpret_cast<HTOUCHINPUT>(lParam))) return 0;
+      break;
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
@@ -325,6 +328,43 @@ void CefWebView::onCaptureLost() {
   restoreCursorAfterWrap();
   setCursorWrap(false);
   if (CefRefPtr<CefBrowserHost> host = hostOf(browser_)) host->SendCaptureLostEvent();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Touch
+
+bool CefWebView::onTouch(WPARAM wParam, HTOUCHINPUT input) {
+  if (!config_.windowless) return false;
+  constexpr UINT kMaxTouchPoints = 16;
+  const UINT count = LOWORD(wParam);
+  if (count > kMaxTouchPoints) return false;  // DefWindowProc releases the handle
+  TOUCHINPUT points[kMaxTouchPoints];
+  if (!GetTouchInputInfo(input, count, points, sizeof(TOUCHINPUT))) return false;
+  CefTouchEvent event;
+  for (UINT i = 0; i < count; ++i) {
+    const TOUCHINPUT& point = points[i];
+    POINT at{point.x / 100, point.y / 100};  // hundredths of a pixel
+    if (!isWindows8OrNewer() && SendMessage(viewWindow_, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y)) != HTCLIENT)
+      return false;
+    ScreenToClient(viewWindow_, &at);
+    event.x = static_cast<float>(toLogical(at.x));
+    event.y = static_cast<float>(toLogical(at.y));
+    event.id = static_cast<int>(point.dwID);
+    if (point.dwFlags & TOUCHEVENTF_DOWN)
+      event.type = CEF_TET_PRESSED;
+    else if (point.dwFlags & TOUCHEVENTF_MOVE)
+      event.type = CEF_TET_MOVED;
+    else if (point.dwFlags & TOUCHEVENTF_UP)
+      event.type = CEF_TET_RELEASED;
+    event.radius_x = event.radius_y = 0;
+    event.rotation_angle = 0;
+    event.pressure = 0;
+    event.modifiers = 0;
+    event.pointer_type = CEF_POINTER_TYPE_TOUCH;
+    if (CefRefPtr<CefBrowserHost> host = hostOf(browser_)) host->SendTouchEvent(event);
+  }
+  CloseTouchInputHandle(input);
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------
