@@ -913,5 +913,41 @@ TEST_F(CefWebViewTest, TouchContactsBecomeTouchEventsAndTooManyAreRefused) {
   EXPECT_EQ(VirtualDesktop::openTouchHandles(), 0u);
 }
 
+TEST_F(CefWebViewTest, AltGrCharactersOfTheLayoutLoseControlAndAlt) {
+  HWND top = CreateWindowEx(0, "Shell", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr);
+  auto view = offscreen(top, 0, 0, 100, 100, 0);
+  settle();
+  auto host = controls(view);
+  struct Case {
+    const char* layout;
+    char16_t character;
+    bool rightAlt;
+    uint32_t modifiers;
+  };
+  const Case cases[] = {
+      {"00000407", u'@', true, EVENTFLAG_ALTGR_DOWN},
+      {"00000407", u'{', true, EVENTFLAG_ALTGR_DOWN},
+      {"00000407", u'Q', true, EVENTFLAG_CONTROL_DOWN | EVENTFLAG_ALT_DOWN},   // not an AltGr character
+      {"00000407", u'@', false, EVENTFLAG_CONTROL_DOWN | EVENTFLAG_ALT_DOWN},  // Ctrl+Alt typed on the left
+      {"00000409", u'@', true, EVENTFLAG_CONTROL_DOWN | EVENTFLAG_ALT_DOWN},   // Shift+2 on US English
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.layout) + " " + static_cast<char>(c.character));
+    platform::InputMethodStandIn::setKeyboardLayoutName(std::string(c.layout));
+    // Windows reports AltGr as the right Alt key with the left Control key.
+    for (int k : {c.rightAlt ? VK_RMENU : VK_LMENU, VK_MENU, VK_LCONTROL, VK_CONTROL})
+      VirtualDesktop::setKeyState(k, true);
+    host->clearCalls();
+    SendMessage(view->windowHandle(), WM_CHAR, c.character, 1);
+    for (int k : {c.rightAlt ? VK_RMENU : VK_LMENU, VK_MENU, VK_LCONTROL, VK_CONTROL})
+      VirtualDesktop::setKeyState(k, false);
+    ASSERT_EQ(host->calls().size(), 1u);
+    EXPECT_EQ(host->calls()[0].key.type, KEYEVENT_CHAR);
+    EXPECT_EQ(host->calls()[0].key.modifiers & ~static_cast<uint32_t>(EVENTFLAG_IS_LEFT | EVENTFLAG_IS_RIGHT),
+              c.modifiers);
+  }
+  platform::InputMethodStandIn::reset();
+}
+
 }  // namespace
 }  // namespace cefview

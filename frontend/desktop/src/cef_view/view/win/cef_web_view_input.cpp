@@ -12,6 +12,7 @@
 #include "platform/win/src/controls.h"
 #include "platform/win/src/gdi.h"
 #include "platform/win/src/imm.h"
+#include "platform/win/src/keyboard_layout.h"
 #include "platform/win/src/window_system.h"
 
 namespace cefview {
@@ -388,6 +389,14 @@ bool CefWebView::onKey(UINT message, WPARAM wParam, LPARAM lParam) {
   else
     event.type = KEYEVENT_CHAR;
   event.modifiers = modifiers;
+  // AltGr arrives as Ctrl+Alt: a character that needs both on the current layout is AltGr.
+  if (event.type == KEYEVENT_CHAR && isKeyDown(VK_RMENU)) {
+    const SHORT scan = VkKeyScanEx(static_cast<char16_t>(wParam), GetKeyboardLayout(0));
+    if (scan != -1 && ((scan >> 8) & 6) == 6) {
+      event.modifiers &= ~static_cast<uint32_t>(EVENTFLAG_CONTROL_DOWN | EVENTFLAG_ALT_DOWN);
+      event.modifiers |= EVENTFLAG_ALTGR_DOWN;
+    }
+  }
   if (CefRefPtr<CefBrowserHost> host = hostOf(browser_)) host->SendKeyEvent(event);
   // Releasing Alt alone would move the keyboard focus to the window menu.
   return message == WM_SYSKEYUP && wParam == static_cast<WPARAM>(VK_MENU);
