@@ -635,11 +635,12 @@ TEST_F(CefWebViewTest, LifecycleActivationScriptsAndClose) {
   view->activate();
   settle();
   ASSERT_TRUE(view->browser());
-  // Scripts sent before the browser existed wait for the first load end.
+  // Scripts sent before the browser existed wait for the first load end: they run in the
+  // document the load made (a run before it would have gone with the context it replaced), once.
   CefRefPtr<CefV8Value> ran;
-  host_->runScript(host_->rendererBrowser(view->browser())->GetMainFrame(), "window.ran === undefined",
-                   CefString(), 1, &ran);
-  EXPECT_TRUE(ran->GetBoolValue());
+  host_->runScript(host_->rendererBrowser(view->browser())->GetMainFrame(), "window.ran", CefString(), 1,
+                   &ran);
+  EXPECT_EQ(ran->GetIntValue(), 1);
   view->onLoadEnd("about:blank");
   settle();
   host_->runScript(host_->rendererBrowser(view->browser())->GetMainFrame(), "window.ran", CefString(), 1,
