@@ -107,6 +107,8 @@ struct InProcessHost::Impl {
   void createContext(const std::shared_ptr<FrameNode>& f);
   void releaseContext(FrameNode& f);
   void dropFrame(const std::shared_ptr<FrameNode>& f);
+  // Drops the frame's sub-frames and context and gives it a new context at `url`.
+  void navigateFrame(const std::shared_ptr<FrameNode>& f, const CefString& url);
   void dropBrowser(const std::shared_ptr<BrowserNode>& b);
   std::vector<std::shared_ptr<FrameNode>> childrenOf(const FrameNode& f);
 
@@ -206,6 +208,7 @@ class FrameView : public CefFrame {
     return V8Access::contextOf(node_->context);
   }
   void ExecuteJavaScript(const CefString& code, const CefString& scriptUrl, int startLine) override;
+  void LoadURL(const CefString& url) override;
   void SendProcessMessage(CefProcessId target, CefRefPtr<CefProcessMessage> message) override;
   const std::shared_ptr<FrameNode>& node() const { return node_; }
 
@@ -280,6 +283,17 @@ void FrameView::ExecuteJavaScript(const CefString& code, const CefString& script
     run();
   else
     CefPostTask(TID_RENDERER, std::function<void()>(run));
+}
+
+// Navigates on the renderer thread, never inside the script that asked for it.
+void FrameView::LoadURL(const CefString& url) {
+  InProcessHost::Impl* host = node_->host;
+  if (!host || !node_->valid) return;
+  std::weak_ptr<FrameNode> weak = node_;
+  CefPostTask(TID_RENDERER, std::function<void()>([host, weak, url] {
+                auto f = weak.lock();
+                if (f && f->valid && f->host == host) host->navigateFrame(f, url);
+              }));
 }
 
 void FrameView::SendProcessMessage(CefProcessId target, CefRefPtr<CefProcessMessage> message) {
@@ -839,10 +853,14 @@ CefRefPtr<CefFrame> InProcessHost::createSubFrame(CefRefPtr<CefFrame> parent, co
 void InProcessHost::navigate(CefRefPtr<CefFrame> frame, const CefString& url) {
   auto f = impl_->nodeOf(frame);
   if (!f || !f->valid) return;
-  for (auto& c : impl_->childrenOf(*f)) impl_->dropFrame(c);
-  impl_->releaseContext(*f);
+  impl_->navigateFrame(f, url);
+}
+
+void InProcessHost::Impl::navigateFrame(const std::shared_ptr<FrameNode>& f, const CefString& url) {
+  for (auto& c : childrenOf(*f)) dropFrame(c);
+  releaseContext(*f);
   f->url = url;
-  impl_->createContext(f);
+  createContext(f);
 }
 
 void InProcessHost::loadUrl(CefRefPtr<CefFrame> frame, const CefString& url, std::function<void(int)> done) {
