@@ -23,135 +23,6 @@ namespace {
 
 using platform::VirtualDesktop;
 
-// A delegate that passes the view's callbacks on and answers everything else with the CEF
-// defaults.
-class ForwardingDelegate : public CefViewClientDelegateInterface {
- public:
-  explicit ForwardingDelegate(CefWebView* view) : view_(view) {}
-  void detachView() override { view_ = nullptr; }
-  bool onProcessMessageReceived(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefProcessId,
-                                CefRefPtr<CefProcessMessage>) override {
-    return false;
-  }
-  void onFocusedNodeChanged(CefRefPtr<CefProcessMessage> message) override {
-    if (view_) view_->onFocusedNodeChanged(message);
-  }
-  void onBeforeContextMenu(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefContextMenuParams>,
-                           CefRefPtr<CefMenuModel>) override {}
-  bool onContextMenuCommand(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefContextMenuParams>, int,
-                            cef_event_flags_t) override {
-    return false;
-  }
-  bool onFileDialog(CefRefPtr<CefBrowser>, cef_file_dialog_mode_t, const CefString&, const CefString&,
-                    const std::vector<CefString>&, const std::vector<CefString>&,
-                    const std::vector<CefString>&, CefRefPtr<CefFileDialogCallback>) override {
-    return false;
-  }
-  void onAddressChange(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString&) override {}
-  void onTitleChange(CefRefPtr<CefBrowser>, const CefString&) override {}
-  bool onCursorChange(CefRefPtr<CefBrowser> browser, CefCursorHandle cursor, cef_cursor_type_t type,
-                      const CefCursorInfo&) override {
-    return view_ && view_->onCursorChange(browser, reinterpret_cast<HCURSOR>(cursor), type);
-  }
-  bool onBeforeDownload(CefRefPtr<CefBrowser>, CefRefPtr<CefDownloadItem>, const CefString&,
-                        CefRefPtr<CefBeforeDownloadCallback>) override {
-    return false;
-  }
-  void onDownloadUpdated(CefRefPtr<CefBrowser>, CefRefPtr<CefDownloadItem>,
-                         CefRefPtr<CefDownloadItemCallback>) override {}
-  bool onDragEnter(CefRefPtr<CefBrowser>, CefRefPtr<CefDragData>, cef_drag_operations_mask_t) override {
-    return false;
-  }
-  void onFrameDestroyed(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>) override {}
-  bool onPreKeyEvent(CefRefPtr<CefBrowser>, const CefKeyEvent&, CefEventHandle, bool*) override {
-    return false;
-  }
-  bool onKeyEvent(CefRefPtr<CefBrowser>, const CefKeyEvent&, CefEventHandle) override { return false; }
-  bool onBeforePopup(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, int, const CefString&, const CefString&,
-                     cef_window_open_disposition_t, bool, const CefPopupFeatures&, CefWindowInfo&,
-                     CefRefPtr<CefClient>&, CefBrowserSettings&, CefRefPtr<CefDictionaryValue>&,
-                     bool*) override {
-    return false;
-  }
-  void onAfterCreated(CefRefPtr<CefBrowser> browser) override {
-    if (view_) view_->onAfterCreated(browser->GetIdentifier());
-  }
-  void onBeforeClose(CefRefPtr<CefBrowser> browser) override {
-    if (view_) view_->onBeforeClose(browser->GetIdentifier());
-  }
-  void tearDownBrowserHostView(CefRefPtr<CefBrowser>) override {}
-  void onLoadingStateChange(CefRefPtr<CefBrowser>, bool, bool, bool) override {}
-  void onLoadStart(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, cef_transition_type_t) override {
-    if (view_) view_->onLoadStart(frame->GetURL().ToString());
-  }
-  void onLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, int) override {
-    if (view_) view_->onLoadEnd(frame->GetURL().ToString());
-  }
-  void onLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, cef_errorcode_t, const CefString&,
-                   const CefString&) override {}
-  void onPaint(CefRefPtr<CefBrowser>, cef_paint_element_type_t type, const RectList& dirty,
-               const void* buffer, int width, int height) override {
-    if (view_) view_->onPaint(type, dirty, buffer, width, height);
-  }
-  void onAcceleratedPaint(CefRefPtr<CefBrowser>, cef_paint_element_type_t type, const RectList& dirty,
-                          const CefAcceleratedPaintInfo& info) override {
-    if (view_) view_->onAcceleratedPaint(type, dirty, info);
-  }
-  bool getRootScreenRect(CefRefPtr<CefBrowser>, CefRect& rect) override {
-    return view_ && view_->getRootScreenRect(rect);
-  }
-  void getViewRect(CefRefPtr<CefBrowser>, CefRect& rect) override {
-    if (view_) view_->getViewRect(rect);
-  }
-  bool getScreenPoint(CefRefPtr<CefBrowser>, int x, int y, int& sx, int& sy) override {
-    return view_ && view_->getScreenPoint(x, y, sx, sy);
-  }
-  bool getScreenInfo(CefRefPtr<CefBrowser>, CefScreenInfo& info) override {
-    return view_ && view_->getScreenInfo(info);
-  }
-  void onPopupShow(CefRefPtr<CefBrowser>, bool) override {}
-  void onPopupSize(CefRefPtr<CefBrowser>, const CefRect&) override {}
-  bool startDragging(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDragData> data,
-                     cef_drag_operations_mask_t ops, int x, int y) override {
-    return view_ && view_->startDragging(browser, data, ops, x, y);
-  }
-  void updateDragCursor(CefRefPtr<CefBrowser>, cef_drag_operations_mask_t op) override {
-    if (view_) view_->updateDragCursor(op);
-  }
-  void onImeCompositionRangeChanged(CefRefPtr<CefBrowser>, const CefRange&, const RectList&) override {}
-  bool onShowPermissionPrompt(CefRefPtr<CefBrowser>, uint64_t, const CefString&, uint32_t,
-                              CefRefPtr<CefPermissionPromptCallback>) override {
-    return false;
-  }
-  bool onBeforeBrowse(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefRequest>, bool,
-                      bool) override {
-    return false;
-  }
-  void onRenderProcessTerminated(CefRefPtr<CefBrowser>, cef_termination_status_t, int,
-                                 const CefString&) override {}
-
- private:
-  CefWebView* view_;
-};
-
-// The shell's way of giving a view its own delegate: a derived view that makes the client.
-class TestWebView : public CefWebView {
- public:
-  using CefWebView::CefWebView;
-  void createCefBrowser() override {
-    if (client_) return;
-    client_ = new CefViewClient(std::make_shared<ForwardingDelegate>(this));
-    CefWindowInfo info;
-    info.windowless_rendering_enabled = config_.windowless;
-    info.parent_window = viewWindow_;
-    CefBrowserSettings settings;
-    settings.background_color = config_.backgroundColor;
-    CefBrowserHost::CreateBrowser(info, client_.get(), CefString(url_), settings, nullptr, nullptr);
-    if (config_.windowless) setupOsr();
-  }
-  int shortcuts = 0;
-};
-
 class RendererApp : public CefApp {
   IMPLEMENT_REFCOUNTING(RendererApp);
 };
@@ -188,7 +59,7 @@ class CefWebViewTest : public ::testing::Test {
     VirtualDesktop::reset();
   }
 
-  std::shared_ptr<TestWebView> offscreen(HWND parent, int x, int y, int w, int h, uint32_t background) {
+  std::shared_ptr<CefWebView> offscreen(HWND parent, int x, int y, int w, int h, uint32_t background) {
     CefWebViewConfig config;
     config.url = "about:blank";
     config.windowless = true;
@@ -198,12 +69,12 @@ class CefWebViewTest : public ::testing::Test {
     config.y = y;
     config.width = w;
     config.height = h;
-    auto view = std::make_shared<TestWebView>(config, false);
+    auto view = std::make_shared<CefWebView>(config, false);
     view->setParentWindow(parent);
     views_.push_back(view);
     return view;
   }
-  CefRefPtr<cef::OffscreenBrowserHost> controls(const std::shared_ptr<TestWebView>& view) {
+  CefRefPtr<cef::OffscreenBrowserHost> controls(const std::shared_ptr<CefWebView>& view) {
     return cef::OffscreenBrowserHost::of(view->browser());
   }
   // Runs the browser's tasks and the window messages until both are idle.
@@ -216,7 +87,7 @@ class CefWebViewTest : public ::testing::Test {
 
   std::shared_ptr<CaptureSink> sink_;
   std::unique_ptr<cef::InProcessHost> host_;
-  std::vector<std::shared_ptr<TestWebView>> views_;
+  std::vector<std::shared_ptr<CefWebView>> views_;
 };
 
 uint8_t over(uint8_t src, uint8_t dst, uint8_t srcAlpha) {
@@ -622,7 +493,7 @@ TEST_F(CefWebViewTest, LifecycleActivationScriptsAndClose) {
   CefWebViewConfig config;
   config.url = "about:blank";
   config.windowless = true;
-  auto view = std::make_shared<TestWebView>(config, true);
+  auto view = std::make_shared<CefWebView>(config, true);
   view->setParentWindow(top);
   // An inactive view has its window (filling the parent) but no browser.
   ASSERT_TRUE(view->windowHandle());

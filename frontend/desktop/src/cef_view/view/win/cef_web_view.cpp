@@ -4,17 +4,13 @@
 #include <cmath>
 
 #include "cef_view/client/cef_view_client.h"
+#include "cef_view/client/cef_view_client_delegate.h"
 #include "cef_view/osr/win/osr_ime_handler_win.h"
 #include "cef_view/osr/win/osr_renderer_d3d11.h"
 #include "cef_view/utils/win/window_utils.h"
 #include "platform/cef/src/cef_logging.h"
 #include "platform/cef/src/cef_task.h"
 #include "platform/win/src/window_system.h"
-
-#if __has_include("cef_view/client/cef_view_client_delegate.h")
-#include "cef_view/client/cef_view_client_delegate.h"
-#define TOVRA_HAS_CLIENT_DELEGATE 1
-#endif
 
 namespace cefview {
 
@@ -159,12 +155,7 @@ void CefWebView::recreateBrowser() {
 void CefWebView::createCefBrowser() {
   if (client_) return;
   LOG(INFO) << "CefWebView::createCefBrowser url=" << url_;
-#ifdef TOVRA_HAS_CLIENT_DELEGATE
   client_ = new CefViewClient(std::make_shared<CefViewClientDelegate>(this));
-#else
-  LOG(ERROR) << "CefWebView::createCefBrowser: no client delegate in this build";
-  return;
-#endif
   CefWindowInfo info;
   if (parentWindow_ && (GetWindowLongPtr(parentWindow_, GWL_EXSTYLE) & WS_EX_NOACTIVATE))
     info.ex_style = WS_EX_NOACTIVATE;
