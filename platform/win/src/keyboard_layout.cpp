@@ -23,6 +23,18 @@ SHORT key(int virtualKey, int shiftState) {
   return static_cast<SHORT>((shiftState << 8) | virtualKey);
 }
 
+struct KeyOf {
+  char16_t c;
+  int vk, shift;
+};
+
+template <size_t N>
+SHORT lookUp(const KeyOf (&keys)[N], char16_t c) {
+  for (const KeyOf& k : keys)
+    if (k.c == c) return key(k.vk, k.shift);
+  return -1;
+}
+
 // Keys that both layouts share: letters (bar German's Y and Z), digits, space.
 SHORT commonKey(char16_t c, bool german) {
   if (german && (c == u'y' || c == u'z' || c == u'Y' || c == u'Z')) {
@@ -38,61 +50,52 @@ SHORT commonKey(char16_t c, bool german) {
 }
 
 SHORT usKey(char16_t c) {
-  static const struct {
-    char16_t c;
-    int vk, shift;
-  } kKeys[] = {{u'!', '1', kShift},      {u'@', '2', kShift},         {u'#', '3', kShift},
-               {u'$', '4', kShift},      {u'%', '5', kShift},         {u'^', '6', kShift},
-               {u'&', '7', kShift},      {u'*', '8', kShift},         {u'(', '9', kShift},
-               {u')', '0', kShift},      {u'-', VK_OEM_MINUS, 0},     {u'_', VK_OEM_MINUS, kShift},
-               {u'=', VK_OEM_PLUS, 0},   {u'+', VK_OEM_PLUS, kShift}, {u',', VK_OEM_COMMA, 0},
-               {u'.', VK_OEM_PERIOD, 0}, {u'/', VK_OEM_2, 0},         {u'?', VK_OEM_2, kShift},
-               {u'[', VK_OEM_4, 0},      {u'{', VK_OEM_4, kShift}};
-  for (const auto& k : kKeys)
-    if (k.c == c) return key(k.vk, k.shift);
-  return -1;
+  static const KeyOf kKeys[] = {
+      {u'!', '1', kShift},      {u'@', '2', kShift},         {u'#', '3', kShift},
+      {u'$', '4', kShift},      {u'%', '5', kShift},         {u'^', '6', kShift},
+      {u'&', '7', kShift},      {u'*', '8', kShift},         {u'(', '9', kShift},
+      {u')', '0', kShift},      {u'-', VK_OEM_MINUS, 0},     {u'_', VK_OEM_MINUS, kShift},
+      {u'=', VK_OEM_PLUS, 0},   {u'+', VK_OEM_PLUS, kShift}, {u',', VK_OEM_COMMA, 0},
+      {u'.', VK_OEM_PERIOD, 0}, {u'/', VK_OEM_2, 0},         {u'?', VK_OEM_2, kShift},
+      {u'[', VK_OEM_4, 0},      {u'{', VK_OEM_4, kShift}};
+  return lookUp(kKeys, c);
 }
 
 SHORT germanKey(char16_t c) {
-  static const struct {
-    char16_t c;
-    int vk, shift;
-  } kKeys[] = {{u'!', '1', kShift},
-               {u'"', '2', kShift},
-               {u'$', '4', kShift},
-               {u'%', '5', kShift},
-               {u'&', '6', kShift},
-               {u'/', '7', kShift},
-               {u'(', '8', kShift},
-               {u')', '9', kShift},
-               {u'=', '0', kShift},
-               {u'?', VK_OEM_4, kShift},
-               {u'-', VK_OEM_MINUS, 0},
-               {u'_', VK_OEM_MINUS, kShift},
-               {u'#', VK_OEM_2, 0},
-               {u'\'', VK_OEM_2, kShift},
-               {u',', VK_OEM_COMMA, 0},
-               {u'.', VK_OEM_PERIOD, 0},
-               {u'+', VK_OEM_PLUS, 0},
-               {u'*', VK_OEM_PLUS, kShift},
-               {u'<', VK_OEM_102, 0},
-               {u'>', VK_OEM_102, kShift},
-               // AltGr
-               {u'@', 'Q', kAltGr},
-               {u'\u20AC', 'E', kAltGr},
-               {u'{', '7', kAltGr},
-               {u'[', '8', kAltGr},
-               {u']', '9', kAltGr},
-               {u'}', '0', kAltGr},
-               {u'\\', VK_OEM_4, kAltGr},
-               {u'~', VK_OEM_PLUS, kAltGr},
-               {u'|', VK_OEM_102, kAltGr},
-               {u'\u00B5', 'M', kAltGr},
-               {u'\u00B2', '2', kAltGr},
-               {u'\u00B3', '3', kAltGr}};
-  for (const auto& k : kKeys)
-    if (k.c == c) return key(k.vk, k.shift);
-  return -1;
+  static const KeyOf kKeys[] = {{u'!', '1', kShift},
+                                {u'"', '2', kShift},
+                                {u'$', '4', kShift},
+                                {u'%', '5', kShift},
+                                {u'&', '6', kShift},
+                                {u'/', '7', kShift},
+                                {u'(', '8', kShift},
+                                {u')', '9', kShift},
+                                {u'=', '0', kShift},
+                                {u'?', VK_OEM_4, kShift},
+                                {u'-', VK_OEM_MINUS, 0},
+                                {u'_', VK_OEM_MINUS, kShift},
+                                {u'#', VK_OEM_2, 0},
+                                {u'\'', VK_OEM_2, kShift},
+                                {u',', VK_OEM_COMMA, 0},
+                                {u'.', VK_OEM_PERIOD, 0},
+                                {u'+', VK_OEM_PLUS, 0},
+                                {u'*', VK_OEM_PLUS, kShift},
+                                {u'<', VK_OEM_102, 0},
+                                {u'>', VK_OEM_102, kShift},
+                                // AltGr
+                                {u'@', 'Q', kAltGr},
+                                {u'\u20AC', 'E', kAltGr},
+                                {u'{', '7', kAltGr},
+                                {u'[', '8', kAltGr},
+                                {u']', '9', kAltGr},
+                                {u'}', '0', kAltGr},
+                                {u'\\', VK_OEM_4, kAltGr},
+                                {u'~', VK_OEM_PLUS, kAltGr},
+                                {u'|', VK_OEM_102, kAltGr},
+                                {u'\u00B5', 'M', kAltGr},
+                                {u'\u00B2', '2', kAltGr},
+                                {u'\u00B3', '3', kAltGr}};
+  return lookUp(kKeys, c);
 }
 
 }  // namespace

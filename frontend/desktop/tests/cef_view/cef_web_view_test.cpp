@@ -27,18 +27,6 @@ class RendererApp : public CefApp {
   IMPLEMENT_REFCOUNTING(RendererApp);
 };
 
-class CaptureSink : public platform::FrameSink {
- public:
-  bool present(HWND, const uint8_t* bgra, int w, int h, int stride) override {
-    frame.clear();
-    for (int y = 0; y < h; ++y) frame.insert(frame.end(), bgra + y * stride, bgra + y * stride + w * 4);
-    ++count;
-    return true;
-  }
-  std::vector<uint8_t> frame;
-  int count = 0;
-};
-
 class CefWebViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -47,15 +35,14 @@ class CefWebViewTest : public ::testing::Test {
     cls.lpfnWndProc = DefWindowProc;
     cls.lpszClassName = "Shell";
     ASSERT_NE(RegisterClass(&cls), 0u);
-    sink_ = std::make_shared<CaptureSink>();
-    platform::setFrameSink(sink_);
+    platform::recordedFrames().clear();
     host_ = std::make_unique<cef::InProcessHost>(new RendererApp());
   }
   void TearDown() override {
     views_.clear();
     host_->pump();
     host_.reset();
-    platform::setFrameSink(nullptr);
+    platform::recordedFrames().clear();
     VirtualDesktop::reset();
   }
 
@@ -85,7 +72,6 @@ class CefWebViewTest : public ::testing::Test {
     }
   }
 
-  std::shared_ptr<CaptureSink> sink_;
   std::unique_ptr<cef::InProcessHost> host_;
   std::vector<std::shared_ptr<CefWebView>> views_;
 };
@@ -124,7 +110,7 @@ TEST_F(CefWebViewTest, TwoTransparentViewsComposeWithAlphaPixelExact) {
   };
   paint(0, 0, 10, 10, kBack);
   paint(6, 3, 8, 5, kFront);
-  EXPECT_EQ(sink_->frame, expected);
+  EXPECT_EQ(platform::recordedFrames().lastFrame(top)->pixels, expected);
 
   // A resize repaints at the new size; the frame follows.
   front->resize(6, 3, 4, 2);
@@ -132,7 +118,7 @@ TEST_F(CefWebViewTest, TwoTransparentViewsComposeWithAlphaPixelExact) {
   std::fill(expected.begin(), expected.end(), 0);
   paint(0, 0, 10, 10, kBack);
   paint(6, 3, 4, 2, kFront);
-  EXPECT_EQ(sink_->frame, expected);
+  EXPECT_EQ(platform::recordedFrames().lastFrame(top)->pixels, expected);
 }
 
 TEST_F(CefWebViewTest, GeometryAnswersUseLogicalUnitsOfTheScale) {
