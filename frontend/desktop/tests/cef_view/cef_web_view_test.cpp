@@ -27,6 +27,10 @@ class RendererApp : public CefApp {
   IMPLEMENT_REFCOUNTING(RendererApp);
 };
 
+class NullClient : public CefClient {
+  IMPLEMENT_REFCOUNTING(NullClient);
+};
+
 class CefWebViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -805,6 +809,53 @@ TEST_F(CefWebViewTest, AltGrCharactersOfTheLayoutLoseControlAndAlt) {
               c.modifiers);
   }
   platform::InputMethodStandIn::reset();
+}
+
+TEST_F(CefWebViewTest, DevToolsPopupFramesAndReparenting) {
+  HWND top = CreateWindowEx(0, "Shell", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 60, nullptr, nullptr);
+  auto view = offscreen(top, 0, 0, 100, 60, 0);
+  settle();
+  auto host = controls(view);
+  // The first call makes the frame; the second finds DevTools open and keeps that frame.
+  ASSERT_TRUE(view->showDevTools());
+  ASSERT_TRUE(view->hasDevTools());
+  ASSERT_TRUE(view->showDevTools());
+  int shown = 0;
+  for (const auto& call : host->calls()) shown += call.name == "ShowDevTools";
+  EXPECT_EQ(shown, 1);
+  view->closeDevTools();
+  EXPECT_FALSE(view->hasDevTools());
+
+  // A popup gets a frame of its own, without a client; the frame closes with its browser window.
+  CefWindowInfo info;
+  CefRefPtr<CefClient> client = new NullClient();
+  CefBrowserSettings settings;
+  EXPECT_FALSE(view->createPopupWindow("https://popup.test/", info, client, settings));
+  EXPECT_FALSE(client);
+  HWND frame = info.parent_window;
+  ASSERT_TRUE(IsWindow(frame));
+  EXPECT_EQ(GetWindowTextOf(frame), "https://popup.test/");
+  EXPECT_EQ(info.style, 0x56010000u);
+  EXPECT_EQ(info.runtime_style, CEF_RUNTIME_STYLE_ALLOY);
+  SendMessage(frame, WM_PARENTNOTIFY, WM_DESTROY, 0);
+  settle();
+  EXPECT_FALSE(IsWindow(frame));
+
+  // A new parent closes the browser and rebuilds window and browser there; the same parent
+  // changes nothing.
+  HWND oldWindow = view->windowHandle();
+  const int oldBrowser = view->browser()->GetIdentifier();
+  view->setParentWindow(top);
+  EXPECT_EQ(view->windowHandle(), oldWindow);
+  HWND other = CreateWindowEx(0, "Shell", "", WS_POPUP | WS_VISIBLE, 200, 0, 80, 40, nullptr, nullptr);
+  view->setParentWindow(other);
+  settle();
+  EXPECT_FALSE(IsWindow(oldWindow));
+  ASSERT_TRUE(view->windowHandle());
+  EXPECT_EQ(GetParent(view->windowHandle()), other);
+  ASSERT_TRUE(view->browser());
+  EXPECT_NE(view->browser()->GetIdentifier(), oldBrowser);
+  EXPECT_TRUE(host->closed());
 }
 
 }  // namespace

@@ -22,8 +22,6 @@ constexpr uint32_t kWindowedBrowserStyle = 0x56010000;  // child, visible, clip 
 constexpr int kPopupWidth = 1200;
 constexpr int kPopupHeight = 800;
 
-bool popupClassRegistered = false;  // UI thread only
-
 LRESULT popupWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_PARENTNOTIFY:
@@ -44,14 +42,14 @@ LRESULT popupWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
   }
 }
 
+// Registering again fails harmlessly while the class exists (the window layer can drop classes,
+// so a process-wide "registered" flag could go stale).
 void registerPopupClass() {
-  if (popupClassRegistered) return;
   WNDCLASS cls;
   cls.lpfnWndProc = popupWindowProc;
   cls.hCursor = IDC_ARROW;
   cls.lpszClassName = kPopupWindowClass;
   RegisterClass(&cls);
-  popupClassRegistered = true;
 }
 
 HWND createPopupFrame(const std::string& title) {
