@@ -1,3 +1,5 @@
+#include <EGL/egl.h>
+#include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -221,6 +223,73 @@ TEST(OsrRendererDeviceLost, ExactlyTheFourLossCodes) {
                {0, false},         {1, false},          {0x80004005, false}};
   for (const auto& c : cases)
     EXPECT_EQ(OsrRendererD3D11::isDeviceLost(static_cast<HRESULT>(c.code)), c.lost) << std::hex << c.code;
+}
+
+// A texture of one premultiplied colour shared as an EGLImage, as the GPU process would share it.
+class SharedImage {
+ public:
+  SharedImage(int width, int height, std::array<uint8_t, 4> rgba) {
+    platform::GlesDevice::Scope scope(*platform::GlesDevice::instance());
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < width * height; ++i) pixels.insert(pixels.end(), rgba.begin(), rgba.end());
+    glGenTextures(1, &texture_);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    display_ = eglGetCurrentDisplay();
+    image_ = eglCreateImage(display_, eglGetCurrentContext(), EGL_GL_TEXTURE_2D,
+                            reinterpret_cast<EGLClientBuffer>(static_cast<uintptr_t>(texture_)), nullptr);
+  }
+  ~SharedImage() {
+    platform::GlesDevice::Scope scope(*platform::GlesDevice::instance());
+    if (image_ != EGL_NO_IMAGE) eglDestroyImage(display_, image_);
+    glDeleteTextures(1, &texture_);
+  }
+  CefAcceleratedPaintInfo info() const {
+    CefAcceleratedPaintInfo paint;
+    paint.shared_texture_handle = image_;
+    return paint;
+  }
+  bool ok() const { return image_ != EGL_NO_IMAGE; }
+
+ private:
+  GLuint texture_ = 0;
+  EGLDisplay display_ = EGL_NO_DISPLAY;
+  EGLImage image_ = EGL_NO_IMAGE;
+};
+
+TEST_F(OsrRendererTest, SharedTexturesWinOverPaintsAndStaleSizesAreDropped) {
+  OsrRendererD3D11 renderer(view_, kW, kH, true);
+  ASSERT_TRUE(renderer.start());
+  SharedImage first(kW, kH, {0, 0, 200, 200});
+  SharedImage tooWide(kW + 3, kH, {200, 0, 0, 200});
+  SharedImage slightlyWide(kW + 2, kH, {0, 100, 0, 100});
+  if (!first.ok()) GTEST_SKIP() << "no EGLImage from textures";
+  auto uniform = [](std::array<uint8_t, 4> bgra) {
+    Pixels p;
+    for (int i = 0; i < kW * kH; ++i) p.insert(p.end(), bgra.begin(), bgra.end());
+    return p;
+  };
+  renderer.onAcceleratedPaint(PET_POPUP, {}, first.info());
+  renderer.render();
+  EXPECT_EQ(frame(), Pixels(kW * kH * 4, 0));
+  renderer.onAcceleratedPaint(PET_VIEW, {}, first.info());
+  renderer.render();
+  EXPECT_EQ(frame(), uniform({200, 0, 0, 200}));
+  // Software paints still land in their texture, but the shared texture is what is drawn.
+  Pixels paint = pattern(kW, kH, 3);
+  renderer.onPaint(PET_VIEW, {CefRect(0, 0, kW, kH)}, paint.data(), kW, kH);
+  renderer.render();
+  EXPECT_EQ(frame(), uniform({200, 0, 0, 200}));
+  // 3 pixels off the view's size: a frame of a stale size, dropped.
+  renderer.onAcceleratedPaint(PET_VIEW, {}, tooWide.info());
+  renderer.render();
+  EXPECT_EQ(frame(), uniform({200, 0, 0, 200}));
+  // 2 pixels off: taken (and stretched to the view).
+  renderer.onAcceleratedPaint(PET_VIEW, {}, slightlyWide.info());
+  renderer.render();
+  EXPECT_EQ(frame(), uniform({0, 100, 0, 100}));
+  renderer.stop();
 }
 
 }  // namespace
