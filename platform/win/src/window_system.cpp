@@ -1414,6 +1414,17 @@ int VirtualDesktop::pumpMessages() {
   return count;
 }
 
+void deliverMouseLeave() {
+  Lock lock(state().mutex);
+  HWND tracked = state().leaveTracked;
+  if (!tracked) return;
+  POINT cursor;
+  GetCursorPos(&cursor);
+  if (isLive(tracked) && WindowFromPoint(cursor) == tracked) return;
+  if (isLive(tracked)) post(tracked, WM_MOUSELEAVE, 0, 0, 0);
+  state().leaveTracked = nullptr;
+}
+
 size_t VirtualDesktop::queuedMessageCount() {
   Lock lock(state().mutex);
   return state().queue.size();

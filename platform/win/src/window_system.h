@@ -186,4 +186,8 @@ class VirtualDesktop {
   static HWND injectMouseLocked(UINT message, POINT screen, LPARAM extraInfo, int wheelDelta);
 };
 
+// Reports WM_MOUSELEAVE to the window that asked for it when the cursor is no longer over it,
+// ending the tracking: what the next mouse move would do (a release of capture does not move).
+void deliverMouseLeave();
+
 }  // namespace platform
