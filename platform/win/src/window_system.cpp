@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/win/src/controls.h"
 #include "platform/win/src/window_backend.h"
 
 struct WindowRecord {
@@ -88,6 +87,7 @@ struct State {
   DWORD lastMessageTime = 0;
   std::map<uintptr_t, std::vector<TOUCHINPUT>> touchInputs;  // by handle
   uintptr_t nextTouchHandle = 1;
+  HWND leaveTracked = nullptr;  // the window that asked for WM_MOUSELEAVE
   UINT wheelScrollLines = 3;
   std::vector<std::unique_ptr<MonitorRecord>> monitors;
   int dpiAwareness = 0;
@@ -961,6 +961,14 @@ DWORD GetMessageTime() {
   return state().lastMessageTime;
 }
 
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* track) {
+  if (!track || !(track->dwFlags & TME_LEAVE)) return FALSE;
+  Lock lock(state().mutex);
+  if (!isLive(track->hwndTrack)) return failHandle();
+  state().leaveTracked = (track->dwFlags & TME_CANCEL) ? nullptr : track->hwndTrack;
+  return TRUE;
+}
+
 BOOL GetTouchInputInfo(HTOUCHINPUT input, UINT count, TOUCHINPUT* inputs, int size) {
   Lock lock(state().mutex);
   auto found = state().touchInputs.find(reinterpret_cast<uintptr_t>(input));
@@ -1253,6 +1261,7 @@ void VirtualDesktop::reset() {
   s.lastExtraInfo = 0;
   s.lastMessageTime = 0;
   s.touchInputs.clear();
+  s.leaveTracked = nullptr;
   s.wheelScrollLines = 3;
   s.windowDcs.clear();
   clearMonitors();
@@ -1290,14 +1299,6 @@ int VirtualDesktop::processDpiAwareness() {
 }
 
 HWND VirtualDesktop::injectMouse(UINT message, POINT screen, LPARAM extraInfo, int wheelDelta) {
-  HWND target = injectMouseLocked(message, screen, extraInfo, wheelDelta);
-  // The cursor moved on: windows that track leaving and are no longer under it hear of it,
-  // unless a window holds the capture.
-  if (!GetCapture()) deliverMouseLeave();
-  return target;
-}
-
-HWND VirtualDesktop::injectMouseLocked(UINT message, POINT screen, LPARAM extraInfo, int wheelDelta) {
   Lock lock(state().mutex);
   State& s = state();
   s.cursorPos = screen;
@@ -1322,6 +1323,11 @@ HWND VirtualDesktop::injectMouseLocked(UINT message, POINT screen, LPARAM extraI
     return target;
   }
   HWND target = s.capture ? s.capture : hitTest(s.topLevel, screen);
+  // Leaving the tracked window reports WM_MOUSELEAVE once and ends the tracking.
+  if (s.leaveTracked && s.leaveTracked != target) {
+    if (isLive(s.leaveTracked)) post(s.leaveTracked, WM_MOUSELEAVE, 0, 0, 0);
+    s.leaveTracked = nullptr;
+  }
   if (!target) return nullptr;
   POINT origin = screenOrigin(target);
   post(target, message, keyState, MAKELPARAM(screen.x - origin.x, screen.y - origin.y), extraInfo);

@@ -96,6 +96,8 @@ LRESULT DispatchMessage(const MSG* msg);
 LPARAM GetMessageExtraInfo();
 // The time (GetTickCount) at which the message last taken from the queue was posted.
 DWORD GetMessageTime();
+// TME_LEAVE: WM_MOUSELEAVE is posted once when mouse input next goes to another window.
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* track);
 // The contacts of a WM_TOUCH message's handle (its lParam); `size` is sizeof(TOUCHINPUT). False
 // for an unknown or closed handle or when more contacts are asked for than it holds.
 BOOL GetTouchInputInfo(HTOUCHINPUT input, UINT count, TOUCHINPUT* inputs, int size);
@@ -159,11 +161,8 @@ class VirtualDesktop {
   // Mouse input at a screen point: sets the button state for button messages, moves the
   // cursor and queues the message for the capture window, else the window under the point
   // (wheel messages: the focus window, screen coordinates). Returns the target, or null when no
-  // window takes it. `extraInfo` is what GetMessageExtraInfo reports for it. Without a capture,
-  // windows that TrackMouseEvent follows and that are no longer under the cursor then get
-  // WM_MOUSELEAVE (platform::deliverMouseLeave).
+  // window takes it. `extraInfo` is what GetMessageExtraInfo reports for it.
   static HWND injectMouse(UINT message, POINT screen, LPARAM extraInfo = 0, int wheelDelta = 0);
-
   // A key press or release for the focus window. Left/right variants also set the generic
   // key; messages carry the generic key. The lock keys toggle on press. Keys pressed while Alt
   // (without Control) is down give WM_SYSKEYDOWN/WM_SYSKEYUP.
@@ -181,9 +180,6 @@ class VirtualDesktop {
   // stops it and stays queued.
   static int pumpMessages();
   static size_t queuedMessageCount();
-
- private:
-  static HWND injectMouseLocked(UINT message, POINT screen, LPARAM extraInfo, int wheelDelta);
 };
 
 // Reports WM_MOUSELEAVE to the window that asked for it when the cursor is no longer over it,

@@ -1,11 +1,10 @@
-// Input bookkeeping of the window layer that views rely on: message times, leave reports when
-// input moves on, the class cursor, and the double-click and wheel settings.
+// Input bookkeeping of the window layer that views rely on: message times, leave tracking, the
+// class cursor, and the double-click and wheel settings.
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/win/src/controls.h"
 #include "platform/win/src/window_system.h"
 
 using platform::VirtualDesktop;
@@ -63,7 +62,7 @@ TEST_F(WindowTrackingTest, LeaveIsReportedOnceWhenInputGoesElsewhere) {
   VirtualDesktop::injectMouse(WM_MOUSEMOVE, {80, 10});
   VirtualDesktop::pumpMessages();
   const std::vector<std::pair<HWND, UINT>> expected{
-      {left_, WM_MOUSEMOVE}, {top_, WM_MOUSEMOVE}, {left_, WM_MOUSELEAVE}, {top_, WM_MOUSEMOVE}};
+      {left_, WM_MOUSEMOVE}, {left_, WM_MOUSELEAVE}, {top_, WM_MOUSEMOVE}, {top_, WM_MOUSEMOVE}};
   EXPECT_EQ(seen, expected);
   // While a window holds the capture, leaving reports nothing.
   seen.clear();
@@ -73,6 +72,14 @@ TEST_F(WindowTrackingTest, LeaveIsReportedOnceWhenInputGoesElsewhere) {
   VirtualDesktop::injectMouse(WM_MOUSEMOVE, {70, 10});
   VirtualDesktop::pumpMessages();
   EXPECT_EQ(seen, (std::vector<std::pair<HWND, UINT>>{{left_, WM_MOUSEMOVE}, {left_, WM_MOUSEMOVE}}));
+  ReleaseCapture();
+  // Cancelled tracking reports nothing.
+  seen.clear();
+  track.dwFlags = TME_LEAVE | TME_CANCEL;
+  ASSERT_TRUE(TrackMouseEvent(&track));
+  VirtualDesktop::injectMouse(WM_MOUSEMOVE, {80, 10});
+  VirtualDesktop::pumpMessages();
+  EXPECT_EQ(seen, (std::vector<std::pair<HWND, UINT>>{{top_, WM_MOUSEMOVE}}));
 }
 
 TEST_F(WindowTrackingTest, ClassCursorIsSharedByTheClassAndSettingsHaveWindowsDefaults) {

@@ -9,8 +9,6 @@
 #include "cef_view/osr/win/osr_ime_handler_win.h"
 #include "cef_view/utils/win/window_utils.h"
 #include "cef_view/view/win/cef_web_view.h"
-#include "platform/win/src/controls.h"
-#include "platform/win/src/gdi.h"
 #include "platform/win/src/imm.h"
 #include "platform/win/src/keyboard_layout.h"
 #include "platform/win/src/window_system.h"
