@@ -50,6 +50,10 @@ class CefWebViewTest : public ::testing::Test {
     VirtualDesktop::reset();
   }
 
+  // A visible top-level window of the shell at screen position x, y.
+  static HWND shell(int x, int y, int w, int h) {
+    return CreateWindowEx(0, "Shell", "", WS_POPUP | WS_VISIBLE, x, y, w, h, nullptr, nullptr);
+  }
   std::shared_ptr<CefWebView> offscreen(HWND parent, int x, int y, int w, int h, uint32_t background) {
     CefWebViewConfig config;
     config.url = "about:blank";
@@ -93,7 +97,7 @@ std::array<uint8_t, 4> premultiplied(uint32_t argb) {
 
 TEST_F(CefWebViewTest, TwoTransparentViewsComposeWithAlphaPixelExact) {
   if (!platform::GlesDevice::instance()) GTEST_SKIP() << "no EGL device";
-  HWND top = CreateWindowEx(0, "Shell", "", WS_POPUP | WS_VISIBLE, 50, 60, 16, 10, nullptr, nullptr);
+  HWND top = shell(50, 60, 16, 10);
   constexpr uint32_t kBack = 0x80FF2000;   // half-transparent red
   constexpr uint32_t kFront = 0xC00040FF;  // mostly opaque blue
   auto back = offscreen(top, 0, 0, 10, 10, kBack);
@@ -126,7 +130,7 @@ TEST_F(CefWebViewTest, TwoTransparentViewsComposeWithAlphaPixelExact) {
 }
 
 TEST_F(CefWebViewTest, GeometryAnswersUseLogicalUnitsOfTheScale) {
-  HWND top = CreateWindowEx(0, "Shell", "", WS_POPUP | WS_VISIBLE, 100, 40, 30, 20, nullptr, nullptr);
+  HWND top = shell(100, 40, 30, 20);
   auto view = offscreen(top, 4, 6, 1, 9, 0);
   view->setDeviceScaleFactor(2.0f);
   CefRect rect;
@@ -152,7 +156,7 @@ struct MouseStep {
 };
 
 TEST_F(CefWebViewTest, MouseClicksMovesAndLeaveReachTheBrowser) {
-  HWND top = CreateWindowEx(0, "Shell", "", WS_POPUP | WS_VISIBLE, 100, 100, 200, 100, nullptr, nullptr);
+  HWND top = shell(100, 100, 200, 100);
   auto view = offscreen(top, 10, 20, 80, 50, 0);
   settle();
   auto host = controls(view);
@@ -309,7 +313,7 @@ TEST_F(CefWebViewTest, MouseClicksMovesAndLeaveReachTheBrowser) {
 }
 
 TEST_F(CefWebViewTest, WheelCarriesTheWindowsDeltaWithShiftAndPageScrolling) {
-  HWND top = CreateWindowEx(0, "Shell", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr);
+  HWND top = shell(0, 0, 200, 100);
   HWND other = CreateWindowEx(0, "Shell", "", WS_CHILD | WS_VISIBLE, 150, 0, 50, 100, top, nullptr);
   auto view = offscreen(top, 0, 0, 100, 100, 0);
   settle();
@@ -367,7 +371,7 @@ TEST_F(CefWebViewTest, WheelCarriesTheWindowsDeltaWithShiftAndPageScrolling) {
 }
 
 TEST_F(CefWebViewTest, KeysBecomeCefKeyEventsAndShortcutsStayInTheView) {
-  HWND top = CreateWindowEx(0, "Shell", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr);
+  HWND top = shell(0, 0, 200, 100);
   auto view = offscreen(top, 0, 0, 100, 100, 0);
   settle();
   SetFocus(view->windowHandle());
@@ -479,7 +483,7 @@ TEST_F(CefWebViewTest, KeysBecomeCefKeyEventsAndShortcutsStayInTheView) {
 }
 
 TEST_F(CefWebViewTest, LifecycleActivationScriptsAndClose) {
-  HWND top = CreateWindowEx(0, "Shell", "", WS_POPUP | WS_VISIBLE, 0, 0, 40, 30, nullptr, nullptr);
+  HWND top = shell(0, 0, 40, 30);
   CefWebViewConfig config;
   config.url = "about:blank";
   config.windowless = true;
@@ -532,7 +536,7 @@ TEST_F(CefWebViewTest, LifecycleActivationScriptsAndClose) {
 TEST_F(CefWebViewTest, ImeMessagesBecomeCompositionsCommitsAndCancels) {
   if (!platform::GlesDevice::instance()) GTEST_SKIP() << "no EGL device: the view keeps no IME handler";
   platform::InputMethodStandIn::reset();
-  HWND top = CreateWindowEx(0, "Shell", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 60, nullptr, nullptr);
+  HWND top = shell(0, 0, 100, 60);
   auto view = offscreen(top, 0, 0, 100, 60, 0);
   settle();
   HWND window = view->windowHandle();
@@ -583,7 +587,7 @@ TEST_F(CefWebViewTest, ImeMessagesBecomeCompositionsCommitsAndCancels) {
 }
 
 TEST_F(CefWebViewTest, FocusFollowsTheViewWindowAndScriptsWaitForTheLoad) {
-  HWND top = CreateWindowEx(0, "Shell", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 60, nullptr, nullptr);
+  HWND top = shell(0, 0, 100, 60);
   HWND other = CreateWindowEx(0, "Shell", "", WS_CHILD | WS_VISIBLE, 0, 50, 10, 10, top, nullptr);
   auto view = offscreen(top, 0, 0, 100, 50, 0);
   settle();
@@ -634,7 +638,7 @@ TEST_F(CefWebViewTest, FocusFollowsTheViewWindowAndScriptsWaitForTheLoad) {
 }
 
 TEST_F(CefWebViewTest, CursorWrappingKeepsCoordinatesContinuousAndCaptureLossEndsIt) {
-  HWND top = CreateWindowEx(0, "Shell", "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 100, nullptr, nullptr);
+  HWND top = shell(0, 0, 300, 100);
   auto view = offscreen(top, 100, 0, 100, 100, 0);
   settle();
   auto host = controls(view);
@@ -685,7 +689,7 @@ TEST_F(CefWebViewTest, CursorWrappingKeepsCoordinatesContinuousAndCaptureLossEnd
 
 TEST_F(CefWebViewTest, PageDragRunsThroughOleToAnotherViewAndEndsAtTheSource) {
   if (!platform::GlesDevice::instance()) GTEST_SKIP() << "no EGL device: views keep no drop target";
-  HWND top = CreateWindowEx(0, "Shell", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr);
+  HWND top = shell(0, 0, 200, 100);
   auto source = offscreen(top, 0, 0, 100, 100, 0);
   auto target = offscreen(top, 100, 0, 100, 100, 0);
   settle();
@@ -726,7 +730,7 @@ TEST_F(CefWebViewTest, PageDragRunsThroughOleToAnotherViewAndEndsAtTheSource) {
 }
 
 TEST_F(CefWebViewTest, TouchContactsBecomeTouchEventsAndTooManyAreRefused) {
-  HWND top = CreateWindowEx(0, "Shell", "", WS_POPUP | WS_VISIBLE, 100, 50, 200, 100, nullptr, nullptr);
+  HWND top = shell(100, 50, 200, 100);
   auto view = offscreen(top, 20, 10, 100, 80, 0);
   settle();
   auto host = controls(view);
@@ -776,7 +780,7 @@ TEST_F(CefWebViewTest, TouchContactsBecomeTouchEventsAndTooManyAreRefused) {
 }
 
 TEST_F(CefWebViewTest, AltGrCharactersOfTheLayoutLoseControlAndAlt) {
-  HWND top = CreateWindowEx(0, "Shell", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr);
+  HWND top = shell(0, 0, 100, 100);
   auto view = offscreen(top, 0, 0, 100, 100, 0);
   settle();
   auto host = controls(view);
@@ -812,7 +816,7 @@ TEST_F(CefWebViewTest, AltGrCharactersOfTheLayoutLoseControlAndAlt) {
 }
 
 TEST_F(CefWebViewTest, DevToolsPopupFramesAndReparenting) {
-  HWND top = CreateWindowEx(0, "Shell", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 60, nullptr, nullptr);
+  HWND top = shell(0, 0, 100, 60);
   auto view = offscreen(top, 0, 0, 100, 60, 0);
   settle();
   auto host = controls(view);
@@ -847,7 +851,7 @@ TEST_F(CefWebViewTest, DevToolsPopupFramesAndReparenting) {
   const int oldBrowser = view->browser()->GetIdentifier();
   view->setParentWindow(top);
   EXPECT_EQ(view->windowHandle(), oldWindow);
-  HWND other = CreateWindowEx(0, "Shell", "", WS_POPUP | WS_VISIBLE, 200, 0, 80, 40, nullptr, nullptr);
+  HWND other = shell(200, 0, 80, 40);
   view->setParentWindow(other);
   settle();
   EXPECT_FALSE(IsWindow(oldWindow));
