@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/cef/src/cef_browser.h"
+#include "platform/cef/src/cef_drag_data.h"
 #include "platform/cef/src/cef_types.h"
 #include "platform/cef/src/cef_values.h"
 
@@ -232,13 +233,6 @@ class CefDownloadItemCallback : public virtual CefBaseRefCounted {
   virtual void Cancel() = 0;
   virtual void Pause() = 0;
   virtual void Resume() = 0;
-};
-
-class CefDragData : public virtual CefBaseRefCounted {
- public:
-  virtual bool IsLink() = 0;
-  virtual bool IsFragment() = 0;
-  virtual bool IsFile() = 0;
 };
 
 class CefPermissionPromptCallback : public virtual CefBaseRefCounted {

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win/src/window_backend.h"
+
 struct WindowRecord {
   std::string className;
   std::string title;
@@ -102,6 +104,28 @@ State& state() {
 }
 
 using Lock = std::lock_guard<std::recursive_mutex>;
+
+// The display behind the layer, if any; outside State so that a reset keeps it.
+std::unique_ptr<platform::WindowBackend>& backendSlot() {
+  static auto* slot = new std::unique_ptr<platform::WindowBackend>;
+  return *slot;
+}
+
+platform::WindowBackend* backend() {
+  return backendSlot().get();
+}
+
+// Set while the display's events are being turned into messages, so that a window procedure
+// that peeks at the queue meanwhile does not start another round.
+thread_local bool pollingDisplay = false;
+
+void pollDisplay() {
+  platform::WindowBackend* display = backend();
+  if (!display || pollingDisplay) return;
+  pollingDisplay = true;
+  display->pollEvents();
+  pollingDisplay = false;
+}
 
 thread_local DWORD lastError = ERROR_SUCCESS;
 
@@ -250,15 +274,18 @@ void destroyTree(HWND window) {
     if (isLive(child)) destroyTree(child);
   }
   callProc(window, WM_NCDESTROY, 0, 0);
-  Lock lock(s.mutex);
-  std::vector<HWND>& siblings = siblingsOf(window);
-  siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
-  s.live.erase(window);
-  if (s.focus == window) s.focus = nullptr;
-  if (s.active == window) s.active = nullptr;
-  if (s.capture == window) s.capture = nullptr;
-  std::erase_if(s.queue, [window](const QueuedMessage& m) { return m.msg.hwnd == window; });
-  std::erase_if(s.timers, [window](const Timer& t) { return t.window == window; });
+  {
+    Lock lock(s.mutex);
+    std::vector<HWND>& siblings = siblingsOf(window);
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
+    s.live.erase(window);
+    if (s.focus == window) s.focus = nullptr;
+    if (s.active == window) s.active = nullptr;
+    if (s.capture == window) s.capture = nullptr;
+    std::erase_if(s.queue, [window](const QueuedMessage& m) { return m.msg.hwnd == window; });
+    std::erase_if(s.timers, [window](const Timer& t) { return t.window == window; });
+  }
+  if (!window->parent && backend()) backend()->windowDestroyed(window);
 }
 
 MonitorRecord* primaryMonitor() {
@@ -416,6 +443,10 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWO
     s.live.insert(window);
     placeInZOrder(window, HWND_TOP);
   }
+  if (!(style & WS_CHILD) && backend()) {
+    backend()->windowCreated(window, RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)},
+                             title ? title : "", (style & WS_VISIBLE) != 0);
+  }
   CREATESTRUCT create;
   create.lpCreateParams = param;
   create.hwndParent = parent;
@@ -554,6 +585,7 @@ BOOL SetWindowText(HWND window, const char* text) {
     if (!isLive(window)) return failHandle();
     window->title = text ? text : "";
   }
+  if (backend() && !GetParent(window)) backend()->windowRetitled(window, text ? text : "");
   callProc(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
   return TRUE;
 }
@@ -586,6 +618,9 @@ HANDLE RemoveProp(HWND window, const char* name) {
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
   bool moved = false;
   bool sized = false;
+  bool topLevel = false;
+  bool wasVisible = false;
+  bool visible = false;
   RECT rect;
   {
     Lock lock(state().mutex);
@@ -608,8 +643,15 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
       rect.bottom = rect.top + h;
     }
     window->rect = rect;
+    wasVisible = (window->style & WS_VISIBLE) != 0;
     if (flags & SWP_SHOWWINDOW) window->style |= WS_VISIBLE;
     if (flags & SWP_HIDEWINDOW) window->style &= ~WS_VISIBLE;
+    visible = (window->style & WS_VISIBLE) != 0;
+    topLevel = !window->parent;
+  }
+  if (topLevel && backend()) {
+    if (moved || sized) backend()->windowMoved(window, rect);
+    if (visible != wasVisible) backend()->windowShown(window, visible);
   }
   callProc(window, WM_WINDOWPOSCHANGED, 0, 0);
   if (sized) callProc(window, WM_SIZE, 0, MAKELPARAM(rect.right - rect.left, rect.bottom - rect.top));
@@ -635,6 +677,7 @@ BOOL ShowWindow(HWND window, int command) {
       window->style &= ~WS_VISIBLE;
     }
   }
+  if (backend() && !GetParent(window)) backend()->windowShown(window, show);
   callProc(window, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
   return wasVisible ? TRUE : FALSE;
 }
@@ -707,27 +750,44 @@ HWND GetParent(HWND window) {
 }
 
 HWND SetParent(HWND window, HWND parent) {
-  Lock lock(state().mutex);
-  if (!isLive(window) || (parent && !isLive(parent))) {
-    failHandle();
-    return nullptr;
-  }
-  for (HWND p = parent; p; p = p->parent) {
-    if (p == window) {
-      lastError = ERROR_INVALID_PARAMETER;
+  HWND previous = nullptr;
+  RECT screenRect;
+  std::string title;
+  bool visible = false;
+  {
+    Lock lock(state().mutex);
+    if (!isLive(window) || (parent && !isLive(parent))) {
+      failHandle();
       return nullptr;
     }
+    for (HWND p = parent; p; p = p->parent) {
+      if (p == window) {
+        lastError = ERROR_INVALID_PARAMETER;
+        return nullptr;
+      }
+    }
+    previous = window->parent;
+    std::vector<HWND>& siblings = siblingsOf(window);
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
+    window->parent = parent;
+    if (parent) {
+      window->style = (window->style | WS_CHILD) & ~WS_POPUP;
+    } else {
+      window->style &= ~WS_CHILD;
+    }
+    placeInZOrder(window, HWND_TOP);
+    screenRect = screenRectOf(window);
+    title = window->title;
+    visible = (window->style & WS_VISIBLE) != 0;
   }
-  HWND previous = window->parent;
-  std::vector<HWND>& siblings = siblingsOf(window);
-  siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
-  window->parent = parent;
-  if (parent) {
-    window->style = (window->style | WS_CHILD) & ~WS_POPUP;
-  } else {
-    window->style &= ~WS_CHILD;
+  // A window that stops or starts being top-level leaves or joins the display.
+  if (backend() && !previous != !parent) {
+    if (parent) {
+      backend()->windowDestroyed(window);
+    } else {
+      backend()->windowCreated(window, screenRect, title, visible);
+    }
   }
-  placeInZOrder(window, HWND_TOP);
   return previous;
 }
 
@@ -804,6 +864,7 @@ void PostQuitMessage(int exitCode) {
 }
 
 BOOL PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT removeFlags) {
+  pollDisplay();
   State& s = state();
   Lock lock(s.mutex);
   auto it = std::find_if(s.queue.begin(), s.queue.end(),
@@ -839,7 +900,14 @@ BOOL GetMessage(MSG* msg, HWND window, UINT first, UINT last) {
     for (const Timer& timer : s.timers) {
       if (timersWanted && (!window || timer.window == window)) next = std::min(next, timer.due);
     }
-    if (next == std::numeric_limits<uint64_t>::max()) return -1;
+    if (next == std::numeric_limits<uint64_t>::max()) {
+      // With a display, input can still come; without one nothing ever will.
+      if (!backend()) return -1;
+      s.mutex.unlock();
+      backend()->waitForEvents(-1);
+      s.mutex.lock();
+      continue;
+    }
     s.clock = std::max(s.clock, next);
   }
 }
@@ -1244,6 +1312,18 @@ int VirtualDesktop::pumpMessages() {
 size_t VirtualDesktop::queuedMessageCount() {
   Lock lock(state().mutex);
   return state().queue.size();
+}
+
+}  // namespace platform
+
+namespace platform {
+
+void setWindowBackend(std::unique_ptr<WindowBackend> display) {
+  backendSlot() = std::move(display);
+}
+
+WindowBackend* windowBackend() {
+  return backend();
 }
 
 }  // namespace platform
