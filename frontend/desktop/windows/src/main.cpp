@@ -24,6 +24,8 @@
 #include "platform/cef/src/cef_logging.h"
 #include "platform/cef/src/cef_task.h"
 #include "platform/cef/src/cef_uri.h"
+#include "platform/win/src/frame_sink.h"
+#include "png_frame_sink.h"
 #include "render_process/renderer_app_delegate.h"
 #include "scheme_registration.h"
 #include "shell_services.h"
@@ -42,6 +44,9 @@ struct HarnessOptions {
   int exitAfterFrames = -1;
   std::string webRoot;
 };
+
+// How long a headless run waits for its first composed frame: two seconds of the frame clock.
+constexpr int kHeadlessFirstFrameGraceFrames = 125;
 
 HarnessOptions harnessOptionsOf(const std::vector<std::string>& arguments) {
   HarnessOptions options;
@@ -218,13 +223,27 @@ int runApp() {
 
   // 32. The loop, with the window layer, the instance socket and the frame clock served from it.
   addUiPoller([&guard] { guard.poll(); });
+  std::shared_ptr<PngFrameSink> frames;
   if (!harness.headlessDir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(harness.headlessDir, ec);
+    frames = std::make_shared<PngFrameSink>(harness.headlessDir);
+    frames->watch(window->nativeHandle());
+    platform::setFrameSink(frames);
   }
   int exitAfter = harness.exitAfterFrames;
-  setFrameTicker([window, exitAfter](int frame) {
-    if (exitAfter >= 0 && frame + 1 == exitAfter) window->requestQuit();
+  if (frames && exitAfter >= 0) {
+    frames->setOnFrame([window, exitAfter](int count) {
+      if (count == exitAfter) window->requestQuit();
+    });
+  }
+  // Frames are counted on the frame clock as well, so that a run in which nothing composes the
+  // window still ends: after the requested number of frames, or, while frames are written, once
+  // the first ones have had time to arrive.
+  setFrameTicker([window, exitAfter, frames](int frame) {
+    if (exitAfter < 0 || frame + 1 < exitAfter) return;
+    bool composing = frames && frames->framesWritten() > 0;
+    if (!composing && (!frames || frame + 1 >= kHeadlessFirstFrameGraceFrames)) window->requestQuit();
   });
   startUiPump();
   cefview::CefContext::instance().runMessageLoop();
