@@ -1,14 +1,15 @@
 #include "bridge_state.h"
 
-#include <cmath>
+#include <nettle/base64.h>
+
 #include <ctime>
-#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "app/app_config.h"
 #include "app/atomic_file.h"
 #include "app/key_value_file_store.h"
 #include "cef_view/utils/win/path_util.h"
+#include "json_values.h"
 #include "platform/cef/src/cef_logging.h"
 #include "platform/win/src/local_app_data.h"
 
@@ -17,58 +18,18 @@ namespace {
 
 constexpr const char* kStorageFile = "web_local_storage.json";
 
-int64_t truncateToInt64(double value) {
-  if (std::isnan(value)) return 0;
-  double t = std::trunc(value);
-  if (t >= 9223372036854775807.0) return std::numeric_limits<int64_t>::max();
-  if (t <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
-  return static_cast<int64_t>(t);
-}
-
-int64_t jsonNumberToInt64(const nlohmann::json& value) {
-  if (value.is_number_unsigned()) {
-    uint64_t v = value.get<uint64_t>();
-    return v > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())
-               ? std::numeric_limits<int64_t>::max()
-               : static_cast<int64_t>(v);
-  }
-  if (value.is_number_integer()) return value.get<int64_t>();
-  return truncateToInt64(value.get<double>());
-}
-
-// Standard base64 (with padding) to bytes; false on any character outside the alphabet.
+// Standard base64 (padding allowed) to bytes; false on any character outside the alphabet.
 bool decodeBase64(const std::string& text, std::string& out) {
-  if (text.size() % 4 != 0) return false;
-  auto value = [](char c) -> int {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-  };
-  out.clear();
-  for (size_t i = 0; i < text.size(); i += 4) {
-    int v[4];
-    int pad = 0;
-    for (int k = 0; k < 4; ++k) {
-      char c = text[i + k];
-      if (c == '=') {
-        // Padding only at the end of the last group, and at most two.
-        if (i + 4 != text.size() || k < 2) return false;
-        v[k] = 0;
-        ++pad;
-      } else {
-        if (pad > 0) return false;
-        v[k] = value(c);
-        if (v[k] < 0) return false;
-      }
-    }
-    uint32_t bits = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
-    out.push_back(static_cast<char>((bits >> 16) & 0xFF));
-    if (pad < 2) out.push_back(static_cast<char>((bits >> 8) & 0xFF));
-    if (pad < 1) out.push_back(static_cast<char>(bits & 0xFF));
+  base64_decode_ctx ctx;
+  base64_decode_init(&ctx);
+  out.resize(BASE64_DECODE_LENGTH(text.size()));
+  size_t length = out.size();
+  if (!base64_decode_update(&ctx, &length, reinterpret_cast<uint8_t*>(out.data()), text.size(),
+                            text.data()) ||
+      !base64_decode_final(&ctx)) {
+    return false;
   }
+  out.resize(length);
   return true;
 }
 
@@ -79,7 +40,7 @@ std::string storedUserId() {
   if (value.is_discarded() || !value.is_object()) return {};
   auto id = value.find("id");
   if (id == value.end()) return {};
-  if (id->is_number()) return std::to_string(jsonNumberToInt64(*id));
+  if (id->is_number()) return std::to_string(*jsonInteger(*id));
   if (id->is_string()) return id->get<std::string>();
   return {};
 }
@@ -139,7 +100,7 @@ int64_t tokenExpiryOf(const std::string& token) {
   if (value.is_discarded() || !value.is_object()) return 0;
   auto exp = value.find("exp");
   if (exp == value.end() || !exp->is_number()) return 0;
-  return jsonNumberToInt64(*exp);
+  return *jsonInteger(*exp);
 }
 
 bool writeLoginState(std::string userID, int64_t tokenExp) {

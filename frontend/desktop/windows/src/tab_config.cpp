@@ -1,12 +1,11 @@
 #include "tab_config.h"
 
-#include <cmath>
 #include <fstream>
-#include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "app/app_config.h"
+#include "json_values.h"
 
 namespace tovra {
 namespace {
@@ -19,42 +18,6 @@ json toJson(const TabConfig& config) {
     list.push_back(json{{"id", tab.id}, {"name", tab.name}, {"url", tab.url}});
   }
   return json{{"selectedIndex", config.selectedIndex}, {"tabInfoList", std::move(list)}};
-}
-
-// A JSON number or boolean as an integer: fractions truncated toward zero, values beyond the
-// target's range clamped, NaN as 0.
-template <class Int>
-bool readInteger(const json& value, Int& out) {
-  if (value.is_boolean()) {
-    out = value.get<bool>() ? 1 : 0;
-    return true;
-  }
-  if (value.is_number_integer()) {
-    if (value.is_number_unsigned()) {
-      uint64_t v = value.get<uint64_t>();
-      out = v > static_cast<uint64_t>(std::numeric_limits<Int>::max()) ? std::numeric_limits<Int>::max()
-                                                                       : static_cast<Int>(v);
-    } else {
-      int64_t v = value.get<int64_t>();
-      if (v > static_cast<int64_t>(std::numeric_limits<Int>::max())) v = std::numeric_limits<Int>::max();
-      if (v < static_cast<int64_t>(std::numeric_limits<Int>::min())) v = std::numeric_limits<Int>::min();
-      out = static_cast<Int>(v);
-    }
-    return true;
-  }
-  if (value.is_number_float()) {
-    double d = std::trunc(value.get<double>());
-    if (std::isnan(d)) d = 0;
-    if (d >= static_cast<double>(std::numeric_limits<Int>::max())) {
-      out = std::numeric_limits<Int>::max();
-    } else if (d <= static_cast<double>(std::numeric_limits<Int>::min())) {
-      out = std::numeric_limits<Int>::min();
-    } else {
-      out = static_cast<Int>(d);
-    }
-    return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -81,16 +44,20 @@ TabConfig parseTabConfig(const std::string& text) {
   auto list = value.find("tabInfoList");
   if (selected == value.end() || list == value.end() || !list->is_array()) return {};
   TabConfig config;
-  if (!readInteger(*selected, config.selectedIndex)) return {};
+  std::optional<int32_t> index = jsonIndex<int32_t>(*selected);
+  if (!index) return {};
+  config.selectedIndex = *index;
   for (const json& entry : *list) {
     if (!entry.is_object()) return {};
     auto id = entry.find("id");
     auto url = entry.find("url");
     auto name = entry.find("name");
     if (id == entry.end() || url == entry.end() || name == entry.end()) return {};
-    if (id->is_boolean() || !url->is_string() || !name->is_string()) return {};
+    if (!url->is_string() || !name->is_string()) return {};
     TabInfo tab;
-    if (!readInteger(*id, tab.id)) return {};
+    std::optional<int64_t> value = jsonInteger(*id);
+    if (!value) return {};
+    tab.id = *value;
     tab.url = url->get<std::string>();
     tab.name = name->get<std::string>();
     config.tabInfoList.push_back(std::move(tab));

@@ -8,6 +8,7 @@
 
 #include "app/app_config.h"
 #include "bridge_state.h"
+#include "json_values.h"
 #include "page_interface.h"
 #include "platform/cef/src/cef_logging.h"
 #include "platform/win/src/window_system.h"
@@ -27,36 +28,12 @@ json parseObject(const std::string& text) {
   return value;
 }
 
-int64_t clampToInt64(double d) {
-  if (std::isnan(d)) return 0;
-  d = std::trunc(d);
-  if (d >= 9223372036854775807.0) return std::numeric_limits<int64_t>::max();
-  if (d <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
-  return static_cast<int64_t>(d);
-}
-
-std::optional<int64_t> numberAsInt64(const json& value) {
-  if (value.is_number_unsigned()) {
-    uint64_t v = value.get<uint64_t>();
-    return v > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())
-               ? std::numeric_limits<int64_t>::max()
-               : static_cast<int64_t>(v);
-  }
-  if (value.is_number_integer()) return value.get<int64_t>();
-  if (value.is_number_float()) return clampToInt64(value.get<double>());
-  return std::nullopt;
-}
-
 // An index member: a number (fraction truncated) or a boolean (0 or 1), as an int.
 std::optional<int> readIndex(const json& object, const char* key) {
   if (!object.is_object()) return std::nullopt;
   auto it = object.find(key);
   if (it == object.end()) return std::nullopt;
-  if (it->is_boolean()) return it->get<bool>() ? 1 : 0;
-  std::optional<int64_t> v = numberAsInt64(*it);
-  if (!v) return std::nullopt;
-  int64_t clamped = std::clamp<int64_t>(*v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
-  return static_cast<int>(clamped);
+  return jsonIndex<int>(*it);
 }
 
 std::optional<bool> readBool(const json& object, const char* key) {
@@ -80,7 +57,7 @@ std::optional<TabInfo> readTabRecord(const json& object, bool integerId = false)
     double d = id->get<double>();
     if (!(std::trunc(d) == d)) return std::nullopt;
   }
-  value = numberAsInt64(*id);
+  value = jsonInteger(*id);
   if (!value) return std::nullopt;
   return TabInfo{*value, url->get<std::string>(), name->get<std::string>()};
 }
@@ -290,7 +267,7 @@ void ViewController::handleLoginStateChange(const std::string& paramJson) {
   std::string userID;
   if (auto it = param.find("userID"); it != param.end() && it->is_string()) userID = it->get<std::string>();
   int64_t tokenExp = 0;
-  if (auto it = param.find("tokenExp"); it != param.end()) tokenExp = numberAsInt64(*it).value_or(0);
+  if (auto it = param.find("tokenExp"); it != param.end()) tokenExp = jsonInteger(*it).value_or(0);
   writeLoginState(userID, tokenExp);
   if (titlebarView_) titlebarView_->reload();
   for (size_t i = 0; i < tabViews_.size(); ++i) {
