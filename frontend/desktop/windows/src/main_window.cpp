@@ -11,6 +11,7 @@
 #include "cef_view/utils/win/window_utils.h"
 #include "page_interface.h"
 #include "platform/cef/src/cef_logging.h"
+#include "platform/win/src/controls.h"
 #include "platform/win/src/executable_path.h"
 #include "platform/win/src/local_app_data.h"
 #include "platform/win/src/window_system.h"
@@ -155,14 +156,14 @@ void MainWindow::show(WindowShowKind kind) {
   if (window_ == nullptr) return;
   switch (kind) {
     case WindowShowKind::kMinimized:
-      minimized_ = true;
-      ShowWindow(window_, SW_HIDE);
+      ShowWindow(window_, SW_SHOW);
+      CloseWindow(window_);
       return;
     case WindowShowKind::kFullscreen:
       if (!fullscreen_) toggleFullscreen();
       return;
     case WindowShowKind::kMaximized:
-      minimized_ = false;
+      restoreWindow(window_);
       if (!maximized_) {
         maximized_ = true;
         placeWindow(window_, workAreaOf(window_), SWP_SHOWWINDOW);
@@ -170,11 +171,11 @@ void MainWindow::show(WindowShowKind kind) {
       ShowWindow(window_, SW_SHOW);
       break;
     case WindowShowKind::kNoActivate:
-      minimized_ = false;
+      restoreWindow(window_);
       ShowWindow(window_, SW_SHOWNA);
       break;
     default:
-      minimized_ = false;
+      restoreWindow(window_);
       ShowWindow(window_, SW_SHOWNORMAL);
       break;
   }
@@ -193,9 +194,7 @@ bool MainWindow::isMaximized() const {
 }
 
 void MainWindow::minimize() {
-  if (window_ == nullptr) return;
-  minimized_ = true;
-  ShowWindow(window_, SW_HIDE);
+  if (window_ != nullptr) CloseWindow(window_);
 }
 
 void MainWindow::toggleMaximize() {
@@ -210,7 +209,7 @@ void MainWindow::toggleMaximize() {
     maximized_ = true;
     placeWindow(window_, workAreaOf(window_), SWP_SHOWWINDOW);
   }
-  minimized_ = false;
+  restoreWindow(window_);
   ShowWindow(window_, SW_SHOW);
   resizeContent();
 }
@@ -259,13 +258,11 @@ void MainWindow::setTitleBarInteractiveRegion(int32_t x, int32_t y, int32_t widt
 void MainWindow::openUrl(const std::string& link) {
   if (!viewController_) return;
   if (window_ != nullptr) {
-    if (!IsWindowVisible(window_) || minimized_) {
-      minimized_ = false;
-      ShowWindow(window_, SW_SHOW);
-    }
+    if (!IsWindowVisible(window_)) ShowWindow(window_, SW_SHOW);
+    restoreWindow(window_);
     SetWindowPos(window_, HWND_TOPMOST, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE);
     SetWindowPos(window_, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE);
-    SetFocus(window_);
+    SetForegroundWindow(window_);
   }
   viewController_->openDocumentLink(link);
 }
@@ -319,7 +316,7 @@ void MainWindow::clearCacheAndRestart() {
 
 WindowPlacement MainWindow::currentPlacement() const {
   WindowPlacement placement;
-  placement.showCmd = maximized_ ? kShowMaximized : (minimized_ ? kShowMinimized : kShowNormal);
+  placement.showCmd = IsIconic(window_) ? kShowMinimized : (maximized_ ? kShowMaximized : kShowNormal);
   RECT current;
   GetWindowRect(window_, &current);
   placement.normalPosition =

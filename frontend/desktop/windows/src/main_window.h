@@ -81,7 +81,6 @@ class MainWindow : public ViewControllerOwner {
   bool frameMaximized_ = false;
   bool reportedMaximized_ = false;
   bool maximized_ = false;
-  bool minimized_ = false;
   RECT restoredRect_;
   RECT savedFullscreenRect_;
   bool savedFullscreenMaximized_ = false;

@@ -12,6 +12,7 @@
 
 #include "command_line.h"
 #include "platform/cef/src/cef_string.h"
+#include "platform/win/src/controls.h"
 #include "platform/win/src/local_app_data.h"
 #include "platform/win/src/window_system.h"
 
@@ -96,6 +97,12 @@ std::string encodeForwardedCommandLine(const std::u16string& commandLine) {
   return out;
 }
 
+void restoreWindow(HWND window) {
+  if (!IsIconic(window)) return;
+  LONG_PTR style = GetWindowLongPtr(window, GWL_STYLE);
+  SetWindowLongPtr(window, GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_MINIMIZE));
+}
+
 void setActivationTarget(HWND window) {
   g_activationTarget = window;
 }
@@ -104,6 +111,8 @@ bool activateMainWindow() {
   HWND window = g_activationTarget;
   if (window == nullptr || !IsWindow(window)) return false;
   if (!IsWindowVisible(window)) ShowWindow(window, SW_SHOW);
+  restoreWindow(window);
+  SetForegroundWindow(window);
   SetFocus(window);
   return true;
 }

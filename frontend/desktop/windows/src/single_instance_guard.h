@@ -82,6 +82,8 @@ std::string userPrivateFolder();
 
 // The main window that an activation brings to the front (set by the main window).
 void setActivationTarget(HWND window);
+// Takes a minimised window out of its minimised state.
+void restoreWindow(HWND window);
 // Shows, restores and focuses the activation target; false when there is none.
 bool activateMainWindow();
 

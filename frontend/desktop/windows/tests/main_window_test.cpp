@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/browser_app_delegate.h"
+#include "platform/win/src/controls.h"
 #include "shell_services.h"
 #include "single_instance_guard.h"
 #include "windows_test_support.h"
@@ -88,6 +89,27 @@ TEST_F(MainWindowTest, MaximisedStateIsReportedOncePerChange) {
   GetWindowRect(window.nativeHandle(), &rect);
   EXPECT_EQ(rect, (RECT{100, 100, 1300, 900}));
   EXPECT_EQ(window.viewController()->onHandleProcessMessage("getWindowState", ""), "{\"isMaximized\":false}");
+}
+
+TEST_F(MainWindowTest, MinimisedWindowIsSavedMinimisedAndRestoredByActivation) {
+  shellServices().addTrayIcon = [](HWND) { return true; };
+  MainWindow window;
+  window.create(placement());
+  HWND handle = window.nativeHandle();
+  EXPECT_EQ(window.viewController()->onHandleProcessMessage("windowMinimize", ""), "");
+  EXPECT_TRUE(IsIconic(handle));
+  window.close();
+  platform::VirtualDesktop::pumpMessages();
+  EXPECT_EQ(test::readFile(windowStatePath()).substr(0, 20), "version=1\r\nshowCmd=2");
+  EXPECT_TRUE(activateMainWindow());
+  EXPECT_FALSE(IsIconic(handle));
+  EXPECT_TRUE(IsWindowVisible(handle));
+  window.minimize();
+  window.openUrl("velquin://open?url=https%3A%2F%2Fcorvane.localhost%2Ffile%2F8");
+  EXPECT_FALSE(IsIconic(handle));
+  EXPECT_EQ(window.viewController()->tabConfig().tabInfoList.back().id, 8);
+  // A saved minimised state comes back as a normal window.
+  EXPECT_EQ(loadWindowState().placement.showCmd, kShowNormal);
 }
 
 TEST_F(MainWindowTest, TitleThemeAndUpdateStatus) {
