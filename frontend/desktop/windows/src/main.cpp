@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "about_window.h"
 #include "app/app_config.h"
 #include "app/browser_app_delegate.h"
 #include "app/deep_link.h"
@@ -18,13 +19,18 @@
 #include "cef_view/global/cef_context.h"
 #include "cef_view/utils/win/path_util.h"
 #include "command_line.h"
+#include "environment_check.h"
+#include "font_helper_launcher.h"
 #include "main_window.h"
+#include "mcp_server_launcher.h"
+#include "minidump_uploader.h"
 #include "perf/perf_trace.h"
 #include "platform/cef/src/cef_command_line.h"
 #include "platform/cef/src/cef_logging.h"
 #include "platform/cef/src/cef_task.h"
 #include "platform/cef/src/cef_uri.h"
 #include "platform/win/src/frame_sink.h"
+#include "platform/win/src/notify_icon.h"
 #include "png_frame_sink.h"
 #include "render_process/renderer_app_delegate.h"
 #include "scheme_registration.h"
@@ -112,6 +118,31 @@ class CommonDelegate : public cefview::CefViewAppDelegateInterface {
   }
 };
 
+// The program's own modules behind the services the windows call.
+void installShellServices(ShellServices& services) {
+  services.runGpuCheck = [] {
+    // The check itself runs in the browser process only.
+    if (!isChildProcessCommandLine()) RunGpuCheck();
+  };
+  services.flushGpuCheckLog = FlushGpuCheckLog;
+  services.isWindowedCompositionSupported = IsWindowedCompositionSupported;
+  services.startMinidumpUploader = StartMinidumpUploader;
+  services.launchFontHelper = [] { LaunchFontHelperAsync(); };
+  services.launchMcpServer = [] { LaunchMcpServer(); };
+  services.terminateMcpServers = TerminateMcpServers;
+  services.trackPopupMenu = [](HWND owner, POINT screen, const std::vector<MenuItem>& items) -> unsigned {
+    HMENU menu = CreatePopupMenu();
+    if (menu == nullptr) return 0;
+    for (const MenuItem& item : items) AppendMenuW(menu, MF_STRING, item.id, item.text);
+    constexpr UINT kReturnCommand = 0x0100;
+    constexpr UINT kRightAlign = 0x0008;
+    BOOL chosen = TrackPopupMenu(menu, kReturnCommand | kRightAlign | TPM_RIGHTBUTTON, screen.x, screen.y, 0,
+                                 owner, nullptr);
+    DestroyMenu(menu);
+    return static_cast<unsigned>(chosen);
+  };
+}
+
 void postOpenUrl(MainWindow* window, const std::string& link) {
   CefPostTask(TID_UI, [window, link] { window->openUrl(link); });
 }
@@ -144,10 +175,12 @@ int runApp() {
   SingleInstanceGuard& guard = SingleInstanceGuard::instance();
   if (guard.acquire() == SingleInstanceGuard::kForwarded) return 0;
 
-  // 9-11. Process-wide flags.
-  if (lowered.find("--web-fallback") != std::string::npos) setWebFallbackMode(true);
+  // 9-11. Process-wide flags. The GPU check may turn the web fallback on as well.
+  if (lowered.find("--web-fallback") != std::string::npos) g_webFallback = true;
   ShellServices& services = shellServices();
+  installShellServices(services);
   if (services.runGpuCheck) services.runGpuCheck();
+  if (g_webFallback) setWebFallbackMode(true);
   if (lowered.find("startup-pause") != std::string::npos) setStartupPause(true);
 
   // 12-17. Delegates and CEF settings.

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "about_window.h"
 #include "app/browser_app_delegate.h"
 #include "cef_view/global/cef_context.h"
 #include "cef_view/utils/win/window_effects.h"
@@ -61,12 +62,19 @@ MainWindow::MainWindow() {
 }
 
 MainWindow::~MainWindow() {
+  if (textScaleMonitor_) {
+    textScaleMonitor_->stop();
+    textScaleMonitor_.reset();
+  }
   if (viewController_) {
     viewController_->saveTabConfig();
     viewController_->closeAllWebViews();
     viewController_.reset();
   }
-  if (trayIconAdded_ && shellServices().removeTrayIcon) shellServices().removeTrayIcon();
+  if (trayIcon_) {
+    trayIcon_->remove();
+    trayIcon_.reset();
+  }
   setActivationTarget(nullptr);
   if (window_ != nullptr && IsWindow(window_)) {
     SetWindowLongPtr(window_, GWLP_USERDATA, 0);
@@ -133,9 +141,15 @@ void MainWindow::createRootWindow() {
 void MainWindow::initializeContent() {
   if (window_ == nullptr) return;
   dpiScale_ = cefview::getWindowScaleFactor(window_);
+  frame_.window = window_;
+  frame_.dpiScale = dpiScale_;
+  frame_.host = this;
   viewController_ = std::make_unique<ViewController>(window_);
   viewController_->setOwner(this);
   viewController_->setDeviceScaleFactor(dpiScale_);
+  textScaleMonitor_ = std::make_unique<TextScaleMonitor>();
+  textScale_ = textScaleMonitor_->start(window_, kMsgTextScaleChanged);
+  frame_.textScale = textScale_;
   viewController_->setTextScaleFactor(textScale_);
   RECT client;
   GetClientRect(window_, &client);
@@ -184,6 +198,7 @@ void MainWindow::show(WindowShowKind kind) {
 
 void MainWindow::reportMaximizedState() {
   frameMaximized_ = maximized_;
+  frame_.frameMaximized = maximized_;
   if (frameMaximized_ == reportedMaximized_) return;
   reportedMaximized_ = frameMaximized_;
   if (window_ != nullptr) PostMessage(window_, kMsgPushWindowState, 0, 0);
@@ -232,11 +247,13 @@ void MainWindow::toggleFullscreen() {
     SetWindowLongPtr(window_, GWL_STYLE, savedStyle_ & ~0x21CC0000u);
     placeWindow(window_, monitorRectOf(window_), SWP_SHOWWINDOW);
     fullscreen_ = true;
+    frame_.fullscreen = true;
   } else {
     SetWindowLongPtr(window_, GWL_STYLE, savedStyle_);
     placeWindow(window_, savedFullscreenRect_, SWP_NOACTIVATE);
     maximized_ = savedFullscreenMaximized_;
     fullscreen_ = false;
+    frame_.fullscreen = false;
   }
   resizeContent();
 }
@@ -251,8 +268,20 @@ void MainWindow::applyTheme(const std::string& theme) {
 }
 
 void MainWindow::setTitleBarInteractiveRegion(int32_t x, int32_t y, int32_t width, int32_t height) {
-  titleBarRegion_ = RECT{x, y, x + width, y + height};
-  hasTitleBarRegion_ = true;
+  frame_.setTitleBarInteractiveRegion(x, y, width, height);
+}
+
+void MainWindow::dismissTitlebarMenus() {
+  if (viewController_) viewController_->dismissTitlebarMenus();
+}
+
+void MainWindow::notifyMoveOrResizeStarted() {
+  if (viewController_) viewController_->notifyMoveOrResizeStarted();
+}
+
+void MainWindow::setDeviceScaleFactor(float scale) {
+  dpiScale_ = scale;
+  if (viewController_) viewController_->setDeviceScaleFactor(scale);
 }
 
 void MainWindow::openUrl(const std::string& link) {
@@ -327,11 +356,10 @@ WindowPlacement MainWindow::currentPlacement() const {
 bool MainWindow::onClose() {
   if (window_ != nullptr) saveWindowState(currentPlacement());
   // Without a notification-area icon a hidden window could never be brought back: close for good.
-  if (quitRequested_ || !trayIconAdded_) {
+  if (closeEndsProgram(trayIcon_ && trayIcon_->added(), quitRequested_)) {
     quitRequested_ = true;
-    if (shellServices().closeAboutWindow) shellServices().closeAboutWindow();
-    if (trayIconAdded_ && shellServices().removeTrayIcon) shellServices().removeTrayIcon();
-    trayIconAdded_ = false;
+    CloseAboutWindow();
+    if (trayIcon_) trayIcon_->remove();
     if (viewController_) {
       viewController_->saveTabConfig();
       viewController_->closeAllWebViews();
@@ -352,12 +380,16 @@ LRESULT MainWindow::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
   }
   auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtr(window, GWLP_USERDATA));
   if (self == nullptr) return DefWindowProc(window, message, wParam, lParam);
+  if (self->trayIcon_ && self->trayIcon_->handleMessage(message, wParam, lParam)) return 0;
+  LRESULT frameResult = 0;
+  if (self->frame_.window == window && self->frame_.handleMessage(message, wParam, lParam, &frameResult)) {
+    return frameResult;
+  }
   switch (message) {
-    case WM_CREATE: {
-      auto& add = shellServices().addTrayIcon;
-      self->trayIconAdded_ = add ? add(window) : false;
+    case WM_CREATE:
+      self->trayIcon_ = std::make_unique<TrayIcon>(window, self);
+      self->trayIcon_->add();
       return DefWindowProc(window, message, wParam, lParam);
-    }
     case WM_MOVE:
       if (self->viewController_) {
         self->viewController_->notifyMoveOrResizeStarted();
@@ -383,6 +415,14 @@ LRESULT MainWindow::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
       return DefWindowProc(window, message, wParam, lParam);
     case kMsgPushWindowState:
       if (self->viewController_) self->viewController_->pushWindowState();
+      return 0;
+    case kMsgTextScaleChanged:
+      if (self->viewController_) {
+        float scale = ReadTextScaleFactor();
+        self->textScale_ = scale > 0 ? scale : 1.0f;
+        self->frame_.textScale = self->textScale_;
+        self->viewController_->setTextScaleFactor(self->textScale_);
+      }
       return 0;
     default:
       return DefWindowProc(window, message, wParam, lParam);

@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "platform/win/src/win_types.h"
+#include "text_scale_factor.h"
+#include "tray_icon.h"
 #include "view_controller.h"
+#include "window_frame.h"
 #include "window_state.h"
 
 namespace tovra {
@@ -19,7 +22,7 @@ inline constexpr const char* kMainWindowClass = "TovraMainWindow";
 inline constexpr UINT kMsgPushWindowState = WM_APP + 1;
 inline constexpr UINT kMsgTextScaleChanged = WM_APP + 2;
 
-class MainWindow : public ViewControllerOwner {
+class MainWindow : public ViewControllerOwner, public TrayIconOwner, public WindowFrameHost {
  public:
   MainWindow();
   ~MainWindow() override;
@@ -32,7 +35,7 @@ class MainWindow : public ViewControllerOwner {
   void openUrl(const std::string& link);
   void pushUpdateStatus() override;
   // Safe from any thread: the window closes for good at its next WM_CLOSE.
-  void requestQuit();
+  void requestQuit() override;
 
   // ViewControllerOwner
   bool isMaximized() const override;
@@ -41,22 +44,32 @@ class MainWindow : public ViewControllerOwner {
   void close() override;
   void toggleFullscreen() override;
   void applyTheme(const std::string& theme) override;
-  void setTitleBarMenuOpen(bool open) override { titleBarMenuOpen_ = open; }
-  bool titleBarMenuOpen() const override { return titleBarMenuOpen_; }
+  void setTitleBarMenuOpen(bool open) override { frame_.setTitleBarMenuOpen(open); }
+  bool titleBarMenuOpen() const override { return frame_.titleBarMenuOpen; }
   void setTitleBarInteractiveRegion(int32_t x, int32_t y, int32_t width, int32_t height) override;
 
-  void showDevTools();
-  void openMcpSettings();
+  // TrayIconOwner
+  void showNormal() override { show(WindowShowKind::kNormal); }
+  void showDevTools() override;
+  void openMcpSettings() override;
+  void clearCacheAndRestart() override;
+
+  // WindowFrameHost
+  void dismissTitlebarMenus() override;
+  void notifyMoveOrResizeStarted() override;
+  void setDeviceScaleFactor(float scale) override;
+
   // Starts a new instance with "--parent-pid=<this process>" and `extraArguments`, then quits.
   void restartApp(const std::vector<std::string>& extraArguments);
-  void clearCacheAndRestart();
 
   ViewController* viewController() const { return viewController_.get(); }
   bool quitRequested() const { return quitRequested_; }
   bool fullscreen() const { return fullscreen_; }
   const std::string& theme() const { return theme_; }
-  const RECT& titleBarRegion() const { return titleBarRegion_; }
-  bool hasTitleBarRegion() const { return hasTitleBarRegion_; }
+  const RECT& titleBarRegion() const { return frame_.titleBarRegion; }
+  bool hasTitleBarRegion() const { return frame_.hasTitleBarRegion; }
+  TrayIcon* trayIcon() const { return trayIcon_.get(); }
+  float textScale() const { return textScale_; }
   // The update status object sent to the pages.
   std::string updateStatusJson() const;
 
@@ -85,14 +98,13 @@ class MainWindow : public ViewControllerOwner {
   RECT savedFullscreenRect_;
   bool savedFullscreenMaximized_ = false;
   uint32_t savedStyle_ = 0;
+  WindowFrame frame_;
   std::unique_ptr<ViewController> viewController_;
+  std::unique_ptr<TrayIcon> trayIcon_;
+  std::unique_ptr<TextScaleMonitor> textScaleMonitor_;
   int backdropKind_ = 0;
   HWND window_ = nullptr;
-  RECT titleBarRegion_;
-  bool hasTitleBarRegion_ = false;
-  bool titleBarMenuOpen_ = false;
   std::atomic<bool> quitRequested_{false};
-  bool trayIconAdded_ = false;
   std::string theme_ = "light";
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 // The services of the program's other modules that the shell windows call: the updater, the
-// About window, the notification-area icon, the popup menu and the composition check. Each is a
+// popup menu, the message box and the start-up checks and helpers. Each is a
 // replaceable function; an empty one does nothing (or answers its default), so the windows run
 // before every service is wired and tests can watch each call.
 
@@ -26,12 +26,6 @@ struct ShellServices {
   std::function<void(bool enabled)> setAutoInstallOnExit;
   // The JSON object of the update status that the pages receive; "{}" when unset.
   std::function<std::string()> updateStatusJson;
-  // About window of the main window.
-  std::function<void(HWND mainWindow)> showAboutWindow;
-  std::function<void()> closeAboutWindow;
-  // Notification-area icon: true when the icon was added (a close can then hide the window).
-  std::function<bool(HWND mainWindow)> addTrayIcon;
-  std::function<void()> removeTrayIcon;
   // A popup menu at a screen point; the chosen item's id, 0 when none.
   std::function<unsigned(HWND owner, POINT screen, const std::vector<MenuItem>& items)> trackPopupMenu;
   // A task-modal information box; returns when it is closed.

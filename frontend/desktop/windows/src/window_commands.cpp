@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "about_window.h"
 #include "app/app_config.h"
 #include "bridge_state.h"
 #include "json_values.h"
@@ -196,7 +197,7 @@ std::string ViewController::onHandleProcessMessage(const std::string& name, cons
     return {};
   }
   if (name == "showAboutWindow") {
-    if (services.showAboutWindow) services.showAboutWindow(mainWindow_);
+    ShowAboutWindow(mainWindow_);
     return {};
   }
   if (name == "checkForUpdates") {
@@ -330,7 +331,7 @@ void ViewController::handleShowAppMenu(const std::string& paramJson) {
   } else if (chosen == 50002) {
     if (services.checkForUpdates) services.checkForUpdates(true);
   } else if (chosen == 50001) {
-    if (services.showAboutWindow) services.showAboutWindow(mainWindow_);
+    ShowAboutWindow(mainWindow_);
   }
   if (mainWindow_ != nullptr) PostMessage(mainWindow_, WM_NULL, 0, 0);
 }

@@ -6,6 +6,7 @@
 #include "platform/win/src/controls.h"
 #include "shell_services.h"
 #include "single_instance_guard.h"
+#include "tray_icon.h"
 #include "windows_test_support.h"
 
 namespace tovra {
@@ -31,30 +32,25 @@ class MainWindowTest : public ::testing::Test {
   test::ScopedAppData appData_;
 };
 
-TEST_F(MainWindowTest, CloseHidesWithTrayIconAndEndsWithout) {
-  int trayRemoved = 0;
-  shellServices().addTrayIcon = [](HWND) { return true; };
-  shellServices().removeTrayIcon = [&] { ++trayRemoved; };
+TEST_F(MainWindowTest, ActivationShowsAHiddenWindowAndAQuitDestroysIt) {
   MainWindow window;
   window.create(placement());
   HWND handle = window.nativeHandle();
   ASSERT_NE(handle, nullptr);
   EXPECT_EQ(GetWindowTextOf(handle), "Tovra");
   EXPECT_TRUE(IsWindowVisible(handle));
-  window.close();
-  platform::VirtualDesktop::pumpMessages();
-  EXPECT_TRUE(IsWindow(handle));
-  EXPECT_FALSE(IsWindowVisible(handle));
-  EXPECT_EQ(test::readFile(windowStatePath()),
-            "version=1\r\nshowCmd=1\r\nleft=100\r\ntop=100\r\nright=1300\r\nbottom=900\r\n");
-  // An activation (a second start) shows it again.
-  EXPECT_TRUE(activateMainWindow());
+  // Neither backend has a notification area: no icon, so a close must end the program.
+  ASSERT_NE(window.trayIcon(), nullptr);
+  EXPECT_FALSE(window.trayIcon()->added());
+  ShowWindow(handle, SW_HIDE);
+  EXPECT_TRUE(activateMainWindow());  // a second start shows it again
   EXPECT_TRUE(IsWindowVisible(handle));
   window.requestQuit();
   platform::VirtualDesktop::pumpMessages();
   EXPECT_FALSE(IsWindow(handle));
   EXPECT_EQ(window.nativeHandle(), nullptr);
-  EXPECT_EQ(trayRemoved, 1);
+  EXPECT_EQ(test::readFile(windowStatePath()),
+            "version=1\r\nshowCmd=1\r\nleft=100\r\ntop=100\r\nright=1300\r\nbottom=900\r\n");
   EXPECT_FALSE(activateMainWindow());
 }
 
@@ -92,15 +88,11 @@ TEST_F(MainWindowTest, MaximisedStateIsReportedOncePerChange) {
 }
 
 TEST_F(MainWindowTest, MinimisedWindowIsSavedMinimisedAndRestoredByActivation) {
-  shellServices().addTrayIcon = [](HWND) { return true; };
   MainWindow window;
   window.create(placement());
   HWND handle = window.nativeHandle();
   EXPECT_EQ(window.viewController()->onHandleProcessMessage("windowMinimize", ""), "");
   EXPECT_TRUE(IsIconic(handle));
-  window.close();
-  platform::VirtualDesktop::pumpMessages();
-  EXPECT_EQ(test::readFile(windowStatePath()).substr(0, 20), "version=1\r\nshowCmd=2");
   EXPECT_TRUE(activateMainWindow());
   EXPECT_FALSE(IsIconic(handle));
   EXPECT_TRUE(IsWindowVisible(handle));
@@ -108,6 +100,10 @@ TEST_F(MainWindowTest, MinimisedWindowIsSavedMinimisedAndRestoredByActivation) {
   window.openUrl("velquin://open?url=https%3A%2F%2Fcorvane.localhost%2Ffile%2F8");
   EXPECT_FALSE(IsIconic(handle));
   EXPECT_EQ(window.viewController()->tabConfig().tabInfoList.back().id, 8);
+  window.minimize();
+  window.close();
+  platform::VirtualDesktop::pumpMessages();
+  EXPECT_EQ(test::readFile(windowStatePath()).substr(0, 20), "version=1\r\nshowCmd=2");
   // A saved minimised state comes back as a normal window.
   EXPECT_EQ(loadWindowState().placement.showCmd, kShowNormal);
 }

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "about_window.h"
 #include "app/browser_app_delegate.h"
 #include "page_interface.h"
 #include "shell_services.h"
@@ -267,7 +268,6 @@ TEST_F(ViewControllerTest, WindowCommands) {
   shellServices().installDownloadedUpdate = [&] { services["install"]++; };
   shellServices().dismissUpdateReminder = [&] { services["dismiss"]++; };
   shellServices().setAutoInstallOnExit = [&](bool on) { services[on ? "auto-on" : "auto-off"]++; };
-  shellServices().showAboutWindow = [&](HWND) { services["about"]++; };
   unsigned menuChoice = 50003;
   std::vector<MenuItem> menuItems;
   shellServices().trackPopupMenu = [&](HWND, POINT, const std::vector<MenuItem>& items) {
@@ -368,7 +368,8 @@ TEST_F(ViewControllerTest, WindowCommands) {
   cmd("dismissUpdateReminder", "");
   cmd("setAutoInstallEnabled", "{\"enabled\":true}");
   cmd("queryUpdateReadyStatus", "");
-  EXPECT_EQ(services["about"], 1);
+  EXPECT_NE(AboutWindowHandle(), nullptr);
+  CloseAboutWindow();
   EXPECT_EQ(services["check-user"], 1);
   EXPECT_EQ(services["install"], 2);
   EXPECT_EQ(services["dismiss"], 1);
@@ -385,7 +386,8 @@ TEST_F(ViewControllerTest, WindowCommands) {
   EXPECT_EQ(rec(controller_->titlebarView()).devToolsRequests(), devTools + 2);
   menuChoice = 50001;
   cmd("showAppMenu", "{\"x\":10,\"y\":20}");
-  EXPECT_EQ(services["about"], 2);
+  EXPECT_NE(AboutWindowHandle(), nullptr);
+  CloseAboutWindow();
 
   cmd("setTitleBarMenuOpen", "{\"isOpen\":true}");
   EXPECT_TRUE(owner_.menuOpen);
