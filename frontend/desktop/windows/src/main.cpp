@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "command_line.h"
 #include "environment_check.h"
 #include "font_helper_launcher.h"
+#include "frontend/desktop/updater/src/win/native_updater.h"
 #include "main_window.h"
 #include "mcp_server_launcher.h"
 #include "minidump_uploader.h"
@@ -118,8 +120,41 @@ class CommonDelegate : public cefview::CefViewAppDelegateInterface {
   }
 };
 
+// How the updater reaches the main window.
+class UpdaterBinding : public UpdateListener {
+ public:
+  void bind(MainWindow* window) { window_ = window; }
+  void onUpdateStateChanged() override {
+    if (window_ != nullptr) window_->pushUpdateStatus();
+  }
+  void onShutdownRequested() override {
+    if (window_ != nullptr) window_->requestQuit();
+  }
+  void onBeforeCriticalInstall() override { writeClearCacheMarker(); }
+
+ private:
+  MainWindow* window_ = nullptr;
+};
+
+std::string updateStatusFromUpdater() {
+  bool critical = IsCriticalUpdate();
+  int state = static_cast<int>(GetUpdateState());
+  nlohmann::json toast = nlohmann::json::parse(GetUpdateToast(), nullptr, false);
+  nlohmann::json status{
+      {"ready", !critical && state == 3},     {"version", GetPendingVersion()},
+      {"dismissed", IsReminderDismissed()},   {"updateState", critical ? 0 : state},
+      {"autoInstall", IsAutoInstallOnExit()}, {"toast", toast.is_object() ? toast : nlohmann::json(nullptr)}};
+  return status.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+}
+
 // The program's own modules behind the services the windows call.
 void installShellServices(ShellServices& services) {
+  services.updateState = [] { return static_cast<int>(GetUpdateState()); };
+  services.checkForUpdates = CheckForUpdates;
+  services.installDownloadedUpdate = InstallUpdateNow;
+  services.dismissUpdateReminder = DismissUpdateReminder;
+  services.setAutoInstallOnExit = SetAutoInstallOnExit;
+  services.updateStatusJson = updateStatusFromUpdater;
   services.runGpuCheck = [] {
     // The check itself runs in the browser process only.
     if (!isChildProcessCommandLine()) RunGpuCheck();
@@ -254,6 +289,17 @@ int runApp() {
   std::string ownLink = DeepLink::extractFromCommandLine(tail);
   if (!ownLink.empty()) postOpenUrl(window, ownLink);
 
+  // 31. The updater, outside performance mode.
+  bool updater = perf.perfTraceDir.empty();
+  static UpdaterBinding updaterBinding;
+  if (updater) {
+    updaterBinding.bind(window);
+    SetUpdateListener(&updaterBinding);
+    InitNativeUpdater(window->nativeHandle());
+    SetUpdateGate([](const std::string& flag) { return FeatureFlagReader::isEnabled(flag, true); });
+    CheckForUpdates(false);
+  }
+
   // 32. The loop, with the window layer, the instance socket and the frame clock served from it.
   addUiPoller([&guard] { guard.poll(); });
   std::shared_ptr<PngFrameSink> frames;
@@ -284,6 +330,12 @@ int runApp() {
 
   // 33-42. Shutdown.
   if (services.terminateMcpServers) services.terminateMcpServers();
+  if (updater) {
+    InstallUpdateOnExit();
+    CleanupNativeUpdater();
+    SetUpdateListener(nullptr);
+    updaterBinding.bind(nullptr);
+  }
   KeyValueFileStore::instance().flush();
   FileStorageHandler::instance().clear();
   PerfTrace::instance().flush();
