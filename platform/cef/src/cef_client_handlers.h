@@ -9,6 +9,7 @@
 
 #include "platform/cef/src/cef_browser.h"
 #include "platform/cef/src/cef_drag_data.h"
+#include "platform/cef/src/cef_resource_handler.h"
 #include "platform/cef/src/cef_types.h"
 #include "platform/cef/src/cef_values.h"
 
@@ -238,12 +239,6 @@ class CefDownloadItemCallback : public virtual CefBaseRefCounted {
 class CefPermissionPromptCallback : public virtual CefBaseRefCounted {
  public:
   virtual void Continue(cef_permission_request_result_t result) = 0;
-};
-
-class CefRequest : public virtual CefBaseRefCounted {
- public:
-  virtual CefString GetURL() = 0;
-  virtual CefString GetMethod() = 0;
 };
 
 class CefLifeSpanHandler : public virtual CefBaseRefCounted {

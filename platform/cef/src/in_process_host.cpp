@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "platform/cef/src/cef_task.h"
+#include "platform/cef/src/page_loader.h"
 #include "platform/cef/src/page_runtime.h"
 #include "platform/cef/src/v8_internal_p.h"
 
@@ -26,6 +28,17 @@ struct FrameNode {
   bool valid = true;
   std::shared_ptr<ContextState> context;
   CefRefPtr<CefFrame> views[2];  // [0] browser side, [1] renderer side
+};
+
+// One document being loaded into a frame: its scripts run one after another.
+struct PageRun {
+  std::shared_ptr<FrameNode> frame;
+  std::weak_ptr<ContextState> context;
+  std::string url;
+  int status = 0;
+  HtmlPage page;
+  size_t next = 0;
+  std::function<void(int)> done;
 };
 
 struct BrowserNode {
@@ -66,6 +79,11 @@ struct InProcessHost::Impl {
   std::map<std::string, std::map<CefString, CefString>> storage;  // origin -> key -> value
   std::vector<BrowserMessage> toBrowser;
   std::vector<ConsoleMessage> console;
+  // Callbacks of the page's fetch calls still waiting for their answer, by id.
+  std::map<int, v8::Global<v8::Function>> pendingFetches;
+  int nextFetch = 1;
+  // Loads finish on threads that may outlive the host: their answers find it through this.
+  std::shared_ptr<Impl*> self = std::make_shared<Impl*>(this);
 
   v8::Isolate* isolate() const { return core.isolate; }
 
@@ -109,6 +127,14 @@ struct InProcessHost::Impl {
   static void nativeFocusChanged(const v8::FunctionCallbackInfo<v8::Value>& info);
   static void nativeReportError(const v8::FunctionCallbackInfo<v8::Value>& info);
   static void nativeNow(const v8::FunctionCallbackInfo<v8::Value>& info);
+  static void nativeFetch(const v8::FunctionCallbackInfo<v8::Value>& info);
+
+  // Runs `task` on the renderer thread if the host still exists then.
+  static void postToRenderer(const std::weak_ptr<Impl*>& host, std::function<void(Impl&)> task);
+  void deliverFetch(int id, const std::weak_ptr<ContextState>& context, const LoadedResource& r);
+  void startPage(const std::shared_ptr<PageRun>& run, const LoadedResource& document);
+  void continuePage(const std::shared_ptr<PageRun>& run);
+  void finishPage(const std::shared_ptr<PageRun>& run, int status);
 };
 
 namespace {
@@ -354,6 +380,7 @@ void InProcessHost::Impl::createContext(const std::shared_ptr<FrameNode>& f) {
     add("focusChanged", &Impl::nativeFocusChanged);
     add("reportError", &Impl::nativeReportError);
     add("now", &Impl::nativeNow);
+    add("fetch", &Impl::nativeFetch);
     v8::Local<v8::Object> info = v8::Object::New(iso);
     auto set = [&](const char* key, v8::Local<v8::Value> v) {
       info->Set(ctx, v8::String::NewFromUtf8(iso, key).ToLocalChecked(), v).Check();
@@ -585,6 +612,134 @@ void InProcessHost::Impl::nativeNow(const v8::FunctionCallbackInfo<v8::Value>& i
   info.GetReturnValue().Set(static_cast<double>(taskRunner(TID_RENDERER).nowMs()));
 }
 
+void InProcessHost::Impl::postToRenderer(const std::weak_ptr<Impl*>& host, std::function<void(Impl&)> task) {
+  CefPostTask(TID_RENDERER, std::function<void()>([host, task] {
+                if (auto h = host.lock()) task(**h);
+              }));
+}
+
+void InProcessHost::Impl::nativeFetch(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  std::shared_ptr<ContextState> state;
+  FrameNode* f = frameOf(info, &state);
+  if (!f || info.Length() < 3 || !info[2]->IsFunction()) return;
+  v8::Isolate* iso = info.GetIsolate();
+  Impl* host = f->host;
+  int id = host->nextFetch++;
+  host->pendingFetches[id].Reset(iso, info[2].As<v8::Function>());
+  std::weak_ptr<ContextState> weak = state;
+  auto deliver = [alive = std::weak_ptr<Impl*>(host->self), weak, id](const LoadedResource& r) {
+    postToRenderer(alive, [weak, id, r](Impl& h) { h.deliverFetch(id, weak, r); });
+  };
+  std::string url = resolveUrl(f->url.ToString(), fromV8(iso, info[0]).ToString());
+  if (url.empty())
+    deliver(LoadedResource{});
+  else
+    loadResource(url, fromV8(iso, info[1]).ToString(), LoadPurpose::kFetch, deliver);
+}
+
+void InProcessHost::Impl::deliverFetch(int id, const std::weak_ptr<ContextState>& context,
+                                       const LoadedResource& r) {
+  auto it = pendingFetches.find(id);
+  if (it == pendingFetches.end()) return;
+  v8::Global<v8::Function> callback = std::move(it->second);
+  pendingFetches.erase(it);
+  auto state = context.lock();
+  if (!state || !state->valid) return;
+  runTop(
+      state,
+      [&](v8::Local<v8::Context> ctx) -> v8::MaybeLocal<v8::Value> {
+        v8::Isolate* iso = isolate();
+        v8::Local<v8::Value> arg = v8::Null(iso);
+        if (r.status > 0) {
+          v8::Local<v8::Object> o = v8::Object::New(iso);
+          auto set = [&](const char* key, v8::Local<v8::Value> v) {
+            o->Set(ctx, v8::String::NewFromUtf8(iso, key).ToLocalChecked(), v).Check();
+          };
+          set("status", v8::Integer::New(iso, r.status));
+          set("statusText", toV8(iso, r.statusText));
+          set("url", toV8(iso, r.url));
+          v8::Local<v8::Array> headers = v8::Array::New(iso, static_cast<int>(r.headers.size()));
+          uint32_t i = 0;
+          for (const auto& [name, value] : r.headers) {
+            v8::Local<v8::Value> pair[] = {toV8(iso, name), toV8(iso, value)};
+            headers->Set(ctx, i++, v8::Array::New(iso, pair, 2)).Check();
+          }
+          set("headers", headers);
+          v8::Local<v8::String> text;
+          if (!v8::String::NewFromUtf8(iso, r.body.data(), v8::NewStringType::kNormal,
+                                       static_cast<int>(r.body.size()))
+                   .ToLocal(&text))
+            text = v8::String::Empty(iso);
+          set("text", text);
+          v8::Local<v8::ArrayBuffer> buffer = v8::ArrayBuffer::New(iso, r.body.size());
+          if (!r.body.empty()) std::memcpy(buffer->GetBackingStore()->Data(), r.body.data(), r.body.size());
+          set("buffer", buffer);
+          arg = o;
+        }
+        v8::Local<v8::Value> argv[] = {arg};
+        return callback.Get(iso)->Call(ctx, v8::Undefined(iso), 1, argv);
+      },
+      nullptr);
+}
+
+void InProcessHost::Impl::startPage(const std::shared_ptr<PageRun>& run, const LoadedResource& document) {
+  auto state = run->context.lock();
+  if (!state || !state->valid || run->frame->context != state) return finishPage(run, 0);
+  run->status = document.status;
+  if (document.status <= 0) return finishPage(run, 0);
+  const std::string& type = document.mimeType;
+  if ((type.empty() || type == "text/html" || type == "application/xhtml+xml") &&
+      parseHtmlPage(document.body, run->page)) {
+    runTop(
+        state,
+        [&](v8::Local<v8::Context> ctx) -> v8::MaybeLocal<v8::Value> {
+          v8::Isolate* iso = isolate();
+          v8::Local<v8::Value> doc;
+          if (!ctx->Global()->Get(ctx, v8::String::NewFromUtf8Literal(iso, "document")).ToLocal(&doc) ||
+              !doc->IsObject())
+            return {};
+          doc.As<v8::Object>()
+              ->Set(ctx, v8::String::NewFromUtf8Literal(iso, "title"), toV8(iso, run->page.title))
+              .Check();
+          return v8::Undefined(iso);
+        },
+        nullptr);
+  }
+  continuePage(run);
+}
+
+void InProcessHost::Impl::continuePage(const std::shared_ptr<PageRun>& run) {
+  while (run->next < run->page.scripts.size()) {
+    auto state = run->context.lock();
+    if (!state || !state->valid || run->frame->context != state) return finishPage(run, 0);
+    const HtmlScript& script = run->page.scripts[run->next++];
+    if (script.src.empty()) {
+      runFrameScript(*run->frame, script.code, run->url, script.line, nullptr);
+      continue;
+    }
+    std::string src = resolveUrl(run->url, script.src);
+    loadResource(src, "GET", LoadPurpose::kSubresource,
+                 [alive = std::weak_ptr<Impl*>(self), run, src](const LoadedResource& r) {
+                   postToRenderer(alive, [run, src, r](Impl& h) {
+                     auto state = run->context.lock();
+                     if (!state || !state->valid || run->frame->context != state) return h.finishPage(run, 0);
+                     if (r.status >= 200 && r.status < 300)
+                       h.runFrameScript(*run->frame, r.body, src, 1, nullptr);
+                     h.continuePage(run);
+                   });
+                 });
+    return;
+  }
+  callRuntime(*run->frame, "windowEvent", CefV8Value::CreateString("load"));
+  finishPage(run, run->status);
+}
+
+void InProcessHost::Impl::finishPage(const std::shared_ptr<PageRun>& run, int status) {
+  auto done = std::move(run->done);
+  run->done = nullptr;
+  if (done) done(status);
+}
+
 // ---------------------------------------------------------------------------------------------
 // InProcessHost
 
@@ -641,6 +796,8 @@ InProcessHost::~InProcessHost() {
     b->views[0] = b->views[1] = nullptr;
     b->frames.clear();
   }
+  m.pendingFetches.clear();
+  m.self.reset();
   m.core.functions.clear();
   m.core.functionKey.Reset();
   m.core.securityToken.Reset();
@@ -675,6 +832,24 @@ void InProcessHost::navigate(CefRefPtr<CefFrame> frame, const CefString& url) {
   impl_->releaseContext(*f);
   f->url = url;
   impl_->createContext(f);
+}
+
+void InProcessHost::loadUrl(CefRefPtr<CefFrame> frame, const CefString& url, std::function<void(int)> done) {
+  auto f = impl_->nodeOf(frame);
+  if (!f || !f->valid) {
+    if (done) done(0);
+    return;
+  }
+  navigate(frame, url);
+  auto run = std::make_shared<PageRun>();
+  run->frame = f;
+  run->context = f->context;
+  run->url = url.ToString();
+  run->done = std::move(done);
+  loadResource(run->url, "GET", LoadPurpose::kDocument,
+               [alive = std::weak_ptr<Impl*>(impl_->self), run](const LoadedResource& r) {
+                 Impl::postToRenderer(alive, [run, r](Impl& h) { h.startPage(run, r); });
+               });
 }
 
 void InProcessHost::removeFrame(CefRefPtr<CefFrame> frame) {
