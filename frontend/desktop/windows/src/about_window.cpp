@@ -5,6 +5,7 @@
 #include "app/app_config.h"
 #include "platform/win/src/controls.h"
 #include "platform/win/src/gdi.h"
+#include "platform/win/src/ole.h"
 #include "platform/win/src/shell_open.h"
 #include "platform/win/src/user_language.h"
 #include "platform/win/src/window_system.h"
@@ -27,7 +28,40 @@ HBRUSH gBrush = nullptr;
 constexpr COLORREF kWindowColor = RGB(255, 255, 255);  // COLOR_WINDOW
 constexpr COLORREF kWindowTextColor = RGB(0, 0, 0);    // COLOR_WINDOWTEXT
 
-LRESULT childProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+constexpr const char* kLinkFontProp = "TovraLinkFont";
+
+// The text a link control shows: its markup without the tags.
+std::string visibleLinkText(const std::string& markup) {
+  std::string out;
+  bool inTag = false;
+  for (char c : markup) {
+    if (c == '<') inTag = true;
+    if (!inTag) out.push_back(c);
+    if (c == '>') inTag = false;
+  }
+  return out;
+}
+
+// The link control: keeps its markup as its text and its font, and answers LM_GETIDEALSIZE with
+// the size of its visible text in that font on one line.
+LRESULT linkProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_SETFONT) {
+    SetProp(window, kLinkFontProp, reinterpret_cast<HANDLE>(wParam));
+    return 0;
+  }
+  if (message == LM_GETIDEALSIZE) {
+    auto* size = reinterpret_cast<SIZE*>(lParam);
+    if (!size) return 0;
+    HDC dc = GetDC(window);
+    SelectObject(dc, GetProp(window, kLinkFontProp));
+    std::string text = visibleLinkText(GetWindowTextOf(window));
+    RECT rect{0, 0, static_cast<int32_t>(wParam), 0};
+    DrawText(dc, text.c_str(), -1, &rect, DT_CALCRECT | DT_SINGLELINE);
+    ReleaseDC(window, dc);
+    size->cx = rect.right - rect.left;
+    size->cy = rect.bottom - rect.top;
+    return size->cy;
+  }
   return DefWindowProc(window, message, wParam, lParam);
 }
 
@@ -36,7 +70,7 @@ LRESULT childProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 void registerControlClasses() {
   platform::registerStandardControls();
   WNDCLASS wc;
-  wc.lpfnWndProc = childProc;
+  wc.lpfnWndProc = linkProc;
   wc.lpszClassName = "SysLink";
   RegisterClass(&wc);  // already registered is fine
 }
@@ -130,9 +164,14 @@ LRESULT AboutWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       createChild(window, "STATIC", 1, "Tovra", kStaticCenter, top, width, 44, gFonts[0]);
       createChild(window, "STATIC", 2, version.empty() ? std::string() : "Version " + version, kStaticCenter,
                   top + 56, width, 42, gFonts[1]);
-      createChild(window, "SysLink", kAboutLinkControlId,
-                  aboutLinkMarkup(AppConfig::webHost(), chinese ? "zh" : ""), kLinkTransparent, top + 110,
-                  width, 34, gFonts[2]);
+      HWND link = createChild(window, "SysLink", kAboutLinkControlId,
+                              aboutLinkMarkup(AppConfig::webHost(), chinese ? "zh" : ""), kLinkTransparent,
+                              top + 110, width, 34, gFonts[2]);
+      SIZE ideal;
+      if (link &&
+          SendMessage(link, LM_GETIDEALSIZE, static_cast<WPARAM>(width), reinterpret_cast<LPARAM>(&ideal)) &&
+          ideal.cx > 0 && ideal.cx < width)
+        MoveWindow(link, (width - ideal.cx) / 2, top + 110, ideal.cx, 34, TRUE);
       createChild(window, "STATIC", 3, kLegalNotice, kStaticCenter, top + 156, width, 56, gFonts[3]);
       return 0;
     }

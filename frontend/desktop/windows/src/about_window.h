@@ -24,6 +24,7 @@ struct NMLINK {
   NMHDR hdr;
   std::string url;  // the clicked item's href
 };
+constexpr UINT LM_GETIDEALSIZE = 0x0701;  // WM_USER + 0x301
 constexpr int NM_CLICK = -2;
 constexpr int NM_RETURN = -4;
 

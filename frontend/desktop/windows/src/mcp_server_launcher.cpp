@@ -276,6 +276,17 @@ void TerminateMcpServers() {
     // A process descriptor pins the process: checked again after opening, the signal cannot
     // reach another process that took over a reused id.
     int fd = pidfdOpen(static_cast<pid_t>(id));
+    if (fd < 0 && errno == ENOSYS) {
+      // A kernel without process descriptors: the id is checked once more just before the signal.
+      bool ours = isOurServer(readProcess("/proc/" + std::to_string(id)));
+      if (ours && ::kill(static_cast<pid_t>(id), SIGKILL) == 0) {
+        LOG(INFO) << "[VeruziRUR] Terminated mcp-server.exe (PID: " << id << ")";
+      } else {
+        LOG(ERROR) << "[VeruziRUR] Failed to terminate mcp-server.exe (PID: " << id
+                   << "), error: " << (ours ? errno : ESRCH);
+      }
+      continue;
+    }
     if (fd < 0) {
       LOG(ERROR) << "[VeruziRUR] Failed to open mcp-server.exe process (PID: " << id << "), error: " << errno;
       continue;

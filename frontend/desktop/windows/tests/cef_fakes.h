@@ -54,15 +54,11 @@ class FakeFrame : public CefFrame {
   bool main_;
 };
 
-class FakeRequest : public CefRequest {
- public:
-  explicit FakeRequest(std::string url) : url_(std::move(url)) {}
-  CefString GetURL() override { return url_; }
-  CefString GetMethod() override { return "GET"; }
-
- private:
-  std::string url_;
-};
+inline CefRefPtr<CefRequest> requestFor(const std::string& url) {
+  CefRefPtr<CefRequest> request = CefRequest::Create();
+  request->SetURL(url);
+  return request;
+}
 
 // Records the answer of a file dialog: "cancel", or the chosen paths.
 class RecordingFileDialogCallback : public CefFileDialogCallback {

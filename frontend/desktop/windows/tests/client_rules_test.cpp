@@ -18,9 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::FakeBrowser;
 using testing::FakeFrame;
-using testing::FakeRequest;
 using testing::RecordingDownloadCallback;
 using testing::RecordingFileDialogCallback;
+using testing::requestFor;
 
 std::vector<CefString> list(std::initializer_list<const char*> items) {
   std::vector<CefString> out;
@@ -162,9 +162,9 @@ TEST_F(ClientRulesTest, MainFrameNavigation) {
   CefRefPtr<FakeFrame> main = new FakeFrame(browser_, "m", page, true);
   CefRefPtr<FakeFrame> sub = new FakeFrame(browser_, "s", page, false);
   auto browse = [&](CefRefPtr<FakeFrame> frame, const std::string& url) {
-    return OnBeforeBrowse(state, browser_, frame, new FakeRequest(url));
+    return OnBeforeBrowse(state, browser_, frame, requestFor(url));
   };
-  EXPECT_TRUE(OnBeforeBrowse(state, nullptr, main, new FakeRequest(page)));
+  EXPECT_TRUE(OnBeforeBrowse(state, nullptr, main, requestFor(page)));
   EXPECT_TRUE(OnBeforeBrowse(state, browser_, main, nullptr));
   EXPECT_FALSE(browse(sub, "https://elsewhere.example/"));  // subframes are not checked
   EXPECT_FALSE(browse(main, page + "#layer"));              // same document

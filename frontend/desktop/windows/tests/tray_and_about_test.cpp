@@ -156,6 +156,17 @@ TEST_F(TrayAndAboutTest, AboutWindowContentAndLinks) {
   EXPECT_NE(std::find(children.begin(), children.end(), "STATIC:Version "), children.end());
   EXPECT_NE(std::find(children.begin(), children.end(), "SysLink:<a href="), children.end());
 
+  // The link control is centred at the width of its visible text: "Website  |  Open Source
+  // Software" (32 characters of half the 28-pixel font, 448 pixels) in the 500-pixel client.
+  HWND link = nullptr;
+  for (HWND child = GetWindow(about, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    if (GetClassNameOf(child) == "SysLink") link = child;
+  ASSERT_NE(link, nullptr);
+  RECT linkRect;
+  GetWindowRect(link, &linkRect);
+  EXPECT_EQ(linkRect.right - linkRect.left, 448);
+  EXPECT_EQ(linkRect.left - r.left, 26);
+
   NMLINK click;
   click.hdr.idFrom = kAboutLinkControlId;
   click.hdr.code = NM_CLICK;
