@@ -7,6 +7,7 @@
 #include "about_window.h"
 #include "app/browser_app_delegate.h"
 #include "page_interface.h"
+#include "platform/cef/src/cef_task.h"
 #include "shell_services.h"
 #include "windows_test_support.h"
 
@@ -49,6 +50,8 @@ RecordingTabView& rec(const std::shared_ptr<TabView>& view) {
 class ViewControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The controller runs on the UI thread; in these tests that is the test's own thread.
+    cef::taskRunner(TID_UI).bindToCurrentThread();
     shellServices() = ShellServices();
     setTabViewFactory(nullptr);
     setStartupPause(false);
