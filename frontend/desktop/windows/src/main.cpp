@@ -33,6 +33,7 @@
 #include "platform/cef/src/cef_uri.h"
 #include "platform/win/src/frame_sink.h"
 #include "platform/win/src/notify_icon.h"
+#include "platform/win/src/window_backend.h"
 #include "png_frame_sink.h"
 #include "render_process/renderer_app_delegate.h"
 #include "scheme_registration.h"
@@ -275,7 +276,10 @@ int runApp() {
   std::string webRoot = harness.webRoot.empty() ? AppConfig::webDistDir() : harness.webRoot;
   registerVelquinSchemeHandlers(webRoot);
 
-  // 27. The main window where it was last.
+  // 27. The main window where it was last: on the display when there is one, unless the run is
+  // headless.
+  if (harness.headlessDir.empty()) platform::selectWindowBackend();
+
   auto mainWindow = std::make_unique<MainWindow>();
   mainWindow->create(initialPlacement(loadWindowState()));
   MainWindow* window = mainWindow.get();
