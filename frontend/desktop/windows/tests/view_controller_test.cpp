@@ -6,6 +6,7 @@
 
 #include "about_window.h"
 #include "app/browser_app_delegate.h"
+#include "bridge_service/src/login_state.h"
 #include "page_interface.h"
 #include "platform/cef/src/cef_task.h"
 #include "shell_services.h"
@@ -431,6 +432,10 @@ TEST_F(ViewControllerTest, LoginStateChangeWritesOnceAndLogsOutToHome) {
   std::string first = test::readFile(path);
   EXPECT_NE(first.find("\"userID\": \"12345\""), std::string::npos);
   EXPECT_NE(first.find("\"tokenExp\": 4102444800,"), std::string::npos);
+  bridge_service::LoginState bridgeSees;  // what the bridge service reads from the file
+  ASSERT_TRUE(bridge_service::ReadState(bridgeSees));
+  EXPECT_EQ(bridgeSees.userID, "12345");
+  EXPECT_EQ(bridgeSees.tokenExp, 4102444800);
   EXPECT_EQ(rec(controller_->tabViews()[0]).reloads(), 1);
   EXPECT_EQ(rec(controller_->tabViews()[2]).reloads(), 0);  // the selected one
   std::filesystem::remove(path);
