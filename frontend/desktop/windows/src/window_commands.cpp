@@ -319,7 +319,11 @@ void ViewController::handleShowAppMenu(const std::string& paramJson) {
   int x = readIndex(param, "x").value_or(0);
   int y = readIndex(param, "y").value_or(0);
   float s = scale();
-  POINT point{static_cast<int32_t>(x * s), static_cast<int32_t>(y * s)};
+  auto scaled = [s](int v) {
+    double d = std::trunc(static_cast<double>(static_cast<float>(v) * s));
+    return static_cast<int32_t>(std::clamp(d, -2147483648.0, 2147483647.0));
+  };
+  POINT point{scaled(x), scaled(y)};
   if (mainWindow_ != nullptr) ClientToScreen(mainWindow_, &point);
   std::vector<MenuItem> items = {
       {50001, "About Tovra"}, {50002, "Check for Updates..."}, {50003, "Show Dev Tools"}};
