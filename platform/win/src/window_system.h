@@ -47,6 +47,9 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProc(WNDPROC proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LONG_PTR GetWindowLongPtr(HWND window, int index);
 LONG_PTR SetWindowLongPtr(HWND window, int index, LONG_PTR value);
+// GCLP_HCURSOR only: the class cursor, shared by every window of the class.
+ULONG_PTR GetClassLongPtr(HWND window, int index);
+ULONG_PTR SetClassLongPtr(HWND window, int index, LONG_PTR value);
 std::string GetClassNameOf(HWND window);
 std::string GetWindowTextOf(HWND window);
 BOOL SetWindowText(HWND window, const char* text);
@@ -90,6 +93,15 @@ BOOL GetMessage(MSG* msg, HWND window, UINT first, UINT last);
 LRESULT DispatchMessage(const MSG* msg);
 // The extra information of the input message last taken from the queue.
 LPARAM GetMessageExtraInfo();
+// The time (GetTickCount) at which the message last taken from the queue was posted.
+DWORD GetMessageTime();
+// TME_LEAVE: WM_MOUSELEAVE is posted once when mouse input next goes to another window.
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* track);
+// SM_CXDOUBLECLK and SM_CYDOUBLECLK (4 pixels); 0 for other indices.
+int GetSystemMetrics(int index);
+UINT GetDoubleClickTime();
+// SPI_GETWHEELSCROLLLINES (3 after reset) and SPI_SETWHEELSCROLLLINES.
+BOOL SystemParametersInfo(UINT action, UINT param, void* value, UINT winIni);
 
 // Timers on the virtual clock.
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc);
@@ -159,5 +171,9 @@ class VirtualDesktop {
   static int pumpMessages();
   static size_t queuedMessageCount();
 };
+
+// Reports WM_MOUSELEAVE to the window that asked for it when the cursor is no longer over it,
+// ending the tracking: what the next mouse move would do (a release of capture does not move).
+void deliverMouseLeave();
 
 }  // namespace platform

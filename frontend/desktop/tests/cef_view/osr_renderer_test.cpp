@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "cef_view/osr/win/osr_renderer_d3d11.h"
+#include "platform/win/src/frame_sink.h"
 #include "platform/win/src/gles_device.h"
-#include "platform/win/src/window_compositor.h"
 #include "platform/win/src/window_surface.h"
 #include "platform/win/src/window_system.h"
 #include "test_support.h"
@@ -50,6 +50,22 @@ Pixels pattern(int width, int height, uint8_t seed) {
   return p;
 }
 
+// Keeps the last frame presented, as rows of BGRA without padding.
+class CaptureSink : public platform::FrameSink {
+ public:
+  CaptureSink(Pixels& frame, int& count) : frame_(frame), count_(count) {}
+  bool present(HWND, const uint8_t* bgra, int w, int h, int stride) override {
+    frame_.clear();
+    for (int y = 0; y < h; ++y) frame_.insert(frame_.end(), bgra + y * stride, bgra + y * stride + w * 4);
+    ++count_;
+    return true;
+  }
+
+ private:
+  Pixels& frame_;
+  int& count_;
+};
+
 class OsrRendererTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -61,14 +77,10 @@ class OsrRendererTest : public ::testing::Test {
     ASSERT_NE(RegisterClass(&cls), 0u);
     top_ = CreateWindowEx(0, "Plain", "", WS_POPUP | WS_VISIBLE, 30, 40, kW, kH, nullptr, nullptr);
     view_ = CreateWindowEx(0, "Plain", "", WS_CHILD | WS_VISIBLE, 0, 0, kW, kH, top_, nullptr);
-    platform::WindowCompositor::setFrameSink([this](HWND, const uint8_t* bgra, int w, int h, int stride) {
-      frame_.clear();
-      for (int y = 0; y < h; ++y) frame_.insert(frame_.end(), bgra + y * stride, bgra + y * stride + w * 4);
-      ++frames_;
-    });
+    platform::setFrameSink(std::make_shared<CaptureSink>(frame_, frames_));
   }
   void TearDown() override {
-    platform::WindowCompositor::setFrameSink(nullptr);
+    platform::setFrameSink(nullptr);
     VirtualDesktop::reset();
   }
 
