@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win/src/system_metrics.h"
 #include "platform/win/src/window_backend.h"
 
 struct WindowRecord {
@@ -962,6 +963,16 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* track) {
   if (!isLive(track->hwndTrack)) return failHandle();
   state().leaveTracked = (track->dwFlags & TME_CANCEL) ? nullptr : track->hwndTrack;
   return TRUE;
+}
+
+int GetSystemMetrics(int index) {
+  switch (index) {
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK:
+      return 4;
+    default:
+      return platform::systemMetric(index);
+  }
 }
 
 UINT GetDoubleClickTime() {
