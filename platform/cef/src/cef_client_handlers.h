@@ -57,7 +57,7 @@ enum cef_termination_status_t {
   TS_INTEGRITY_FAILURE,
 };
 
-enum cef_paint_element_type_t {
+enum cef_paint_element_type_t : int {
   PET_VIEW = 0,
   PET_POPUP,
 };
@@ -74,12 +74,22 @@ struct CefPopupFeatures {
   bool isPopup = false;
 };
 
+enum cef_runtime_style_t {
+  CEF_RUNTIME_STYLE_DEFAULT = 0,
+  CEF_RUNTIME_STYLE_CHROME,
+  CEF_RUNTIME_STYLE_ALLOY,
+};
+
 struct CefWindowInfo {
   CefString window_name;
   CefRect bounds;
+  uint32_t ex_style = 0;
+  uint32_t style = 0;
+  CefWindowHandle parent_window = nullptr;
   bool windowless_rendering_enabled = false;
   bool shared_texture_enabled = false;
   bool external_begin_frame_enabled = false;
+  cef_runtime_style_t runtime_style = CEF_RUNTIME_STYLE_DEFAULT;
 };
 
 struct CefBrowserSettings {

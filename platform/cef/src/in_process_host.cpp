@@ -50,7 +50,11 @@ struct BrowserNode {
   std::weak_ptr<BrowserNode> opener;
   std::vector<std::shared_ptr<FrameNode>> frames;  // frames[0] is the main frame
   CefRefPtr<CefBrowser> views[2];
+  CefRefPtr<CefBrowserHost> browserHost;  // browser side only
+  CefRefPtr<CefClient> client;            // receives the renderer's messages when set
 };
+
+InProcessHost* currentHost = nullptr;  // one host at a time per process
 
 std::string originOf(const CefString& url) {
   std::string u = url.ToString();
@@ -68,6 +72,7 @@ struct InProcessHost::Impl {
   CefRefPtr<CefClient> client;
   RendererCore core;
   RendererCore* previousCore = nullptr;
+  InProcessHost* previousHost = nullptr;
   std::unique_ptr<v8::ArrayBuffer::Allocator> allocator;
   std::unique_ptr<v8::Locker> locker;
   std::vector<std::shared_ptr<BrowserNode>> browsers;
@@ -102,6 +107,8 @@ struct InProcessHost::Impl {
   void createContext(const std::shared_ptr<FrameNode>& f);
   void releaseContext(FrameNode& f);
   void dropFrame(const std::shared_ptr<FrameNode>& f);
+  // Drops the frame's sub-frames and context and gives it a new context at `url`.
+  void navigateFrame(const std::shared_ptr<FrameNode>& f, const CefString& url);
   void dropBrowser(const std::shared_ptr<BrowserNode>& b);
   std::vector<std::shared_ptr<FrameNode>> childrenOf(const FrameNode& f);
 
@@ -150,7 +157,7 @@ class BrowserView : public CefBrowser {
   bool IsSame(CefRefPtr<CefBrowser> that) override { return that && that->GetIdentifier() == node_->id; }
   bool IsPopup() override { return node_->popup; }
   bool HasDocument() override { return IsValid(); }
-  CefRefPtr<CefBrowserHost> GetHost() override { return nullptr; }
+  CefRefPtr<CefBrowserHost> GetHost() override { return side_ == 0 ? node_->browserHost : nullptr; }
   CefRefPtr<CefFrame> GetMainFrame() override {
     return node_->frames.empty() ? nullptr : node_->frames.front()->views[side_];
   }
@@ -201,6 +208,7 @@ class FrameView : public CefFrame {
     return V8Access::contextOf(node_->context);
   }
   void ExecuteJavaScript(const CefString& code, const CefString& scriptUrl, int startLine) override;
+  void LoadURL(const CefString& url) override;
   void SendProcessMessage(CefProcessId target, CefRefPtr<CefProcessMessage> message) override;
   const std::shared_ptr<FrameNode>& node() const { return node_; }
 
@@ -275,6 +283,17 @@ void FrameView::ExecuteJavaScript(const CefString& code, const CefString& script
     run();
   else
     CefPostTask(TID_RENDERER, std::function<void()>(run));
+}
+
+// Navigates on the renderer thread, never inside the script that asked for it.
+void FrameView::LoadURL(const CefString& url) {
+  InProcessHost::Impl* host = node_->host;
+  if (!host || !node_->valid) return;
+  std::weak_ptr<FrameNode> weak = node_;
+  CefPostTask(TID_RENDERER, std::function<void()>([host, weak, url] {
+                auto f = weak.lock();
+                if (f && f->valid && f->host == host) host->navigateFrame(f, url);
+              }));
 }
 
 void FrameView::SendProcessMessage(CefProcessId target, CefRefPtr<CefProcessMessage> message) {
@@ -504,8 +523,9 @@ void InProcessHost::Impl::sendToBrowser(const std::shared_ptr<FrameNode>& f,
   CefRefPtr<CefProcessMessage> copy = message->deliveredCopy();
   CefPostTask(TID_UI, std::function<void()>([this, f, copy] {
                 toBrowser.push_back({f->browser->id, f->id, copy});
-                if (client)
-                  client->OnProcessMessageReceived(f->browser->views[0], f->views[0], PID_RENDERER, copy);
+                CefRefPtr<CefClient> receiver = f->browser->client ? f->browser->client : client;
+                if (receiver)
+                  receiver->OnProcessMessageReceived(f->browser->views[0], f->views[0], PID_RENDERER, copy);
               }));
 }
 
@@ -765,6 +785,8 @@ InProcessHost::InProcessHost(CefRefPtr<CefApp> app, CefRefPtr<CefClient> client)
   }
   m.previousCore = RendererCore::current();
   RendererCore::setCurrent(&m.core);
+  m.previousHost = currentHost;
+  currentHost = this;
   for (CefThreadId id : {TID_UI, TID_RENDERER}) {
     TaskRunner& r = taskRunner(id);
     r.bindToCurrentThread();
@@ -793,6 +815,8 @@ InProcessHost::~InProcessHost() {
   }
   for (auto& b : m.allBrowsers) {
     b->host = nullptr;
+    b->browserHost = nullptr;
+    b->client = nullptr;
     b->views[0] = b->views[1] = nullptr;
     b->frames.clear();
   }
@@ -802,6 +826,7 @@ InProcessHost::~InProcessHost() {
   m.core.functionKey.Reset();
   m.core.securityToken.Reset();
   RendererCore::setCurrent(m.previousCore);
+  currentHost = m.previousHost;
   v8::Isolate* iso = m.core.isolate;
   iso->Exit();
   m.locker.reset();
@@ -828,10 +853,14 @@ CefRefPtr<CefFrame> InProcessHost::createSubFrame(CefRefPtr<CefFrame> parent, co
 void InProcessHost::navigate(CefRefPtr<CefFrame> frame, const CefString& url) {
   auto f = impl_->nodeOf(frame);
   if (!f || !f->valid) return;
-  for (auto& c : impl_->childrenOf(*f)) impl_->dropFrame(c);
-  impl_->releaseContext(*f);
+  impl_->navigateFrame(f, url);
+}
+
+void InProcessHost::Impl::navigateFrame(const std::shared_ptr<FrameNode>& f, const CefString& url) {
+  for (auto& c : childrenOf(*f)) dropFrame(c);
+  releaseContext(*f);
   f->url = url;
-  impl_->createContext(f);
+  createContext(f);
 }
 
 void InProcessHost::loadUrl(CefRefPtr<CefFrame> frame, const CefString& url, std::function<void(int)> done) {
@@ -856,6 +885,18 @@ void InProcessHost::removeFrame(CefRefPtr<CefFrame> frame) {
   auto f = impl_->nodeOf(frame);
   if (!f || !f->valid || f->main) return;
   impl_->dropFrame(f);
+}
+
+InProcessHost* InProcessHost::current() {
+  return currentHost;
+}
+
+void InProcessHost::setBrowserHost(CefRefPtr<CefBrowser> browser, CefRefPtr<CefBrowserHost> host,
+                                   CefRefPtr<CefClient> client) {
+  if (auto b = impl_->nodeOf(browser)) {
+    b->browserHost = host;
+    b->client = client;
+  }
 }
 
 void InProcessHost::closeBrowser(CefRefPtr<CefBrowser> browser) {

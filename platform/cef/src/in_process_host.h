@@ -76,6 +76,13 @@ class InProcessHost {
   bool loadCommonJs(CefRefPtr<CefFrame> frame, const std::string& source, const std::string& globalName,
                     const CefString& scriptUrl);
 
+  // The host of this thread's renderer, or null.
+  static InProcessHost* current();
+  // Gives the browser the browser-side controls GetHost returns, and the client that receives
+  // its renderer's messages (instead of the host's client) when `client` is given.
+  void setBrowserHost(CefRefPtr<CefBrowser> browser, CefRefPtr<CefBrowserHost> host,
+                      CefRefPtr<CefClient> client = nullptr);
+
   // document.hidden (with "visibilitychange") in every frame of the browser.
   void setHidden(CefRefPtr<CefBrowser> browser, bool hidden);
   // A "blur" or "focus" event on the frame's window.
