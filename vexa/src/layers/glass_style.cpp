@@ -52,6 +52,24 @@ std::shared_ptr<Image> ScaleImage(const std::shared_ptr<Image>& image, float fx,
   return image->makeScaled(width, height, kSampling);
 }
 
+// A distance field of the contour at `width` x `height` texels covering `rect` (texels), blurred
+// by the radii of its mode (0: refraction, 1: edge light).
+GlassUDFParams DescribeField(const std::shared_ptr<Image>& contour, float width, float height,
+                             const Rect& rect, float radiusX, float radiusY, int32_t mode) {
+  GlassUDFParams field;
+  field.mask = contour;
+  field.maskWidth = static_cast<int32_t>(width);
+  field.maskHeight = static_cast<int32_t>(height);
+  field.left = rect.left;
+  field.top = rect.top;
+  field.right = rect.right;
+  field.bottom = rect.bottom;
+  (mode == 0 ? field.radiusA0 : field.radiusB0) = radiusX;
+  (mode == 0 ? field.radiusA1 : field.radiusB1) = radiusY;
+  field.mode = mode;
+  return field;
+}
+
 }  // namespace
 
 std::shared_ptr<GlassStyle> GlassStyle::Make(float refraction, float depth, float frost, float dispersion,
@@ -202,17 +220,9 @@ bool GlassStyle::layoutDistanceFields(const std::shared_ptr<Image>& contour, flo
   area.roundOut();
   const float reach = std::min(
       halfMin, std::max(2 / std::min(fieldWidth / layerWidth, fieldHeight / layerHeight), 0.3f * paneBevel));
-  GlassUDFParams refraction;
-  refraction.mask = contour;
-  refraction.maskWidth = static_cast<int32_t>(fieldWidth);
-  refraction.maskHeight = static_cast<int32_t>(fieldHeight);
-  refraction.left = area.left;
-  refraction.top = area.top;
-  refraction.right = area.right;
-  refraction.bottom = area.bottom;
-  refraction.radiusA0 = std::min(kFieldTexelsAcrossEdge, reach / texel.x);
-  refraction.radiusA1 = std::min(kFieldTexelsAcrossEdge, reach / texel.y);
-  refraction.mode = 0;
+  GlassUDFParams refraction =
+      DescribeField(contour, fieldWidth, fieldHeight, area, std::min(kFieldTexelsAcrossEdge, reach / texel.x),
+                    std::min(kFieldTexelsAcrossEdge, reach / texel.y), 0);
   if (!refraction.isValid()) {
     PrintError("GlassStyle: Failed to create refraction UDF.");
     return false;
@@ -237,15 +247,7 @@ bool GlassStyle::layoutDistanceFields(const std::shared_ptr<Image>& contour, flo
     tiles.roundOut();
     const float edgeWidth = std::max(1.0f, std::round(width * k));
     const float edgeHeight = std::max(1.0f, std::round(height * k));
-    edgeLight.mask = contour;
-    edgeLight.maskWidth = static_cast<int32_t>(edgeWidth);
-    edgeLight.maskHeight = static_cast<int32_t>(edgeHeight);
-    edgeLight.left = tiles.left;
-    edgeLight.top = tiles.top;
-    edgeLight.right = tiles.right;
-    edgeLight.bottom = tiles.bottom;
-    edgeLight.radiusB0 = edgeLight.radiusB1 = reachTexels;
-    edgeLight.mode = 1;
+    edgeLight = DescribeField(contour, edgeWidth, edgeHeight, tiles, reachTexels, reachTexels, 1);
     if (!edgeLight.isValid()) {
       PrintError("GlassStyle: Failed to create edge light UDF.");
       return false;
