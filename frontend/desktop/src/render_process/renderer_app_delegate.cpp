@@ -135,6 +135,42 @@ void answerWithStorageValue(CefRefPtr<CefFrame> frame, CefRefPtr<CefV8Context> c
   frame->SendProcessMessage(PID_BROWSER, answer);
 }
 
+// Appends the integer rectangle of the page's active element ("caretX", "caretY", "caretWidth",
+// "caretHeight") when the node is editable, the frame's context can be entered and the rectangle
+// is not empty.
+void appendCaretRect(CefRefPtr<CefFrame> frame, CefRefPtr<CefDOMNode> node,
+                     CefRefPtr<CefProcessMessage> message) {
+  if (!node || !node->IsEditable() || !frame) return;
+  CefRefPtr<CefV8Context> context = frame->GetV8Context();
+  if (!context || !context->IsValid() || !context->Enter()) return;
+  int rect[4] = {0, 0, 0, 0};
+  CefRefPtr<CefV8Value> global = context->GetGlobal();
+  CefRefPtr<CefV8Value> document = global ? global->GetValue("document") : nullptr;
+  CefRefPtr<CefV8Value> element =
+      document && document->IsObject() ? document->GetValue("activeElement") : nullptr;
+  CefRefPtr<CefV8Value> measure =
+      element && element->IsObject() ? element->GetValue("getBoundingClientRect") : nullptr;
+  CefRefPtr<CefV8Value> box =
+      measure && measure->IsFunction() ? measure->ExecuteFunction(element, CefV8ValueList()) : nullptr;
+  if (box && box->IsObject()) {
+    const char* keys[4] = {"x", "y", "width", "height"};
+    for (int i = 0; i < 4; ++i) {
+      CefRefPtr<CefV8Value> value = box->GetValue(keys[i]);
+      const double number = value && (value->IsDouble() || value->IsInt()) ? value->GetDoubleValue() : 0;
+      rect[i] = number > -2147483648.0 && number < 2147483648.0 ? static_cast<int>(number) : 0;
+    }
+  }
+  context->Exit();
+  if (rect[2] <= 0 && rect[3] <= 0) return;
+  CefRefPtr<CefDictionaryValue> caret = CefDictionaryValue::Create();
+  caret->SetInt("caretX", rect[0]);
+  caret->SetInt("caretY", rect[1]);
+  caret->SetInt("caretWidth", rect[2]);
+  caret->SetInt("caretHeight", rect[3]);
+  CefRefPtr<CefListValue> args = message->GetArgumentList();
+  args->SetDictionary(args->GetSize(), caret);
+}
+
 }  // namespace
 
 bool RendererAppDelegate::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
@@ -189,6 +225,7 @@ void RendererAppDelegate::OnFocusedNodeChanged(CefRefPtr<CefBrowser>, CefRefPtr<
   CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create("FocusedNodeChanged");
   message->GetArgumentList()->SetBool(0, editable);
   message->GetArgumentList()->SetBool(1, textInput);
+  appendCaretRect(frame, node, message);
   frame->SendProcessMessage(PID_BROWSER, message);
 }
 
