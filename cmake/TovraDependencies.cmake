@@ -22,6 +22,9 @@ foreach(pc minizip libzstd libwebp libwebpmux libwebpdemux libbrotlienc libwoff2
   string(REPLACE "-" "_" var ${pc})
   pkg_check_modules(${var} QUIET IMPORTED_TARGET ${pc})
 endforeach()
+# libcurl is Debian's GnuTLS build (libcurl4-gnutls-dev); libxml2 parses HTML pages.
+pkg_check_modules(libcurl QUIET IMPORTED_TARGET libcurl)
+pkg_check_modules(libxml2 QUIET IMPORTED_TARGET libxml-2.0)
 
 # Debian ships giflib and Clipper without pkg-config files.
 find_library(GIF_LIBRARY gif)

@@ -13,7 +13,7 @@ PACKAGES=(
   libjpeg62-turbo-dev libturbojpeg0-dev libwebp-dev libfreetype-dev libfontconfig-dev
   libharfbuzz-dev libicu-dev libexpat1-dev libhwy-dev libeigen3-dev libbrotli-dev libwoff-dev
   libssl-dev libconcurrentqueue-dev liblcms2-dev libgif-dev libtiff-dev
-  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri nettle-dev libcurl4-gnutls-dev libx11-dev
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri nettle-dev libcurl4-gnutls-dev libxml2-dev libx11-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # independent checkers used by tests
   libcairo2-dev lib2geom-dev libboost-dev libpolyclipping-dev libgsl-dev libdouble-conversion-dev

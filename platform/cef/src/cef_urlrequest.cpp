@@ -23,8 +23,8 @@ CefRefPtr<CefURLRequest> CefURLRequest::Create(CefRefPtr<CefRequest> request,
     std::lock_guard lock(transportMutex());
     t = transport();
   }
-  if (!t || !request || !client) return nullptr;
-  return t(request, client);
+  if (!request || !client) return nullptr;
+  return t ? t(request, client) : cef::createNetworkRequest(request, client);
 }
 
 namespace cef {

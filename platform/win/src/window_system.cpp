@@ -11,6 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win/src/system_metrics.h"
+#include "platform/win/src/window_backend.h"
+
 struct WindowRecord {
   std::string className;
   std::string title;
@@ -82,6 +85,11 @@ struct State {
   POINT cursorPos;
   std::map<int, KeyState> keys;
   LPARAM lastExtraInfo = 0;
+  DWORD lastMessageTime = 0;
+  std::map<uintptr_t, std::vector<TOUCHINPUT>> touchInputs;  // by handle
+  uintptr_t nextTouchHandle = 1;
+  HWND leaveTracked = nullptr;  // the window that asked for WM_MOUSELEAVE
+  UINT wheelScrollLines = 3;
   std::vector<std::unique_ptr<MonitorRecord>> monitors;
   int dpiAwareness = 0;
   DeviceContextRecord screenDc;
@@ -102,6 +110,28 @@ State& state() {
 }
 
 using Lock = std::lock_guard<std::recursive_mutex>;
+
+// The display behind the layer, if any; outside State so that a reset keeps it.
+std::unique_ptr<platform::WindowBackend>& backendSlot() {
+  static auto* slot = new std::unique_ptr<platform::WindowBackend>;
+  return *slot;
+}
+
+platform::WindowBackend* backend() {
+  return backendSlot().get();
+}
+
+// Set while the display's events are being turned into messages, so that a window procedure
+// that peeks at the queue meanwhile does not start another round.
+thread_local bool pollingDisplay = false;
+
+void pollDisplay() {
+  platform::WindowBackend* display = backend();
+  if (!display || pollingDisplay) return;
+  pollingDisplay = true;
+  display->pollEvents();
+  pollingDisplay = false;
+}
 
 thread_local DWORD lastError = ERROR_SUCCESS;
 
@@ -250,15 +280,18 @@ void destroyTree(HWND window) {
     if (isLive(child)) destroyTree(child);
   }
   callProc(window, WM_NCDESTROY, 0, 0);
-  Lock lock(s.mutex);
-  std::vector<HWND>& siblings = siblingsOf(window);
-  siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
-  s.live.erase(window);
-  if (s.focus == window) s.focus = nullptr;
-  if (s.active == window) s.active = nullptr;
-  if (s.capture == window) s.capture = nullptr;
-  std::erase_if(s.queue, [window](const QueuedMessage& m) { return m.msg.hwnd == window; });
-  std::erase_if(s.timers, [window](const Timer& t) { return t.window == window; });
+  {
+    Lock lock(s.mutex);
+    std::vector<HWND>& siblings = siblingsOf(window);
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
+    s.live.erase(window);
+    if (s.focus == window) s.focus = nullptr;
+    if (s.active == window) s.active = nullptr;
+    if (s.capture == window) s.capture = nullptr;
+    std::erase_if(s.queue, [window](const QueuedMessage& m) { return m.msg.hwnd == window; });
+    std::erase_if(s.timers, [window](const Timer& t) { return t.window == window; });
+  }
+  if (!window->parent && backend()) backend()->windowDestroyed(window);
 }
 
 MonitorRecord* primaryMonitor() {
@@ -416,6 +449,10 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWO
     s.live.insert(window);
     placeInZOrder(window, HWND_TOP);
   }
+  if (!(style & WS_CHILD) && backend()) {
+    backend()->windowCreated(window, RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)},
+                             title ? title : "", (style & WS_VISIBLE) != 0);
+  }
   CREATESTRUCT create;
   create.lpCreateParams = param;
   create.hwndParent = parent;
@@ -461,6 +498,9 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case WM_CLOSE:
       DestroyWindow(window);
+      return 0;
+    case WM_TOUCH:  // an unhandled touch message releases its contacts
+      CloseTouchInputHandle(reinterpret_cast<HTOUCHINPUT>(lParam));
       return 0;
     case WM_SETCURSOR: {
       HCURSOR cursor = 0;
@@ -538,6 +578,26 @@ LONG_PTR SetWindowLongPtr(HWND window, int index, LONG_PTR value) {
   return previous;
 }
 
+ULONG_PTR GetClassLongPtr(HWND window, int index) {
+  Lock lock(state().mutex);
+  if (!isLive(window)) return failHandle();
+  return index == GCLP_HCURSOR ? static_cast<ULONG_PTR>(window->classCursor) : 0;
+}
+
+ULONG_PTR SetClassLongPtr(HWND window, int index, LONG_PTR value) {
+  Lock lock(state().mutex);
+  State& s = state();
+  if (!isLive(window)) return failHandle();
+  if (index != GCLP_HCURSOR) return 0;
+  // The cursor belongs to the class: every window of the class takes the new one.
+  const ULONG_PTR previous = window->classCursor;
+  auto cls = s.classes.find(window->className);
+  if (cls != s.classes.end()) cls->second.cursor = static_cast<HCURSOR>(value);
+  for (HWND other : s.live)
+    if (other->className == window->className) other->classCursor = static_cast<HCURSOR>(value);
+  return previous;
+}
+
 std::string GetClassNameOf(HWND window) {
   Lock lock(state().mutex);
   return isLive(window) ? window->className : std::string();
@@ -554,6 +614,7 @@ BOOL SetWindowText(HWND window, const char* text) {
     if (!isLive(window)) return failHandle();
     window->title = text ? text : "";
   }
+  if (backend() && !GetParent(window)) backend()->windowRetitled(window, text ? text : "");
   callProc(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
   return TRUE;
 }
@@ -586,6 +647,9 @@ HANDLE RemoveProp(HWND window, const char* name) {
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
   bool moved = false;
   bool sized = false;
+  bool topLevel = false;
+  bool wasVisible = false;
+  bool visible = false;
   RECT rect;
   {
     Lock lock(state().mutex);
@@ -608,8 +672,15 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
       rect.bottom = rect.top + h;
     }
     window->rect = rect;
+    wasVisible = (window->style & WS_VISIBLE) != 0;
     if (flags & SWP_SHOWWINDOW) window->style |= WS_VISIBLE;
     if (flags & SWP_HIDEWINDOW) window->style &= ~WS_VISIBLE;
+    visible = (window->style & WS_VISIBLE) != 0;
+    topLevel = !window->parent;
+  }
+  if (topLevel && backend()) {
+    if (moved || sized) backend()->windowMoved(window, rect);
+    if (visible != wasVisible) backend()->windowShown(window, visible);
   }
   callProc(window, WM_WINDOWPOSCHANGED, 0, 0);
   if (sized) callProc(window, WM_SIZE, 0, MAKELPARAM(rect.right - rect.left, rect.bottom - rect.top));
@@ -635,6 +706,7 @@ BOOL ShowWindow(HWND window, int command) {
       window->style &= ~WS_VISIBLE;
     }
   }
+  if (backend() && !GetParent(window)) backend()->windowShown(window, show);
   callProc(window, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
   return wasVisible ? TRUE : FALSE;
 }
@@ -707,27 +779,44 @@ HWND GetParent(HWND window) {
 }
 
 HWND SetParent(HWND window, HWND parent) {
-  Lock lock(state().mutex);
-  if (!isLive(window) || (parent && !isLive(parent))) {
-    failHandle();
-    return nullptr;
-  }
-  for (HWND p = parent; p; p = p->parent) {
-    if (p == window) {
-      lastError = ERROR_INVALID_PARAMETER;
+  HWND previous = nullptr;
+  RECT screenRect;
+  std::string title;
+  bool visible = false;
+  {
+    Lock lock(state().mutex);
+    if (!isLive(window) || (parent && !isLive(parent))) {
+      failHandle();
       return nullptr;
     }
+    for (HWND p = parent; p; p = p->parent) {
+      if (p == window) {
+        lastError = ERROR_INVALID_PARAMETER;
+        return nullptr;
+      }
+    }
+    previous = window->parent;
+    std::vector<HWND>& siblings = siblingsOf(window);
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
+    window->parent = parent;
+    if (parent) {
+      window->style = (window->style | WS_CHILD) & ~WS_POPUP;
+    } else {
+      window->style &= ~WS_CHILD;
+    }
+    placeInZOrder(window, HWND_TOP);
+    screenRect = screenRectOf(window);
+    title = window->title;
+    visible = (window->style & WS_VISIBLE) != 0;
   }
-  HWND previous = window->parent;
-  std::vector<HWND>& siblings = siblingsOf(window);
-  siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
-  window->parent = parent;
-  if (parent) {
-    window->style = (window->style | WS_CHILD) & ~WS_POPUP;
-  } else {
-    window->style &= ~WS_CHILD;
+  // A window that stops or starts being top-level leaves or joins the display.
+  if (backend() && !previous != !parent) {
+    if (parent) {
+      backend()->windowDestroyed(window);
+    } else {
+      backend()->windowCreated(window, screenRect, title, visible);
+    }
   }
-  placeInZOrder(window, HWND_TOP);
   return previous;
 }
 
@@ -804,6 +893,7 @@ void PostQuitMessage(int exitCode) {
 }
 
 BOOL PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT removeFlags) {
+  pollDisplay();
   State& s = state();
   Lock lock(s.mutex);
   auto it = std::find_if(s.queue.begin(), s.queue.end(),
@@ -824,6 +914,7 @@ BOOL PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT removeFlags)
   *msg = it->msg;
   if (removeFlags & PM_REMOVE) {
     s.lastExtraInfo = it->extraInfo;
+    s.lastMessageTime = it->msg.time;
     s.queue.erase(it);
   }
   return TRUE;
@@ -839,7 +930,14 @@ BOOL GetMessage(MSG* msg, HWND window, UINT first, UINT last) {
     for (const Timer& timer : s.timers) {
       if (timersWanted && (!window || timer.window == window)) next = std::min(next, timer.due);
     }
-    if (next == std::numeric_limits<uint64_t>::max()) return -1;
+    if (next == std::numeric_limits<uint64_t>::max()) {
+      // With a display, input can still come; without one nothing ever will.
+      if (!backend()) return -1;
+      s.mutex.unlock();
+      backend()->waitForEvents(-1);
+      s.mutex.lock();
+      continue;
+    }
     s.clock = std::max(s.clock, next);
   }
 }
@@ -857,6 +955,65 @@ LRESULT DispatchMessage(const MSG* msg) {
 LPARAM GetMessageExtraInfo() {
   Lock lock(state().mutex);
   return state().lastExtraInfo;
+}
+
+DWORD GetMessageTime() {
+  Lock lock(state().mutex);
+  return state().lastMessageTime;
+}
+
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* track) {
+  if (!track || !(track->dwFlags & TME_LEAVE)) return FALSE;
+  Lock lock(state().mutex);
+  if (!isLive(track->hwndTrack)) return failHandle();
+  state().leaveTracked = (track->dwFlags & TME_CANCEL) ? nullptr : track->hwndTrack;
+  return TRUE;
+}
+
+BOOL GetTouchInputInfo(HTOUCHINPUT input, UINT count, TOUCHINPUT* inputs, int size) {
+  Lock lock(state().mutex);
+  auto found = state().touchInputs.find(reinterpret_cast<uintptr_t>(input));
+  if (found == state().touchInputs.end() || !inputs || size != static_cast<int>(sizeof(TOUCHINPUT)) ||
+      count > found->second.size()) {
+    lastError = ERROR_INVALID_PARAMETER;
+    return FALSE;
+  }
+  std::copy(found->second.begin(), found->second.begin() + count, inputs);
+  return TRUE;
+}
+
+BOOL CloseTouchInputHandle(HTOUCHINPUT input) {
+  Lock lock(state().mutex);
+  return state().touchInputs.erase(reinterpret_cast<uintptr_t>(input)) ? TRUE : FALSE;
+}
+
+int GetSystemMetrics(int index) {
+  switch (index) {
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK:
+      return 4;
+    default:
+      return platform::systemMetric(index);
+  }
+}
+
+UINT GetDoubleClickTime() {
+  return 500;
+}
+
+BOOL SystemParametersInfo(UINT action, UINT param, void* value, UINT) {
+  Lock lock(state().mutex);
+  switch (action) {
+    case SPI_GETWHEELSCROLLLINES:
+      if (!value) return FALSE;
+      *static_cast<UINT*>(value) = state().wheelScrollLines;
+      return TRUE;
+    case SPI_SETWHEELSCROLLLINES:
+      state().wheelScrollLines = param;
+      return TRUE;
+    default:
+      return FALSE;
+  }
 }
 
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) {
@@ -1103,6 +1260,10 @@ void VirtualDesktop::reset() {
   s.cursorPos = {};
   s.keys.clear();
   s.lastExtraInfo = 0;
+  s.lastMessageTime = 0;
+  s.touchInputs.clear();
+  s.leaveTracked = nullptr;
+  s.wheelScrollLines = 3;
   s.windowDcs.clear();
   clearMonitors();
   addMonitor({0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 96, true);
@@ -1163,10 +1324,29 @@ HWND VirtualDesktop::injectMouse(UINT message, POINT screen, LPARAM extraInfo, i
     return target;
   }
   HWND target = s.capture ? s.capture : hitTest(s.topLevel, screen);
+  // Leaving the tracked window reports WM_MOUSELEAVE once and ends the tracking.
+  if (s.leaveTracked && s.leaveTracked != target) {
+    if (isLive(s.leaveTracked)) post(s.leaveTracked, WM_MOUSELEAVE, 0, 0, 0);
+    s.leaveTracked = nullptr;
+  }
   if (!target) return nullptr;
   POINT origin = screenOrigin(target);
   post(target, message, keyState, MAKELPARAM(screen.x - origin.x, screen.y - origin.y), extraInfo);
   return target;
+}
+
+void VirtualDesktop::injectTouch(HWND window, const std::vector<TOUCHINPUT>& contacts) {
+  Lock lock(state().mutex);
+  State& s = state();
+  if (!isLive(window)) return;
+  const uintptr_t handle = s.nextTouchHandle++;
+  s.touchInputs[handle] = contacts;
+  post(window, WM_TOUCH, contacts.size(), static_cast<LPARAM>(handle), 0);
+}
+
+size_t VirtualDesktop::openTouchHandles() {
+  Lock lock(state().mutex);
+  return state().touchInputs.size();
 }
 
 HWND VirtualDesktop::injectKey(int virtualKey, bool down, bool extended, LPARAM extraInfo) {
@@ -1241,9 +1421,32 @@ int VirtualDesktop::pumpMessages() {
   return count;
 }
 
+void deliverMouseLeave() {
+  Lock lock(state().mutex);
+  HWND tracked = state().leaveTracked;
+  if (!tracked) return;
+  POINT cursor;
+  GetCursorPos(&cursor);
+  if (isLive(tracked) && WindowFromPoint(cursor) == tracked) return;
+  if (isLive(tracked)) post(tracked, WM_MOUSELEAVE, 0, 0, 0);
+  state().leaveTracked = nullptr;
+}
+
 size_t VirtualDesktop::queuedMessageCount() {
   Lock lock(state().mutex);
   return state().queue.size();
+}
+
+}  // namespace platform
+
+namespace platform {
+
+void setWindowBackend(std::unique_ptr<WindowBackend> display) {
+  backendSlot() = std::move(display);
+}
+
+WindowBackend* windowBackend() {
+  return backend();
 }
 
 }  // namespace platform

@@ -115,8 +115,8 @@ void RendererAppDelegate::OnContextReleased(CefRefPtr<CefBrowser>, CefRefPtr<Cef
     releaseCallbacksForContext(context);
   }
   if (bridge_) {
-    bridge_->removeFrameCallbacks(frame);
-    bridge_->removeFrameFunctions(frame);
+    bridge_->removeCallbacksWithFrame(frame);
+    bridge_->removeFunctionsWithFrame(frame);
   }
 }
 
