@@ -184,6 +184,22 @@ TEST_F(EditorCanvasTest, StalledFramesAreCountedAndLoggedEveryThreeHundred) {
   EXPECT_EQ(renders().size(), 2u);
 }
 
+TEST_F(EditorCanvasTest, TheRunLoopThreadPostsFramesToTheRendererThread) {
+  canvas.onContextReleased();
+  canvas.runLoop().setManual(false);
+  canvas.onContextCreated(host->rendererBrowser(browser));
+  ASSERT_TRUE(canvas.runLoop().running());
+  size_t drawn = 0;
+  for (int i = 0; i < 200 && drawn < 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    drawn += renders().size();
+  }
+  canvas.onContextReleased();
+  canvas.runLoop().setManual(true);
+  EXPECT_FALSE(canvas.runLoop().running());
+  EXPECT_GE(drawn, 3u);
+}
+
 TEST_F(EditorCanvasTest, LoadEndHidesThePageCanvas) {
   ASSERT_TRUE(host->runScript(
       frame,
