@@ -30,6 +30,11 @@ struct Render {
 class EditorCanvasTest : public EditorPageTest {
  protected:
   EditorCanvas& canvas = EditorCanvas::instance();
+  void SetUp() override {
+    // The canvas outlives every test: each starts from the size a browser without screen info has.
+    canvas.setInitialSize(1, 1);
+    EditorPageTest::SetUp();
+  }
 
   // One run-loop tick and the renderer's frame task.
   void tick() {
