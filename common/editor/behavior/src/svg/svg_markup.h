@@ -26,6 +26,14 @@ struct AlphaColour {
   float alpha = 1;
 };
 
+// White space as the C locale's isspace knows it (space, tab, line feed, vertical tab, form feed,
+// carriage return).
+bool isSpace(char c);
+// The text without white space at either end.
+std::string trim(const std::string& s);
+// The value of one hexadecimal digit (either case); -1 for any other byte.
+int hexValue(char c);
+
 std::string rewriteStartTag(const std::string& tag);
 Declarations parseStyleDeclarations(const std::string& style);
 std::string serialiseStyleDeclarations(const Declarations& declarations);

@@ -150,17 +150,6 @@ vexa::Matrix storedTransform(const entity::BaseNodeMixin& node) {
   return m ? dataproc::to_matrix(*m) : vexa::Matrix::I();
 }
 
-bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::string trimmed(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && isSpace(s[b])) ++b;
-  while (e > b && isSpace(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
-
 }  // namespace
 
 // ---- paints ----
@@ -245,9 +234,9 @@ void applySvgShapeStyle(entity::SharedProperty& property, float opacity, int32_t
 }
 
 std::string normalizeSvgFontFamily(const std::string& value) {
-  std::string s = trimmed(value);
+  std::string s = svg_markup::trim(value);
   if (s.size() >= 2 && ((s.front() == '\'' && s.back() == '\'') || (s.front() == '"' && s.back() == '"'))) {
-    s = trimmed(s.substr(1, s.size() - 2));
+    s = svg_markup::trim(s.substr(1, s.size() - 2));
   }
   if (s.empty()) return {};
   std::string lower = s;

@@ -7,6 +7,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "behavior/src/svg/svg_markup.h"
 #include "vexa/src/svg/svg_document.h"
 #include "vexa/src/svg/svg_named_color.h"
 #include "vexa/src/svg/svg_number.h"
@@ -49,13 +50,6 @@ const std::set<std::string>& inheritedProperties() {
   return kNames;
 }
 
-std::string trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return s.substr(b, e - b);
-}
-
 std::string lower(std::string s) {
   for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
   return s;
@@ -73,8 +67,8 @@ Style ownStyle(const Element& e) {
       std::string piece = text->substr(start, end - start);
       size_t colon = piece.find(':');
       if (colon != std::string::npos) {
-        std::string name = trim(piece.substr(0, colon));
-        if (!name.empty()) style[name] = trim(piece.substr(colon + 1));
+        std::string name = svg_markup::trim(piece.substr(0, colon));
+        if (!name.empty()) style[name] = svg_markup::trim(piece.substr(colon + 1));
       }
       start = end + 1;
     }
@@ -90,7 +84,7 @@ Style computedStyle(const Element& e, const Style& parent) {
   }
   for (auto it = style.begin(); it != style.end();) {
     // "inherit" takes the parent's value, or none.
-    if (trim(it->second) == "inherit") {
+    if (svg_markup::trim(it->second) == "inherit") {
       auto p = parent.find(it->first);
       if (p == parent.end()) {
         it = style.erase(it);
@@ -112,24 +106,19 @@ bool finite(float v) {
   return std::isfinite(v);
 }
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // "#rgb", "#rgba", "#rrggbb", "#rrggbbaa", "rgb(...)", "rgba(...)" or a colour keyword.
 bool parseColor(const std::string& raw, Rgba& out) {
-  std::string text = trim(raw);
+  std::string text = svg_markup::trim(raw);
   if (text.empty()) return false;
   if (text[0] == '#') {
     std::string d = text.substr(1);
     for (char c : d) {
-      if (hexDigit(c) < 0) return false;
+      if (svg_markup::hexValue(c) < 0) return false;
     }
-    auto pair = [&](size_t i) { return float(hexDigit(d[i]) * 16 + hexDigit(d[i + 1])) / 255.0f; };
-    auto single = [&](size_t i) { return float(hexDigit(d[i]) * 17) / 255.0f; };
+    auto pair = [&](size_t i) {
+      return float(svg_markup::hexValue(d[i]) * 16 + svg_markup::hexValue(d[i + 1])) / 255.0f;
+    };
+    auto single = [&](size_t i) { return float(svg_markup::hexValue(d[i]) * 17) / 255.0f; };
     if (d.size() == 3 || d.size() == 4) {
       out = {single(0), single(1), single(2), d.size() == 4 ? single(3) : 1.0f};
       return true;
@@ -176,11 +165,11 @@ bool parseColor(const std::string& raw, Rgba& out) {
 
 // The id a "url(#id)" reference names; empty when the text is not such a reference.
 std::string referenceId(const std::string& value) {
-  std::string t = trim(value);
+  std::string t = svg_markup::trim(value);
   if (t.rfind("url(", 0) != 0) return {};
   size_t close = t.find(')');
   if (close == std::string::npos) return {};
-  std::string inner = trim(t.substr(4, close - 4));
+  std::string inner = svg_markup::trim(t.substr(4, close - 4));
   if (inner.size() >= 2 && (inner.front() == '"' || inner.front() == '\'') && inner.back() == inner.front())
     inner = inner.substr(1, inner.size() - 2);
   if (inner.empty() || inner[0] != '#') return {};
@@ -197,7 +186,7 @@ std::string hrefOf(const Element& e) {
 bool parseImageReference(const std::string& href, std::string& hash, int32_t& index) {
   if (href.size() < 43 || href.size() > 45) return false;
   for (size_t i = 0; i < 40; ++i) {
-    if (hexDigit(href[i]) < 0) return false;
+    if (svg_markup::hexValue(href[i]) < 0) return false;
   }
   if (href[40] != '|' || href[41] != '|') return false;
   int32_t n = 0;
@@ -244,7 +233,7 @@ class Parser {
     float value = 0;
     const char* end = vexa::SVGParseNumber(text->c_str(), &value);
     if (!end) return fallback;
-    std::string unit = trim(end);
+    std::string unit = svg_markup::trim(end);
     if (unit.empty() || unit == "px") return value;
     if (unit == "%") {
       float reference = axis == 0   ? width_
@@ -321,7 +310,8 @@ class Parser {
   void readCommon(Node& node, const Style& own) const {
     node.transform = parseTransform(find(own, "transform"));
     node.opacity = std::clamp(number(find(own, "opacity"), 1.0f), 0.0f, 1.0f);
-    if (const std::string* blend = find(own, "mix-blend-mode")) node.blendMode = blendModeOf(trim(*blend));
+    if (const std::string* blend = find(own, "mix-blend-mode"))
+      node.blendMode = blendModeOf(svg_markup::trim(*blend));
   }
 
   std::shared_ptr<Node> convert(const Element& e, const Style& parent, Mode mode) {
@@ -332,7 +322,7 @@ class Parser {
         tag != "polygon" && tag != "polyline" && tag != "rect") {
       return nullptr;
     }
-    if (const std::string* display = find(style, "display"); display && trim(*display) == "none")
+    if (const std::string* display = find(style, "display"); display && svg_markup::trim(*display) == "none")
       return nullptr;
 
     if (tag == "g") {
@@ -419,8 +409,8 @@ class Parser {
         if (tag == "polygon") path->path->close();
       }
       const std::string* rule = find(style, "fill-rule");
-      path->fillRule =
-          rule && trim(*rule) == "evenodd" ? vexa::PathFillType::EvenOdd : vexa::PathFillType::Winding;
+      path->fillRule = rule && svg_markup::trim(*rule) == "evenodd" ? vexa::PathFillType::EvenOdd
+                                                                    : vexa::PathFillType::Winding;
       path->path->setFillType(path->fillRule);
       bounds = path->path->getBounds();
       shape = path;
@@ -444,15 +434,16 @@ class Parser {
     shape.stroke = paint(*stroke, number(find(style, "stroke-opacity"), 1.0f), style, bounds);
     shape.strokeWidth = length(find(style, "stroke-width"), 2, 1);
     if (const std::string* cap = find(style, "stroke-linecap")) {
-      std::string c = trim(*cap);
+      std::string c = svg_markup::trim(*cap);
       shape.strokeCap = c == "round" ? 1 : c == "square" ? 2 : 0;
     }
     if (const std::string* join = find(style, "stroke-linejoin")) {
-      std::string j = trim(*join);
+      std::string j = svg_markup::trim(*join);
       shape.strokeJoin = j == "round" ? 1 : j == "bevel" ? 2 : 0;
     }
     shape.miterLimit = number(find(style, "stroke-miterlimit"), 4);
-    if (const std::string* dashes = find(style, "stroke-dasharray"); dashes && trim(*dashes) != "none") {
+    if (const std::string* dashes = find(style, "stroke-dasharray");
+        dashes && svg_markup::trim(*dashes) != "none") {
       const char* p = dashes->c_str();
       std::vector<float> values;
       bool valid = true;
@@ -486,7 +477,7 @@ class Parser {
                                const vexa::Rect& bounds) {
     auto out = std::make_shared<Paint>();
     opacity = std::clamp(finite(opacity) ? opacity : 1.0f, 0.0f, 1.0f);
-    std::string text = trim(value);
+    std::string text = svg_markup::trim(value);
     if (text.empty() || text == "none" || text == "transparent") return out;
     std::string id = referenceId(text);
     if (!id.empty()) {
@@ -575,7 +566,7 @@ class Parser {
       if (any) break;
     }
     const std::string* units = attribute("gradientUnits");
-    const bool boxUnits = !units || trim(*units) != "userSpaceOnUse";
+    const bool boxUnits = !units || svg_markup::trim(*units) != "userSpaceOnUse";
     // A coordinate: a fraction of the box (a percentage divided by 100) or a user-space length.
     auto coordinate = [&](const char* name, int axis, float fallback) {
       const std::string* v = attribute(name);
@@ -622,7 +613,7 @@ class Parser {
         auto mask = std::make_shared<MaskNode>();
         Style s = computedStyle(*target, Style());
         const std::string* type = find(s, "mask-type");
-        mask->maskType = type && trim(*type) == "alpha" ? 0 : 2;
+        mask->maskType = type && svg_markup::trim(*type) == "alpha" ? 0 : 2;
         for (const ElementPtr& child : target->children) {
           if (std::shared_ptr<Node> node = convert(*child, s, Mode::kMask)) mask->children.push_back(node);
         }
@@ -676,20 +667,20 @@ class Parser {
     text->fontSize = length(find(style, "font-size"), 1, 12);
     if (!(text->fontSize > 0) || !finite(text->fontSize)) text->fontSize = 12;
     if (const std::string* family = find(style, "font-family")) {
-      std::string first = trim(family->substr(0, family->find(',')));
+      std::string first = svg_markup::trim(family->substr(0, family->find(',')));
       if (first.size() >= 2 && (first.front() == '"' || first.front() == '\'') &&
           first.back() == first.front())
-        first = trim(first.substr(1, first.size() - 2));
+        first = svg_markup::trim(first.substr(1, first.size() - 2));
       static const std::set<std::string> kGeneric{"serif",   "sans-serif", "monospace", "cursive",
                                                   "fantasy", "system-ui",  "default"};
       if (!kGeneric.count(lower(first))) text->fontFamily = first;
     }
     if (const std::string* anchor = find(style, "text-anchor")) {
-      std::string a = trim(*anchor);
+      std::string a = svg_markup::trim(*anchor);
       text->textAnchor = a == "middle" ? 1 : a == "end" ? 2 : 0;
     }
     if (const std::string* weight = find(style, "font-weight")) {
-      std::string w = trim(*weight);
+      std::string w = svg_markup::trim(*weight);
       float n = 0;
       text->bold = w == "bold" || w == "bolder" || (vexa::SVGParseNumber(w.c_str(), &n) && n >= 600) ? 1 : 0;
     }
@@ -727,7 +718,7 @@ class Parser {
           collapsed += c;
         }
       }
-      text->lines.push_back(trim(collapsed));
+      text->lines.push_back(svg_markup::trim(collapsed));
     }
     if (baselines.size() >= 2 && baselines[1] - baselines[0] > 0 && text->fontSize > 0) {
       text->lineHeight = (baselines[1] - baselines[0]) / text->fontSize * 100.0f;
