@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bridge/include/bridge/base/bridge_adapter.h"
+#include "frontend/desktop/bench/bench_editor_page.h"
 #include "frontend/desktop/src/render_process/renderer_app_delegate.h"
 #include "platform/cef/host/page_host.h"
 
@@ -30,17 +31,9 @@ constexpr int kCallsPerRun = 500;
 // crossing and the page's codec work alone. Counters: both rates and "ratio", crossing time over
 // codec time.
 void BM_ApiRoundTrip_ThroughNativeVsCodecOnly(benchmark::State& state) {
-  const std::string root = TOVRA_SOURCE_DIR;
   bridge::BridgeAdapter::instance()->setTreeReady(true);
   cef::PageHost pageHost(new BenchApp(new tovra::RendererAppDelegate()));
-  auto extra = CefDictionaryValue::Create();
-  extra->SetString("NativePageUrl", "https://app.test/file/1");
-  extra->SetString("NativeRemoteOrigin", "https://app.test");
-  pageHost.open("https://app.test/file/1", extra);
-  if (!pageHost.loadCommonJsFile(root + "/tools/node/node_modules/kiwi-schema/kiwi.js", "kiwi") ||
-      !pageHost.defineText("bridgeSchemaText", root + "/common/editor/schema/document.kiwi," + root +
-                                                   "/common/editor/schema/bridge.kiwi") ||
-      !pageHost.runFile(root + "/frontend/desktop/host/pages/editor_page.js")) {
+  if (!tovra::bench::openEditorPage(pageHost, "https://app.test/file/1", "https://app.test")) {
     state.SkipWithError("page set-up failed");
     return;
   }

@@ -70,6 +70,8 @@ class ImageProxyTest : public ::testing::Test {
  protected:
   void SetUp() override {
     cef::taskRunner(TID_UI).bindToCurrentThread();
+    // An in-process host that ran before closes the runner when it goes.
+    cef::taskRunner(TID_UI).reopen();
     cef::setUrlTransport([this](CefRefPtr<CefRequest> r, CefRefPtr<CefURLRequestClient> c) {
       CefRefPtr<FakeRequest> f = new FakeRequest(r, c);
       requests_.push_back(f);
@@ -149,6 +151,15 @@ TEST_F(ImageProxyTest, AnswersCacheAndEviction) {
   EXPECT_EQ(requests_.size(), count);
   fetchNow(fresh, "https://" + H + "/0.png", good);
   EXPECT_EQ(requests_.size(), count + 1);
+}
+
+TEST_F(ImageProxyTest, RequestTheTransportRefusesAnswers502) {
+  cef::setUrlTransport(nullptr);  // the built-in transport refuses URLs holding blanks
+  ImageProxyService service;
+  ImageData got = fetchNow(service, "https://" + H + "/a.png?q=a b");
+  EXPECT_EQ(got.status, 502);
+  EXPECT_EQ(got.body, "");
+  EXPECT_EQ(service.cachedEntries(), 0u);
 }
 
 TEST_F(ImageProxyTest, CallbacksFromOtherThreadsRunOnTheUiThread) {

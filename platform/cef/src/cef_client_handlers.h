@@ -9,6 +9,7 @@
 
 #include "platform/cef/src/cef_browser.h"
 #include "platform/cef/src/cef_drag_data.h"
+#include "platform/cef/src/cef_resource_handler.h"
 #include "platform/cef/src/cef_types.h"
 #include "platform/cef/src/cef_values.h"
 
@@ -56,7 +57,7 @@ enum cef_termination_status_t {
   TS_INTEGRITY_FAILURE,
 };
 
-enum cef_paint_element_type_t {
+enum cef_paint_element_type_t : int {
   PET_VIEW = 0,
   PET_POPUP,
 };
@@ -73,12 +74,22 @@ struct CefPopupFeatures {
   bool isPopup = false;
 };
 
+enum cef_runtime_style_t {
+  CEF_RUNTIME_STYLE_DEFAULT = 0,
+  CEF_RUNTIME_STYLE_CHROME,
+  CEF_RUNTIME_STYLE_ALLOY,
+};
+
 struct CefWindowInfo {
   CefString window_name;
   CefRect bounds;
+  uint32_t ex_style = 0;
+  uint32_t style = 0;
+  CefWindowHandle parent_window = nullptr;
   bool windowless_rendering_enabled = false;
   bool shared_texture_enabled = false;
   bool external_begin_frame_enabled = false;
+  cef_runtime_style_t runtime_style = CEF_RUNTIME_STYLE_DEFAULT;
 };
 
 struct CefBrowserSettings {
@@ -238,12 +249,6 @@ class CefDownloadItemCallback : public virtual CefBaseRefCounted {
 class CefPermissionPromptCallback : public virtual CefBaseRefCounted {
  public:
   virtual void Continue(cef_permission_request_result_t result) = 0;
-};
-
-class CefRequest : public virtual CefBaseRefCounted {
- public:
-  virtual CefString GetURL() = 0;
-  virtual CefString GetMethod() = 0;
 };
 
 class CefLifeSpanHandler : public virtual CefBaseRefCounted {

@@ -121,11 +121,27 @@ void TaskRunner::reopen() {
   closed_ = false;
 }
 
+namespace {
+
+struct Runners {
+  std::mutex mutex;
+  std::array<std::unique_ptr<TaskRunner>, TID_RENDERER + 1> byId;
+  std::unique_ptr<TaskRunner>& slot(CefThreadId id) {
+    return byId[static_cast<size_t>(id) < byId.size() ? id : TID_UI];
+  }
+};
+
+Runners& runners() {
+  static Runners r;
+  return r;
+}
+
+}  // namespace
+
 TaskRunner& taskRunner(CefThreadId id) {
-  static std::mutex mutex;
-  static std::array<std::unique_ptr<TaskRunner>, TID_RENDERER + 1> runners;
-  std::lock_guard lock(mutex);
-  auto& r = runners[static_cast<size_t>(id) < runners.size() ? id : TID_UI];
+  Runners& all = runners();
+  std::lock_guard lock(all.mutex);
+  auto& r = all.slot(id);
   if (!r) r = std::make_unique<TaskRunner>(id);
   return *r;
 }
@@ -150,5 +166,10 @@ bool CefPostDelayedTask(CefThreadId threadId, std::function<void()> closure, int
 }
 
 bool CefCurrentlyOn(CefThreadId threadId) {
-  return cef::taskRunner(threadId).onBoundThread();
+  // Asking must not make the caller that thread: a runner nobody has created yet is bound to no
+  // thread.
+  cef::Runners& all = cef::runners();
+  std::lock_guard lock(all.mutex);
+  auto& r = all.slot(threadId);
+  return r && r->onBoundThread();
 }

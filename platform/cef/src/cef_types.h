@@ -3,6 +3,10 @@
 
 #include <cstdint>
 
+// A window of the window layer (platform/win's HWND).
+struct WindowRecord;
+using CefWindowHandle = WindowRecord*;
+
 struct CefPoint {
   int x = 0;
   int y = 0;
@@ -49,4 +53,32 @@ struct CefMouseEvent {
   int x = 0;
   int y = 0;
   uint32_t modifiers = 0;
+};
+
+enum cef_touch_event_type_t {
+  CEF_TET_RELEASED = 0,
+  CEF_TET_PRESSED,
+  CEF_TET_MOVED,
+  CEF_TET_CANCELLED,
+};
+
+enum cef_pointer_type_t {
+  CEF_POINTER_TYPE_TOUCH = 0,
+  CEF_POINTER_TYPE_MOUSE,
+  CEF_POINTER_TYPE_PEN,
+  CEF_POINTER_TYPE_ERASER,
+  CEF_POINTER_TYPE_UNKNOWN,
+};
+
+struct CefTouchEvent {
+  int id = 0;
+  float x = 0;
+  float y = 0;
+  float radius_x = 0;
+  float radius_y = 0;
+  float rotation_angle = 0;
+  float pressure = 0;
+  cef_touch_event_type_t type = CEF_TET_RELEASED;
+  uint32_t modifiers = 0;
+  cef_pointer_type_t pointer_type = CEF_POINTER_TYPE_TOUCH;
 };

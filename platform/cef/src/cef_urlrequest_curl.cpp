@@ -229,7 +229,11 @@ void NetworkRequest::run() {
       referrer = parseUrl(referrer, parts) ? parts.origin + "/" : std::string();
     }
     if (!referrer.empty()) curl_easy_setopt(curl, CURLOPT_REFERER, referrer.c_str());
-    if (!settings_.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, settings_.caFile.c_str());
+    if (!settings_.caFile.empty()) {
+      // Only the given authorities: the build's default certificate directory is left out.
+      curl_easy_setopt(curl, CURLOPT_CAINFO, settings_.caFile.c_str());
+      curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    }
     for (const auto& [hostPort, port] : settings_.loopbackPorts)
       connectTo = curl_slist_append(connectTo, (hostPort + ":127.0.0.1:" + std::to_string(port)).c_str());
     if (connectTo) curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo);

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "platform/cef/src/cef_task.h"
+#include "platform/cef/src/page_loader.h"
 #include "platform/cef/src/page_runtime.h"
 #include "platform/cef/src/v8_internal_p.h"
 
@@ -28,6 +30,17 @@ struct FrameNode {
   CefRefPtr<CefFrame> views[2];  // [0] browser side, [1] renderer side
 };
 
+// One document being loaded into a frame: its scripts run one after another.
+struct PageRun {
+  std::shared_ptr<FrameNode> frame;
+  std::weak_ptr<ContextState> context;
+  std::string url;
+  int status = 0;
+  HtmlPage page;
+  size_t next = 0;
+  std::function<void(int)> done;
+};
+
 struct BrowserNode {
   InProcessHost::Impl* host = nullptr;
   int id = 0;
@@ -37,7 +50,11 @@ struct BrowserNode {
   std::weak_ptr<BrowserNode> opener;
   std::vector<std::shared_ptr<FrameNode>> frames;  // frames[0] is the main frame
   CefRefPtr<CefBrowser> views[2];
+  CefRefPtr<CefBrowserHost> browserHost;  // browser side only
+  CefRefPtr<CefClient> client;            // receives the renderer's messages when set
 };
+
+InProcessHost* currentHost = nullptr;  // one host at a time per process
 
 std::string originOf(const CefString& url) {
   std::string u = url.ToString();
@@ -55,6 +72,7 @@ struct InProcessHost::Impl {
   CefRefPtr<CefClient> client;
   RendererCore core;
   RendererCore* previousCore = nullptr;
+  InProcessHost* previousHost = nullptr;
   std::unique_ptr<v8::ArrayBuffer::Allocator> allocator;
   std::unique_ptr<v8::Locker> locker;
   std::vector<std::shared_ptr<BrowserNode>> browsers;
@@ -66,6 +84,11 @@ struct InProcessHost::Impl {
   std::map<std::string, std::map<CefString, CefString>> storage;  // origin -> key -> value
   std::vector<BrowserMessage> toBrowser;
   std::vector<ConsoleMessage> console;
+  // Callbacks of the page's fetch calls still waiting for their answer, by id.
+  std::map<int, v8::Global<v8::Function>> pendingFetches;
+  int nextFetch = 1;
+  // Loads finish on threads that may outlive the host: their answers find it through this.
+  std::shared_ptr<Impl*> self = std::make_shared<Impl*>(this);
 
   v8::Isolate* isolate() const { return core.isolate; }
 
@@ -84,6 +107,8 @@ struct InProcessHost::Impl {
   void createContext(const std::shared_ptr<FrameNode>& f);
   void releaseContext(FrameNode& f);
   void dropFrame(const std::shared_ptr<FrameNode>& f);
+  // Drops the frame's sub-frames and context and gives it a new context at `url`.
+  void navigateFrame(const std::shared_ptr<FrameNode>& f, const CefString& url);
   void dropBrowser(const std::shared_ptr<BrowserNode>& b);
   std::vector<std::shared_ptr<FrameNode>> childrenOf(const FrameNode& f);
 
@@ -109,6 +134,14 @@ struct InProcessHost::Impl {
   static void nativeFocusChanged(const v8::FunctionCallbackInfo<v8::Value>& info);
   static void nativeReportError(const v8::FunctionCallbackInfo<v8::Value>& info);
   static void nativeNow(const v8::FunctionCallbackInfo<v8::Value>& info);
+  static void nativeFetch(const v8::FunctionCallbackInfo<v8::Value>& info);
+
+  // Runs `task` on the renderer thread if the host still exists then.
+  static void postToRenderer(const std::weak_ptr<Impl*>& host, std::function<void(Impl&)> task);
+  void deliverFetch(int id, const std::weak_ptr<ContextState>& context, const LoadedResource& r);
+  void startPage(const std::shared_ptr<PageRun>& run, const LoadedResource& document);
+  void continuePage(const std::shared_ptr<PageRun>& run);
+  void finishPage(const std::shared_ptr<PageRun>& run, int status);
 };
 
 namespace {
@@ -124,7 +157,7 @@ class BrowserView : public CefBrowser {
   bool IsSame(CefRefPtr<CefBrowser> that) override { return that && that->GetIdentifier() == node_->id; }
   bool IsPopup() override { return node_->popup; }
   bool HasDocument() override { return IsValid(); }
-  CefRefPtr<CefBrowserHost> GetHost() override { return nullptr; }
+  CefRefPtr<CefBrowserHost> GetHost() override { return side_ == 0 ? node_->browserHost : nullptr; }
   CefRefPtr<CefFrame> GetMainFrame() override {
     return node_->frames.empty() ? nullptr : node_->frames.front()->views[side_];
   }
@@ -175,6 +208,7 @@ class FrameView : public CefFrame {
     return V8Access::contextOf(node_->context);
   }
   void ExecuteJavaScript(const CefString& code, const CefString& scriptUrl, int startLine) override;
+  void LoadURL(const CefString& url) override;
   void SendProcessMessage(CefProcessId target, CefRefPtr<CefProcessMessage> message) override;
   const std::shared_ptr<FrameNode>& node() const { return node_; }
 
@@ -249,6 +283,17 @@ void FrameView::ExecuteJavaScript(const CefString& code, const CefString& script
     run();
   else
     CefPostTask(TID_RENDERER, std::function<void()>(run));
+}
+
+// Navigates on the renderer thread, never inside the script that asked for it.
+void FrameView::LoadURL(const CefString& url) {
+  InProcessHost::Impl* host = node_->host;
+  if (!host || !node_->valid) return;
+  std::weak_ptr<FrameNode> weak = node_;
+  CefPostTask(TID_RENDERER, std::function<void()>([host, weak, url] {
+                auto f = weak.lock();
+                if (f && f->valid && f->host == host) host->navigateFrame(f, url);
+              }));
 }
 
 void FrameView::SendProcessMessage(CefProcessId target, CefRefPtr<CefProcessMessage> message) {
@@ -354,6 +399,7 @@ void InProcessHost::Impl::createContext(const std::shared_ptr<FrameNode>& f) {
     add("focusChanged", &Impl::nativeFocusChanged);
     add("reportError", &Impl::nativeReportError);
     add("now", &Impl::nativeNow);
+    add("fetch", &Impl::nativeFetch);
     v8::Local<v8::Object> info = v8::Object::New(iso);
     auto set = [&](const char* key, v8::Local<v8::Value> v) {
       info->Set(ctx, v8::String::NewFromUtf8(iso, key).ToLocalChecked(), v).Check();
@@ -477,8 +523,9 @@ void InProcessHost::Impl::sendToBrowser(const std::shared_ptr<FrameNode>& f,
   CefRefPtr<CefProcessMessage> copy = message->deliveredCopy();
   CefPostTask(TID_UI, std::function<void()>([this, f, copy] {
                 toBrowser.push_back({f->browser->id, f->id, copy});
-                if (client)
-                  client->OnProcessMessageReceived(f->browser->views[0], f->views[0], PID_RENDERER, copy);
+                CefRefPtr<CefClient> receiver = f->browser->client ? f->browser->client : client;
+                if (receiver)
+                  receiver->OnProcessMessageReceived(f->browser->views[0], f->views[0], PID_RENDERER, copy);
               }));
 }
 
@@ -585,6 +632,134 @@ void InProcessHost::Impl::nativeNow(const v8::FunctionCallbackInfo<v8::Value>& i
   info.GetReturnValue().Set(static_cast<double>(taskRunner(TID_RENDERER).nowMs()));
 }
 
+void InProcessHost::Impl::postToRenderer(const std::weak_ptr<Impl*>& host, std::function<void(Impl&)> task) {
+  CefPostTask(TID_RENDERER, std::function<void()>([host, task] {
+                if (auto h = host.lock()) task(**h);
+              }));
+}
+
+void InProcessHost::Impl::nativeFetch(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  std::shared_ptr<ContextState> state;
+  FrameNode* f = frameOf(info, &state);
+  if (!f || info.Length() < 3 || !info[2]->IsFunction()) return;
+  v8::Isolate* iso = info.GetIsolate();
+  Impl* host = f->host;
+  int id = host->nextFetch++;
+  host->pendingFetches[id].Reset(iso, info[2].As<v8::Function>());
+  std::weak_ptr<ContextState> weak = state;
+  auto deliver = [alive = std::weak_ptr<Impl*>(host->self), weak, id](const LoadedResource& r) {
+    postToRenderer(alive, [weak, id, r](Impl& h) { h.deliverFetch(id, weak, r); });
+  };
+  std::string url = resolveUrl(f->url.ToString(), fromV8(iso, info[0]).ToString());
+  if (url.empty())
+    deliver(LoadedResource{});
+  else
+    loadResource(url, fromV8(iso, info[1]).ToString(), LoadPurpose::kFetch, deliver);
+}
+
+void InProcessHost::Impl::deliverFetch(int id, const std::weak_ptr<ContextState>& context,
+                                       const LoadedResource& r) {
+  auto it = pendingFetches.find(id);
+  if (it == pendingFetches.end()) return;
+  v8::Global<v8::Function> callback = std::move(it->second);
+  pendingFetches.erase(it);
+  auto state = context.lock();
+  if (!state || !state->valid) return;
+  runTop(
+      state,
+      [&](v8::Local<v8::Context> ctx) -> v8::MaybeLocal<v8::Value> {
+        v8::Isolate* iso = isolate();
+        v8::Local<v8::Value> arg = v8::Null(iso);
+        if (r.status > 0) {
+          v8::Local<v8::Object> o = v8::Object::New(iso);
+          auto set = [&](const char* key, v8::Local<v8::Value> v) {
+            o->Set(ctx, v8::String::NewFromUtf8(iso, key).ToLocalChecked(), v).Check();
+          };
+          set("status", v8::Integer::New(iso, r.status));
+          set("statusText", toV8(iso, r.statusText));
+          set("url", toV8(iso, r.url));
+          v8::Local<v8::Array> headers = v8::Array::New(iso, static_cast<int>(r.headers.size()));
+          uint32_t i = 0;
+          for (const auto& [name, value] : r.headers) {
+            v8::Local<v8::Value> pair[] = {toV8(iso, name), toV8(iso, value)};
+            headers->Set(ctx, i++, v8::Array::New(iso, pair, 2)).Check();
+          }
+          set("headers", headers);
+          v8::Local<v8::String> text;
+          if (!v8::String::NewFromUtf8(iso, r.body.data(), v8::NewStringType::kNormal,
+                                       static_cast<int>(r.body.size()))
+                   .ToLocal(&text))
+            text = v8::String::Empty(iso);
+          set("text", text);
+          v8::Local<v8::ArrayBuffer> buffer = v8::ArrayBuffer::New(iso, r.body.size());
+          if (!r.body.empty()) std::memcpy(buffer->GetBackingStore()->Data(), r.body.data(), r.body.size());
+          set("buffer", buffer);
+          arg = o;
+        }
+        v8::Local<v8::Value> argv[] = {arg};
+        return callback.Get(iso)->Call(ctx, v8::Undefined(iso), 1, argv);
+      },
+      nullptr);
+}
+
+void InProcessHost::Impl::startPage(const std::shared_ptr<PageRun>& run, const LoadedResource& document) {
+  auto state = run->context.lock();
+  if (!state || !state->valid || run->frame->context != state) return finishPage(run, 0);
+  run->status = document.status;
+  if (document.status <= 0) return finishPage(run, 0);
+  const std::string& type = document.mimeType;
+  if ((type.empty() || type == "text/html" || type == "application/xhtml+xml") &&
+      parseHtmlPage(document.body, run->page)) {
+    runTop(
+        state,
+        [&](v8::Local<v8::Context> ctx) -> v8::MaybeLocal<v8::Value> {
+          v8::Isolate* iso = isolate();
+          v8::Local<v8::Value> doc;
+          if (!ctx->Global()->Get(ctx, v8::String::NewFromUtf8Literal(iso, "document")).ToLocal(&doc) ||
+              !doc->IsObject())
+            return {};
+          doc.As<v8::Object>()
+              ->Set(ctx, v8::String::NewFromUtf8Literal(iso, "title"), toV8(iso, run->page.title))
+              .Check();
+          return v8::Undefined(iso);
+        },
+        nullptr);
+  }
+  continuePage(run);
+}
+
+void InProcessHost::Impl::continuePage(const std::shared_ptr<PageRun>& run) {
+  while (run->next < run->page.scripts.size()) {
+    auto state = run->context.lock();
+    if (!state || !state->valid || run->frame->context != state) return finishPage(run, 0);
+    const HtmlScript& script = run->page.scripts[run->next++];
+    if (script.src.empty()) {
+      runFrameScript(*run->frame, script.code, run->url, script.line, nullptr);
+      continue;
+    }
+    std::string src = resolveUrl(run->url, script.src);
+    loadResource(src, "GET", LoadPurpose::kSubresource,
+                 [alive = std::weak_ptr<Impl*>(self), run, src](const LoadedResource& r) {
+                   postToRenderer(alive, [run, src, r](Impl& h) {
+                     auto state = run->context.lock();
+                     if (!state || !state->valid || run->frame->context != state) return h.finishPage(run, 0);
+                     if (r.status >= 200 && r.status < 300)
+                       h.runFrameScript(*run->frame, r.body, src, 1, nullptr);
+                     h.continuePage(run);
+                   });
+                 });
+    return;
+  }
+  callRuntime(*run->frame, "windowEvent", CefV8Value::CreateString("load"));
+  finishPage(run, run->status);
+}
+
+void InProcessHost::Impl::finishPage(const std::shared_ptr<PageRun>& run, int status) {
+  auto done = std::move(run->done);
+  run->done = nullptr;
+  if (done) done(status);
+}
+
 // ---------------------------------------------------------------------------------------------
 // InProcessHost
 
@@ -610,6 +785,8 @@ InProcessHost::InProcessHost(CefRefPtr<CefApp> app, CefRefPtr<CefClient> client)
   }
   m.previousCore = RendererCore::current();
   RendererCore::setCurrent(&m.core);
+  m.previousHost = currentHost;
+  currentHost = this;
   for (CefThreadId id : {TID_UI, TID_RENDERER}) {
     TaskRunner& r = taskRunner(id);
     r.bindToCurrentThread();
@@ -638,13 +815,18 @@ InProcessHost::~InProcessHost() {
   }
   for (auto& b : m.allBrowsers) {
     b->host = nullptr;
+    b->browserHost = nullptr;
+    b->client = nullptr;
     b->views[0] = b->views[1] = nullptr;
     b->frames.clear();
   }
+  m.pendingFetches.clear();
+  m.self.reset();
   m.core.functions.clear();
   m.core.functionKey.Reset();
   m.core.securityToken.Reset();
   RendererCore::setCurrent(m.previousCore);
+  currentHost = m.previousHost;
   v8::Isolate* iso = m.core.isolate;
   iso->Exit();
   m.locker.reset();
@@ -671,16 +853,50 @@ CefRefPtr<CefFrame> InProcessHost::createSubFrame(CefRefPtr<CefFrame> parent, co
 void InProcessHost::navigate(CefRefPtr<CefFrame> frame, const CefString& url) {
   auto f = impl_->nodeOf(frame);
   if (!f || !f->valid) return;
-  for (auto& c : impl_->childrenOf(*f)) impl_->dropFrame(c);
-  impl_->releaseContext(*f);
+  impl_->navigateFrame(f, url);
+}
+
+void InProcessHost::Impl::navigateFrame(const std::shared_ptr<FrameNode>& f, const CefString& url) {
+  for (auto& c : childrenOf(*f)) dropFrame(c);
+  releaseContext(*f);
   f->url = url;
-  impl_->createContext(f);
+  createContext(f);
+}
+
+void InProcessHost::loadUrl(CefRefPtr<CefFrame> frame, const CefString& url, std::function<void(int)> done) {
+  auto f = impl_->nodeOf(frame);
+  if (!f || !f->valid) {
+    if (done) done(0);
+    return;
+  }
+  navigate(frame, url);
+  auto run = std::make_shared<PageRun>();
+  run->frame = f;
+  run->context = f->context;
+  run->url = url.ToString();
+  run->done = std::move(done);
+  loadResource(run->url, "GET", LoadPurpose::kDocument,
+               [alive = std::weak_ptr<Impl*>(impl_->self), run](const LoadedResource& r) {
+                 Impl::postToRenderer(alive, [run, r](Impl& h) { h.startPage(run, r); });
+               });
 }
 
 void InProcessHost::removeFrame(CefRefPtr<CefFrame> frame) {
   auto f = impl_->nodeOf(frame);
   if (!f || !f->valid || f->main) return;
   impl_->dropFrame(f);
+}
+
+InProcessHost* InProcessHost::current() {
+  return currentHost;
+}
+
+void InProcessHost::setBrowserHost(CefRefPtr<CefBrowser> browser, CefRefPtr<CefBrowserHost> host,
+                                   CefRefPtr<CefClient> client) {
+  if (auto b = impl_->nodeOf(browser)) {
+    b->browserHost = host;
+    b->client = client;
+  }
 }
 
 void InProcessHost::closeBrowser(CefRefPtr<CefBrowser> browser) {

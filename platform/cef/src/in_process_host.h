@@ -16,6 +16,7 @@
 // rendererBrowser/rendererFrame give the renderer-side views of the same browser or frame.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +53,14 @@ class InProcessHost {
   CefRefPtr<CefFrame> createSubFrame(CefRefPtr<CefFrame> parent, const CefString& name, const CefString& url);
   // Releases the frame's context (and its sub-frames') and gives it a new one at `url`.
   void navigate(CefRefPtr<CefFrame> frame, const CefString& url);
+  // Navigates the frame to `url` and loads the document: custom schemes through their handler
+  // factories, http(s) through CefURLRequest, data: URLs decoded. An HTML document's <title>
+  // becomes document.title and its scripts, inline and src, run in document order in the new
+  // context (a script that fails to load is skipped); then the window gets "load". `done` runs on
+  // the renderer thread with the document's status (0 when none came). Loads finish while the
+  // caller pumps.
+  void loadUrl(CefRefPtr<CefFrame> frame, const CefString& url,
+               std::function<void(int status)> done = nullptr);
   void removeFrame(CefRefPtr<CefFrame> frame);
   void closeBrowser(CefRefPtr<CefBrowser> browser);
 
@@ -66,6 +75,13 @@ class InProcessHost {
   // `globalName` (a JavaScript identifier).
   bool loadCommonJs(CefRefPtr<CefFrame> frame, const std::string& source, const std::string& globalName,
                     const CefString& scriptUrl);
+
+  // The host of this thread's renderer, or null.
+  static InProcessHost* current();
+  // Gives the browser the browser-side controls GetHost returns, and the client that receives
+  // its renderer's messages (instead of the host's client) when `client` is given.
+  void setBrowserHost(CefRefPtr<CefBrowser> browser, CefRefPtr<CefBrowserHost> host,
+                      CefRefPtr<CefClient> client = nullptr);
 
   // document.hidden (with "visibilitychange") in every frame of the browser.
   void setHidden(CefRefPtr<CefBrowser> browser, bool hidden);

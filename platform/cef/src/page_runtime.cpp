@@ -382,6 +382,49 @@ define('clearInterval', clearTimer);
 define('requestAnimationFrame', (fn) => addTimer(() => fn(native.now()), 16, [], false));
 define('cancelAnimationFrame', clearTimer);
 define('queueMicrotask', (fn) => { Promise.resolve().then(() => { try { fn(); } catch (e) { report(e); } }); });
+
+// fetch: the host loads the URL and calls back with {status, statusText, url, headers, text,
+// buffer}, or null when nothing came.
+class Headers {
+  constructor(pairs) { this._pairs = (pairs || []).map(([k, v]) => [String(k).toLowerCase(), String(v)]); }
+  get(name) {
+    const n = String(name).toLowerCase();
+    const found = this._pairs.filter(([k]) => k === n).map(([, v]) => v);
+    return found.length ? found.join(', ') : null;
+  }
+  has(name) { return this.get(name) !== null; }
+  forEach(fn) { for (const [k, v] of this._pairs) fn(v, k, this); }
+}
+class Response {
+  constructor(r) {
+    this.status = r.status;
+    this.statusText = r.statusText;
+    this.ok = r.status >= 200 && r.status < 300;
+    this.url = r.url;
+    this.headers = new Headers(r.headers);
+    this.bodyUsed = false;
+    Object.defineProperty(this, '_r', {value: r, enumerable: false});
+  }
+  _take() {
+    if (this.bodyUsed) return Promise.reject(new TypeError('body stream already read'));
+    this.bodyUsed = true;
+    return Promise.resolve(this._r);
+  }
+  text() { return this._take().then((r) => r.text); }
+  json() { return this._take().then((r) => JSON.parse(r.text)); }
+  arrayBuffer() { return this._take().then((r) => r.buffer); }
+}
+if (typeof native.fetch === 'function') {
+  define('fetch', (input, init) => new Promise((resolve, reject) => {
+    const target = input && typeof input === 'object' && 'url' in input ? input.url : input;
+    const method = String((init && init.method) || 'GET').toUpperCase();
+    native.fetch(String(target), method, (r) => {
+      if (r) resolve(new Response(r)); else reject(new TypeError('Failed to fetch'));
+    });
+  }));
+  define('Headers', Headers);
+  define('Response', Response);
+}
 for (const [k, v] of Object.entries({Event, CustomEvent, UIEvent, FocusEvent, MouseEvent, WheelEvent, KeyboardEvent,
     TouchEvent, EventTarget, Node, Text, Element, HTMLElement: Element, Document, MutationObserver})) define(k, v);
 

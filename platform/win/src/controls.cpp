@@ -7,9 +7,7 @@
 #include <string>
 #include <vector>
 
-struct MenuRecord {
-  std::map<UINT, UINT> states;  // SC_* item -> MF_* state
-};
+#include "platform/win/src/menu_record.h"
 
 namespace {
 
@@ -17,7 +15,6 @@ struct ControlState {
   std::recursive_mutex mutex;
   std::map<HWND, std::unique_ptr<MenuRecord>> systemMenus;
   std::set<HWND> pressed;
-  std::set<HWND> tracking;
 };
 
 ControlState& controls() {
@@ -63,7 +60,6 @@ void setPressed(HWND button, bool pressed) {
 void forget(HWND window) {
   Lock lock(controls().mutex);
   controls().pressed.erase(window);
-  controls().tracking.erase(window);
   controls().systemMenus.erase(window);
 }
 
@@ -192,13 +188,6 @@ UINT GetMenuState(HMENU menu, UINT item, UINT) {
   return it == menu->states.end() ? static_cast<UINT>(-1) : it->second;
 }
 
-BOOL TrackMouseEvent(TRACKMOUSEEVENT* track) {
-  if (!track || !IsWindow(track->hwndTrack) || !(track->dwFlags & TME_LEAVE)) return FALSE;
-  Lock lock(controls().mutex);
-  controls().tracking.insert(track->hwndTrack);
-  return TRUE;
-}
-
 namespace platform {
 
 void registerStandardControls() {
@@ -217,22 +206,6 @@ void registerStandardControls() {
 bool isButtonPressed(HWND button) {
   Lock lock(controls().mutex);
   return controls().pressed.count(button) != 0;
-}
-
-void deliverMouseLeave() {
-  std::vector<HWND> left;
-  {
-    Lock lock(controls().mutex);
-    for (auto it = controls().tracking.begin(); it != controls().tracking.end();) {
-      if (!IsWindow(*it) || !cursorOver(*it)) {
-        if (IsWindow(*it)) left.push_back(*it);
-        it = controls().tracking.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-  for (HWND window : left) PostMessage(window, WM_MOUSELEAVE, 0, 0);
 }
 
 }  // namespace platform

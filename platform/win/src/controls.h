@@ -41,8 +41,6 @@ constexpr UINT MF_BYCOMMAND = 0x0000;
 constexpr UINT MF_ENABLED = 0x0000;
 constexpr UINT MF_GRAYED = 0x0001;
 
-constexpr DWORD TME_LEAVE = 0x0002;
-
 constexpr WPARAM MAKEWPARAM(uint32_t low, uint32_t high) {
   return static_cast<WPARAM>((low & 0xFFFF) | ((high & 0xFFFF) << 16));
 }
@@ -59,13 +57,6 @@ struct DRAWITEMSTRUCT {
   uintptr_t itemData = 0;
 };
 
-struct TRACKMOUSEEVENT {
-  DWORD cbSize = sizeof(TRACKMOUSEEVENT);
-  DWORD dwFlags = 0;
-  HWND hwndTrack = nullptr;
-  DWORD dwHoverTime = 0;
-};
-
 // The client area is the window on this layer, so the rectangle is left as it is.
 BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);
 // Raises the window to the top and activates it.
@@ -79,9 +70,6 @@ HMENU GetSystemMenu(HWND window, BOOL revert);
 int EnableMenuItem(HMENU menu, UINT item, UINT flags);
 UINT GetMenuState(HMENU menu, UINT item, UINT flags);
 
-// Asks for WM_MOUSELEAVE once the cursor leaves the window (see platform::deliverMouseLeave).
-BOOL TrackMouseEvent(TRACKMOUSEEVENT* track);
-
 namespace platform {
 
 // Registers the "STATIC" and "BUTTON" classes when they are missing (also after
@@ -89,8 +77,5 @@ namespace platform {
 void registerStandardControls();
 // Whether a button is held down.
 bool isButtonPressed(HWND button);
-// Posts WM_MOUSELEAVE to every tracked window the cursor is no longer over, ending its
-// tracking; what the system does when the mouse moves on.
-void deliverMouseLeave();
 
 }  // namespace platform

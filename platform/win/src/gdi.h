@@ -36,7 +36,6 @@ struct PAINTSTRUCT {
   RECT rcPaint;
 };
 
-constexpr UINT WM_ERASEBKGND = 0x0014;
 constexpr UINT WM_CTLCOLORSTATIC = 0x0138;
 
 // Font weights, quality and character set.

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/win/src/frame_sink.h"
 #include "platform/win/src/gles_device.h"
 #include "platform/win/src/window_surface.h"
 #include "platform/win/src/window_system.h"
@@ -84,7 +85,6 @@ GLuint compileShader(GLenum type, const char* source) {
 
 struct CompositorState {
   std::mutex mutex;
-  FrameSinkCallback sink;
   GLuint program = 0;
   GLint rectLocation = -1, targetLocation = -1, surfaceLocation = -1, opaqueLocation = -1;
   GLuint vertexArray = 0;
@@ -144,12 +144,6 @@ CompositorState& compositor() {
 
 }  // namespace
 
-void WindowCompositor::setFrameSink(FrameSinkCallback sink) {
-  CompositorState& state = compositor();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  state.sink = std::move(sink);
-}
-
 bool WindowCompositor::compose(HWND topLevel) {
   if (!IsWindow(topLevel) || GetAncestor(topLevel, GA_ROOT) != topLevel || !IsWindowVisible(topLevel))
     return false;
@@ -163,7 +157,6 @@ bool WindowCompositor::compose(HWND topLevel) {
 
   CompositorState& state = compositor();
   std::unique_lock<std::mutex> lock(state.mutex);
-  if (!state.sink) return false;
   std::vector<Layer> layers;
   collectLayers(topLevel, POINT{screen.left, screen.top}, RECT{0, 0, width, height}, layers);
   {
@@ -208,12 +201,10 @@ bool WindowCompositor::compose(HWND topLevel) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
   std::vector<uint8_t> frame = std::move(state.pixels);
-  FrameSinkCallback sink = state.sink;
   lock.unlock();
   for (size_t i = 0; i < frame.size(); i += 4) std::swap(frame[i], frame[i + 2]);
-  // Outside the lock: the sink may present or compose again.
-  sink(topLevel, frame.data(), width, height, width * 4);
-  return true;
+  // Outside the lock: a sink may compose again.
+  return frameSink().present(topLevel, frame.data(), width, height, width * 4);
 }
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win/src/system_metrics.h"
 #include "platform/win/src/window_backend.h"
 
 struct WindowRecord {
@@ -84,6 +85,11 @@ struct State {
   POINT cursorPos;
   std::map<int, KeyState> keys;
   LPARAM lastExtraInfo = 0;
+  DWORD lastMessageTime = 0;
+  std::map<uintptr_t, std::vector<TOUCHINPUT>> touchInputs;  // by handle
+  uintptr_t nextTouchHandle = 1;
+  HWND leaveTracked = nullptr;  // the window that asked for WM_MOUSELEAVE
+  UINT wheelScrollLines = 3;
   std::vector<std::unique_ptr<MonitorRecord>> monitors;
   int dpiAwareness = 0;
   DeviceContextRecord screenDc;
@@ -493,6 +499,9 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       DestroyWindow(window);
       return 0;
+    case WM_TOUCH:  // an unhandled touch message releases its contacts
+      CloseTouchInputHandle(reinterpret_cast<HTOUCHINPUT>(lParam));
+      return 0;
     case WM_SETCURSOR: {
       HCURSOR cursor = 0;
       {
@@ -566,6 +575,26 @@ LONG_PTR SetWindowLongPtr(HWND window, int index, LONG_PTR value) {
       lastError = ERROR_INVALID_PARAMETER;
       return 0;
   }
+  return previous;
+}
+
+ULONG_PTR GetClassLongPtr(HWND window, int index) {
+  Lock lock(state().mutex);
+  if (!isLive(window)) return failHandle();
+  return index == GCLP_HCURSOR ? static_cast<ULONG_PTR>(window->classCursor) : 0;
+}
+
+ULONG_PTR SetClassLongPtr(HWND window, int index, LONG_PTR value) {
+  Lock lock(state().mutex);
+  State& s = state();
+  if (!isLive(window)) return failHandle();
+  if (index != GCLP_HCURSOR) return 0;
+  // The cursor belongs to the class: every window of the class takes the new one.
+  const ULONG_PTR previous = window->classCursor;
+  auto cls = s.classes.find(window->className);
+  if (cls != s.classes.end()) cls->second.cursor = static_cast<HCURSOR>(value);
+  for (HWND other : s.live)
+    if (other->className == window->className) other->classCursor = static_cast<HCURSOR>(value);
   return previous;
 }
 
@@ -885,6 +914,7 @@ BOOL PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT removeFlags)
   *msg = it->msg;
   if (removeFlags & PM_REMOVE) {
     s.lastExtraInfo = it->extraInfo;
+    s.lastMessageTime = it->msg.time;
     s.queue.erase(it);
   }
   return TRUE;
@@ -925,6 +955,65 @@ LRESULT DispatchMessage(const MSG* msg) {
 LPARAM GetMessageExtraInfo() {
   Lock lock(state().mutex);
   return state().lastExtraInfo;
+}
+
+DWORD GetMessageTime() {
+  Lock lock(state().mutex);
+  return state().lastMessageTime;
+}
+
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* track) {
+  if (!track || !(track->dwFlags & TME_LEAVE)) return FALSE;
+  Lock lock(state().mutex);
+  if (!isLive(track->hwndTrack)) return failHandle();
+  state().leaveTracked = (track->dwFlags & TME_CANCEL) ? nullptr : track->hwndTrack;
+  return TRUE;
+}
+
+BOOL GetTouchInputInfo(HTOUCHINPUT input, UINT count, TOUCHINPUT* inputs, int size) {
+  Lock lock(state().mutex);
+  auto found = state().touchInputs.find(reinterpret_cast<uintptr_t>(input));
+  if (found == state().touchInputs.end() || !inputs || size != static_cast<int>(sizeof(TOUCHINPUT)) ||
+      count > found->second.size()) {
+    lastError = ERROR_INVALID_PARAMETER;
+    return FALSE;
+  }
+  std::copy(found->second.begin(), found->second.begin() + count, inputs);
+  return TRUE;
+}
+
+BOOL CloseTouchInputHandle(HTOUCHINPUT input) {
+  Lock lock(state().mutex);
+  return state().touchInputs.erase(reinterpret_cast<uintptr_t>(input)) ? TRUE : FALSE;
+}
+
+int GetSystemMetrics(int index) {
+  switch (index) {
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK:
+      return 4;
+    default:
+      return platform::systemMetric(index);
+  }
+}
+
+UINT GetDoubleClickTime() {
+  return 500;
+}
+
+BOOL SystemParametersInfo(UINT action, UINT param, void* value, UINT) {
+  Lock lock(state().mutex);
+  switch (action) {
+    case SPI_GETWHEELSCROLLLINES:
+      if (!value) return FALSE;
+      *static_cast<UINT*>(value) = state().wheelScrollLines;
+      return TRUE;
+    case SPI_SETWHEELSCROLLLINES:
+      state().wheelScrollLines = param;
+      return TRUE;
+    default:
+      return FALSE;
+  }
 }
 
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) {
@@ -1171,6 +1260,10 @@ void VirtualDesktop::reset() {
   s.cursorPos = {};
   s.keys.clear();
   s.lastExtraInfo = 0;
+  s.lastMessageTime = 0;
+  s.touchInputs.clear();
+  s.leaveTracked = nullptr;
+  s.wheelScrollLines = 3;
   s.windowDcs.clear();
   clearMonitors();
   addMonitor({0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 96, true);
@@ -1231,10 +1324,29 @@ HWND VirtualDesktop::injectMouse(UINT message, POINT screen, LPARAM extraInfo, i
     return target;
   }
   HWND target = s.capture ? s.capture : hitTest(s.topLevel, screen);
+  // Leaving the tracked window reports WM_MOUSELEAVE once and ends the tracking.
+  if (s.leaveTracked && s.leaveTracked != target) {
+    if (isLive(s.leaveTracked)) post(s.leaveTracked, WM_MOUSELEAVE, 0, 0, 0);
+    s.leaveTracked = nullptr;
+  }
   if (!target) return nullptr;
   POINT origin = screenOrigin(target);
   post(target, message, keyState, MAKELPARAM(screen.x - origin.x, screen.y - origin.y), extraInfo);
   return target;
+}
+
+void VirtualDesktop::injectTouch(HWND window, const std::vector<TOUCHINPUT>& contacts) {
+  Lock lock(state().mutex);
+  State& s = state();
+  if (!isLive(window)) return;
+  const uintptr_t handle = s.nextTouchHandle++;
+  s.touchInputs[handle] = contacts;
+  post(window, WM_TOUCH, contacts.size(), static_cast<LPARAM>(handle), 0);
+}
+
+size_t VirtualDesktop::openTouchHandles() {
+  Lock lock(state().mutex);
+  return state().touchInputs.size();
 }
 
 HWND VirtualDesktop::injectKey(int virtualKey, bool down, bool extended, LPARAM extraInfo) {
@@ -1307,6 +1419,17 @@ int VirtualDesktop::pumpMessages() {
     ++count;
   }
   return count;
+}
+
+void deliverMouseLeave() {
+  Lock lock(state().mutex);
+  HWND tracked = state().leaveTracked;
+  if (!tracked) return;
+  POINT cursor;
+  GetCursorPos(&cursor);
+  if (isLive(tracked) && WindowFromPoint(cursor) == tracked) return;
+  if (isLive(tracked)) post(tracked, WM_MOUSELEAVE, 0, 0, 0);
+  state().leaveTracked = nullptr;
 }
 
 size_t VirtualDesktop::queuedMessageCount() {

@@ -9,6 +9,7 @@
 // procedures run without the layer's lock held, so they may call back into the layer.
 
 #include <string>
+#include <vector>
 
 #include "platform/win/src/win_types.h"
 
@@ -47,6 +48,9 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProc(WNDPROC proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LONG_PTR GetWindowLongPtr(HWND window, int index);
 LONG_PTR SetWindowLongPtr(HWND window, int index, LONG_PTR value);
+// GCLP_HCURSOR only: the class cursor, shared by every window of the class.
+ULONG_PTR GetClassLongPtr(HWND window, int index);
+ULONG_PTR SetClassLongPtr(HWND window, int index, LONG_PTR value);
 std::string GetClassNameOf(HWND window);
 std::string GetWindowTextOf(HWND window);
 BOOL SetWindowText(HWND window, const char* text);
@@ -90,6 +94,20 @@ BOOL GetMessage(MSG* msg, HWND window, UINT first, UINT last);
 LRESULT DispatchMessage(const MSG* msg);
 // The extra information of the input message last taken from the queue.
 LPARAM GetMessageExtraInfo();
+// The time (GetTickCount) at which the message last taken from the queue was posted.
+DWORD GetMessageTime();
+// TME_LEAVE: WM_MOUSELEAVE is posted once when mouse input next goes to another window.
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* track);
+// The contacts of a WM_TOUCH message's handle (its lParam); `size` is sizeof(TOUCHINPUT). False
+// for an unknown or closed handle or when more contacts are asked for than it holds.
+BOOL GetTouchInputInfo(HTOUCHINPUT input, UINT count, TOUCHINPUT* inputs, int size);
+BOOL CloseTouchInputHandle(HTOUCHINPUT input);
+// SM_CXDOUBLECLK and SM_CYDOUBLECLK (4 pixels), the metrics of system_metrics.h; 0 for other
+// indices.
+int GetSystemMetrics(int index);
+UINT GetDoubleClickTime();
+// SPI_GETWHEELSCROLLLINES (3 after reset) and SPI_SETWHEELSCROLLLINES.
+BOOL SystemParametersInfo(UINT action, UINT param, void* value, UINT winIni);
 
 // Timers on the virtual clock.
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc);
@@ -150,6 +168,11 @@ class VirtualDesktop {
   // key; messages carry the generic key. The lock keys toggle on press. Keys pressed while Alt
   // (without Control) is down give WM_SYSKEYDOWN/WM_SYSKEYUP.
   static HWND injectKey(int virtualKey, bool down, bool extended = false, LPARAM extraInfo = 0);
+  // One WM_TOUCH for `window` with the contacts (wParam their number, lParam a handle that
+  // GetTouchInputInfo reads until CloseTouchInputHandle).
+  static void injectTouch(HWND window, const std::vector<TOUCHINPUT>& contacts);
+  // Touch handles not yet closed.
+  static size_t openTouchHandles();
   static void setKeyState(int virtualKey, bool down, bool toggled = false);
 
   // Runs the virtual clock, queuing WM_TIMER for due timers (at most one pending per timer).
@@ -159,5 +182,9 @@ class VirtualDesktop {
   static int pumpMessages();
   static size_t queuedMessageCount();
 };
+
+// Reports WM_MOUSELEAVE to the window that asked for it when the cursor is no longer over it,
+// ending the tracking: what the next mouse move would do (a release of capture does not move).
+void deliverMouseLeave();
 
 }  // namespace platform

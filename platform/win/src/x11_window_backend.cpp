@@ -1,7 +1,9 @@
 #include "platform/win/src/x11_window_backend.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -155,8 +157,10 @@ struct Delivery {
 
 struct XWindowState {
   Window id = 0;
-  RECT rect;        // the geometry the server last reported or was asked for
-  BgraFrame frame;  // the last frame presented, put again on exposure
+  RECT rect;                   // the geometry the server last reported or was asked for
+  std::deque<RECT> requested;  // geometries asked for whose ConfigureNotify has not come yet
+  bool framed = false;         // reparented into a window manager's frame
+  BgraFrame frame;             // the last frame presented, put again on exposure
 };
 
 int clampSize(int value) {
@@ -288,8 +292,8 @@ struct X11WindowBackend::Impl {
         Delivery d{Delivery::Kind::kConfigure, window};
         int x = event.xconfigure.x;
         int y = event.xconfigure.y;
-        if (!event.xconfigure.send_event) {
-          // A window manager's frame makes the reported position relative to the frame.
+        if (state.framed && !event.xconfigure.send_event) {
+          // Inside a window manager's frame the reported position is relative to the frame.
           Window child = 0;
           XTranslateCoordinates(display, state.id, RootWindow(display, screen), 0, 0, &x, &y, &child);
         }
@@ -297,11 +301,20 @@ struct X11WindowBackend::Impl {
         d.width = event.xconfigure.width;
         d.height = event.xconfigure.height;
         RECT rect{x, y, x + d.width, y + d.height};
+        // The answer to one of our own requests: the layer already has it (or a later one).
+        auto own = std::find(state.requested.begin(), state.requested.end(), rect);
+        if (own != state.requested.end()) {
+          state.requested.erase(state.requested.begin(), own + 1);
+          return;
+        }
         if (rect == state.rect) return;
         state.rect = rect;
         out.push_back(d);
         break;
       }
+      case ReparentNotify:
+        state.framed = event.xreparent.parent != RootWindow(display, screen);
+        break;
       case ClientMessage:
         if (event.xclient.message_type == wmProtocols &&
             static_cast<Atom>(event.xclient.data.l[0]) == wmDeleteWindow) {
@@ -377,6 +390,7 @@ void X11WindowBackend::windowMoved(HWND window, const RECT& screenRect) {
   auto it = impl_->windows.find(window);
   if (it == impl_->windows.end() || it->second.rect == screenRect) return;
   it->second.rect = screenRect;
+  it->second.requested.push_back(screenRect);
   XMoveResizeWindow(impl_->display, it->second.id, screenRect.left, screenRect.top,
                     clampSize(screenRect.right - screenRect.left),
                     clampSize(screenRect.bottom - screenRect.top));

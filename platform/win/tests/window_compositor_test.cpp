@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/win/src/frame_sink.h"
 #include "platform/win/src/gles_device.h"
 #include "platform/win/src/window_surface.h"
 #include "platform/win/src/window_system.h"
@@ -30,6 +31,24 @@ struct Frame {
     const uint8_t* p = &bgra[(static_cast<size_t>(y) * width + x) * 4];
     return {p[0], p[1], p[2], p[3]};
   }
+};
+
+class CaptureSink : public platform::FrameSink {
+ public:
+  explicit CaptureSink(Frame& frame) : frame_(frame) {}
+  bool present(HWND window, const uint8_t* bgra, int w, int h, int stride) override {
+    frame_.window = window;
+    frame_.width = w;
+    frame_.height = h;
+    frame_.bgra.clear();
+    for (int y = 0; y < h; ++y)
+      frame_.bgra.insert(frame_.bgra.end(), bgra + y * stride, bgra + y * stride + w * 4);
+    ++frame_.count;
+    return true;
+  }
+
+ private:
+  Frame& frame_;
 };
 
 // A rectangle of one premultiplied colour (RGBA, as GL clears it) drawn into a surface's back
@@ -99,18 +118,10 @@ class WindowCompositorTest : public ::testing::Test {
     cls.lpfnWndProc = DefWindowProc;
     cls.lpszClassName = "Plain";
     ASSERT_NE(RegisterClass(&cls), 0u);
-    WindowCompositor::setFrameSink([this](HWND window, const uint8_t* bgra, int w, int h, int stride) {
-      frame_.window = window;
-      frame_.width = w;
-      frame_.height = h;
-      frame_.bgra.clear();
-      for (int y = 0; y < h; ++y)
-        frame_.bgra.insert(frame_.bgra.end(), bgra + y * stride, bgra + y * stride + w * 4);
-      ++frame_.count;
-    });
+    platform::setFrameSink(std::make_shared<CaptureSink>(frame_));
   }
   void TearDown() override {
-    WindowCompositor::setFrameSink(nullptr);
+    platform::setFrameSink(nullptr);
     surfaces_.clear();
     VirtualDesktop::reset();
   }
@@ -190,7 +201,7 @@ TEST_F(WindowCompositorTest, ChildrenAreClippedToAncestorsAndHiddenOnesLeftOut) 
   EXPECT_EQ(frame_.bgra, expected);
 }
 
-TEST_F(WindowCompositorTest, SurfaceRulesAndNoFrameWithoutSink) {
+TEST_F(WindowCompositorTest, SurfaceRulesAndNoFrameForHiddenTopLevels) {
   HWND top = window(nullptr, 0, 0, 4, 4);
   EXPECT_FALSE(WindowSurface::create(top, 0, 4, SurfaceAlpha::kPremultiplied));
   EXPECT_FALSE(WindowSurface::create(nullptr, 4, 4, SurfaceAlpha::kPremultiplied));
@@ -209,10 +220,11 @@ TEST_F(WindowCompositorTest, SurfaceRulesAndNoFrameWithoutSink) {
   EXPECT_EQ(frame_.at(2, 1), (Bgra{3, 2, 1, 4}));
   EXPECT_EQ(frame_.at(3, 1), (Bgra{0, 0, 0, 0}));
   EXPECT_EQ(frame_.at(0, 2), (Bgra{0, 0, 0, 0}));
-  WindowCompositor::setFrameSink(nullptr);
+  ShowWindow(top, SW_HIDE);
   EXPECT_FALSE(WindowCompositor::compose(top));
   ASSERT_EQ(s.present(), S_OK);
   EXPECT_EQ(frame_.count, 1);
+  EXPECT_FALSE(WindowCompositor::compose(nullptr));
 }
 
 }  // namespace

@@ -138,8 +138,8 @@ class X11BackendTest : public ::testing::Test {
     int fds[2];
     if (pipe(fds) != 0) return;
     std::string fdText = std::to_string(fds[1]);
-    std::vector<std::string> args = {"Xvfb", "-displayfd", fdText,      "-screen",
-                                     "0",    "640x480x24", "-nolisten", "tcp"};
+    std::vector<std::string> args = {"Xvfb",       "-displayfd", fdText, "-screen", "0",
+                                     "640x480x24", "-nolisten",  "tcp",  "-noreset"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -179,12 +179,22 @@ class X11BackendTest : public ::testing::Test {
     if (displayName_.empty()) GTEST_SKIP() << "Xvfb is not available";
     VirtualDesktop::reset();
     delivered.clear();
+    // A loaded machine can refuse a connection for a moment while the server is busy: retry
+    // for up to five seconds before calling the display unusable.
     auto display = platform::X11WindowBackend::open(displayName_.c_str());
+    for (int attempt = 0; !display && attempt < 50; ++attempt) {
+      usleep(100 * 1000);
+      display = platform::X11WindowBackend::open(displayName_.c_str());
+    }
     ASSERT_TRUE(display);
     backend_ = display.get();
     platform::setWindowBackend(std::move(display));
     registerRecordingClass();
     peer_ = XOpenDisplay(displayName_.c_str());
+    for (int attempt = 0; !peer_ && attempt < 50; ++attempt) {
+      usleep(100 * 1000);
+      peer_ = XOpenDisplay(displayName_.c_str());
+    }
     ASSERT_TRUE(peer_);
   }
 
@@ -403,10 +413,18 @@ TEST_F(X11BackendTest, LayerChangesReachTheXWindow) {
   ASSERT_TRUE(XFetchName(peer_, id, &name));
   EXPECT_STREQ(name, "renamed");
   XFree(name);
-  // Its own changes do not come back as messages from the display.
+  // Its own changes do not come back as messages from the display, even when the server's
+  // answer to an earlier move arrives after a later one.
+  MoveWindow(window, 50, 60, 100, 80, TRUE);
   delivered.clear();
   pumpUntil([] { return false; });
   for (const Delivered& d : delivered) EXPECT_NE(d.message, WM_SIZE);
+  RECT rect;
+  GetWindowRect(window, &rect);
+  EXPECT_EQ(rect, (RECT{50, 60, 150, 140}));
+  ASSERT_TRUE(XGetWindowAttributes(peer_, id, &attributes));
+  EXPECT_EQ(attributes.x, 50);
+  EXPECT_EQ(attributes.width, 100);
 }
 
 TEST_F(X11BackendTest, MonitorsAndSelectionFollowTheDisplay) {

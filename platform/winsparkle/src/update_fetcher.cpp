@@ -9,14 +9,15 @@
 namespace winsparkle {
 namespace {
 
+// Never destroyed: a worker may still wait on them while the process exits.
 std::mutex& wakeMutex() {
-  static std::mutex mutex;
-  return mutex;
+  static auto* mutex = new std::mutex;
+  return *mutex;
 }
 
 std::condition_variable& wakeSignal() {
-  static std::condition_variable signal;
-  return signal;
+  static auto* signal = new std::condition_variable;
+  return *signal;
 }
 
 // Shared by the waiting worker and the transport's callbacks. Once the worker has left, the

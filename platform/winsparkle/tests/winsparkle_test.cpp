@@ -15,6 +15,7 @@
 #include "platform/winsparkle/src/appcast.h"
 #include "platform/winsparkle/src/update_signature.h"
 #include "platform/winsparkle/tests/support/test_network.h"
+#include "platform/winsparkle/tests/support/update_events.h"
 #include "platform/winsparkle/tests/support/update_signer.h"
 
 namespace winsparkle {
@@ -142,58 +143,6 @@ TEST(UpdateSignature, KeysAndBase64) {
 
 // ---- The calls, end to end ----
 
-struct Events {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<std::string> log;
-  std::string toast;
-  uint64_t lastDone = 0, lastTotal = 0;
-};
-Events& events() {
-  static Events e;
-  return e;
-}
-void note(const std::string& what) {
-  {
-    std::lock_guard lock(events().mutex);
-    events().log.push_back(what);
-  }
-  events().changed.notify_all();
-}
-
-int onFound(const win_sparkle_update_info_t* info) {
-  const char* toast = win_sparkle_get_found_update_custom_field("updateToast");
-  {
-    std::lock_guard lock(events().mutex);
-    events().toast = toast ? toast : "";
-  }
-  note(std::string("found ") + (info->version ? info->version : "-") + " critical=" +
-       std::to_string(info->critical) + " minimum=" + (info->minimum_version ? info->minimum_version : "-"));
-  win_sparkle_download_update();
-  return 1;
-}
-int onProgress(uint64_t done, uint64_t total) {
-  std::lock_guard lock(events().mutex);
-  events().lastDone = done;
-  events().lastTotal = total;
-  return 1;
-}
-int onFinished() {
-  note("finished");
-  return 1;
-}
-int onError(const char* text) {
-  note(std::string("error ") + (text ? text : ""));
-  return 1;
-}
-int onNoUpdate() {
-  note("none");
-  return 1;
-}
-void onShutdown() {
-  note("shutdown");
-}
-
 class WinSparkleTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -203,19 +152,11 @@ class WinSparkleTest : public ::testing::Test {
     mkdir((folder_ + "/appdata").c_str(), 0700);
     signer_ = std::make_unique<UpdateSigner>(folder_);
     ASSERT_TRUE(signer_->ok()) << "openssl could not make an Ed25519 key";
-    {
-      std::lock_guard lock(events().mutex);
-      events().log.clear();
-    }
+    testing::clearEvents();
     network_ = std::make_unique<TestNetwork>();
     win_sparkle_set_eddsa_public_key(signer_->publicKeyBase64().c_str());
     win_sparkle_set_appcast_url("https://updates.test/linux/x86_64/TovraAppcast.xml");
-    win_sparkle_set_update_found_with_info_callback(onFound);
-    win_sparkle_set_download_progress_callback(onProgress);
-    win_sparkle_set_download_finished_callback(onFinished);
-    win_sparkle_set_error_with_message_callback(onError);
-    win_sparkle_set_no_update_found_callback(onNoUpdate);
-    win_sparkle_set_shutdown_request_callback(onShutdown);
+    testing::installRecordingCallbacks();
     win_sparkle_init();
   }
   void TearDown() override {
@@ -242,12 +183,7 @@ class WinSparkleTest : public ::testing::Test {
                          std::to_string(signedBytes.size()) + "\" signature=\"" + signer_->sign(signedBytes) +
                          "\"/></update>")});
   }
-  // Waits until the log holds `count` entries; the log.
-  std::vector<std::string> waitFor(size_t count) {
-    std::unique_lock lock(events().mutex);
-    events().changed.wait_for(lock, std::chrono::seconds(30), [&] { return events().log.size() >= count; });
-    return events().log;
-  }
+  static std::vector<std::string> waitFor(size_t count) { return testing::waitForEvents(count); }
   static bool waitForFile(const std::string& path) {
     for (int i = 0; i < 500 && !std::filesystem::exists(path); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -268,12 +204,8 @@ TEST_F(WinSparkleTest, SignedInstallerIsDownloadedVerifiedAndRun) {
   win_sparkle_check_update_without_ui();
   auto log = waitFor(2);
   ASSERT_EQ(log, (std::vector<std::string>{"found 2.33.0 critical=1 minimum=2.32.10", "finished"}));
-  {
-    std::lock_guard lock(events().mutex);
-    EXPECT_EQ(events().toast, "{\"title\":\"New\"}");
-    EXPECT_EQ(events().lastDone, script.size());
-    EXPECT_EQ(events().lastTotal, script.size());
-  }
+  EXPECT_EQ(testing::lastToast(), "{\"title\":\"New\"}");
+  EXPECT_EQ(testing::lastProgress(), (std::pair<uint64_t, uint64_t>{script.size(), script.size()}));
   // The Windows installer of the same update was never asked for.
   for (const std::string& url : network_->requestedUrls())
     EXPECT_EQ(url.find(".exe"), std::string::npos) << url;
@@ -311,10 +243,7 @@ TEST_F(WinSparkleTest, TamperedInstallersNeverRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    {
-      std::lock_guard lock(events().mutex);
-      events().log.clear();
-    }
+    testing::clearEvents();
     publish("2.33.0", c.served, c.signedBytes);
     win_sparkle_check_update_without_ui();
     auto log = waitFor(2);
@@ -364,10 +293,7 @@ TEST_F(WinSparkleTest, NothingNewerAndFeedFailures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    {
-      std::lock_guard lock(events().mutex);
-      events().log.clear();
-    }
+    testing::clearEvents();
     network_ = nullptr;
     network_ = std::make_unique<TestNetwork>();
     if (c.known) network_->serve("https://updates.test/linux/x86_64/TovraAppcast.xml", c.answer);

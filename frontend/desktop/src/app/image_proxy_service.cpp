@@ -87,10 +87,16 @@ void ImageProxyService::Impl::startRequest(const std::string& url, Callback call
   CefRefPtr<AvatarRequestClient> client = new AvatarRequestClient(
       url, [this, callback](const std::string& u, const ImageData& data) { onFetched(callback, u, data); });
   CefRefPtr<CefURLRequest> urlRequest = CefURLRequest::Create(request, client);
+  if (!urlRequest) {
+    // The transport refused the request (say, a blank in the query): answer at once.
+    LOG(WARNING) << "[AvatarProxy] fetch failed status=502 url=" << url;
+    onFetched(callback, url, ImageData{502, {}, {}});
+    return;
+  }
   CefPostDelayedTask(
       TID_UI,
       [urlRequest, client] {
-        if (urlRequest && !client->completed()) urlRequest->Cancel();
+        if (!client->completed()) urlRequest->Cancel();
       },
       kImageFetchTimeoutMs);
 }

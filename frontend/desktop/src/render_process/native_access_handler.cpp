@@ -146,7 +146,7 @@ bool NativeAccessHandler::storage(const std::string& called, const CefV8ValueLis
     }
     return true;
   }
-  (void)bridge()->callCppFunction(kind, request, hasCallback ? arguments[1] : nullptr);
+  (void)bridge()->callNativeFunction(kind, request, hasCallback ? arguments[1] : nullptr);
   return true;
 }
 

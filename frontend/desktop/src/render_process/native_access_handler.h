@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "frontend/desktop/src/cefview/cef_js_bridge_render.h"
+#include "cef_view/client/cef_js_bridge_render.h"
 
 namespace tovra {
 

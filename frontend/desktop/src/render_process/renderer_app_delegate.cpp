@@ -105,8 +105,8 @@ void RendererAppDelegate::OnContextReleased(CefRefPtr<CefBrowser>, CefRefPtr<Cef
   const std::string frameId = frame ? frame->GetIdentifier().ToString() : std::string();
   if (wiredFrames_.erase(frameId)) releaseCallbacksForContext(context);
   if (bridge_) {
-    bridge_->removeFrameCallbacks(frame);
-    bridge_->removeFrameFunctions(frame);
+    bridge_->removeCallbacksWithFrame(frame);
+    bridge_->removeFunctionsWithFrame(frame);
   }
 }
 

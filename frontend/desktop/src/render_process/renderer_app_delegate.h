@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "frontend/desktop/src/cefview/cef_js_bridge_render.h"
+#include "cef_view/client/cef_js_bridge_render.h"
 #include "frontend/desktop/src/render_process/native_access_handler.h"
 #include "platform/cef/src/cef_app.h"
 
