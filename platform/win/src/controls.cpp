@@ -7,9 +7,7 @@
 #include <string>
 #include <vector>
 
-struct MenuRecord {
-  std::map<UINT, UINT> states;  // SC_* item -> MF_* state
-};
+#include "platform/win/src/menu_record.h"
 
 namespace {
 

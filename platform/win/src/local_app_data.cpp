@@ -13,6 +13,13 @@ std::string localAppDataFolder() {
   return {};
 }
 
+std::string roamingAppDataFolder() {
+  if (const char* over = std::getenv(kRoamingAppDataEnv)) return over;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) return xdg;
+  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.config";
+  return {};
+}
+
 std::string platformStateFolder() {
   std::string base = localAppDataFolder();
   if (base.empty()) return {};

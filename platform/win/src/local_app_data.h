@@ -13,6 +13,13 @@ inline constexpr const char* kLocalAppDataEnv = "TOVRA_LOCAL_APPDATA";
 // not created here.
 std::string localAppDataFolder();
 
+// Environment variable that replaces the roaming application data folder (CSIDL_APPDATA).
+inline constexpr const char* kRoamingAppDataEnv = "TOVRA_ROAMING_APPDATA";
+
+// The per-user folder that stands in for CSIDL_APPDATA: the override above when it is set, else
+// $XDG_CONFIG_HOME, else $HOME/.config. Empty when none can be determined. Not created here.
+std::string roamingAppDataFolder();
+
 // Folder under the local application data folder where the recording stand-ins and lock files
 // keep their state; empty when the local application data folder is unavailable. Created on use.
 std::string platformStateFolder();

@@ -3,15 +3,19 @@
 #include <optional>
 #include <string>
 
+#include "platform/win/src/registry.h"
+
 namespace platform {
 
-// Recording stand-in for the per-user auto-start key
-// HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Run. Each value is a file named
-// after the value in the folder "run-key" of the platform state folder, holding the command line.
-// Nothing is started at log-on; the store only lets programs and tests set, read and delete.
+// The per-user auto-start key
+// HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Run in the registry stand-in; each
+// value is a command line. Nothing is started at log-on; the key only lets programs and tests
+// set, read and delete.
 class RunKey {
  public:
-  // Opens the key; nullopt when the platform state folder is unavailable (RegOpenKeyExW failing).
+  static constexpr const char* kPath = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+  // Opens the key, creating it; nullopt when the platform state folder is unavailable.
   static std::optional<RunKey> open();
 
   bool setValue(const std::string& name, const std::string& command) const;
@@ -19,13 +23,12 @@ class RunKey {
   // True when the value is gone afterwards, also when it did not exist.
   bool deleteValue(const std::string& name) const;
 
-  const std::string& folder() const { return folder_; }
+  const std::string& folder() const { return key_.folder(); }
 
  private:
-  explicit RunKey(std::string folder) : folder_(std::move(folder)) {}
-  std::string pathOf(const std::string& name) const;
+  explicit RunKey(RegistryKey key) : key_(std::move(key)) {}
 
-  std::string folder_;
+  RegistryKey key_;
 };
 
 }  // namespace platform

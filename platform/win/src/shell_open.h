@@ -19,6 +19,24 @@ struct ShellOpenResult {
 // written.
 ShellOpenResult shellOpen(const std::string& url);
 
+// AssocQueryStringW(ASSOCSTR_EXECUTABLE) for the verb "open" of an association ("http"): the
+// string value "Executable" of the registry stand-in's key
+// "Software\Classes\<association>\shell\open\command"; empty when none is registered.
+std::string assocQueryExecutable(const std::string& association);
+
+// ShellExecuteW with the verb "open", an executable as the file and one parameter: the program
+// is started directly (posix_spawn, no shell) with the parameter as its single argument, so
+// nothing in the parameter is ever interpreted. Refuses (EINVAL) an executable path that is not
+// absolute; otherwise the spawn's error code. The child is not waited for.
+ShellOpenResult shellExecuteProgram(const std::string& executable, const std::string& parameter);
+
+// Stand-in for SHParseDisplayName + SHOpenFolderAndSelectItems: the item's folder would open
+// with the item selected. Refuses (EINVAL) a path that is not absolute or holds control
+// characters, and fails with errno for a path that does not exist (the parse fails); otherwise
+// appends the path as one line to "shell-reveal.log" in the platform state folder.
+ShellOpenResult shellOpenFolderAndSelect(const std::string& path);
+std::vector<std::string> recordedShellReveals();
+
 // Every URL recorded so far, oldest first.
 std::vector<std::string> recordedShellOpens();
 

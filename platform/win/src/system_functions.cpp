@@ -7,6 +7,7 @@
 #include <set>
 
 #include "platform/win/src/dwm.h"
+#include "platform/win/src/system_metrics.h"
 #include "platform/win/src/window_system.h"
 
 namespace {
@@ -35,6 +36,7 @@ Registry& registry() {
     created->modules["user32.dll"].exports = {
         {"GetDpiForWindow", exported(&GetDpiForWindow)},
         {"GetDpiForSystem", exported(&GetDpiForSystem)},
+        {"GetSystemMetricsForDpi", exported(&GetSystemMetricsForDpi)},
         {"SetWindowCompositionAttribute", exported(&SetWindowCompositionAttribute)}};
     created->modules["shcore.dll"].exports = {{"GetProcessDpiAwareness", exported(&GetProcessDpiAwareness)}};
     created->modules["dwmapi.dll"].exports = {

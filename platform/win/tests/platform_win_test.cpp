@@ -2,13 +2,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "platform/win/src/executable_path.h"
 #include "platform/win/src/local_app_data.h"
 #include "platform/win/src/named_mutex.h"
+#include "platform/win/src/registry.h"
 #include "platform/win/src/run_key.h"
 #include "platform/win/src/shell_open.h"
 #include "platform/win/src/version_resource.h"
@@ -83,6 +86,35 @@ TEST_F(PlatformWinTest, RunKeySetReadDelete) {
   EXPECT_TRUE(key->deleteValue("TovraBridge"));
   EXPECT_FALSE(key->value("TovraBridge").has_value());
   for (const char* bad : {"", ".", "..", "a/b"}) EXPECT_FALSE(key->setValue(bad, "x")) << bad;
+}
+
+TEST_F(PlatformWinTest, RegistryKeysHoldTypedValues) {
+  EXPECT_FALSE(RegistryKey::open("Software\\Microsoft\\Accessibility").has_value());  // missing, not created
+  auto key = RegistryKey::open("Software\\Microsoft\\Accessibility", /*create=*/true);
+  ASSERT_TRUE(key.has_value());
+  EXPECT_TRUE(RegistryKey::open("Software\\Microsoft\\Accessibility").has_value());
+  ASSERT_TRUE(key->setDword("TextScaleFactor", 150));
+  ASSERT_TRUE(key->setString("Name", "a\nb"));
+  EXPECT_EQ(key->dwordValue("TextScaleFactor"), 150u);
+  EXPECT_FALSE(key->stringValue("TextScaleFactor").has_value());
+  EXPECT_EQ(key->stringValue("Name"), "a\nb");
+  EXPECT_FALSE(key->dwordValue("Name").has_value());
+  EXPECT_FALSE(key->value("Missing").has_value());
+  // A value file holding anything but a typed value reads as missing.
+  std::ofstream(key->folder() + "/Broken") << "dword:12x";
+  EXPECT_FALSE(key->value("Broken").has_value());
+  std::ofstream(key->folder() + "/Raw") << "150";
+  EXPECT_FALSE(key->value("Raw").has_value());
+  EXPECT_TRUE(key->deleteValue("TextScaleFactor"));
+  EXPECT_FALSE(key->dwordValue("TextScaleFactor").has_value());
+  // Only the value files remain: writes leave no temporary files behind.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(key->folder())) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Broken", "Name", "Raw"}));
+  for (const char* bad : {"", ".", "..", "a/b", "Software\\\\x", "..\\x", "Software\\"})
+    EXPECT_FALSE(RegistryKey::open(bad, true).has_value()) << bad;
+  for (const char* bad : {"", ".", "..", "a/b"}) EXPECT_FALSE(key->setDword(bad, 1)) << bad;
 }
 
 TEST_F(PlatformWinTest, ShellOpenRecordsAcceptedUrlsOnly) {
