@@ -13,6 +13,8 @@ int metricAt96(int index) {
     case SM_CXFRAME:
     case SM_CYFRAME:
     case SM_CXPADDEDBORDER:
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK:
       return 4;
     case SM_REMOTESESSION:
       return gRemoteSession.load() ? 1 : 0;

@@ -1,24 +1,20 @@
 #pragma once
 
-// System metrics and the non-client side of the window layer: hit-test codes, the non-client
-// messages and their structures, and the maximised state. The window layer's client area is the
-// whole window, so nothing sends WM_NCCALCSIZE by itself; windows that draw their own frame get
-// these messages from their callers and tests.
+// System metrics and the non-client side of the window layer: hit-test codes (beyond those of
+// win_types.h), the non-client messages and their structures, and the maximised state. The window layer's
+// client area is the whole window, so nothing sends WM_NCCALCSIZE by itself; windows that draw their own
+// frame get these messages from their callers and tests.
 
 #include "platform/win/src/win_types.h"
 
 constexpr UINT WM_GETMINMAXINFO = 0x0024;
 constexpr UINT WM_NCCALCSIZE = 0x0083;
-constexpr UINT WM_NCHITTEST = 0x0084;
 constexpr UINT WM_NCMOUSEMOVE = 0x00A0;
 constexpr UINT WM_NCLBUTTONDOWN = 0x00A1;
 constexpr UINT WM_NCLBUTTONUP = 0x00A2;
-constexpr UINT WM_CANCELMODE = 0x001F;
 constexpr UINT WM_NOTIFY = 0x004E;
 
 constexpr LRESULT HTERROR = -2;
-constexpr LRESULT HTNOWHERE = 0;
-constexpr LRESULT HTCLIENT = 1;
 constexpr LRESULT HTCAPTION = 2;
 constexpr LRESULT HTLEFT = 10;
 constexpr LRESULT HTRIGHT = 11;

@@ -964,16 +964,6 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* track) {
   return TRUE;
 }
 
-int GetSystemMetrics(int index) {
-  switch (index) {
-    case SM_CXDOUBLECLK:
-    case SM_CYDOUBLECLK:
-      return 4;
-    default:
-      return 0;
-  }
-}
-
 UINT GetDoubleClickTime() {
   return 500;
 }

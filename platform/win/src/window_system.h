@@ -97,7 +97,7 @@ LPARAM GetMessageExtraInfo();
 DWORD GetMessageTime();
 // TME_LEAVE: WM_MOUSELEAVE is posted once when mouse input next goes to another window.
 BOOL TrackMouseEvent(TRACKMOUSEEVENT* track);
-// SM_CXDOUBLECLK and SM_CYDOUBLECLK (4 pixels); 0 for other indices.
+// The system metrics (system_metrics.h): SM_CXDOUBLECLK and SM_CYDOUBLECLK are 4 pixels at 96 DPI.
 int GetSystemMetrics(int index);
 UINT GetDoubleClickTime();
 // SPI_GETWHEELSCROLLLINES (3 after reset) and SPI_SETWHEELSCROLLLINES.

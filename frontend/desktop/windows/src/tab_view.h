@@ -10,24 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "cef_view/view/win/cef_web_view.h"
 #include "platform/win/src/win_types.h"
 
 namespace tovra {
 
 class ViewController;
 
-struct TabViewConfig {
-  std::string url;
-  bool offscreen = true;
-  int32_t frameRate = 60;
-  int32_t x = 0;
-  int32_t y = 0;
-  int32_t width = 0;
-  int32_t height = 0;
-  bool transparent = true;
-  uint32_t backgroundColor = 0;
-  bool isTitlebar = false;
-};
+// The construction record of a page view: the view layer's own (URL, off-screen flag and frame
+// rate, bounds in device pixels, transparency, background colour, title-bar flag).
+using TabViewConfig = cefview::CefWebViewConfig;
 
 class TabView {
  public:

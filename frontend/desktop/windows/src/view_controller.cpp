@@ -81,7 +81,9 @@ TabViewConfig ViewController::titlebarConfig() const {
   float s = scale();
   TabViewConfig config;
   config.url = titlebarUrl();
-  config.offscreen = offscreenMode();
+  config.windowless = offscreenMode();
+  config.windowlessFrameRate = 60;
+  config.transparent = true;
   config.width = width_;
   config.height = static_cast<int32_t>(kTitlebarViewHeight * s);
   config.isTitlebar = true;
@@ -94,7 +96,9 @@ TabViewConfig ViewController::tabConfigFor(const std::string& url) const {
   int32_t overlap = static_cast<int32_t>(kTabOverlap * s);
   TabViewConfig config;
   config.url = url;
-  config.offscreen = offscreenMode();
+  config.windowless = offscreenMode();
+  config.windowlessFrameRate = 60;
+  config.transparent = true;
   config.y = bar - overlap;
   config.width = width_;
   config.height = overlap + height_ - bar;
