@@ -13,8 +13,6 @@ int metricAt96(int index) {
     case SM_CXFRAME:
     case SM_CYFRAME:
     case SM_CXPADDEDBORDER:
-    case SM_CXDOUBLECLK:
-    case SM_CYDOUBLECLK:
       return 4;
     case SM_REMOTESESSION:
       return gRemoteSession.load() ? 1 : 0;
@@ -32,11 +30,6 @@ int metricAt96(int index) {
 
 }  // namespace
 
-int GetSystemMetrics(int index) {
-  if (index == SM_CXSCREEN || index == SM_CYSCREEN || index == SM_REMOTESESSION) return metricAt96(index);
-  return GetSystemMetricsForDpi(index, GetDpiForSystem());
-}
-
 int GetSystemMetricsForDpi(int index, UINT dpi) {
   if (index == SM_CXSCREEN || index == SM_CYSCREEN || index == SM_REMOTESESSION) return metricAt96(index);
   // Windows rounds the scaled metric to the nearest pixel.
@@ -49,7 +42,14 @@ BOOL IsZoomed(HWND window) {
 }
 
 namespace platform {
+
 void setRemoteSession(bool remote) {
   gRemoteSession = remote;
 }
+
+int systemMetric(int index) {
+  if (index == SM_CXSCREEN || index == SM_CYSCREEN || index == SM_REMOTESESSION) return metricAt96(index);
+  return GetSystemMetricsForDpi(index, GetDpiForSystem());
+}
+
 }  // namespace platform

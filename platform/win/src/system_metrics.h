@@ -1,11 +1,12 @@
 #pragma once
 
-// System metrics and the non-client side of the window layer: hit-test codes (beyond those of
-// win_types.h), the non-client messages and their structures, and the maximised state. The window layer's
-// client area is the whole window, so nothing sends WM_NCCALCSIZE by itself; windows that draw their own
-// frame get these messages from their callers and tests.
+// System metrics and the non-client side of the window layer: hit-test codes, the non-client
+// messages and their structures, and the maximised state. The window layer's client area is the
+// whole window, so nothing sends WM_NCCALCSIZE by itself; windows that draw their own frame get
+// these messages from their callers and tests.
 
 #include "platform/win/src/win_types.h"
+#include "platform/win/src/window_system.h"
 
 constexpr UINT WM_GETMINMAXINFO = 0x0024;
 constexpr UINT WM_NCCALCSIZE = 0x0083;
@@ -59,10 +60,10 @@ struct NCCALCSIZE_PARAMS {
   WINDOWPOS* lppos = nullptr;
 };
 
-// Metrics at 96 DPI as Windows 11 reports them (frame 4, padded border 4), scaled to `dpi` by
-// GetSystemMetricsForDpi; unknown indexes give 0. SM_CXSCREEN/SM_CYSCREEN are the primary
-// monitor's size; SM_REMOTESESSION follows platform::setRemoteSession.
-int GetSystemMetrics(int index);
+// The frame metrics at 96 DPI as Windows 11 reports them (frame 4, padded border 4), scaled to
+// `dpi` by GetSystemMetricsForDpi; SM_CXSCREEN/SM_CYSCREEN are the primary monitor's size and
+// SM_REMOTESESSION follows platform::setRemoteSession. GetSystemMetrics (window_system.h) answers
+// these at the system DPI too.
 int GetSystemMetricsForDpi(int index, UINT dpi);
 
 // The maximised state is the WS_MAXIMIZE style bit.
@@ -70,4 +71,6 @@ BOOL IsZoomed(HWND window);
 
 namespace platform {
 void setRemoteSession(bool remote);
+// The metrics above at the system DPI; 0 for other indexes.
+int systemMetric(int index);
 }  // namespace platform

@@ -17,6 +17,8 @@
 #include "app/file_storage_handler.h"
 #include "app/key_value_file_store.h"
 #include "app/sentry_wrapper.h"
+#include "browser_tab_view.h"
+#include "cef_view/client/cef_view_client.h"
 #include "cef_view/global/cef_context.h"
 #include "cef_view/utils/win/path_util.h"
 #include "command_line.h"
@@ -275,6 +277,10 @@ int runApp() {
   // 26. The program's own pages.
   std::string webRoot = harness.webRoot.empty() ? AppConfig::webDistDir() : harness.webRoot;
   registerVelquinSchemeHandlers(webRoot);
+
+  // Page views over the view layer's web view; the shutdown waits for their browsers.
+  setTabViewFactory(BrowserTabView::create);
+  setOpenBrowserCounter([] { return static_cast<int>(cefview::CefViewClient::liveBrowserCount()); });
 
   // 27. The main window where it was last: on the display when there is one, unless the run is
   // headless.

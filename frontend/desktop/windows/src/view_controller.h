@@ -57,6 +57,7 @@ class ViewController {
   ViewController(const ViewController&) = delete;
   ViewController& operator=(const ViewController&) = delete;
 
+  HWND mainWindow() const { return mainWindow_; }
   void setOwner(ViewControllerOwner* owner) { owner_ = owner; }
   ViewControllerOwner* owner() const { return owner_; }
 
