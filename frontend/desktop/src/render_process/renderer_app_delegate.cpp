@@ -15,6 +15,7 @@
 #include "frontend/desktop/src/render_process/bridge/v8_handler_api.h"
 #include "frontend/desktop/src/render_process/bridge/v8_handler_callback.h"
 #include "frontend/desktop/src/render_process/bridge/v8_handler_transport.h"
+#include "frontend/desktop/src/render_process/canvas/editor_canvas.h"
 #include "frontend/desktop/src/render_process/perf_hooks.h"
 #include "frontend/desktop/src/render_process/perf_marks.h"
 #include "interaction/src/platform_cef_event_handler.h"
@@ -48,6 +49,11 @@ void RendererAppDelegate::OnBrowserCreated(CefRefPtr<CefBrowser> browser,
       extra->GetType("NativeRemoteOrigin") == VTYPE_STRING) {
     NativeAccessRegistry::instance().registerBrowser(browser, extra->GetString("NativePageUrl").ToString(),
                                                      extra->GetString("NativeRemoteOrigin").ToString());
+  }
+  if (extra->GetType("ScreenInfo") == VTYPE_LIST) {
+    CefRefPtr<CefListValue> screen = extra->GetList("ScreenInfo");
+    if (screen && screen->GetSize() > 1)
+      EditorCanvas::instance().setInitialSize(screen->GetInt(0), screen->GetInt(1));
   }
   needStartupDialog_ = extra->GetBool("NeedStartupDialog");
   if (needStartupDialog_ && extra->HasKey("DebugPipeName"))
@@ -98,12 +104,16 @@ void RendererAppDelegate::OnContextCreated(CefRefPtr<CefBrowser> browser, CefRef
   V8HandlerTransport::install(context);
   V8HandlerCallback::install(context);
   bindInteractionExtensions(context);
+  EditorCanvas::instance().onContextCreated(browser);
 }
 
 void RendererAppDelegate::OnContextReleased(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,
                                             CefRefPtr<CefV8Context> context) {
   const std::string frameId = frame ? frame->GetIdentifier().ToString() : std::string();
-  if (wiredFrames_.erase(frameId)) releaseCallbacksForContext(context);
+  if (wiredFrames_.erase(frameId)) {
+    EditorCanvas::instance().onContextReleased();
+    releaseCallbacksForContext(context);
+  }
   if (bridge_) {
     bridge_->removeCallbacksWithFrame(frame);
     bridge_->removeFunctionsWithFrame(frame);
@@ -145,6 +155,20 @@ bool RendererAppDelegate::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser
   }
   if (name == "OnLoadEndNotification" && !wiredFrames_.empty()) {
     injectInteractionScripts(browser, frame);
+    EditorCanvas::instance().hideWebCanvas();
+    return true;
+  }
+  CefRefPtr<CefListValue> args = message->GetArgumentList();
+  if (name == "Velquin_SurfaceSizeChange" && !wiredFrames_.empty()) {
+    EditorCanvas::instance().onSurfaceSizeChanged(args->GetInt(0), args->GetInt(1));
+    return true;
+  }
+  if (name == "Velquin_ScreenInfoChange" && !wiredFrames_.empty()) {
+    EditorCanvas::instance().onScreenSizeChanged(args->GetInt(0), args->GetInt(1));
+    return true;
+  }
+  if (name == "Velquin_CanvasVisibility") {
+    EditorCanvas::instance().onVisibilityChanged(!args->GetBool(0));
     return true;
   }
   if (name == "Velquin_SystemHotkeyReset") {
