@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frontend/desktop/src/editor_wrapper/shared_texture_registry.h"
+#include "platform/cef/src/cef_logging.h"
 #include "platform/win/src/system_functions.h"
 
 namespace tovra {
@@ -367,6 +368,78 @@ void CanvasPipeline::drawCanvas(GLuint texture, bool clipped, int targetWidth, i
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glBindVertexArray(0);
   glUseProgram(0);
+}
+
+void PresentPacer::start(Callbacks callbacks) {
+  stop();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopRequested_ = false;
+    framePending_ = true;
+    callbacks_ = std::move(callbacks);
+  }
+  thread_ = std::thread([this] { loop(); });
+}
+
+bool PresentPacer::stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopRequested_ = true;
+  }
+  condition_.notify_all();
+  if (!thread_.joinable()) return true;
+  if (thread_.get_id() == std::this_thread::get_id()) return false;
+  thread_.join();
+  return true;
+}
+
+void PresentPacer::wake() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    framePending_ = true;
+  }
+  condition_.notify_all();
+}
+
+void PresentPacer::wakeLocked() {
+  framePending_ = true;
+  condition_.notify_all();
+}
+
+void PresentPacer::loop() {
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kFrameInterval = std::chrono::nanoseconds(16'000'000);
+  constexpr auto kIdleInterval = std::chrono::nanoseconds(8'000'000);
+  try {
+    auto last = Clock::now();
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      if (callbacks_.idleWork && callbacks_.idleWork()) {
+        if (!condition_.wait_until(lock, Clock::now() + kIdleInterval,
+                                   [this] { return framePending_ || stopRequested_; })) {
+          lock.unlock();
+          if (callbacks_.idle) callbacks_.idle();
+          lock.lock();
+          if (stopRequested_) return;
+          continue;
+        }
+      } else {
+        condition_.wait(lock, [this] { return framePending_ || stopRequested_; });
+      }
+      if (stopRequested_) return;
+      const auto due = last + kFrameInterval;
+      while (Clock::now() < due && !stopRequested_) condition_.wait_until(lock, due);
+      if (stopRequested_) return;
+      framePending_ = false;
+      lock.unlock();
+      callbacks_.frame();
+      last = Clock::now();
+      lock.lock();
+      if (stopRequested_) return;
+    }
+  } catch (const std::exception& e) {
+    LOG(ERROR) << "present thread ended: " << e.what();
+  }
 }
 
 }  // namespace tovra

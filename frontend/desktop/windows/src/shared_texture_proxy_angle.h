@@ -9,10 +9,15 @@
 
 #include <GLES3/gl3.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace tovra {
 
@@ -116,6 +121,40 @@ class CanvasPipeline {
   GLuint vertexArray_ = 0;
   GLuint sampler_ = 0;
   RoundedRectCB clip_;
+};
+
+// The present thread of a canvas presenter: sleeps until a frame is requested, renders at most
+// one frame per 16 ms measured from the end of the previous one (requests meanwhile merge), and,
+// while `idleWork` says there is some, wakes every 8 ms without a request to run `idle`. The
+// presenter's state lock is the pacer's mutex; it is not held while the callbacks run.
+class PresentPacer {
+ public:
+  struct Callbacks {
+    std::function<void()> frame;
+    std::function<bool()> idleWork;  // called with the mutex held
+    std::function<void()> idle;
+  };
+
+  ~PresentPacer() { stop(); }
+  std::mutex& mutex() { return mutex_; }
+  void start(Callbacks callbacks);
+  // Ends and joins the thread; false when called from the thread itself (nothing joined).
+  bool stop();
+  // Requests a frame.
+  void wake();
+  // As wake, with the mutex already held by the caller.
+  void wakeLocked();
+  bool running() const { return thread_.joinable(); }
+
+ private:
+  void loop();
+
+  std::mutex mutex_;
+  std::condition_variable condition_;
+  std::thread thread_;
+  Callbacks callbacks_;
+  bool framePending_ = false;
+  bool stopRequested_ = false;
 };
 
 }  // namespace tovra

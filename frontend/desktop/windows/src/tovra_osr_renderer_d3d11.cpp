@@ -14,8 +14,6 @@
 namespace tovra {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr auto kFrameInterval = std::chrono::nanoseconds(16'000'000);
 constexpr int32_t kMaxOpenRetries = 2;  // retries are armed while openRetries is at most this
 
 std::string hex(uint32_t value) {
@@ -27,33 +25,31 @@ std::string hex(uint32_t value) {
 }  // namespace
 
 TovraOsrRendererD3D11::TovraOsrRendererD3D11(HWND window, int width, int height, bool transparent)
-    : OsrRendererD3D11(window, width, height, transparent), buildNumber_(systemBuildNumber()) {}
+    : OsrRendererD3D11(window, width, height, transparent),
+      buildNumber_(systemBuildNumber()),
+      sampler_(createCanvasContentSampler()) {}
 
 TovraOsrRendererD3D11::~TovraOsrRendererD3D11() {
   TovraOsrRendererD3D11::stop();
+  sampler_.reset();
 }
 
 bool TovraOsrRendererD3D11::start() {
   if (!initialize()) return false;
-  stopRequested_ = false;
-  presentThread_ = std::thread([this] { presentLoop(); });
-  requestRender();
+  pacer_.start({[this] { render(); }, [this] { return sampler_ && sampler_->hasReadbacksInFlight(); },
+                [this] {
+                  if (!device()) return;
+                  platform::GlesDevice::Scope scope(*device());
+                  if (scope.ok()) sampler_->drain();
+                }});
   LOG(INFO) << "TovraOsrRendererD3D11 initialized successfully";
   return true;
 }
 
 void TovraOsrRendererD3D11::stop() {
-  {
-    std::lock_guard<std::mutex> lock(stateMutex_);
-    stopRequested_ = true;
-  }
-  wakeCondition_.notify_all();
-  if (presentThread_.joinable()) {
-    if (presentThread_.get_id() == std::this_thread::get_id()) {
-      LOG(ERROR) << "TovraOsrRendererD3D11: stop from the present thread";
-      return;
-    }
-    presentThread_.join();
+  if (!pacer_.stop()) {
+    LOG(ERROR) << "TovraOsrRendererD3D11: stop from the present thread";
+    return;
   }
   uninitialize();
 }
@@ -89,9 +85,11 @@ bool TovraOsrRendererD3D11::initialize() {
 void TovraOsrRendererD3D11::uninitialize() {
   if (platform::GlesDevice* gles = device()) {
     platform::GlesDevice::Scope scope(*gles);
+    if (sampler_) sampler_->reset();
     canvas_.reset();
     if (pipeline_) pipeline_->release();
   }
+  sampleNeeded_ = false;
   canvas_.reset();
   pipeline_.reset();
   currentHandle_ = 0;
@@ -106,11 +104,7 @@ void TovraOsrRendererD3D11::updateBounds(int x, int y, int width, int height) {
 }
 
 void TovraOsrRendererD3D11::requestRender() {
-  {
-    std::lock_guard<std::mutex> lock(stateMutex_);
-    framePending_ = true;
-  }
-  wakeCondition_.notify_all();
+  pacer_.wake();
 }
 
 void TovraOsrRendererD3D11::setDeviceScaleFactor(float scale) {
@@ -193,28 +187,6 @@ void TovraOsrRendererD3D11::setColorMode(int32_t mode) {
   requestRender();
 }
 
-void TovraOsrRendererD3D11::presentLoop() {
-  try {
-    auto last = Clock::now();
-    for (;;) {
-      std::unique_lock<std::mutex> lock(stateMutex_);
-      wakeCondition_.wait(lock, [this] { return framePending_ || stopRequested_; });
-      if (stopRequested_) return;
-      // Pace: no frame sooner than 16 ms after the end of the previous one.
-      const auto due = last + kFrameInterval;
-      while (Clock::now() < due && !stopRequested_) wakeCondition_.wait_until(lock, due);
-      if (stopRequested_) return;
-      framePending_ = false;
-      lock.unlock();
-      render();
-      last = Clock::now();
-      if (stopRequested_) return;
-    }
-  } catch (const std::exception& e) {
-    LOG(ERROR) << "TovraOsrRendererD3D11: present thread ended: " << e.what();
-  }
-}
-
 void TovraOsrRendererD3D11::dropCanvasTexture() {
   canvas_.reset();
   currentHandle_ = 0;
@@ -266,14 +238,18 @@ void TovraOsrRendererD3D11::render() {
         generation = pendingGeneration_;
         openPending_ = false;
       }
-      if (handle != currentHandle_ || pid != currentPid_) {
-        if (!openCanvasTexture(handle, pid, generation)) {
+      if (handle == currentHandle_ && pid == currentPid_) {
+        sampleNeeded_ = sampler_ != nullptr;
+      } else if (openCanvasTexture(handle, pid, generation)) {
+        sampleNeeded_ = sampler_ != nullptr;
+      } else {
+        {
           std::lock_guard<std::mutex> lock(stateMutex_);
           if (!openPending_ && generation == generation_ && rectWidth_ > 0 && rectHeight_ > 0 &&
               openRetries_ <= kMaxOpenRetries) {
             ++openRetries_;
             openPending_ = true;
-            framePending_ = true;
+            pacer_.wakeLocked();
           }
         }
       }
@@ -300,7 +276,6 @@ void TovraOsrRendererD3D11::render() {
     pipeline_->drawBand(width, height);
     if (!drawCanvas(width, height)) {
       glBindFramebuffer(GL_FRAMEBUFFER, 0);
-      if (framePending_) wakeCondition_.notify_all();
       return;
     }
     bindPipelineState();
@@ -334,11 +309,17 @@ bool TovraOsrRendererD3D11::drawCanvas(int width, int height) {
   if (!canvas_) return true;
   RoundedRectCB clip;
   bool dirty = false;
+  CanvasContentSampler::Rect sampled{};
   {
     std::lock_guard<std::mutex> lock(stateMutex_);
     if (rectWidth_ < 1 || rectHeight_ < 1) return true;
     dirty = rectDirty_;
     rectDirty_ = false;
+    const float scale = deviceScaleFactor_ * contentScale_;
+    sampled = {static_cast<int32_t>(std::lroundf(rectX_ * scale)),
+               static_cast<int32_t>(std::lroundf(rectY_ * scale)),
+               static_cast<int32_t>(std::lroundf((rectX_ + rectWidth_) * scale)),
+               static_cast<int32_t>(std::lroundf((rectY_ + rectHeight_) * scale))};
     clip = makeRoundedRectCB(static_cast<float>(rectX_), static_cast<float>(rectY_),
                              static_cast<float>(rectWidth_), static_cast<float>(rectHeight_), cornerRadius_,
                              deviceScaleFactor_ * contentScale_);
@@ -351,6 +332,10 @@ bool TovraOsrRendererD3D11::drawCanvas(int width, int height) {
   }
   pipeline_->setCanvasQuad(width, height, canvas_->width(), canvas_->height());
   pipeline_->drawCanvas(canvas_->glTexture(), true, width, height);
+  if (sampleNeeded_ && sampler_) {
+    sampleNeeded_ = false;
+    sampler_->capture(canvas_->glTexture(), canvas_->width(), canvas_->height(), sampled, currentPid_);
+  }
   canvas_->releaseSync();
   return true;
 }

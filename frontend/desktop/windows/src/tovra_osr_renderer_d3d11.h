@@ -5,12 +5,11 @@
 // its own that merges requests into at most one frame per 16 ms.
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
 
+#include "canvas_content_sampler.h"
 #include "cef_view/osr/win/osr_renderer_d3d11.h"
 #include "shared_texture_proxy_angle.h"
 
@@ -44,9 +43,9 @@ class TovraOsrRendererD3D11 : public cefview::OsrRendererD3D11 {
   uint64_t presentCount() const { return presentCount_.load(); }
   // The handle of the canvas texture drawn now (0: none). Present thread or after stop.
   uint64_t currentHandle() const { return currentHandle_; }
+  const CanvasContentSampler* sampler() const { return sampler_.get(); }
 
  private:
-  void presentLoop();
   // False when the frame must not be presented (the canvas was busy or its clip unwritable).
   bool drawCanvas(int width, int height);
   bool openCanvasTexture(uint64_t handle, uint32_t pid, uint64_t generation);
@@ -55,12 +54,11 @@ class TovraOsrRendererD3D11 : public cefview::OsrRendererD3D11 {
   std::unique_ptr<CanvasPipeline> pipeline_;
   std::unique_ptr<SharedTextureProxyANGLE> canvas_;
   uint32_t buildNumber_ = 0;
+  std::unique_ptr<CanvasContentSampler> sampler_;  // only while the performance trace records
+  bool sampleNeeded_ = false;                      // present thread
 
-  std::thread presentThread_;
-  std::mutex stateMutex_;
-  std::condition_variable wakeCondition_;
-  std::atomic<bool> framePending_{false};
-  std::atomic<bool> stopRequested_{false};
+  PresentPacer pacer_;
+  std::mutex& stateMutex_ = pacer_.mutex();
   std::atomic<bool> openPending_{false};
   std::atomic<bool> releasePending_{false};
   std::atomic<uint64_t> presentCount_{0};
