@@ -30,6 +30,8 @@ bool sharedCanvasListedFor(uint64_t handle, uint32_t rendererPid, int browserId)
 
 class SharedTextureProxyANGLE {
  public:
+  static constexpr int kWriterTimeoutMs = 5000;
+
   // Opens the registry's texture `handle` of process `ownerPid` in the current context. Null
   // with `error` set when the handle is unknown, belongs to another process, lives on another
   // display or cannot be imported.
