@@ -25,10 +25,34 @@ bool CefBrowserHost::CreateBrowser(const CefWindowInfo& windowInfo, CefRefPtr<Ce
                          if (CefRefPtr<CefLifeSpanHandler> lifeSpan = client->GetLifeSpanHandler())
                            lifeSpan->OnAfterCreated(browser);
                        controls->schedulePaint();
+                       cef::loadMainFrame(*host, browser, client, url);
                      }));
 }
 
 namespace cef {
+
+void loadMainFrame(InProcessHost& host, CefRefPtr<CefBrowser> browser, CefRefPtr<CefClient> client,
+                   const CefString& url) {
+  CefRefPtr<CefFrame> frame = browser->GetMainFrame();
+  if (url.empty() || !frame) return;
+  CefRefPtr<CefLoadHandler> load = client ? client->GetLoadHandler() : nullptr;
+  if (load) {
+    load->OnLoadingStateChange(browser, true, false, false);
+    load->OnLoadStart(browser, frame, TT_EXPLICIT);
+  }
+  host.loadUrl(frame, url, [browser, frame, load, url](int status) {
+    CefPostTask(TID_UI, std::function<void()>([browser, frame, load, url, status] {
+                  if (!load || !browser->IsValid()) return;
+                  // Any answer ends the load (error pages included); no answer is a load error,
+                  // except for about: documents, which have no status.
+                  if (status > 0 || url.ToString().rfind("about:", 0) == 0)
+                    load->OnLoadEnd(browser, frame, status);
+                  else
+                    load->OnLoadError(browser, frame, ERR_FAILED, "net::ERR_FAILED", url);
+                  load->OnLoadingStateChange(browser, false, false, false);
+                }));
+  });
+}
 
 OffscreenBrowserHost::OffscreenBrowserHost(CefRefPtr<CefBrowser> browser, CefRefPtr<CefClient> client,
                                            const CefWindowInfo& windowInfo,

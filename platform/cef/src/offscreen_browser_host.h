@@ -1,8 +1,8 @@
 #pragma once
 // The browser-side controls of browsers made with CefBrowserHost::CreateBrowser in the
-// in-process host. There is no layout: an off-screen browser paints its page as the
-// background colour of its settings (premultiplied BGRA; the default 0 is transparent) through
-// the client's render handler, the way CEF's windowless contract does it: GetViewRect (and
+// in-process host, which also loads their URL (loadMainFrame). There is no layout: an off-screen browser
+// paints its page as the background colour of its settings (premultiplied BGRA; the default 0 is transparent)
+// through the client's render handler, the way CEF's windowless contract does it: GetViewRect (and
 // GetScreenInfo for the scale) give the size, OnPaint gets the whole buffer. It paints once
 // after OnAfterCreated and again after WasResized, Invalidate(PET_VIEW) and being shown, never
 // while hidden; several requests before the UI runner runs give one paint.
@@ -17,6 +17,14 @@
 #include "platform/cef/src/cef_app.h"
 
 namespace cef {
+
+class InProcessHost;
+
+// Loads `url` into the browser's main frame (InProcessHost::loadUrl) and reports it to the
+// client's load handler as CEF does: loading state and load start at once, then load end with
+// the document's status, or a load error when no document came, and the loading state again.
+void loadMainFrame(InProcessHost& host, CefRefPtr<CefBrowser> browser, CefRefPtr<CefClient> client,
+                   const CefString& url);
 
 struct HostCall {
   std::string name;  // the CefBrowserHost method, e.g. "SendMouseClickEvent"

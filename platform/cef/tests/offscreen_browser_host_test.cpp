@@ -12,9 +12,26 @@
 namespace cef::test {
 namespace {
 
-class PaintClient : public CefClient, public CefLifeSpanHandler, public CefRenderHandler {
+class PaintClient : public CefClient,
+                    public CefLifeSpanHandler,
+                    public CefRenderHandler,
+                    public CefLoadHandler {
  public:
   CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
+  CefRefPtr<CefLoadHandler> GetLoadHandler() override { return recordLoads ? this : nullptr; }
+  void OnLoadingStateChange(CefRefPtr<CefBrowser>, bool isLoading, bool, bool) override {
+    events.push_back(isLoading ? "loading" : "loaded");
+  }
+  void OnLoadStart(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, cef_transition_type_t) override {
+    events.push_back("start " + frame->GetURL().ToString());
+  }
+  void OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, int status) override {
+    events.push_back("end " + std::to_string(status));
+  }
+  void OnLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, cef_errorcode_t code, const CefString& text,
+                   const CefString& url) override {
+    events.push_back("error " + std::to_string(code) + " " + text.ToString() + " " + url.ToString());
+  }
   CefRefPtr<CefRenderHandler> GetRenderHandler() override { return this; }
   bool OnProcessMessageReceived(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefProcessId,
                                 CefRefPtr<CefProcessMessage> message) override {
@@ -48,6 +65,7 @@ class PaintClient : public CefClient, public CefLifeSpanHandler, public CefRende
   }
 
   std::vector<std::string> events;
+  bool recordLoads = false;
   CefRefPtr<CefBrowser> browser;
   CefRect view{0, 0, 3, 2};
   float scale = 1.0f;
@@ -151,6 +169,40 @@ TEST(OffscreenBrowserHostTest, WindowedBrowsersNeverPaintAndNoHostRefusesCreatio
   client->browser->GetHost()->WasResized();
   host.pump();
   EXPECT_EQ(client->events.size(), 1u);
+}
+
+TEST(OffscreenBrowserHostTest, CreatedBrowsersLoadTheirUrlAndReportTheLoad) {
+  CefRefPtr<TestApp> app = new TestApp();
+  InProcessHost host(app.get());
+  struct Case {
+    std::string url;
+    std::vector<std::string> events;
+  };
+  const std::string page = "data:text/html,<title>T</title><script>window.ran = 7</script>";
+  const Case cases[] = {
+      {page, {"created", "loading", "start " + page, "end 200", "loaded"}},
+      {"about:blank", {"created", "loading", "start about:blank", "end 0", "loaded"}},
+      {"nowhere://x/",
+       {"created", "loading", "start nowhere://x/", "error -2 net::ERR_FAILED nowhere://x/", "loaded"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    CefRefPtr<PaintClient> client = new PaintClient();
+    client->recordLoads = true;
+    ASSERT_TRUE(CefBrowserHost::CreateBrowser(CefWindowInfo(), client.get(), c.url, CefBrowserSettings(),
+                                              nullptr, nullptr));
+    for (int i = 0; i < 20 && (client->events.empty() || client->events.back() != "loaded"); ++i) {
+      host.pump();
+      host.advance(10);
+    }
+    EXPECT_EQ(client->events, c.events);
+    if (c.url == page) {
+      CefRefPtr<CefV8Value> ran;
+      ASSERT_TRUE(host.runScript(host.rendererBrowser(client->browser)->GetMainFrame(),
+                                 "window.ran + document.title", CefString(), 1, &ran));
+      EXPECT_EQ(ran->GetStringValue().ToString(), "7T");
+    }
+  }
 }
 
 }  // namespace

@@ -86,6 +86,24 @@ struct TRACKMOUSEEVENT {
 constexpr DWORD TME_LEAVE = 0x00000002;
 constexpr DWORD TME_CANCEL = 0x80000000;
 
+// One contact of a WM_TOUCH message; x and y in hundredths of a screen pixel.
+struct TOUCHINPUT {
+  int32_t x = 0;
+  int32_t y = 0;
+  HANDLE hSource = nullptr;
+  DWORD dwID = 0;
+  DWORD dwFlags = 0;
+  DWORD dwMask = 0;
+  DWORD dwTime = 0;
+  uintptr_t dwExtraInfo = 0;
+  DWORD cxContact = 0;
+  DWORD cyContact = 0;
+};
+using HTOUCHINPUT = HANDLE;
+constexpr DWORD TOUCHEVENTF_MOVE = 0x0001;
+constexpr DWORD TOUCHEVENTF_DOWN = 0x0002;
+constexpr DWORD TOUCHEVENTF_UP = 0x0004;
+
 struct MONITORINFO {
   DWORD cbSize = sizeof(MONITORINFO);
   RECT rcMonitor;
@@ -146,6 +164,7 @@ constexpr UINT WM_MOUSEHWHEEL = 0x020E;
 constexpr UINT WM_MOUSELAST = 0x020E;
 constexpr UINT WM_PARENTNOTIFY = 0x0210;
 constexpr UINT WM_CAPTURECHANGED = 0x0215;
+constexpr UINT WM_TOUCH = 0x0240;
 constexpr UINT WM_MOUSELEAVE = 0x02A3;
 constexpr UINT WM_DPICHANGED = 0x02E0;
 constexpr UINT WM_USER = 0x0400;

@@ -86,6 +86,8 @@ struct State {
   std::map<int, KeyState> keys;
   LPARAM lastExtraInfo = 0;
   DWORD lastMessageTime = 0;
+  std::map<uintptr_t, std::vector<TOUCHINPUT>> touchInputs;  // by handle
+  uintptr_t nextTouchHandle = 1;
   HWND leaveTracked = nullptr;  // the window that asked for WM_MOUSELEAVE
   UINT wheelScrollLines = 3;
   std::vector<std::unique_ptr<MonitorRecord>> monitors;
@@ -496,6 +498,9 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case WM_CLOSE:
       DestroyWindow(window);
+      return 0;
+    case WM_TOUCH:  // an unhandled touch message releases its contacts
+      CloseTouchInputHandle(reinterpret_cast<HTOUCHINPUT>(lParam));
       return 0;
     case WM_SETCURSOR: {
       HCURSOR cursor = 0;
@@ -965,6 +970,23 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* track) {
   return TRUE;
 }
 
+BOOL GetTouchInputInfo(HTOUCHINPUT input, UINT count, TOUCHINPUT* inputs, int size) {
+  Lock lock(state().mutex);
+  auto found = state().touchInputs.find(reinterpret_cast<uintptr_t>(input));
+  if (found == state().touchInputs.end() || !inputs || size != static_cast<int>(sizeof(TOUCHINPUT)) ||
+      count > found->second.size()) {
+    lastError = ERROR_INVALID_PARAMETER;
+    return FALSE;
+  }
+  std::copy(found->second.begin(), found->second.begin() + count, inputs);
+  return TRUE;
+}
+
+BOOL CloseTouchInputHandle(HTOUCHINPUT input) {
+  Lock lock(state().mutex);
+  return state().touchInputs.erase(reinterpret_cast<uintptr_t>(input)) ? TRUE : FALSE;
+}
+
 int GetSystemMetrics(int index) {
   switch (index) {
     case SM_CXDOUBLECLK:
@@ -1239,6 +1261,7 @@ void VirtualDesktop::reset() {
   s.keys.clear();
   s.lastExtraInfo = 0;
   s.lastMessageTime = 0;
+  s.touchInputs.clear();
   s.leaveTracked = nullptr;
   s.wheelScrollLines = 3;
   s.windowDcs.clear();
@@ -1310,6 +1333,20 @@ HWND VirtualDesktop::injectMouse(UINT message, POINT screen, LPARAM extraInfo, i
   POINT origin = screenOrigin(target);
   post(target, message, keyState, MAKELPARAM(screen.x - origin.x, screen.y - origin.y), extraInfo);
   return target;
+}
+
+void VirtualDesktop::injectTouch(HWND window, const std::vector<TOUCHINPUT>& contacts) {
+  Lock lock(state().mutex);
+  State& s = state();
+  if (!isLive(window)) return;
+  const uintptr_t handle = s.nextTouchHandle++;
+  s.touchInputs[handle] = contacts;
+  post(window, WM_TOUCH, contacts.size(), static_cast<LPARAM>(handle), 0);
+}
+
+size_t VirtualDesktop::openTouchHandles() {
+  Lock lock(state().mutex);
+  return state().touchInputs.size();
 }
 
 HWND VirtualDesktop::injectKey(int virtualKey, bool down, bool extended, LPARAM extraInfo) {

@@ -9,6 +9,7 @@
 // procedures run without the layer's lock held, so they may call back into the layer.
 
 #include <string>
+#include <vector>
 
 #include "platform/win/src/win_types.h"
 
@@ -97,6 +98,10 @@ LPARAM GetMessageExtraInfo();
 DWORD GetMessageTime();
 // TME_LEAVE: WM_MOUSELEAVE is posted once when mouse input next goes to another window.
 BOOL TrackMouseEvent(TRACKMOUSEEVENT* track);
+// The contacts of a WM_TOUCH message's handle (its lParam); `size` is sizeof(TOUCHINPUT). False
+// for an unknown or closed handle or when more contacts are asked for than it holds.
+BOOL GetTouchInputInfo(HTOUCHINPUT input, UINT count, TOUCHINPUT* inputs, int size);
+BOOL CloseTouchInputHandle(HTOUCHINPUT input);
 // SM_CXDOUBLECLK and SM_CYDOUBLECLK (4 pixels), the metrics of system_metrics.h; 0 for other
 // indices.
 int GetSystemMetrics(int index);
@@ -163,6 +168,11 @@ class VirtualDesktop {
   // key; messages carry the generic key. The lock keys toggle on press. Keys pressed while Alt
   // (without Control) is down give WM_SYSKEYDOWN/WM_SYSKEYUP.
   static HWND injectKey(int virtualKey, bool down, bool extended = false, LPARAM extraInfo = 0);
+  // One WM_TOUCH for `window` with the contacts (wParam their number, lParam a handle that
+  // GetTouchInputInfo reads until CloseTouchInputHandle).
+  static void injectTouch(HWND window, const std::vector<TOUCHINPUT>& contacts);
+  // Touch handles not yet closed.
+  static size_t openTouchHandles();
   static void setKeyState(int virtualKey, bool down, bool toggled = false);
 
   // Runs the virtual clock, queuing WM_TIMER for due timers (at most one pending per timer).

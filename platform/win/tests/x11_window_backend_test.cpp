@@ -179,12 +179,22 @@ class X11BackendTest : public ::testing::Test {
     if (displayName_.empty()) GTEST_SKIP() << "Xvfb is not available";
     VirtualDesktop::reset();
     delivered.clear();
+    // A loaded machine can refuse a connection for a moment while the server is busy: retry
+    // for up to five seconds before calling the display unusable.
     auto display = platform::X11WindowBackend::open(displayName_.c_str());
+    for (int attempt = 0; !display && attempt < 50; ++attempt) {
+      usleep(100 * 1000);
+      display = platform::X11WindowBackend::open(displayName_.c_str());
+    }
     ASSERT_TRUE(display);
     backend_ = display.get();
     platform::setWindowBackend(std::move(display));
     registerRecordingClass();
     peer_ = XOpenDisplay(displayName_.c_str());
+    for (int attempt = 0; !peer_ && attempt < 50; ++attempt) {
+      usleep(100 * 1000);
+      peer_ = XOpenDisplay(displayName_.c_str());
+    }
     ASSERT_TRUE(peer_);
   }
 

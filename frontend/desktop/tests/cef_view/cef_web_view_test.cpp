@@ -14,6 +14,8 @@
 #include "platform/cef/src/offscreen_browser_host.h"
 #include "platform/win/src/frame_sink.h"
 #include "platform/win/src/gles_device.h"
+#include "platform/win/src/imm.h"
+#include "platform/win/src/ole.h"
 #include "platform/win/src/window_system.h"
 
 namespace cefview {
@@ -21,149 +23,12 @@ namespace {
 
 using platform::VirtualDesktop;
 
-// A delegate that passes the view's callbacks on and answers everything else with the CEF
-// defaults.
-class ForwardingDelegate : public CefViewClientDelegateInterface {
- public:
-  explicit ForwardingDelegate(CefWebView* view) : view_(view) {}
-  void detachView() override { view_ = nullptr; }
-  bool onProcessMessageReceived(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefProcessId,
-                                CefRefPtr<CefProcessMessage>) override {
-    return false;
-  }
-  void onFocusedNodeChanged(CefRefPtr<CefProcessMessage> message) override {
-    if (view_) view_->onFocusedNodeChanged(message);
-  }
-  void onBeforeContextMenu(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefContextMenuParams>,
-                           CefRefPtr<CefMenuModel>) override {}
-  bool onContextMenuCommand(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefContextMenuParams>, int,
-                            cef_event_flags_t) override {
-    return false;
-  }
-  bool onFileDialog(CefRefPtr<CefBrowser>, cef_file_dialog_mode_t, const CefString&, const CefString&,
-                    const std::vector<CefString>&, const std::vector<CefString>&,
-                    const std::vector<CefString>&, CefRefPtr<CefFileDialogCallback>) override {
-    return false;
-  }
-  void onAddressChange(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString&) override {}
-  void onTitleChange(CefRefPtr<CefBrowser>, const CefString&) override {}
-  bool onCursorChange(CefRefPtr<CefBrowser> browser, CefCursorHandle cursor, cef_cursor_type_t type,
-                      const CefCursorInfo&) override {
-    return view_ && view_->onCursorChange(browser, reinterpret_cast<HCURSOR>(cursor), type);
-  }
-  bool onBeforeDownload(CefRefPtr<CefBrowser>, CefRefPtr<CefDownloadItem>, const CefString&,
-                        CefRefPtr<CefBeforeDownloadCallback>) override {
-    return false;
-  }
-  void onDownloadUpdated(CefRefPtr<CefBrowser>, CefRefPtr<CefDownloadItem>,
-                         CefRefPtr<CefDownloadItemCallback>) override {}
-  bool onDragEnter(CefRefPtr<CefBrowser>, CefRefPtr<CefDragData>, cef_drag_operations_mask_t) override {
-    return false;
-  }
-  void onFrameDestroyed(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>) override {}
-  bool onPreKeyEvent(CefRefPtr<CefBrowser>, const CefKeyEvent&, CefEventHandle, bool*) override {
-    return false;
-  }
-  bool onKeyEvent(CefRefPtr<CefBrowser>, const CefKeyEvent&, CefEventHandle) override { return false; }
-  bool onBeforePopup(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, int, const CefString&, const CefString&,
-                     cef_window_open_disposition_t, bool, const CefPopupFeatures&, CefWindowInfo&,
-                     CefRefPtr<CefClient>&, CefBrowserSettings&, CefRefPtr<CefDictionaryValue>&,
-                     bool*) override {
-    return false;
-  }
-  void onAfterCreated(CefRefPtr<CefBrowser> browser) override {
-    if (view_) view_->onAfterCreated(browser->GetIdentifier());
-  }
-  void onBeforeClose(CefRefPtr<CefBrowser> browser) override {
-    if (view_) view_->onBeforeClose(browser->GetIdentifier());
-  }
-  void tearDownBrowserHostView(CefRefPtr<CefBrowser>) override {}
-  void onLoadingStateChange(CefRefPtr<CefBrowser>, bool, bool, bool) override {}
-  void onLoadStart(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, cef_transition_type_t) override {
-    if (view_) view_->onLoadStart(frame->GetURL().ToString());
-  }
-  void onLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, int) override {
-    if (view_) view_->onLoadEnd(frame->GetURL().ToString());
-  }
-  void onLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, cef_errorcode_t, const CefString&,
-                   const CefString&) override {}
-  void onPaint(CefRefPtr<CefBrowser>, cef_paint_element_type_t type, const RectList& dirty,
-               const void* buffer, int width, int height) override {
-    if (view_) view_->onPaint(type, dirty, buffer, width, height);
-  }
-  void onAcceleratedPaint(CefRefPtr<CefBrowser>, cef_paint_element_type_t type, const RectList& dirty,
-                          const CefAcceleratedPaintInfo& info) override {
-    if (view_) view_->onAcceleratedPaint(type, dirty, info);
-  }
-  bool getRootScreenRect(CefRefPtr<CefBrowser>, CefRect& rect) override {
-    return view_ && view_->getRootScreenRect(rect);
-  }
-  void getViewRect(CefRefPtr<CefBrowser>, CefRect& rect) override {
-    if (view_) view_->getViewRect(rect);
-  }
-  bool getScreenPoint(CefRefPtr<CefBrowser>, int x, int y, int& sx, int& sy) override {
-    return view_ && view_->getScreenPoint(x, y, sx, sy);
-  }
-  bool getScreenInfo(CefRefPtr<CefBrowser>, CefScreenInfo& info) override {
-    return view_ && view_->getScreenInfo(info);
-  }
-  void onPopupShow(CefRefPtr<CefBrowser>, bool) override {}
-  void onPopupSize(CefRefPtr<CefBrowser>, const CefRect&) override {}
-  bool startDragging(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDragData> data,
-                     cef_drag_operations_mask_t ops, int x, int y) override {
-    return view_ && view_->startDragging(browser, data, ops, x, y);
-  }
-  void updateDragCursor(CefRefPtr<CefBrowser>, cef_drag_operations_mask_t op) override {
-    if (view_) view_->updateDragCursor(op);
-  }
-  void onImeCompositionRangeChanged(CefRefPtr<CefBrowser>, const CefRange&, const RectList&) override {}
-  bool onShowPermissionPrompt(CefRefPtr<CefBrowser>, uint64_t, const CefString&, uint32_t,
-                              CefRefPtr<CefPermissionPromptCallback>) override {
-    return false;
-  }
-  bool onBeforeBrowse(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefRequest>, bool,
-                      bool) override {
-    return false;
-  }
-  void onRenderProcessTerminated(CefRefPtr<CefBrowser>, cef_termination_status_t, int,
-                                 const CefString&) override {}
-
- private:
-  CefWebView* view_;
-};
-
-// The shell's way of giving a view its own delegate: a derived view that makes the client.
-class TestWebView : public CefWebView {
- public:
-  using CefWebView::CefWebView;
-  void createCefBrowser() override {
-    if (client_) return;
-    client_ = new CefViewClient(std::make_shared<ForwardingDelegate>(this));
-    CefWindowInfo info;
-    info.windowless_rendering_enabled = config_.windowless;
-    info.parent_window = viewWindow_;
-    CefBrowserSettings settings;
-    settings.background_color = config_.backgroundColor;
-    CefBrowserHost::CreateBrowser(info, client_.get(), CefString(url_), settings, nullptr, nullptr);
-    if (config_.windowless) setupOsr();
-  }
-  int shortcuts = 0;
-};
-
 class RendererApp : public CefApp {
   IMPLEMENT_REFCOUNTING(RendererApp);
 };
 
-class CaptureSink : public platform::FrameSink {
- public:
-  bool present(HWND, const uint8_t* bgra, int w, int h, int stride) override {
-    frame.clear();
-    for (int y = 0; y < h; ++y) frame.insert(frame.end(), bgra + y * stride, bgra + y * stride + w * 4);
-    ++count;
-    return true;
-  }
-  std::vector<uint8_t> frame;
-  int count = 0;
+class NullClient : public CefClient {
+  IMPLEMENT_REFCOUNTING(NullClient);
 };
 
 class CefWebViewTest : public ::testing::Test {
@@ -174,19 +39,22 @@ class CefWebViewTest : public ::testing::Test {
     cls.lpfnWndProc = DefWindowProc;
     cls.lpszClassName = "Shell";
     ASSERT_NE(RegisterClass(&cls), 0u);
-    sink_ = std::make_shared<CaptureSink>();
-    platform::setFrameSink(sink_);
+    platform::recordedFrames().clear();
     host_ = std::make_unique<cef::InProcessHost>(new RendererApp());
   }
   void TearDown() override {
     views_.clear();
     host_->pump();
     host_.reset();
-    platform::setFrameSink(nullptr);
+    platform::recordedFrames().clear();
     VirtualDesktop::reset();
   }
 
-  std::shared_ptr<TestWebView> offscreen(HWND parent, int x, int y, int w, int h, uint32_t background) {
+  // A visible top-level window of the shell at screen position x, y.
+  static HWND shell(int x, int y, int w, int h) {
+    return CreateWindowEx(0, "Shell", "", WS_POPUP | WS_VISIBLE, x, y, w, h, nullptr, nullptr);
+  }
+  std::shared_ptr<CefWebView> offscreen(HWND parent, int x, int y, int w, int h, uint32_t background) {
     CefWebViewConfig config;
     config.url = "about:blank";
     config.windowless = true;
@@ -196,12 +64,12 @@ class CefWebViewTest : public ::testing::Test {
     config.y = y;
     config.width = w;
     config.height = h;
-    auto view = std::make_shared<TestWebView>(config, false);
+    auto view = std::make_shared<CefWebView>(config, false);
     view->setParentWindow(parent);
     views_.push_back(view);
     return view;
   }
-  CefRefPtr<cef::OffscreenBrowserHost> controls(const std::shared_ptr<TestWebView>& view) {
+  CefRefPtr<cef::OffscreenBrowserHost> controls(const std::shared_ptr<CefWebView>& view) {
     return cef::OffscreenBrowserHost::of(view->browser());
   }
   // Runs the browser's tasks and the window messages until both are idle.
@@ -212,9 +80,8 @@ class CefWebViewTest : public ::testing::Test {
     }
   }
 
-  std::shared_ptr<CaptureSink> sink_;
   std::unique_ptr<cef::InProcessHost> host_;
-  std::vector<std::shared_ptr<TestWebView>> views_;
+  std::vector<std::shared_ptr<CefWebView>> views_;
 };
 
 uint8_t over(uint8_t src, uint8_t dst, uint8_t srcAlpha) {
@@ -230,7 +97,7 @@ std::array<uint8_t, 4> premultiplied(uint32_t argb) {
 
 TEST_F(CefWebViewTest, TwoTransparentViewsComposeWithAlphaPixelExact) {
   if (!platform::GlesDevice::instance()) GTEST_SKIP() << "no EGL device";
-  HWND top = CreateWindowEx(0, "Shell", "", WS_POPUP | WS_VISIBLE, 50, 60, 16, 10, nullptr, nullptr);
+  HWND top = shell(50, 60, 16, 10);
   constexpr uint32_t kBack = 0x80FF2000;   // half-transparent red
   constexpr uint32_t kFront = 0xC00040FF;  // mostly opaque blue
   auto back = offscreen(top, 0, 0, 10, 10, kBack);
@@ -251,7 +118,7 @@ TEST_F(CefWebViewTest, TwoTransparentViewsComposeWithAlphaPixelExact) {
   };
   paint(0, 0, 10, 10, kBack);
   paint(6, 3, 8, 5, kFront);
-  EXPECT_EQ(sink_->frame, expected);
+  EXPECT_EQ(platform::recordedFrames().lastFrame(top)->pixels, expected);
 
   // A resize repaints at the new size; the frame follows.
   front->resize(6, 3, 4, 2);
@@ -259,11 +126,11 @@ TEST_F(CefWebViewTest, TwoTransparentViewsComposeWithAlphaPixelExact) {
   std::fill(expected.begin(), expected.end(), 0);
   paint(0, 0, 10, 10, kBack);
   paint(6, 3, 4, 2, kFront);
-  EXPECT_EQ(sink_->frame, expected);
+  EXPECT_EQ(platform::recordedFrames().lastFrame(top)->pixels, expected);
 }
 
 TEST_F(CefWebViewTest, GeometryAnswersUseLogicalUnitsOfTheScale) {
-  HWND top = CreateWindowEx(0, "Shell", "", WS_POPUP | WS_VISIBLE, 100, 40, 30, 20, nullptr, nullptr);
+  HWND top = shell(100, 40, 30, 20);
   auto view = offscreen(top, 4, 6, 1, 9, 0);
   view->setDeviceScaleFactor(2.0f);
   CefRect rect;
@@ -289,7 +156,7 @@ struct MouseStep {
 };
 
 TEST_F(CefWebViewTest, MouseClicksMovesAndLeaveReachTheBrowser) {
-  HWND top = CreateWindowEx(0, "Shell", "", WS_POPUP | WS_VISIBLE, 100, 100, 200, 100, nullptr, nullptr);
+  HWND top = shell(100, 100, 200, 100);
   auto view = offscreen(top, 10, 20, 80, 50, 0);
   settle();
   auto host = controls(view);
@@ -446,7 +313,7 @@ TEST_F(CefWebViewTest, MouseClicksMovesAndLeaveReachTheBrowser) {
 }
 
 TEST_F(CefWebViewTest, WheelCarriesTheWindowsDeltaWithShiftAndPageScrolling) {
-  HWND top = CreateWindowEx(0, "Shell", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr);
+  HWND top = shell(0, 0, 200, 100);
   HWND other = CreateWindowEx(0, "Shell", "", WS_CHILD | WS_VISIBLE, 150, 0, 50, 100, top, nullptr);
   auto view = offscreen(top, 0, 0, 100, 100, 0);
   settle();
@@ -504,7 +371,7 @@ TEST_F(CefWebViewTest, WheelCarriesTheWindowsDeltaWithShiftAndPageScrolling) {
 }
 
 TEST_F(CefWebViewTest, KeysBecomeCefKeyEventsAndShortcutsStayInTheView) {
-  HWND top = CreateWindowEx(0, "Shell", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr);
+  HWND top = shell(0, 0, 200, 100);
   auto view = offscreen(top, 0, 0, 100, 100, 0);
   settle();
   SetFocus(view->windowHandle());
@@ -616,11 +483,11 @@ TEST_F(CefWebViewTest, KeysBecomeCefKeyEventsAndShortcutsStayInTheView) {
 }
 
 TEST_F(CefWebViewTest, LifecycleActivationScriptsAndClose) {
-  HWND top = CreateWindowEx(0, "Shell", "", WS_POPUP | WS_VISIBLE, 0, 0, 40, 30, nullptr, nullptr);
+  HWND top = shell(0, 0, 40, 30);
   CefWebViewConfig config;
   config.url = "about:blank";
   config.windowless = true;
-  auto view = std::make_shared<TestWebView>(config, true);
+  auto view = std::make_shared<CefWebView>(config, true);
   view->setParentWindow(top);
   // An inactive view has its window (filling the parent) but no browser.
   ASSERT_TRUE(view->windowHandle());
@@ -633,11 +500,12 @@ TEST_F(CefWebViewTest, LifecycleActivationScriptsAndClose) {
   view->activate();
   settle();
   ASSERT_TRUE(view->browser());
-  // Scripts sent before the browser existed wait for the first load end.
+  // Scripts sent before the browser existed wait for the first load end: they run in the
+  // document the load made (a run before it would have gone with the context it replaced), once.
   CefRefPtr<CefV8Value> ran;
-  host_->runScript(host_->rendererBrowser(view->browser())->GetMainFrame(), "window.ran === undefined",
-                   CefString(), 1, &ran);
-  EXPECT_TRUE(ran->GetBoolValue());
+  host_->runScript(host_->rendererBrowser(view->browser())->GetMainFrame(), "window.ran", CefString(), 1,
+                   &ran);
+  EXPECT_EQ(ran->GetIntValue(), 1);
   view->onLoadEnd("about:blank");
   settle();
   host_->runScript(host_->rendererBrowser(view->browser())->GetMainFrame(), "window.ran", CefString(), 1,
@@ -663,6 +531,335 @@ TEST_F(CefWebViewTest, LifecycleActivationScriptsAndClose) {
   EXPECT_TRUE(host->closed());
   view->deactivate();  // a second one does nothing
   EXPECT_TRUE(view->windowHandle());
+}
+
+TEST_F(CefWebViewTest, ImeMessagesBecomeCompositionsCommitsAndCancels) {
+  if (!platform::GlesDevice::instance()) GTEST_SKIP() << "no EGL device: the view keeps no IME handler";
+  platform::InputMethodStandIn::reset();
+  HWND top = shell(0, 0, 100, 60);
+  auto view = offscreen(top, 0, 0, 100, 60, 0);
+  settle();
+  HWND window = view->windowHandle();
+  SetFocus(window);
+  auto host = controls(view);
+  // The input method is on only while the page has a focused editable element.
+  CefRefPtr<CefProcessMessage> focused = CefProcessMessage::Create("FocusedNodeChanged");
+  focused->GetArgumentList()->SetBool(0, true);
+  view->onFocusedNodeChanged(focused);
+  auto names = [&] {
+    std::vector<std::string> result;
+    for (const auto& call : host->calls())
+      if (call.name.rfind("Ime", 0) == 0) result.push_back(call.name);
+    return result;
+  };
+
+  // A result and a new composition in one message: the commit, then the composition.
+  platform::ImeComposition composition;
+  composition.result = u"\u65e5";
+  composition.composition = u"abcd";
+  composition.clauses = {0, 1, 4};
+  platform::InputMethodStandIn::setComposition(window, composition);
+  host->clearCalls();
+  SendMessage(window, WM_IME_COMPOSITION, 0, GCS_RESULTSTR | GCS_COMPSTR | GCS_COMPCLAUSE);
+  ASSERT_EQ(names(), (std::vector<std::string>{"ImeCommitText", "ImeSetComposition"}));
+  const cef::HostCall& commit = host->calls()[0];
+  EXPECT_EQ(commit.text.ToString16(), u"\u65e5");
+  EXPECT_EQ(commit.replacementRange, (CefRange{UINT32_MAX, UINT32_MAX}));
+  EXPECT_EQ(commit.count, 0);
+  const cef::HostCall& set = host->calls()[1];
+  EXPECT_EQ(set.text.ToString16(), u"abcd");
+  ASSERT_EQ(set.underlines.size(), 2u);
+  EXPECT_EQ(set.underlines[0].range, (CefRange{0, 1}));
+  EXPECT_EQ(set.underlines[1].range, (CefRange{1, 4}));
+  EXPECT_EQ(set.replacementRange, (CefRange{UINT32_MAX, UINT32_MAX}));
+  EXPECT_EQ(set.selectionRange, (CefRange{0, 4}));
+
+  // An empty composition cancels; so does the end of the composition.
+  platform::InputMethodStandIn::setComposition(window, platform::ImeComposition{});
+  host->clearCalls();
+  SendMessage(window, WM_IME_COMPOSITION, 0, GCS_COMPSTR);
+  EXPECT_EQ(names(), (std::vector<std::string>{"ImeCancelComposition"}));
+  host->clearCalls();
+  SendMessage(window, WM_IME_ENDCOMPOSITION, 0, 0);
+  EXPECT_EQ(names(), (std::vector<std::string>{"ImeCancelComposition"}));
+  view->closeBrowser();
+  platform::InputMethodStandIn::reset();
+}
+
+TEST_F(CefWebViewTest, FocusFollowsTheViewWindowAndScriptsWaitForTheLoad) {
+  HWND top = shell(0, 0, 100, 60);
+  HWND other = CreateWindowEx(0, "Shell", "", WS_CHILD | WS_VISIBLE, 0, 50, 10, 10, top, nullptr);
+  auto view = offscreen(top, 0, 0, 100, 50, 0);
+  settle();
+  auto host = controls(view);
+  EXPECT_FALSE(host->focused());
+  auto focusCalls = [&] {
+    std::vector<bool> result;
+    for (const auto& call : host->calls())
+      if (call.name == "SetFocus") result.push_back(call.flag);
+    return result;
+  };
+  // Gaining and losing the keyboard focus tells the page; an unchanged state sends nothing,
+  // a forced one sends again.
+  host->clearCalls();
+  SetFocus(view->windowHandle());
+  SetFocus(other);
+  view->applyCefPageFocus(false, "test", false);
+  view->applyCefPageFocus(false, "test", true);
+  EXPECT_EQ(focusCalls(), (std::vector<bool>{true, false, false}));
+  host->clearCalls();
+  view->focusBrowserContent();
+  EXPECT_EQ(GetFocus(), view->windowHandle());
+  EXPECT_EQ(focusCalls(), (std::vector<bool>{true, true}));  // the window's focus, then forced
+  // Hiding the view tells the browser; showing it repaints and forces the focus.
+  host->clearCalls();
+  view->wasShown(false);
+  EXPECT_TRUE(host->hidden());
+  view->wasShown(true);
+  EXPECT_FALSE(host->hidden());
+
+  // A script sent during a load runs after the load's end, in order.
+  auto frame = host_->rendererBrowser(view->browser())->GetMainFrame();
+  view->onLoadStart("about:blank");
+  view->executeJavaScript("window.order = (window.order || '') + 'a'");
+  view->executeJavaScript("window.order += 'b'");
+  settle();
+  CefRefPtr<CefV8Value> order;
+  host_->runScript(frame, "String(window.order)", CefString(), 1, &order);
+  EXPECT_EQ(order->GetStringValue().ToString(), "undefined");
+  view->onLoadEnd("about:blank");
+  settle();
+  host_->runScript(frame, "window.order", CefString(), 1, &order);
+  EXPECT_EQ(order->GetStringValue().ToString(), "ab");
+  view->executeJavaScript("window.order += 'c'");
+  settle();
+  host_->runScript(frame, "window.order", CefString(), 1, &order);
+  EXPECT_EQ(order->GetStringValue().ToString(), "abc");
+}
+
+TEST_F(CefWebViewTest, CursorWrappingKeepsCoordinatesContinuousAndCaptureLossEndsIt) {
+  HWND top = shell(0, 0, 300, 100);
+  auto view = offscreen(top, 100, 0, 100, 100, 0);
+  settle();
+  auto host = controls(view);
+  SetClassLongPtr(view->windowHandle(), GCLP_HCURSOR, static_cast<LONG_PTR>(IDC_HAND));
+  VirtualDesktop::injectMouse(WM_LBUTTONDOWN, POINT{100 + 40, 50});
+  settle();
+  ASSERT_EQ(GetCapture(), view->windowHandle());
+  view->setCursorWrap(true);
+  host->clearCalls();
+  // Past the right edge: the cursor comes back in on the left, the page sees x beyond the view.
+  VirtualDesktop::injectMouse(WM_MOUSEMOVE, POINT{100 + 130, 50});
+  settle();
+  ASSERT_FALSE(host->calls().empty());
+  EXPECT_EQ(host->calls().back().mouse.x, 130);
+  POINT cursor;
+  GetCursorPos(&cursor);
+  EXPECT_EQ(cursor, (POINT{100 + 30, 50}));
+  VirtualDesktop::injectMouse(WM_MOUSEMOVE, POINT{100 + 50, 50});
+  settle();
+  EXPECT_EQ(host->calls().back().mouse.x, 150);
+  // On release the cursor reappears where the button went down, with the class cursor saved.
+  VirtualDesktop::injectMouse(WM_LBUTTONUP, POINT{100 + 50, 50});
+  settle();
+  GetCursorPos(&cursor);
+  EXPECT_EQ(cursor, (POINT{100 + 40, 50}));
+  EXPECT_EQ(GetCursor(), IDC_HAND);
+
+  // Losing the capture turns wrapping off and tells the browser.
+  VirtualDesktop::injectMouse(WM_LBUTTONDOWN, POINT{100 + 40, 50});
+  settle();
+  host->clearCalls();
+  SetCapture(top);
+  settle();
+  bool lost = false;
+  for (const auto& call : host->calls()) lost = lost || call.name == "SendCaptureLostEvent";
+  EXPECT_TRUE(lost);
+  VirtualDesktop::injectMouse(WM_LBUTTONUP, POINT{100 + 40, 50});
+  ReleaseCapture();
+  settle();
+  VirtualDesktop::injectMouse(WM_LBUTTONDOWN, POINT{100 + 40, 50});
+  settle();
+  VirtualDesktop::injectMouse(WM_MOUSEMOVE, POINT{100 + 130, 50});
+  settle();
+  EXPECT_EQ(host->calls().back().mouse.x, 130);
+  GetCursorPos(&cursor);
+  EXPECT_EQ(cursor, (POINT{100 + 130, 50}));  // not wrapped any more
+}
+
+TEST_F(CefWebViewTest, PageDragRunsThroughOleToAnotherViewAndEndsAtTheSource) {
+  if (!platform::GlesDevice::instance()) GTEST_SKIP() << "no EGL device: views keep no drop target";
+  HWND top = shell(0, 0, 200, 100);
+  auto source = offscreen(top, 0, 0, 100, 100, 0);
+  auto target = offscreen(top, 100, 0, 100, 100, 0);
+  settle();
+  auto sourceHost = controls(source);
+  auto targetHost = controls(target);
+  // What CEF answers for the target page.
+  target->updateDragCursor(DRAG_OPERATION_COPY);
+  CefRefPtr<CefDragData> data = CefDragData::Create();
+  data->SetFragmentText("dragged");
+  VirtualDesktop::setKeyState(VK_LBUTTON, true);
+  auto steps = std::make_shared<std::vector<std::function<void()>>>(
+      std::vector<std::function<void()>>{[] { SetCursorPos(150, 40); }, [] { SetCursorPos(160, 50); },
+                                         [] { VirtualDesktop::setKeyState(VK_LBUTTON, false); }});
+  auto next = std::make_shared<size_t>(0);
+  platform::OleStandIn::setDragDriver([steps, next] {
+    if (*next == steps->size()) return false;
+    (*steps)[(*next)++]();
+    return true;
+  });
+  sourceHost->clearCalls();
+  targetHost->clearCalls();
+  EXPECT_TRUE(source->startDragging(
+      source->browser(), data,
+      static_cast<cef_drag_operations_mask_t>(DRAG_OPERATION_COPY | DRAG_OPERATION_MOVE), 5, 5));
+  std::vector<std::string> targetCalls;
+  for (const auto& call : targetHost->calls()) targetCalls.push_back(call.name);
+  ASSERT_GE(targetCalls.size(), 3u);
+  EXPECT_EQ(targetCalls.front(), "DragTargetDragEnter");
+  EXPECT_EQ(targetCalls.back(), "DragTargetDrop");
+  EXPECT_EQ(targetHost->calls().back().mouse.x, 60);  // client coordinates of the target view
+  EXPECT_EQ(targetHost->calls().back().mouse.y, 50);
+  ASSERT_EQ(sourceHost->calls().size(), 2u);
+  EXPECT_EQ(sourceHost->calls()[0].name, "DragSourceEndedAt");
+  EXPECT_EQ(sourceHost->calls()[0].deltaX, 160);  // the cursor in the source view's coordinates
+  EXPECT_EQ(sourceHost->calls()[0].operations, static_cast<uint32_t>(DRAG_OPERATION_COPY));
+  EXPECT_EQ(sourceHost->calls()[1].name, "DragSourceSystemDragEnded");
+  platform::OleStandIn::reset();
+}
+
+TEST_F(CefWebViewTest, TouchContactsBecomeTouchEventsAndTooManyAreRefused) {
+  HWND top = shell(100, 50, 200, 100);
+  auto view = offscreen(top, 20, 10, 100, 80, 0);
+  settle();
+  auto host = controls(view);
+  auto contact = [](int screenX, int screenY, DWORD id, DWORD flags) {
+    TOUCHINPUT t;
+    t.x = screenX * 100 + 99;  // hundredths of a pixel, truncated
+    t.y = screenY * 100;
+    t.dwID = id;
+    t.dwFlags = flags;
+    return t;
+  };
+  host->clearCalls();
+  VirtualDesktop::injectTouch(view->windowHandle(),
+                              {contact(130, 70, 7, TOUCHEVENTF_DOWN), contact(140, 75, 8, TOUCHEVENTF_MOVE),
+                               contact(141, 76, 9, 0),  // keeps the type before
+                               contact(150, 80, 7, TOUCHEVENTF_UP)});
+  settle();
+  struct Expected {
+    int id;
+    float x, y;
+    cef_touch_event_type_t type;
+  };
+  const Expected expected[] = {{7, 10, 10, CEF_TET_PRESSED},
+                               {8, 20, 15, CEF_TET_MOVED},
+                               {9, 21, 16, CEF_TET_MOVED},
+                               {7, 30, 20, CEF_TET_RELEASED}};
+  ASSERT_EQ(host->calls().size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const CefTouchEvent& e = host->calls()[i].touch;
+    EXPECT_EQ(host->calls()[i].name, "SendTouchEvent");
+    EXPECT_EQ(e.id, expected[i].id);
+    EXPECT_EQ(e.x, expected[i].x);
+    EXPECT_EQ(e.y, expected[i].y);
+    EXPECT_EQ(e.type, expected[i].type);
+    EXPECT_EQ(e.pointer_type, CEF_POINTER_TYPE_TOUCH);
+  }
+  EXPECT_EQ(VirtualDesktop::openTouchHandles(), 0u);
+
+  // 17 contacts are left to DefWindowProc, which releases them.
+  host->clearCalls();
+  VirtualDesktop::injectTouch(view->windowHandle(),
+                              std::vector<TOUCHINPUT>(17, contact(130, 70, 1, TOUCHEVENTF_DOWN)));
+  settle();
+  EXPECT_TRUE(host->calls().empty());
+  EXPECT_EQ(VirtualDesktop::openTouchHandles(), 0u);
+}
+
+TEST_F(CefWebViewTest, AltGrCharactersOfTheLayoutLoseControlAndAlt) {
+  HWND top = shell(0, 0, 100, 100);
+  auto view = offscreen(top, 0, 0, 100, 100, 0);
+  settle();
+  auto host = controls(view);
+  struct Case {
+    const char* layout;
+    char16_t character;
+    bool rightAlt;
+    uint32_t modifiers;
+  };
+  const Case cases[] = {
+      {"00000407", u'@', true, EVENTFLAG_ALTGR_DOWN},
+      {"00000407", u'{', true, EVENTFLAG_ALTGR_DOWN},
+      {"00000407", u'Q', true, EVENTFLAG_CONTROL_DOWN | EVENTFLAG_ALT_DOWN},   // not an AltGr character
+      {"00000407", u'@', false, EVENTFLAG_CONTROL_DOWN | EVENTFLAG_ALT_DOWN},  // Ctrl+Alt typed on the left
+      {"00000409", u'@', true, EVENTFLAG_CONTROL_DOWN | EVENTFLAG_ALT_DOWN},   // Shift+2 on US English
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.layout) + " " + static_cast<char>(c.character));
+    platform::InputMethodStandIn::setKeyboardLayoutName(std::string(c.layout));
+    // Windows reports AltGr as the right Alt key with the left Control key.
+    for (int k : {c.rightAlt ? VK_RMENU : VK_LMENU, VK_MENU, VK_LCONTROL, VK_CONTROL})
+      VirtualDesktop::setKeyState(k, true);
+    host->clearCalls();
+    SendMessage(view->windowHandle(), WM_CHAR, c.character, 1);
+    for (int k : {c.rightAlt ? VK_RMENU : VK_LMENU, VK_MENU, VK_LCONTROL, VK_CONTROL})
+      VirtualDesktop::setKeyState(k, false);
+    ASSERT_EQ(host->calls().size(), 1u);
+    EXPECT_EQ(host->calls()[0].key.type, KEYEVENT_CHAR);
+    EXPECT_EQ(host->calls()[0].key.modifiers & ~static_cast<uint32_t>(EVENTFLAG_IS_LEFT | EVENTFLAG_IS_RIGHT),
+              c.modifiers);
+  }
+  platform::InputMethodStandIn::reset();
+}
+
+TEST_F(CefWebViewTest, DevToolsPopupFramesAndReparenting) {
+  HWND top = shell(0, 0, 100, 60);
+  auto view = offscreen(top, 0, 0, 100, 60, 0);
+  settle();
+  auto host = controls(view);
+  // The first call makes the frame; the second finds DevTools open and keeps that frame.
+  ASSERT_TRUE(view->showDevTools());
+  ASSERT_TRUE(view->hasDevTools());
+  ASSERT_TRUE(view->showDevTools());
+  int shown = 0;
+  for (const auto& call : host->calls()) shown += call.name == "ShowDevTools";
+  EXPECT_EQ(shown, 1);
+  view->closeDevTools();
+  EXPECT_FALSE(view->hasDevTools());
+
+  // A popup gets a frame of its own, without a client; the frame closes with its browser window.
+  CefWindowInfo info;
+  CefRefPtr<CefClient> client = new NullClient();
+  CefBrowserSettings settings;
+  EXPECT_FALSE(view->createPopupWindow("https://popup.test/", info, client, settings));
+  EXPECT_FALSE(client);
+  HWND frame = info.parent_window;
+  ASSERT_TRUE(IsWindow(frame));
+  EXPECT_EQ(GetWindowTextOf(frame), "https://popup.test/");
+  EXPECT_EQ(info.style, 0x56010000u);
+  EXPECT_EQ(info.runtime_style, CEF_RUNTIME_STYLE_ALLOY);
+  SendMessage(frame, WM_PARENTNOTIFY, WM_DESTROY, 0);
+  settle();
+  EXPECT_FALSE(IsWindow(frame));
+
+  // A new parent closes the browser and rebuilds window and browser there; the same parent
+  // changes nothing.
+  HWND oldWindow = view->windowHandle();
+  const int oldBrowser = view->browser()->GetIdentifier();
+  view->setParentWindow(top);
+  EXPECT_EQ(view->windowHandle(), oldWindow);
+  HWND other = shell(200, 0, 80, 40);
+  view->setParentWindow(other);
+  settle();
+  EXPECT_FALSE(IsWindow(oldWindow));
+  ASSERT_TRUE(view->windowHandle());
+  EXPECT_EQ(GetParent(view->windowHandle()), other);
+  ASSERT_TRUE(view->browser());
+  EXPECT_NE(view->browser()->GetIdentifier(), oldBrowser);
+  EXPECT_TRUE(host->closed());
 }
 
 }  // namespace

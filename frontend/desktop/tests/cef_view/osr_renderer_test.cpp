@@ -1,3 +1,5 @@
+#include <EGL/egl.h>
+#include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -50,22 +52,6 @@ Pixels pattern(int width, int height, uint8_t seed) {
   return p;
 }
 
-// Keeps the last frame presented, as rows of BGRA without padding.
-class CaptureSink : public platform::FrameSink {
- public:
-  CaptureSink(Pixels& frame, int& count) : frame_(frame), count_(count) {}
-  bool present(HWND, const uint8_t* bgra, int w, int h, int stride) override {
-    frame_.clear();
-    for (int y = 0; y < h; ++y) frame_.insert(frame_.end(), bgra + y * stride, bgra + y * stride + w * 4);
-    ++count_;
-    return true;
-  }
-
- private:
-  Pixels& frame_;
-  int& count_;
-};
-
 class OsrRendererTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -77,10 +63,10 @@ class OsrRendererTest : public ::testing::Test {
     ASSERT_NE(RegisterClass(&cls), 0u);
     top_ = CreateWindowEx(0, "Plain", "", WS_POPUP | WS_VISIBLE, 30, 40, kW, kH, nullptr, nullptr);
     view_ = CreateWindowEx(0, "Plain", "", WS_CHILD | WS_VISIBLE, 0, 0, kW, kH, top_, nullptr);
-    platform::setFrameSink(std::make_shared<CaptureSink>(frame_, frames_));
+    platform::recordedFrames().clear();
   }
   void TearDown() override {
-    platform::setFrameSink(nullptr);
+    platform::recordedFrames().clear();
     VirtualDesktop::reset();
   }
 
@@ -88,8 +74,12 @@ class OsrRendererTest : public ::testing::Test {
   static constexpr int kH = 4;
   HWND top_ = nullptr;
   HWND view_ = nullptr;
-  Pixels frame_;
-  int frames_ = 0;
+  // The top-level window's last frame as the virtual desktop's sink recorded it (rows without
+  // padding); empty before any.
+  Pixels frame() const {
+    auto last = platform::recordedFrames().lastFrame(top_);
+    return last ? last->pixels : Pixels();
+  }
 };
 
 TEST_F(OsrRendererTest, TransparentPaintReadsBackExactlyAndDirtyRectanglesUploadOnlyTheirPixels) {
@@ -97,12 +87,12 @@ TEST_F(OsrRendererTest, TransparentPaintReadsBackExactlyAndDirtyRectanglesUpload
   ASSERT_TRUE(renderer.start());
   // Before any paint: the initial texture is fully transparent.
   renderer.render();
-  EXPECT_EQ(frame_, Pixels(kW * kH * 4, 0));
+  EXPECT_EQ(frame(), Pixels(kW * kH * 4, 0));
 
   Pixels first = pattern(kW, kH, 11);
   renderer.onPaint(PET_VIEW, {CefRect(0, 0, kW, kH)}, first.data(), kW, kH);
   renderer.requestRender();
-  EXPECT_EQ(frame_, first);
+  EXPECT_EQ(frame(), first);
 
   // Only the dirty rectangles of the next buffer reach the frame; rectangles reaching out of
   // the buffer are cut at its edges, and an empty one adds nothing.
@@ -131,14 +121,14 @@ TEST_F(OsrRendererTest, TransparentPaintReadsBackExactlyAndDirtyRectanglesUpload
       for (int y = r[1]; y < r[3]; ++y)
         for (int x = r[0]; x < r[2]; ++x)
           for (int k = 0; k < 4; ++k) expected[(y * kW + x) * 4 + k] = second[(y * kW + x) * 4 + k];
-    EXPECT_EQ(frame_, expected);
+    EXPECT_EQ(frame(), expected);
   }
 
   // Popup paints change nothing.
   Pixels popup(kW * kH * 4, 0xFF);
   renderer.onPaint(PET_POPUP, {CefRect(0, 0, kW, kH)}, popup.data(), kW, kH);
   renderer.render();
-  EXPECT_EQ(frame_, first);
+  EXPECT_EQ(frame(), first);
   renderer.stop();
 }
 
@@ -148,7 +138,7 @@ TEST_F(OsrRendererTest, OpaqueViewIsBlackWithoutFrameAndIgnoresAlphaInCompositio
   renderer.render();
   Pixels black(kW * kH * 4, 0);
   for (int i = 0; i < kW * kH; ++i) black[i * 4 + 3] = 255;
-  EXPECT_EQ(frame_, black);
+  EXPECT_EQ(frame(), black);
 
   // Opaque frames: fully opaque pixels as they are, fully transparent ones leave the black.
   Pixels paint(kW * kH * 4, 0);
@@ -159,7 +149,7 @@ TEST_F(OsrRendererTest, OpaqueViewIsBlackWithoutFrameAndIgnoresAlphaInCompositio
   Pixels expected = black;
   for (int i = 0; i < kW * kH; i += 2)
     expected[i * 4 + 0] = 10, expected[i * 4 + 1] = 20, expected[i * 4 + 2] = 30;
-  EXPECT_EQ(frame_, expected);
+  EXPECT_EQ(frame(), expected);
 }
 
 TEST_F(OsrRendererTest, ResizeFollowsTheLastBoundsAndNewPaintSizesReplaceTheTexture) {
@@ -195,7 +185,7 @@ TEST_F(OsrRendererTest, ResizeFollowsTheLastBoundsAndNewPaintSizesReplaceTheText
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 2; ++x)
       for (int k = 0; k < 4; ++k) expected[(y * kW + x) * 4 + k] = small[(y * 2 + x) * 4 + k];
-  EXPECT_EQ(frame_, expected);
+  EXPECT_EQ(frame(), expected);
 }
 
 TEST_F(OsrRendererTest, FailuresAreLoggedAndSkipped) {
@@ -206,7 +196,7 @@ TEST_F(OsrRendererTest, FailuresAreLoggedAndSkipped) {
   renderer.onPaint(PET_VIEW, {CefRect(0, 0, kW, kH)}, paint.data(), kW, kH);
   renderer.onAcceleratedPaint(PET_VIEW, {}, CefAcceleratedPaintInfo{});
   renderer.render();
-  EXPECT_EQ(frames_, 0);
+  EXPECT_FALSE(platform::recordedFrames().lastFrame(top_));
   std::string text = log.text();
   EXPECT_NE(text.find("onPaint() FAILED - device or context is null"), std::string::npos);
   EXPECT_NE(text.find("onAcceleratedPaint() FAILED - device or context is null"), std::string::npos);
@@ -221,7 +211,7 @@ TEST_F(OsrRendererTest, FailuresAreLoggedAndSkipped) {
   renderer.stop();
   renderer.stop();
   renderer.render();
-  EXPECT_EQ(frames_, 0);
+  EXPECT_FALSE(platform::recordedFrames().lastFrame(top_));
 }
 
 TEST(OsrRendererDeviceLost, ExactlyTheFourLossCodes) {
@@ -233,6 +223,73 @@ TEST(OsrRendererDeviceLost, ExactlyTheFourLossCodes) {
                {0, false},         {1, false},          {0x80004005, false}};
   for (const auto& c : cases)
     EXPECT_EQ(OsrRendererD3D11::isDeviceLost(static_cast<HRESULT>(c.code)), c.lost) << std::hex << c.code;
+}
+
+// A texture of one premultiplied colour shared as an EGLImage, as the GPU process would share it.
+class SharedImage {
+ public:
+  SharedImage(int width, int height, std::array<uint8_t, 4> rgba) {
+    platform::GlesDevice::Scope scope(*platform::GlesDevice::instance());
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < width * height; ++i) pixels.insert(pixels.end(), rgba.begin(), rgba.end());
+    glGenTextures(1, &texture_);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    display_ = eglGetCurrentDisplay();
+    image_ = eglCreateImage(display_, eglGetCurrentContext(), EGL_GL_TEXTURE_2D,
+                            reinterpret_cast<EGLClientBuffer>(static_cast<uintptr_t>(texture_)), nullptr);
+  }
+  ~SharedImage() {
+    platform::GlesDevice::Scope scope(*platform::GlesDevice::instance());
+    if (image_ != EGL_NO_IMAGE) eglDestroyImage(display_, image_);
+    glDeleteTextures(1, &texture_);
+  }
+  CefAcceleratedPaintInfo info() const {
+    CefAcceleratedPaintInfo paint;
+    paint.shared_texture_handle = image_;
+    return paint;
+  }
+  bool ok() const { return image_ != EGL_NO_IMAGE; }
+
+ private:
+  GLuint texture_ = 0;
+  EGLDisplay display_ = EGL_NO_DISPLAY;
+  EGLImage image_ = EGL_NO_IMAGE;
+};
+
+TEST_F(OsrRendererTest, SharedTexturesWinOverPaintsAndStaleSizesAreDropped) {
+  OsrRendererD3D11 renderer(view_, kW, kH, true);
+  ASSERT_TRUE(renderer.start());
+  SharedImage first(kW, kH, {0, 0, 200, 200});
+  SharedImage tooWide(kW + 3, kH, {200, 0, 0, 200});
+  SharedImage slightlyWide(kW + 2, kH, {0, 100, 0, 100});
+  if (!first.ok()) GTEST_SKIP() << "no EGLImage from textures";
+  auto uniform = [](std::array<uint8_t, 4> bgra) {
+    Pixels p;
+    for (int i = 0; i < kW * kH; ++i) p.insert(p.end(), bgra.begin(), bgra.end());
+    return p;
+  };
+  renderer.onAcceleratedPaint(PET_POPUP, {}, first.info());
+  renderer.render();
+  EXPECT_EQ(frame(), Pixels(kW * kH * 4, 0));
+  renderer.onAcceleratedPaint(PET_VIEW, {}, first.info());
+  renderer.render();
+  EXPECT_EQ(frame(), uniform({200, 0, 0, 200}));
+  // Software paints still land in their texture, but the shared texture is what is drawn.
+  Pixels paint = pattern(kW, kH, 3);
+  renderer.onPaint(PET_VIEW, {CefRect(0, 0, kW, kH)}, paint.data(), kW, kH);
+  renderer.render();
+  EXPECT_EQ(frame(), uniform({200, 0, 0, 200}));
+  // 3 pixels off the view's size: a frame of a stale size, dropped.
+  renderer.onAcceleratedPaint(PET_VIEW, {}, tooWide.info());
+  renderer.render();
+  EXPECT_EQ(frame(), uniform({200, 0, 0, 200}));
+  // 2 pixels off: taken (and stretched to the view).
+  renderer.onAcceleratedPaint(PET_VIEW, {}, slightlyWide.info());
+  renderer.render();
+  EXPECT_EQ(frame(), uniform({0, 100, 0, 100}));
+  renderer.stop();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the program's tests: a temporary folder that stands in for the user's data
-// folders, and the browser-process log captured into a file.
+// folders, the browser-process log captured into a file, and a private local application data
+// folder with a fresh virtual desktop.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -8,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -103,3 +105,40 @@ class WindowsTest : public ::testing::Test {
 };
 
 }  // namespace tovra::testing
+
+namespace tovra::test {
+
+class ScopedAppData {
+ public:
+  ScopedAppData() {
+    char pattern[] = "/tmp/t3a-appdata-XXXXXX";
+    const char* made = ::mkdtemp(pattern);
+    dir_ = made != nullptr ? made : "";
+    ::setenv(platform::kLocalAppDataEnv, dir_.c_str(), 1);
+    platform::VirtualDesktop::reset();
+  }
+  ~ScopedAppData() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+    ::unsetenv(platform::kLocalAppDataEnv);
+  }
+  const std::string& dir() const { return dir_; }
+
+ private:
+  std::string dir_;
+};
+
+inline std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+inline void writeFile(const std::string& path, const std::string& content) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+}
+
+}  // namespace tovra::test

@@ -4,17 +4,13 @@
 #include <cmath>
 
 #include "cef_view/client/cef_view_client.h"
+#include "cef_view/client/cef_view_client_delegate.h"
 #include "cef_view/osr/win/osr_ime_handler_win.h"
 #include "cef_view/osr/win/osr_renderer_d3d11.h"
 #include "cef_view/utils/win/window_utils.h"
 #include "platform/cef/src/cef_logging.h"
 #include "platform/cef/src/cef_task.h"
 #include "platform/win/src/window_system.h"
-
-#if __has_include("cef_view/client/cef_view_client_delegate.h")
-#include "cef_view/client/cef_view_client_delegate.h"
-#define TOVRA_HAS_CLIENT_DELEGATE 1
-#endif
 
 namespace cefview {
 
@@ -25,8 +21,6 @@ constexpr const char* kPopupWindowClass = "CefPopupWindow";
 constexpr uint32_t kWindowedBrowserStyle = 0x56010000;  // child, visible, clip children/siblings, tab stop
 constexpr int kPopupWidth = 1200;
 constexpr int kPopupHeight = 800;
-
-bool popupClassRegistered = false;  // UI thread only
 
 LRESULT popupWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -48,14 +42,14 @@ LRESULT popupWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
   }
 }
 
+// Registering again fails harmlessly while the class exists (the window layer can drop classes,
+// so a process-wide "registered" flag could go stale).
 void registerPopupClass() {
-  if (popupClassRegistered) return;
   WNDCLASS cls;
   cls.lpfnWndProc = popupWindowProc;
   cls.hCursor = IDC_ARROW;
   cls.lpszClassName = kPopupWindowClass;
   RegisterClass(&cls);
-  popupClassRegistered = true;
 }
 
 HWND createPopupFrame(const std::string& title) {
@@ -159,12 +153,7 @@ void CefWebView::recreateBrowser() {
 void CefWebView::createCefBrowser() {
   if (client_) return;
   LOG(INFO) << "CefWebView::createCefBrowser url=" << url_;
-#ifdef TOVRA_HAS_CLIENT_DELEGATE
   client_ = new CefViewClient(std::make_shared<CefViewClientDelegate>(this));
-#else
-  LOG(ERROR) << "CefWebView::createCefBrowser: no client delegate in this build";
-  return;
-#endif
   CefWindowInfo info;
   if (parentWindow_ && (GetWindowLongPtr(parentWindow_, GWL_EXSTYLE) & WS_EX_NOACTIVATE))
     info.ex_style = WS_EX_NOACTIVATE;
@@ -191,7 +180,13 @@ void CefWebView::setupOsr() {
     return;
   }
   renderer_->setDeviceScaleFactor(deviceScaleFactor_);
-  // Drop targets are registered by the drag-and-drop layer once it hosts them.
+  if (dropTarget_) {
+    RevokeDragDrop(viewWindow_);
+    dropTarget_->Release();
+  }
+  dragEvents_ = std::make_shared<OsrDragEventsImpl>(this);
+  dropTarget_ = OsrDropTargetWin::Create(dragEvents_.get(), viewWindow_);
+  RegisterDragDrop(viewWindow_, dropTarget_);
   imeHandler_ = std::make_unique<OsrImeHandlerWin>(viewWindow_);
   imeHandler_->disableIme();
 }
@@ -221,6 +216,10 @@ void CefWebView::closeBrowser() {
   appliedFocus_ = false;
   pendingTasks_.clear();
   if (config_.windowless) {
+    if (viewWindow_) RevokeDragDrop(viewWindow_);
+    if (dropTarget_) dropTarget_->Release();
+    dropTarget_ = nullptr;
+    dragEvents_.reset();
     if (renderer_) renderer_->stop();
     renderer_.reset();
     imeHandler_.reset();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cef_view/osr/win/osr_dragdrop_win.h"
 #include "cef_view/osr/win/osr_renderer.h"
 #include "platform/cef/src/cef_app.h"
 #include "platform/win/src/win_types.h"
@@ -20,7 +21,23 @@ namespace cefview {
 
 class CefViewClient;
 class CefViewClientDelegateInterface;
+class CefWebView;
 class OsrImeHandlerWin;
+
+// Passes the drop target's events to the view; cleared before the view goes.
+class OsrDragEventsImpl : public OsrDragEvents {
+ public:
+  explicit OsrDragEventsImpl(CefWebView* view) : view_(view) {}
+  cef_drag_operations_mask_t onDragEnter(CefRefPtr<CefDragData> dragData, CefMouseEvent event,
+                                         cef_drag_operations_mask_t allowedOps) override;
+  cef_drag_operations_mask_t onDragOver(CefMouseEvent event, cef_drag_operations_mask_t allowedOps) override;
+  void onDragLeave() override;
+  cef_drag_operations_mask_t onDrop(CefMouseEvent event, cef_drag_operations_mask_t allowedOps) override;
+  ~OsrDragEventsImpl() override { view_ = nullptr; }
+
+ private:
+  CefWebView* view_;
+};
 
 struct CefWebViewConfig {
   std::string url;
@@ -126,6 +143,7 @@ class CefWebView : public std::enable_shared_from_this<CefWebView> {
 
   // Handlers of the view window procedure.
   bool onKey(UINT message, WPARAM wParam, LPARAM lParam);
+  bool onTouch(WPARAM wParam, HTOUCHINPUT input);
   void onCaptureLost();
   void onSize();
   void onImeSetContext(WPARAM wParam, LPARAM lParam);
@@ -180,6 +198,8 @@ class CefWebView : public std::enable_shared_from_this<CefWebView> {
   HCURSOR savedCursor_ = 0;
   bool cursorHidden_ = false;
 
+  std::shared_ptr<OsrDragEventsImpl> dragEvents_;
+  OsrDropTargetWin* dropTarget_ = nullptr;  // one counted reference
   int32_t currentDragOperation_ = 0;
   int32_t lastDragOperation_ = 0;
   bool ownDragActive_ = false;

@@ -10,6 +10,7 @@
 #include "cef_view/utils/win/window_utils.h"
 #include "cef_view/view/win/cef_web_view.h"
 #include "platform/win/src/imm.h"
+#include "platform/win/src/keyboard_layout.h"
 #include "platform/win/src/window_system.h"
 
 namespace cefview {
@@ -81,6 +82,9 @@ LRESULT CefWebView::viewWindowProc(HWND window, UINT message, WPARAM wParam, LPA
       return 0;
     case WM_IME_ENDCOMPOSITION:
       view->onImeCancelComposition();
+      break;
+    case WM_TOUCH:
+      if (view->onTouch(wParam, reinterpret_cast<HTOUCHINPUT>(lParam))) return 0;
       break;
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
@@ -326,6 +330,43 @@ void CefWebView::onCaptureLost() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Touch
+
+bool CefWebView::onTouch(WPARAM wParam, HTOUCHINPUT input) {
+  if (!config_.windowless) return false;
+  constexpr UINT kMaxTouchPoints = 16;
+  const UINT count = LOWORD(wParam);
+  if (count > kMaxTouchPoints) return false;  // DefWindowProc releases the handle
+  TOUCHINPUT points[kMaxTouchPoints];
+  if (!GetTouchInputInfo(input, count, points, sizeof(TOUCHINPUT))) return false;
+  CefTouchEvent event;
+  for (UINT i = 0; i < count; ++i) {
+    const TOUCHINPUT& point = points[i];
+    POINT at{point.x / 100, point.y / 100};  // hundredths of a pixel
+    if (!isWindows8OrNewer() && SendMessage(viewWindow_, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y)) != HTCLIENT)
+      return false;
+    ScreenToClient(viewWindow_, &at);
+    event.x = static_cast<float>(toLogical(at.x));
+    event.y = static_cast<float>(toLogical(at.y));
+    event.id = static_cast<int>(point.dwID);
+    if (point.dwFlags & TOUCHEVENTF_DOWN)
+      event.type = CEF_TET_PRESSED;
+    else if (point.dwFlags & TOUCHEVENTF_MOVE)
+      event.type = CEF_TET_MOVED;
+    else if (point.dwFlags & TOUCHEVENTF_UP)
+      event.type = CEF_TET_RELEASED;
+    event.radius_x = event.radius_y = 0;
+    event.rotation_angle = 0;
+    event.pressure = 0;
+    event.modifiers = 0;
+    event.pointer_type = CEF_POINTER_TYPE_TOUCH;
+    if (CefRefPtr<CefBrowserHost> host = hostOf(browser_)) host->SendTouchEvent(event);
+  }
+  CloseTouchInputHandle(input);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Keys
 
 bool CefWebView::onKey(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -346,6 +387,14 @@ bool CefWebView::onKey(UINT message, WPARAM wParam, LPARAM lParam) {
   else
     event.type = KEYEVENT_CHAR;
   event.modifiers = modifiers;
+  // AltGr arrives as Ctrl+Alt: a character that needs both on the current layout is AltGr.
+  if (event.type == KEYEVENT_CHAR && isKeyDown(VK_RMENU)) {
+    const SHORT scan = VkKeyScanEx(static_cast<char16_t>(wParam), GetKeyboardLayout(0));
+    if (scan != -1 && ((scan >> 8) & 6) == 6) {
+      event.modifiers &= ~static_cast<uint32_t>(EVENTFLAG_CONTROL_DOWN | EVENTFLAG_ALT_DOWN);
+      event.modifiers |= EVENTFLAG_ALTGR_DOWN;
+    }
+  }
   if (CefRefPtr<CefBrowserHost> host = hostOf(browser_)) host->SendKeyEvent(event);
   // Releasing Alt alone would move the keyboard focus to the window menu.
   return message == WM_SYSKEYUP && wParam == static_cast<WPARAM>(VK_MENU);
@@ -512,10 +561,50 @@ void CefWebView::updateDragCursor(DragOperationsMask operation) {
   if (operation != DRAG_OPERATION_NONE) lastDragOperation_ = operation;
 }
 
-bool CefWebView::startDragging(CefRefPtr<CefBrowser>, CefRefPtr<CefDragData>, DragOperationsMask, int, int) {
-  // Drags from the page run through the view's drop target, which this view does not host:
-  // CEF cancels the drag.
-  return false;
+bool CefWebView::startDragging(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDragData> dragData,
+                               DragOperationsMask allowedOps, int x, int y) {
+  if (!config_.windowless || !dropTarget_) return false;  // CEF cancels the drag
+  currentDragOperation_ = DRAG_OPERATION_NONE;
+  ownDragActive_ = true;
+  if (allowedOps & DRAG_OPERATION_MOVE)
+    lastDragOperation_ = DRAG_OPERATION_MOVE;
+  else if (allowedOps & DRAG_OPERATION_COPY)
+    lastDragOperation_ = DRAG_OPERATION_COPY;
+  else
+    lastDragOperation_ = DRAG_OPERATION_GENERIC;
+  // Runs until the drag ends; the nested loop reaches this view's own drop target.
+  const DragOperationsMask performed =
+      dropTarget_ ? dropTarget_->StartDragging(dragData, allowedOps) : DRAG_OPERATION_NONE;
+  ownDragActive_ = false;
+  currentDragOperation_ = lastDragOperation_ = DRAG_OPERATION_NONE;
+  POINT cursor;
+  GetCursorPos(&cursor);
+  if (viewWindow_) ScreenToClient(viewWindow_, &cursor);
+  if (CefRefPtr<CefBrowserHost> host = hostOf(browser)) {
+    host->DragSourceEndedAt(toLogical(cursor.x), toLogical(cursor.y), performed);
+    host->DragSourceSystemDragEnded();
+  }
+  return true;
+}
+
+cef_drag_operations_mask_t OsrDragEventsImpl::onDragEnter(CefRefPtr<CefDragData> dragData,
+                                                          CefMouseEvent event,
+                                                          cef_drag_operations_mask_t allowedOps) {
+  return view_ ? view_->onDragEnter(dragData, event, allowedOps) : DRAG_OPERATION_NONE;
+}
+
+cef_drag_operations_mask_t OsrDragEventsImpl::onDragOver(CefMouseEvent event,
+                                                         cef_drag_operations_mask_t allowedOps) {
+  return view_ ? view_->onDragOver(event, allowedOps) : DRAG_OPERATION_NONE;
+}
+
+void OsrDragEventsImpl::onDragLeave() {
+  if (view_) view_->onDragLeave();
+}
+
+cef_drag_operations_mask_t OsrDragEventsImpl::onDrop(CefMouseEvent event,
+                                                     cef_drag_operations_mask_t allowedOps) {
+  return view_ ? view_->onDrop(event, allowedOps) : DRAG_OPERATION_NONE;
 }
 
 }  // namespace cefview
