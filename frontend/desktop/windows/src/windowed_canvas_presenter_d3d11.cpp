@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cef_view/osr/win/osr_renderer_d3d11.h"
 #include "perf/perf_trace.h"
 #include "platform/cef/src/cef_logging.h"
 #include "platform/win/src/gles_device.h"
@@ -16,22 +17,12 @@ namespace {
 
 constexpr int64_t kResizeMergeNs = 49'999'999;
 constexpr int32_t kMaxOpenRetries = 2;
-constexpr HRESULT kDeviceRemoved = static_cast<HRESULT>(0x887A0005);
-constexpr HRESULT kDeviceHung = static_cast<HRESULT>(0x887A0006);
-constexpr HRESULT kDeviceReset = static_cast<HRESULT>(0x887A0007);
-constexpr HRESULT kDriverInternalError = static_cast<HRESULT>(0x887A0020);
 constexpr HRESULT kAccessLost = static_cast<HRESULT>(0x887A0026);
 
 int64_t steadyNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-std::string hex(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%x", value);
-  return text;
 }
 
 }  // namespace
@@ -55,11 +46,7 @@ bool WindowedCanvasPresenterD3D11::initialize() {
     return false;
   }
   pacer_.start({[this] { frame(); }, [this] { return sampler_ && sampler_->hasReadbacksInFlight(); },
-                [this] {
-                  if (!device_) return;
-                  platform::GlesDevice::Scope scope(*device_);
-                  if (scope.ok()) sampler_->drain();
-                }});
+                [this] { drainSampler(sampler_.get(), device_); }});
   LOG(INFO) << "WindowedCanvasPresenterD3D11 initialized successfully";
   return true;
 }
@@ -170,7 +157,7 @@ int WindowedCanvasPresenterD3D11::applyPendingResize() {
       resized = true;
     } else {
       LOG(ERROR) << "WindowedCanvasPresenterD3D11: ResizeBuffers FAILED hr=0x"
-                 << hex(static_cast<uint32_t>(result));
+                 << hexCode(static_cast<uint32_t>(result));
     }
   }
   if (!resized) {
@@ -375,22 +362,12 @@ void WindowedCanvasPresenterD3D11::frame() {
   }
   const HRESULT result = swapChain_->present();
   if (result == S_OK) {
-    if (PerfTrace::instance().isRecording()) {
-      const uint64_t count = ++presentCount_;
-      char attrs[64];
-      std::snprintf(attrs, sizeof attrs, "{\"seq\":%llu,\"rpid\":%lu}",
-                    static_cast<unsigned long long>(count), static_cast<unsigned long>(currentPid_));
-      PerfTrace::instance().record("present", attrs);
-    }
-    if (sampler_) {
-      platform::GlesDevice::Scope scope(*device_);
-      if (scope.ok()) sampler_->drain();
-    }
+    if (PerfTrace::instance().isRecording()) recordPresentEvent(++presentCount_, currentPid_);
+    drainSampler(sampler_.get(), device_);
     return;
   }
-  LOG(ERROR) << "WindowedCanvasPresenterD3D11: Present failed: 0x" << hex(static_cast<uint32_t>(result));
-  if (result == kDeviceRemoved || result == kDeviceHung || result == kDeviceReset ||
-      result == kDriverInternalError || result == kAccessLost) {
+  LOG(ERROR) << "WindowedCanvasPresenterD3D11: Present failed: 0x" << hexCode(static_cast<uint32_t>(result));
+  if (cefview::OsrRendererD3D11::isDeviceLost(result) || result == kAccessLost) {
     if (recoverDevice()) {
       pacer_.wake();
     } else {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cef_fakes.h"
 #include "platform/cef/src/cef_drag_data.h"
 #include "platform/win/src/system_metrics.h"
 #include "platform/win/src/window_system.h"
@@ -38,22 +39,10 @@ class RecordingHost : public CefBrowserHost {
   std::vector<HostCall> calls;
 };
 
-class HostBrowser : public CefBrowser {
+class HostBrowser : public testing::FakeBrowser {
  public:
-  explicit HostBrowser(CefRefPtr<RecordingHost> host) : host_(host) {}
-  bool IsValid() override { return true; }
-  int GetIdentifier() override { return 1; }
-  bool IsSame(CefRefPtr<CefBrowser> that) override { return that.get() == this; }
-  bool IsPopup() override { return false; }
-  bool HasDocument() override { return true; }
+  explicit HostBrowser(CefRefPtr<RecordingHost> host) : FakeBrowser(1), host_(host) {}
   CefRefPtr<CefBrowserHost> GetHost() override { return host_; }
-  CefRefPtr<CefFrame> GetMainFrame() override { return nullptr; }
-  CefRefPtr<CefFrame> GetFocusedFrame() override { return nullptr; }
-  CefRefPtr<CefFrame> GetFrameByIdentifier(const CefString&) override { return nullptr; }
-  CefRefPtr<CefFrame> GetFrameByName(const CefString&) override { return nullptr; }
-  size_t GetFrameCount() override { return 1; }
-  void GetFrameIdentifiers(std::vector<CefString>&) override {}
-  void GetFrameNames(std::vector<CefString>&) override {}
 
  private:
   CefRefPtr<RecordingHost> host_;
