@@ -497,34 +497,38 @@ void OsrRendererD3D11::render() {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(0.0f, 0.0f, 0.0f, transparent_ ? 0.0f : 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    GLuint view = 0;
-    {
-      std::lock_guard<std::mutex> lock(textureLock_);
-      view = sharedTexture_ ? sharedTexture_ : paintTexture_;
-    }
-    // Drawing and the texture's replacement share the one context (and the device scope that
-    // holds it), so the view cannot be deleted under the draw.
-    if (view && !vertexBuffer_) createQuadVertexBuffer(-1.0f, 1.0f, 2.0f, -2.0f, vertexBuffer_);
-    if (view && vertexBuffer_) {
-      bindPipeline();
-      glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-      glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kVertexStride, reinterpret_cast<const void*>(0));
-      glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, kVertexStride,
-                            reinterpret_cast<const void*>(3 * sizeof(float)));
-      glActiveTexture(GL_TEXTURE0);
-      glBindTexture(GL_TEXTURE_2D, view);
-      glDrawArrays(GL_TRIANGLES, 0, 6);
-      glBindTexture(GL_TEXTURE_2D, 0);
-      glBindBuffer(GL_ARRAY_BUFFER, 0);
-      glBindVertexArray(0);
-      glBindSampler(0, 0);
-      glDisable(GL_BLEND);
-    }
+    drawPaintedFrame();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
   // The cleared buffer is presented even when nothing was drawn.
   HRESULT hr = swapChain_->present();
   if (hr != S_OK) LOG(ERROR) << "render() Present FAILED hr=0x" << Hex{static_cast<uint32_t>(hr)};
+}
+
+bool OsrRendererD3D11::drawPaintedFrame() {
+  GLuint view = 0;
+  {
+    std::lock_guard<std::mutex> lock(textureLock_);
+    view = sharedTexture_ ? sharedTexture_ : paintTexture_;
+  }
+  // Drawing and the texture's replacement share the one context (and the device scope that
+  // holds it), so the view cannot be deleted under the draw.
+  if (view && !vertexBuffer_) createQuadVertexBuffer(-1.0f, 1.0f, 2.0f, -2.0f, vertexBuffer_);
+  if (!view || !vertexBuffer_) return false;
+  bindPipeline();
+  glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kVertexStride, reinterpret_cast<const void*>(0));
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, kVertexStride,
+                        reinterpret_cast<const void*>(3 * sizeof(float)));
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, view);
+  glDrawArrays(GL_TRIANGLES, 0, 6);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindVertexArray(0);
+  glBindSampler(0, 0);
+  glDisable(GL_BLEND);
+  return true;
 }
 
 void OsrRendererD3D11::uninitialize() {

@@ -64,6 +64,9 @@ class OsrRendererD3D11 : public OsrRenderer {
   // Binds framebuffer, program, vertex layout, sampler, blending and a viewport of the current
   // size. Device current.
   void bindPipelineState();
+  // Draws the latest painted frame (the shared texture, else the paint texture) over the bound
+  // framebuffer with the view's blending. False when there is none. Device current.
+  bool drawPaintedFrame();
 
   platform::GlesDevice* device() const { return device_; }
   const std::shared_ptr<platform::WindowSurface>& swapChain() const { return swapChain_; }
