@@ -11,10 +11,7 @@
 
 #include "frontend/desktop/updater/src/win/update_alerts.h"
 #include "platform/cef/src/cef_logging.h"
-#if __has_include("platform/win/src/registry.h")
 #include "platform/win/src/registry.h"
-#define TOVRA_HAS_REGISTRY 1
-#endif
 #include "platform/winsparkle/src/winsparkle.h"
 #include "platform/winsparkle/tests/support/test_network.h"
 #include "platform/winsparkle/tests/support/update_signer.h"
@@ -370,7 +367,6 @@ TEST_F(NativeUpdaterTest, DismissedReminderReturnsOnANewDayWithoutAWindow) {
   EXPECT_EQ(GetUpdateState(), UpdateState::ReadyToInstall);
 }
 
-#ifdef TOVRA_HAS_REGISTRY
 TEST_F(NativeUpdaterTest, InstallOnExitFollowsTheStoredChoice) {
   publish("2.33.0");
   init();
@@ -396,7 +392,6 @@ TEST_F(NativeUpdaterTest, InstallOnExitFollowsTheStoredChoice) {
   SetAutoInstallOnExit(false);
   EXPECT_EQ(platform::RegistryKey::open(kUpdaterRegistryKey)->dwordValue(kAutoInstallValue), 0u);
 }
-#endif
 
 TEST_F(NativeUpdaterTest, CleanupStopsCallbacksAndFreesQueuedNews) {
   publish("2.33.0");

@@ -10,10 +10,7 @@
 #include "frontend/desktop/updater/src/win/update_alerts.h"
 #include "platform/cef/src/cef_logging.h"
 #include "platform/win/src/executable_path.h"
-#if __has_include("platform/win/src/registry.h")
 #include "platform/win/src/registry.h"
-#define TOVRA_HAS_REGISTRY 1
-#endif
 #include "platform/win/src/version_resource.h"
 #include "platform/win/src/window_system.h"
 #include "platform/winsparkle/src/appcast.h"
@@ -84,24 +81,16 @@ bool post(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
 }
 
 std::optional<bool> readAutoInstallSetting() {
-#ifndef TOVRA_HAS_REGISTRY
-  return std::nullopt;
-#else
   auto key = platform::RegistryKey::open(kUpdaterRegistryKey);
   if (!key) return std::nullopt;
   auto value = key->dwordValue(kAutoInstallValue);
   if (!value) return std::nullopt;
   return *value != 0;
-#endif
 }
 
 void writeAutoInstallSetting(bool enabled) {
-#ifdef TOVRA_HAS_REGISTRY
   auto key = platform::RegistryKey::open(kUpdaterRegistryKey, true);
   if (key) key->setDword(kAutoInstallValue, enabled ? 1 : 0);
-#else
-  (void)enabled;
-#endif
 }
 
 // ---- Windows ----
