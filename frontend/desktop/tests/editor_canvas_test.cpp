@@ -13,6 +13,7 @@
 #include "frontend/desktop/src/editor_wrapper/editor_wrapper.h"
 #include "frontend/desktop/src/editor_wrapper/shared_texture_reader.h"
 #include "frontend/desktop/tests/editor_page_fixture.h"
+#include "ui/src/cache/image_cache.h"
 #include "ui/src/ui.h"
 #include "vexa/src/core/color_space.h"
 
@@ -29,6 +30,11 @@ struct Render {
 class EditorCanvasTest : public EditorPageTest {
  protected:
   EditorCanvas& canvas = EditorCanvas::instance();
+  void SetUp() override {
+    // The canvas outlives every test: each starts from the size a browser without screen info has.
+    canvas.setInitialSize(1, 1);
+    EditorPageTest::SetUp();
+  }
 
   // One run-loop tick and the renderer's frame task.
   void tick() {
@@ -183,6 +189,22 @@ TEST_F(EditorCanvasTest, StalledFramesAreCountedAndLoggedEveryThreeHundred) {
   EXPECT_EQ(renders().size(), 2u);
 }
 
+TEST_F(EditorCanvasTest, TheRunLoopThreadPostsFramesToTheRendererThread) {
+  canvas.onContextReleased();
+  canvas.runLoop().setManual(false);
+  canvas.onContextCreated(host->rendererBrowser(browser));
+  ASSERT_TRUE(canvas.runLoop().running());
+  size_t drawn = 0;
+  for (int i = 0; i < 200 && drawn < 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    drawn += renders().size();
+  }
+  canvas.onContextReleased();
+  canvas.runLoop().setManual(true);
+  EXPECT_FALSE(canvas.runLoop().running());
+  EXPECT_GE(drawn, 3u);
+}
+
 TEST_F(EditorCanvasTest, LoadEndHidesThePageCanvas) {
   ASSERT_TRUE(host->runScript(
       frame,
@@ -332,6 +354,44 @@ TEST_F(DrainTest, AStoppedHandoffFinishesWithoutTheWindow) {
   EXPECT_EQ(handoff->drawState, DesktopRenderHandoff::kIdle);
   EXPECT_TRUE(presented.empty());
   EXPECT_EQ(postPaints, 0);
+}
+
+}  // namespace
+}  // namespace tovra::test
+
+namespace tovra::test {
+namespace {
+
+TEST(EditorWrapper, SurfaceSizesAndHiddenPurge) {
+  EditorWrapper tiny(1, 1);
+  ASSERT_TRUE(tiny.isReady());
+  EXPECT_EQ(tiny.sharedTexture()->width(), SharedTextureProxy::kDefaultWidth);
+  EXPECT_EQ(tiny.sharedTexture()->height(), SharedTextureProxy::kDefaultHeight);
+  EXPECT_EQ(tiny.width(), 1);
+
+  EditorWrapper wrapper(200, 50);
+  ASSERT_TRUE(wrapper.isReady());
+  const uint64_t first = wrapper.sharedTexture()->sharedHandle();
+  EXPECT_TRUE(wrapper.growSurface(100, 100));
+  EXPECT_EQ(wrapper.sharedTexture()->width(), 200);
+  EXPECT_EQ(wrapper.sharedTexture()->height(), 100);
+  EXPECT_NE(wrapper.sharedTexture()->sharedHandle(), first);
+  EXPECT_FALSE(wrapper.growSurface(150, 40));
+  EXPECT_EQ(SharedTextureRegistry::instance().lookup(first), nullptr);
+
+  // The first hidden tick after hiding purges the image cache; later ones do not.
+  auto cache = ui::ImageCache::instance();
+  const std::vector<uint8_t> key(20, 7);
+  cache->add(key, 1, nullptr, 1, 1);
+  wrapper.tickHidden();
+  EXPECT_TRUE(cache->contains(key, 1));
+  wrapper.setPurgeOnHide(true);
+  wrapper.tickHidden();
+  EXPECT_FALSE(cache->contains(key, 1));
+  cache->add(key, 1, nullptr, 1, 1);
+  wrapper.tickHidden();
+  EXPECT_TRUE(cache->contains(key, 1));
+  cache->clear();
 }
 
 }  // namespace

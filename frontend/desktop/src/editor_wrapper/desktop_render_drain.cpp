@@ -79,6 +79,18 @@ void drainDraw(std::shared_ptr<DesktopRenderHandoff> handoff, std::shared_ptr<in
 
 }  // namespace
 
+uint64_t steadyNowNs() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
+
+uint64_t wallNowUs() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                   std::chrono::system_clock::now().time_since_epoch())
+                                   .count());
+}
+
 DrainChannels defaultDrainChannels() {
   DrainChannels channels;
   channels.ui = [](std::function<void()> task) {

@@ -38,6 +38,11 @@ DrainChannels& drainChannels();
 // The foundation channels (restores the default after a test replaced them).
 DrainChannels defaultDrainChannels();
 
+// The stamps of frame events and spans: the steady clock in nanoseconds, the wall clock in
+// microseconds.
+uint64_t steadyNowNs();
+uint64_t wallNowUs();
+
 // The next frame's number: a process-wide counter whose first value is 1.
 uint64_t nextFrameSequence();
 

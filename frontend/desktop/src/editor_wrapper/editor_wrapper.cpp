@@ -28,15 +28,7 @@ namespace {
 constexpr size_t kMaxSpansPerThread = 32;
 
 int64_t steadyNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-uint64_t wallUs() {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                   std::chrono::system_clock::now().time_since_epoch())
-                                   .count());
+  return static_cast<int64_t>(steadyNowNs());
 }
 
 // The frame's timing spans, kept per thread while tracing is on.
@@ -49,7 +41,7 @@ class Span {
  public:
   explicit Span(const char* name) : name_(name), on_(perfHooks.enabled) {
     if (on_) {
-      startUs_ = wallUs();
+      startUs_ = wallNowUs();
       startNs_ = steadyNs();
     }
   }

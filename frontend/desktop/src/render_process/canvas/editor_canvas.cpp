@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "absl/log/log.h"
+#include "frontend/desktop/src/editor_wrapper/desktop_render_drain.h"
 #include "frontend/desktop/src/editor_wrapper/editor_wrapper.h"
 #include "frontend/desktop/src/editor_wrapper/shared_texture_registry.h"
 #include "frontend/desktop/src/perf/perf_trace.h"
@@ -55,12 +56,6 @@ const char* const kHideWebCanvasScript = R"JS((function () {
 namespace {
 
 constexpr uint32_t kStallLogEvery = 300;
-
-uint64_t wallMicros() {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                   std::chrono::system_clock::now().time_since_epoch())
-                                   .count());
-}
 
 }  // namespace
 
@@ -128,7 +123,7 @@ void EditorCanvas::onVisibilityChanged(bool hidden) {
   hidden_ = hidden;
   LOG(INFO) << "EditorCanvas::onVisibilityChanged hidden=" << hidden;
   if (perfHooks.enabled && perfHooks.onEvent)
-    perfHooks.onEvent("visibility", hidden ? "{\"hidden\":1}" : "{\"hidden\":0}", wallMicros(),
+    perfHooks.onEvent("visibility", hidden ? "{\"hidden\":1}" : "{\"hidden\":0}", wallNowUs(),
                       perfHooks.user);
   runLoop_->setFrameRate(hidden ? 1 : 60);
   if (wrapper_) wrapper_->setPurgeOnHide(hidden);
