@@ -6,10 +6,15 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdio>
 #include <vector>
 
+#include "canvas_content_sampler.h"
+#include "cef_view/osr/win/osr_renderer_d3d11.h"
 #include "frontend/desktop/src/editor_wrapper/shared_texture_registry.h"
+#include "perf/perf_trace.h"
 #include "platform/cef/src/cef_logging.h"
+#include "platform/win/src/gles_device.h"
 #include "platform/win/src/system_functions.h"
 
 namespace tovra {
@@ -22,26 +27,6 @@ PFNGLEGLIMAGETARGETTEXTURE2DOESPROC imageTargetTexture() {
       eglGetProcAddress("glEGLImageTargetTexture2DOES"));
   return function;
 }
-
-constexpr const char* kCanvasVertexShader = R"(#version 300 es
-layout(location = 0) in vec3 pos;
-layout(location = 1) in vec2 tex;
-out vec2 vTex;
-void main() {
-  gl_Position = vec4(pos, 1.0);
-  vTex = tex;
-}
-)";
-
-constexpr const char* kPlainPixelShader = R"(#version 300 es
-precision highp float;
-uniform sampler2D tex0;
-in vec2 vTex;
-out vec4 outColor;
-void main() {
-  outColor = texture(tex0, vTex);
-}
-)";
 
 // gl_FragCoord counts rows from the bottom; the clip's constants count them from the top.
 constexpr const char* kRoundedPixelShader = R"(#version 300 es
@@ -88,29 +73,10 @@ void main() {
 }
 )";
 
-GLuint compile(GLenum type, const char* source, std::string* error) {
-  GLuint shader = glCreateShader(type);
-  if (!shader) return 0;
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  GLint ok = GL_FALSE;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (ok) return shader;
-  GLint length = 0;
-  glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-  if (length > 0 && error) {
-    std::vector<char> text(static_cast<size_t>(length));
-    glGetShaderInfoLog(shader, length, nullptr, text.data());
-    error->append(text.data());
-  }
-  glDeleteShader(shader);
-  return 0;
-}
-
 GLuint link(const char* vertexSource, const char* pixelSource, const char* what, std::string* error) {
   std::string text;
-  GLuint vertex = compile(GL_VERTEX_SHADER, vertexSource, &text);
-  GLuint pixel = vertex ? compile(GL_FRAGMENT_SHADER, pixelSource, &text) : 0;
+  GLuint vertex = cefview::OsrRendererD3D11::compileShader(GL_VERTEX_SHADER, vertexSource, text);
+  GLuint pixel = vertex ? cefview::OsrRendererD3D11::compileShader(GL_FRAGMENT_SHADER, pixelSource, text) : 0;
   GLuint program = 0;
   if (vertex && pixel) {
     program = glCreateProgram();
@@ -142,6 +108,26 @@ void bindCanvasLayout(GLuint buffer) {
 
 }  // namespace
 
+std::string hexCode(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%x", value);
+  return text;
+}
+
+void recordPresentEvent(uint64_t sequence, uint32_t rendererPid) {
+  if (!PerfTrace::instance().isRecording()) return;
+  char attrs[64];
+  std::snprintf(attrs, sizeof attrs, "{\"seq\":%llu,\"rpid\":%lu}", static_cast<unsigned long long>(sequence),
+                static_cast<unsigned long>(rendererPid));
+  PerfTrace::instance().record("present", attrs);
+}
+
+void drainSampler(CanvasContentSampler* sampler, platform::GlesDevice* device) {
+  if (!sampler || !device) return;
+  platform::GlesDevice::Scope scope(*device);
+  if (scope.ok()) sampler->drain();
+}
+
 bool sharedCanvasListedFor(uint64_t handle, uint32_t rendererPid, int browserId) {
   if (handle == 0 || rendererPid == 0 || browserId == 0) return false;
   auto record = SharedTextureRegistry::instance().lookup(handle);
@@ -171,11 +157,7 @@ std::unique_ptr<SharedTextureProxyANGLE> SharedTextureProxyANGLE::open(uint64_t 
   glBindTexture(GL_TEXTURE_2D, 0);
   if (status != GL_NO_ERROR) {
     glDeleteTextures(1, &texture);
-    return fail("EGLImage import failed: 0x" + [&] {
-      char text[16];
-      std::snprintf(text, sizeof text, "%x", status);
-      return std::string(text);
-    }());
+    return fail("EGLImage import failed: 0x" + hexCode(status));
   }
   std::unique_ptr<SharedTextureProxyANGLE> proxy(new SharedTextureProxyANGLE());
   proxy->record_ = std::move(record);
@@ -251,9 +233,11 @@ CanvasPipeline::~CanvasPipeline() = default;
 bool CanvasPipeline::create(std::string* error) {
   bandProgram_ = link(kBandVertexShader, kBandPixelShader, "band shaders", error);
   if (!bandProgram_) return false;
-  plainProgram_ = link(kCanvasVertexShader, kPlainPixelShader, "canvas shaders", error);
+  plainProgram_ = link(cefview::OsrRendererD3D11::kQuadVertexShader,
+                       cefview::OsrRendererD3D11::kQuadPixelShader, "canvas shaders", error);
   if (!plainProgram_) return false;
-  roundedProgram_ = link(kCanvasVertexShader, kRoundedPixelShader, "rounded-rect shader", error);
+  roundedProgram_ =
+      link(cefview::OsrRendererD3D11::kQuadVertexShader, kRoundedPixelShader, "rounded-rect shader", error);
   if (!roundedProgram_) return false;
   glUseProgram(plainProgram_);
   glUniform1i(glGetUniformLocation(plainProgram_, "tex0"), 0);

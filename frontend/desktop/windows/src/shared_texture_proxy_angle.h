@@ -19,9 +19,21 @@
 #include <string>
 #include <thread>
 
+namespace platform {
+class GlesDevice;
+}  // namespace platform
+
 namespace tovra {
 
+class CanvasContentSampler;
 class SharedTextureRecord;
+
+// A result code as log lines write it: lower-case hexadecimal without leading zeros.
+std::string hexCode(uint32_t value);
+// After a successful present: the trace's "present" event of frame `sequence` for the renderer.
+void recordPresentEvent(uint64_t sequence, uint32_t rendererPid);
+// Lets the sampler (may be null) read its finished readbacks with the device current.
+void drainSampler(CanvasContentSampler* sampler, platform::GlesDevice* device);
 
 // True when the registry lists `handle` as a live canvas texture made by process `rendererPid`
 // for the browser `browserId` (0: the canvas has not named its browser yet, which no browser
@@ -30,6 +42,8 @@ bool sharedCanvasListedFor(uint64_t handle, uint32_t rendererPid, int browserId)
 
 class SharedTextureProxyANGLE {
  public:
+  static constexpr int kWriterTimeoutMs = 5000;
+
   // Opens the registry's texture `handle` of process `ownerPid` in the current context. Null
   // with `error` set when the handle is unknown, belongs to another process, lives on another
   // display or cannot be imported.

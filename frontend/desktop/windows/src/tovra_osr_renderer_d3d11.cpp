@@ -16,12 +16,6 @@ namespace {
 
 constexpr int32_t kMaxOpenRetries = 2;  // retries are armed while openRetries is at most this
 
-std::string hex(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%x", value);
-  return text;
-}
-
 }  // namespace
 
 TovraOsrRendererD3D11::TovraOsrRendererD3D11(HWND window, int width, int height, bool transparent)
@@ -37,11 +31,7 @@ TovraOsrRendererD3D11::~TovraOsrRendererD3D11() {
 bool TovraOsrRendererD3D11::start() {
   if (!initialize()) return false;
   pacer_.start({[this] { render(); }, [this] { return sampler_ && sampler_->hasReadbacksInFlight(); },
-                [this] {
-                  if (!device()) return;
-                  platform::GlesDevice::Scope scope(*device());
-                  if (scope.ok()) sampler_->drain();
-                }});
+                [this] { drainSampler(sampler_.get(), device()); }});
   LOG(INFO) << "TovraOsrRendererD3D11 initialized successfully";
   return true;
 }
@@ -285,15 +275,11 @@ void TovraOsrRendererD3D11::render() {
   result = swapChain()->present();
   if (result == S_OK) {
     const uint64_t count = ++presentCount_;
-    if (PerfTrace::instance().isRecording()) {
-      char attrs[64];
-      std::snprintf(attrs, sizeof attrs, "{\"seq\":%llu,\"rpid\":%lu}",
-                    static_cast<unsigned long long>(count), static_cast<unsigned long>(currentPid_));
-      PerfTrace::instance().record("present", attrs);
-    }
+    recordPresentEvent(count, currentPid_);
+    drainSampler(sampler_.get(), device());
     return;
   }
-  LOG(ERROR) << "TovraOsrRendererD3D11: Present failed: 0x" << hex(static_cast<uint32_t>(result));
+  LOG(ERROR) << "TovraOsrRendererD3D11: Present failed: 0x" << hexCode(static_cast<uint32_t>(result));
   if (isDeviceLost(result)) {
     int width = 0, height = 0;
     getSize(width, height);

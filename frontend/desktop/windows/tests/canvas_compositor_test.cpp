@@ -1,7 +1,7 @@
-// The off-screen canvas compositor over a renderer's shared canvas texture: band colour, alpha
-// and height, the rounded canvas clip against cairo's rendering of the same rectangle, the PNG of
-// a composed frame, the keyed mutex of a busy renderer, and the registry check that keeps one
-// tab's frame notice from opening another renderer's texture.
+// The off-screen canvas compositor and the windowed canvas presenter over a renderer's shared
+// canvas texture: band colour, alpha and height, the rounded canvas clip against cairo's rendering of the
+// same rectangle, the PNG of a composed frame, the keyed mutex of a busy renderer, and the registry check
+// that keeps one tab's frame notice from opening another renderer's texture.
 
 #include <EGL/egl.h>
 #include <GLES3/gl3.h>
@@ -26,6 +26,7 @@
 #include "platform/win/src/gles_device.h"
 #include "shared_texture_proxy_angle.h"
 #include "tovra_osr_renderer_d3d11.h"
+#include "windowed_canvas_presenter_d3d11.h"
 #include "windows_test_support.h"
 
 namespace tovra {
@@ -319,6 +320,95 @@ TEST_F(CanvasCompositorTest, NoticesOpenOnlyTheirRenderersListedTexture) {
   renderer.stop();
   EXPECT_EQ(renderer.currentHandle(), 0u);
   EXPECT_EQ(logLines("TovraOsrRendererD3D11: OpenSharedResource1 failed").size(), 4u);
+}
+
+// Waits until `done` holds (5 s at most), then lets the frame it asked for land.
+template <typename Done>
+void waitFor(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (!done() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(2ms);
+  std::this_thread::sleep_for(40ms);
+}
+
+TEST_F(CanvasCompositorTest, WindowedTitleBarShowsOnlyItsFractionInTheThemeColour) {
+  struct Case {
+    int colorMode;
+    uint8_t grey, alpha;
+  };
+  for (const Case& c : {Case{0, 235, 235}, Case{1, 43, 250}}) {
+    WindowedCanvasPresenterD3D11 presenter(window_, kWidth, kHeight);
+    presenter.setBackgroundFillFraction(TovraOsrRendererD3D11::kTitleBarFillFraction);
+    presenter.setColorMode(c.colorMode);
+    ASSERT_TRUE(presenter.initialize());
+    waitFor([&] { return presenter.framesDrawn() > 0 && platform::recordedFrames().lastFrame(window_); });
+    auto frame = platform::recordedFrames().lastFrame(window_);
+    ASSERT_TRUE(frame);
+    const int rows = static_cast<int>(std::lround(TovraOsrRendererD3D11::kTitleBarFillFraction * kHeight));
+    EXPECT_NEAR(pixel(*frame, 3, rows - 1)[0], c.grey, 1);
+    EXPECT_NEAR(pixel(*frame, 3, rows - 1)[3], c.alpha, 1);
+    EXPECT_EQ(pixel(*frame, 3, rows)[3], 0);
+    EXPECT_EQ(pixel(*frame, kWidth - 1, kHeight - 1)[3], 0);
+    presenter.shutdown();
+  }
+}
+
+TEST_F(CanvasCompositorTest, WindowedNoticesReopenOnlyForANewTextureOrGeneration) {
+  const uint8_t red[4] = {0, 0, 255, 255};
+  RendererCanvas canvas(kWidth, kHeight, red);
+  const uint32_t pid = static_cast<uint32_t>(getpid());
+  WindowedCanvasPresenterD3D11 presenter(window_, kWidth, kHeight);
+  ASSERT_TRUE(presenter.initialize());
+  // Opened before the page reports its rectangle: drawn whole, unclipped.
+  presenter.onCanvasFrame({canvas.handle(), pid, 5});
+  waitFor([&] { return presenter.opens() == 1 && platform::recordedFrames().lastFrame(window_); });
+  auto frame = platform::recordedFrames().lastFrame(window_);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(pixel(*frame, 0, 0)[2], 255);
+  struct Step {
+    CanvasFrameInfo notice;
+    uint64_t opensAfter;
+  };
+  const Step steps[] = {
+      {{canvas.handle(), pid, 5}, 1},      // the same texture and generation: nothing reopened
+      {{canvas.handle(), pid, 4}, 1},      // stale generation of the same renderer: ignored
+      {{canvas.handle(), pid, 6}, 2},      // a new generation reopens
+      {{canvas.handle(), pid + 1, 0}, 2},  // another renderer restarts the count, but is not the owner
+  };
+  for (const Step& step : steps) {
+    const uint64_t drawn = presenter.framesDrawn();
+    presenter.onCanvasFrame(step.notice);
+    presenter.setColorMode(0);  // always asks for a frame, also when the notice is ignored
+    waitFor([&] { return presenter.framesDrawn() > drawn; });
+    EXPECT_EQ(presenter.opens(), step.opensAfter) << step.notice.generation;
+  }
+  presenter.shutdown();
+}
+
+TEST_F(CanvasCompositorTest, WindowedResizesWithin50msMerge) {
+  const uint8_t grey[4] = {90, 90, 90, 255};
+  RendererCanvas canvas(kWidth, kHeight, grey);
+  WindowedCanvasPresenterD3D11 presenter(window_, kWidth, kHeight);
+  ASSERT_TRUE(presenter.initialize());
+  presenter.onCanvasFrame({canvas.handle(), static_cast<uint32_t>(getpid()), 1});
+  waitFor([&] { return presenter.opens() == 1; });
+  // The renderer holds its texture: the present thread waits in its frame while the view is
+  // dragged through three sizes.
+  ASSERT_TRUE(canvas.record->acquire(0ms));
+  presenter.setColorMode(1);
+  std::this_thread::sleep_for(40ms);
+  presenter.resize(200, 100);
+  presenter.resize(220, 110);
+  presenter.resize(kWidth - 20, kHeight - 40);
+  canvas.record->release(EGL_NO_SYNC);
+  waitFor([&] { return presenter.resizes() > 0; });
+  std::this_thread::sleep_for(60ms);
+  EXPECT_EQ(presenter.resizes(), 1u);
+  auto frame = platform::recordedFrames().lastFrame(window_);
+  ASSERT_TRUE(frame);
+  // The surface covers the last size; the rest of the window is empty.
+  EXPECT_GT(pixel(*frame, kWidth - 21, kHeight - 41)[3], 0);
+  EXPECT_EQ(pixel(*frame, kWidth - 19, kHeight - 39)[3], 0);
+  presenter.shutdown();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "cef_view/osr/win/osr_renderer.h"
 #include "platform/win/src/win_types.h"
@@ -48,6 +49,13 @@ class OsrRendererD3D11 : public OsrRenderer {
 
   // The four results that mean the device is gone (removed, hung, reset, driver error).
   static bool isDeviceLost(HRESULT result);
+
+  // The textured quad's shaders (GLSL ES 3.00): POSITION at 0 and TEXCOORD at 1 passed through,
+  // `tex0` sampled at the coordinate.
+  static const char* const kQuadVertexShader;
+  static const char* const kQuadPixelShader;
+  // A compiled shader, or 0 with the compiler's text in `errors`. Device current.
+  static GLuint compileShader(GLenum type, const char* source, std::string& errors);
 
  protected:
   static constexpr int kResizeNone = 0;
