@@ -89,8 +89,12 @@ if [ "${#pngs[@]}" -gt 0 ]; then
   fi
 fi
 
-if [ "$status" = 0 ] && [ "${#pngs[@]}" -gt 0 ] && [ "$bad" = 0 ]; then
-  echo "Main job: the program ran headless and its frames pass pngcheck."
+# The editor page's script ran in the program's renderer when it logged anything.
+ran=0
+grep -q "editor: " <<<"$page" && ran=1
+[ "$ran" = 0 ] && echo "  the editor page logged nothing: its scripts did not run"
+if [ "$status" = 0 ] && [ "${#pngs[@]}" -gt 0 ] && [ "$bad" = 0 ] && [ "$ran" = 1 ]; then
+  echo "Main job: the program ran headless, its editor page ran and its frames pass pngcheck."
   finish 0
 fi
 echo "Main job: the headless run did not produce checked frames (see above)."
