@@ -1,15 +1,14 @@
-// The editor page of the sample front end. Through window.cefExtension it encodes a BridgeRequest,
-// hands it over with bufferToHandle, calls the engine with callApi and decodes the answer from
-// handleToBuffer; it fetches the document of the tab (/documents/<fileId>.zst) and logs what it
-// did. Needs the kiwi-schema bundle (`kiwi`) and the bridge schema text (`bridgeSchemaText`).
+// The editor page of the sample front end. It fetches the document of the tab
+// (/documents/<fileId>.zst) and, through window.cefExtension, encodes a BridgeRequest, hands it
+// over with bufferToHandle, calls the engine with callApi and decodes the answer from
+// handleToBuffer; it logs what it did. Needs the kiwi-schema bundle (`kiwi`) and the bridge schema
+// text (`bridgeSchemaText`).
 'use strict';
 (function () {
   const ext = window.cefExtension;
-  if (!ext || typeof ext.callApi !== 'function') {
-    console.log('editor: no cefExtension on this page');
-    return;
-  }
-  const schema = kiwi.compileSchema(kiwi.parseSchema(bridgeSchemaText));
+  const engine = !!ext && typeof ext.callApi === 'function';
+  if (!engine) console.log('editor: no cefExtension on this page');
+  const schema = engine ? kiwi.compileSchema(kiwi.parseSchema(bridgeSchemaText)) : null;
   const toArrayBuffer = (bytes) => bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length);
   const call = (api, request) => {
     const handle = ext.bufferToHandle(toArrayBuffer(schema.encodeBridgeRequest(request)));
@@ -17,10 +16,12 @@
     if (responseHandle === 4294967295) return null;
     return schema.decodeBridgeResponse(new Uint8Array(ext.handleToBuffer(responseHandle)));
   };
+  const codeOf = (response) => (response && response.result ? response.result.code : 'none');
 
-  const boot = call('bootstrapService', { bootstrapService: {} });
-  console.log('editor: ' + ext.getApis().length + ' APIs, bootstrapService code ' +
-    (boot && boot.result ? boot.result.code : 'none'));
+  if (engine) {
+    const boot = call('bootstrapService', { bootstrapService: {} });
+    console.log('editor: ' + ext.getApis().length + ' APIs, bootstrapService code ' + codeOf(boot));
+  }
 
   const match = /\/file\/([0-9A-Za-z_-]+)/.exec(location.pathname);
   const fileId = match ? match[1] : '1';
@@ -31,8 +32,7 @@
     })
     .then((buffer) => {
       console.log('editor: document ' + fileId + ' fetched, ' + buffer.byteLength + ' bytes');
-      const tree = call('nodeService', { nodeService: {} });
-      console.log('editor: nodeService code ' + (tree && tree.result ? tree.result.code : 'none'));
+      if (engine) console.log('editor: nodeService code ' + codeOf(call('nodeService', { nodeService: {} })));
     })
     .catch((error) => console.log('editor: document ' + fileId + ' not fetched: ' + error.message));
 })();
