@@ -17,7 +17,6 @@
 #include "app/file_storage_handler.h"
 #include "app/key_value_file_store.h"
 #include "app/sentry_wrapper.h"
-#include "browser_tab_view.h"
 #include "cef_view/client/cef_view_client.h"
 #include "cef_view/global/cef_context.h"
 #include "cef_view/utils/win/path_util.h"
@@ -43,6 +42,7 @@
 #include "shell_services.h"
 #include "single_instance_guard.h"
 #include "startup.h"
+#include "tovra_web_view.h"
 #include "ui_pump.h"
 #include "view_controller.h"
 
@@ -283,7 +283,12 @@ int runApp() {
   auto renderer = std::make_unique<InProcessRenderer>();
 
   // Page views over the view layer's web view; the shutdown waits for their browsers.
-  setTabViewFactory(BrowserTabView::create);
+  setTabViewFactory([](ViewController* owner, const TabViewConfig& config, bool needStartupDialog,
+                       bool deferCreate) -> std::shared_ptr<TabView> {
+    HWND parent = owner != nullptr ? owner->mainWindow() : nullptr;
+    return std::make_shared<TovraTabView>(
+        std::make_shared<TovraWebView>(config, parent, owner, needStartupDialog, deferCreate));
+  });
   setOpenBrowserCounter([] { return static_cast<int>(cefview::CefViewClient::liveBrowserCount()); });
 
   // 27. The main window where it was last: on the display when there is one, unless the run is
