@@ -325,4 +325,29 @@ bool TovraWebView::isInInteractiveRect(POINT p) const {
          interactiveRect.top - m <= p.y && p.y < interactiveRect.bottom + m;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The tab controller's view
+
+void TovraTabView::setVisible(bool visible) {
+  if (HWND window = view_->windowHandle()) ShowWindow(window, visible ? SW_SHOW : SW_HIDE);
+  view_->wasShown(visible);
+}
+
+void TovraTabView::setBackgroundFillFraction(float fraction) {
+  if (CanvasPresenter* presenter = view_->canvasPresenter()) presenter->setBackgroundFillFraction(fraction);
+}
+
+void TovraTabView::bringToTop() {
+  if (HWND window = view_->windowHandle())
+    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void installTovraWebViews(HWND mainWindow) {
+  setTabViewFactory([mainWindow](ViewController* owner, const TabViewConfig& config, bool needStartupDialog,
+                                 bool deferCreate) -> std::shared_ptr<TabView> {
+    auto view = std::make_shared<TovraWebView>(config, mainWindow, owner, needStartupDialog, deferCreate);
+    return std::make_shared<TovraTabView>(view);
+  });
+}
+
 }  // namespace tovra

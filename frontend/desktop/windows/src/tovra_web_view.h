@@ -76,8 +76,7 @@ class TovraWebView : public cefview::CefWebView {
   bool isPassThrough(POINT p) const;
   bool isInInteractiveRect(POINT p) const;
 
-  // Overlay and Ctrl+wheel flags: the tab controller sets them on the `TabView` that holds this
-  // view, which hands itself over here (and null before it goes).
+  // Overlay and Ctrl+wheel flags: the tab controller sets them on the view's `TabView`.
   bool overlay() const { return flags_ ? flags_->overlay : false; }
   bool blockCtrlWheel() const { return flags_ ? flags_->blockCtrlWheel : false; }
   void setFlagSource(const TabView* flags) { flags_ = flags; }
@@ -103,5 +102,45 @@ class TovraWebView : public cefview::CefWebView {
   bool darkMode_ = false;
   std::unique_ptr<CanvasPresenter> canvasPresenter_;
 };
+
+// The tab controller's view of a `TovraWebView`.
+class TovraTabView : public TabView {
+ public:
+  explicit TovraTabView(std::shared_ptr<TovraWebView> view) : view_(std::move(view)) {
+    view_->setFlagSource(this);
+  }
+  ~TovraTabView() override { view_->setFlagSource(nullptr); }
+  const std::shared_ptr<TovraWebView>& webView() const { return view_; }
+
+  void setVisible(bool visible) override;
+  void setCanvasVisibility(bool visible) override { view_->setCanvasVisibility(visible); }
+  void activate() override { view_->activate(); }
+  void deactivate() override { view_->deactivate(); }
+  void reload() override { view_->recreateBrowser(); }
+  void executeScript(const std::string& script) override { view_->executeJavaScript(script); }
+  std::string currentUrl() const override { return view_->getUrl(); }
+  void resize(int32_t x, int32_t y, int32_t width, int32_t height) override {
+    view_->resize(x, y, width, height);
+  }
+  void setDeviceScaleFactor(float factor) override { view_->setDeviceScaleFactor(factor); }
+  void setZoomFactor(double factor) override { view_->setZoomFactor(static_cast<float>(factor)); }
+  void setColorMode(const std::string& mode) override { view_->setColorMode(mode); }
+  void focusBrowserContent() override { view_->focusBrowserContent(); }
+  void showDevTools() override { view_->showDevTools(); }
+  void notifyScreenInfoChanged() override { view_->notifyScreenInfoChanged(); }
+  void notifyMoveOrResizeStarted() override { view_->notifyMoveOrResizeStarted(); }
+  void notifyWindowState(const std::string& json) override { view_->notifyWindowState(json); }
+  void setBackgroundFillFraction(float fraction) override;
+  void bringToTop() override;
+  void setInteractiveRect(const RECT& rect) override { view_->interactiveRect = rect; }
+  bool titlebarButtonDown() const override { return view_->titlebarButtonDown; }
+  void setFocusContentOnRelease(bool on) override { view_->focusContentOnRelease = on; }
+
+ private:
+  std::shared_ptr<TovraWebView> view_;
+};
+
+// Makes the tab controller's views browser views under `mainWindow`.
+void installTovraWebViews(HWND mainWindow);
 
 }  // namespace tovra

@@ -19,6 +19,8 @@ GroupNode::~GroupNode() = default;
 
 namespace {
 
+constexpr float kPi = 3.14159265358979323846f;
+
 using Element = vexa::SVGElement;
 using ElementPtr = std::shared_ptr<Element>;
 using Style = std::unordered_map<std::string, std::string>;
@@ -296,9 +298,9 @@ class Parser {
           step.setRotate(v[0]);
         }
       } else if (name == "skewX" && count == 1) {
-        step.setSkew(std::tan(v[0] * float(M_PI) / 180.0f), 0);
+        step.setSkew(std::tan(v[0] * kPi / 180.0f), 0);
       } else if (name == "skewY" && count == 1) {
-        step.setSkew(0, std::tan(v[0] * float(M_PI) / 180.0f));
+        step.setSkew(0, std::tan(v[0] * kPi / 180.0f));
       } else {
         return vexa::Matrix::I();
       }
