@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "frontend/desktop/src/app/app_config.h"
 #include "frontend/desktop/src/app/app_hosts.h"
 
@@ -194,6 +196,51 @@ TEST(NativeAccessPolicy, TabRouting) {
   EXPECT_TRUE(isAppRoute(W + "/drive", true));
   EXPECT_EQ(fileIdOf(W + "/file/9223372036854775807"), INT64_MAX);
   EXPECT_EQ(fileIdOf(W + "/file/x"), 0);
+}
+
+// The direct cut of canonical URLs and the full parser agree on every field, over generated URLs
+// that are mostly canonical and a share that is not (case, escapes, dot segments, IPv4 and
+// punycode hosts, odd ports, user info, backslashes, spaces).
+TEST(NativeAccessPolicy, CanonicalUrlsCutDirectlyAgreeWithTheFullParser) {
+  const char* schemes[] = {"https://", "https://", "http://", "velquin://", "HTTPS://", "https:/", "ftp://"};
+  const char* hosts[] = {"corvane.localhost", "a-b.c0.localhost",      "localhost", "127.0.0.1", "x.09",
+                         "Corvane.localhost", "xn--bcher-kva.example", "a..b",      "a.b.",      "",
+                         "u@h.localhost",     "h_1.localhost",         "[::1]"};
+  const char* ports[] = {"", "", "", ":443", ":80", ":8443", ":65535", ":65536", ":0", ":08", ":", ":x"};
+  const char* paths[] = {"",
+                         "/",
+                         "/file/42",
+                         "/file/file-tickets/55/7",
+                         "/drive",
+                         "/drive/x",
+                         "/file",
+                         "/file/",
+                         "/titlebar.html",
+                         "/a/./b",
+                         "/a/..",
+                         "/%2e/x",
+                         "/a b",
+                         "/a\\b",
+                         "/~x/(y)*,;=:@",
+                         "/{x}",
+                         "/a//b",
+                         "/.x/..y"};
+  const char* tails[] = {"", "", "?x=1", "#y", "?x=1#y", "?a b", "?%41#%"};
+  std::mt19937 rng(20261218);
+  auto pick = [&](const auto& list) { return std::string(list[rng() % std::size(list)]); };
+  int accepted = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string url = pick(schemes) + pick(hosts) + pick(ports) + pick(paths) + pick(tails);
+    const AppUrl fast = parseAppUrl(url);
+    const AppUrl full = parseAppUrlByFullParser(url);
+    ASSERT_EQ(fast.origin, full.origin) << url;
+    ASSERT_EQ(fast.host, full.host) << url;
+    ASSERT_EQ(fast.path, full.path) << url;
+    ASSERT_EQ(fast.route, full.route) << url;
+    ASSERT_EQ(fast.fileId, full.fileId) << url;
+    accepted += !full.origin.empty();
+  }
+  EXPECT_GT(accepted, 5000);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <unordered_set>
+#include <vector>
 
 #include "frontend/desktop/src/app/app_config.h"
 #include "frontend/desktop/src/app/app_hosts.h"
@@ -105,7 +106,182 @@ std::string fileIdFromPath(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// The route and file id that a parsed path names.
+void routeFromPath(AppUrl& out) {
+  out.fileId = fileIdFromPath(out.path);
+  if (!out.fileId.empty())
+    out.route = AppRoute::kFileWithId;
+  else if (out.path == "/drive" || startsWith(out.path, "/drive/"))
+    out.route = AppRoute::kDrive;
+  else if (out.path == "/file" || out.path == "/file/")
+    out.route = AppRoute::kFile;
+  else if (out.path == "/titlebar.html")
+    out.route = AppRoute::kTitlebar;
+}
+
+bool isHostChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+bool isPlainPathChar(char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  switch (c) {
+    case '-':
+    case '.':
+    case '_':
+    case '~':
+    case '!':
+    case '$':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case ';':
+    case '=':
+    case ':':
+    case '@':
+    case '/':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Four decimal numbers of 0-255 without leading zeros: the form the full parser writes back.
+bool isCanonicalIpv4(std::string_view host) {
+  int parts = 0;
+  size_t i = 0;
+  while (i <= host.size()) {
+    size_t end = host.find('.', i);
+    if (end == std::string_view::npos) end = host.size();
+    std::string_view part = host.substr(i, end - i);
+    if (part.empty() || part.size() > 3 || (part.size() > 1 && part[0] == '0')) return false;
+    int value = 0;
+    for (char c : part) {
+      if (c < '0' || c > '9') return false;
+      value = value * 10 + (c - '0');
+    }
+    if (value > 255 || ++parts > 4) return false;
+    i = end + 1;
+  }
+  return parts == 4;
+}
+
+// A path of plain characters with its "." and ".." segments resolved as URL parsing does.
+std::string resolveDotSegments(std::string_view path) {
+  std::vector<std::string_view> kept;
+  size_t start = 1;
+  while (true) {
+    size_t end = path.find('/', start);
+    const bool last = end == std::string_view::npos;
+    std::string_view segment = path.substr(start, (last ? path.size() : end) - start);
+    if (segment == "..") {
+      if (!kept.empty()) kept.pop_back();
+      if (last) kept.emplace_back();
+    } else if (segment == ".") {
+      if (last) kept.emplace_back();
+    } else {
+      kept.push_back(segment);
+    }
+    if (last) break;
+    start = end + 1;
+  }
+  std::string out;
+  out.reserve(path.size());
+  for (std::string_view segment : kept) out.append("/").append(segment);
+  if (out.empty()) out = "/";
+  return out;
+}
+
+// The URLs the program meets are nearly always canonical: lower-case http, https or velquin, a
+// lower-case host name or dotted IPv4 address, no user info, a plain port and a path without
+// escapes (dot segments are resolved here). Such a URL is cut into its parts directly, giving what
+// the full parser gives; anything else (returns false) goes through the full parser.
+bool parseCanonicalAppUrl(std::string_view url, AppUrl& out) {
+  for (char c : url)
+    if (c <= ' ' || c > '~' || c == '\\' || c == '%') return false;
+  std::string_view scheme;
+  if (url.substr(0, 8) == "https://")
+    scheme = "https";
+  else if (url.substr(0, 7) == "http://")
+    scheme = "http";
+  else if (url.substr(0, 10) == "velquin://")
+    scheme = "velquin";
+  else
+    return false;
+  const size_t authorityStart = scheme.size() + 3;
+  size_t authorityEnd = url.find_first_of("/?#", authorityStart);
+  if (authorityEnd == std::string_view::npos) authorityEnd = url.size();
+  std::string_view authority = url.substr(authorityStart, authorityEnd - authorityStart);
+  size_t colon = authority.find(':');
+  std::string_view host = authority.substr(0, colon);
+  std::string_view port = colon == std::string_view::npos ? std::string_view() : authority.substr(colon + 1);
+  // Host: dot-separated non-empty labels of [a-z0-9-], not ending in a numeric-looking label (an
+  // IPv4 form) and without punycode (which the full parser validates).
+  if (host.empty() || host.front() == '.' || host.back() == '.') return false;
+  size_t lastLabel = 0;
+  for (size_t i = 0; i < host.size(); ++i) {
+    char c = host[i];
+    if (c == '.') {
+      if (host[i - 1] == '.') return false;
+      lastLabel = i + 1;
+    } else if (!isHostChar(c)) {
+      return false;
+    }
+  }
+  if (host[lastLabel] >= '0' && host[lastLabel] <= '9' && !isCanonicalIpv4(host)) return false;
+  if (host.substr(0, 4) == "xn--" || host.find(".xn--") != std::string_view::npos) return false;
+  if (colon != std::string_view::npos) {
+    if (scheme == "velquin") return false;  // refused; the full path says so
+    if (port.empty() || port.size() > 5 || port.front() < '1' || port.front() > '9') return false;
+    for (char c : port)
+      if (c < '0' || c > '9') return false;
+    if (port.size() == 5 && port > "65535") return false;
+    if ((scheme == "http" && port == "80") || (scheme == "https" && port == "443")) port = {};
+  }
+  // Path: plain characters only; "." and ".." segments are resolved.
+  size_t pathEnd = url.find_first_of("?#", authorityEnd);
+  if (pathEnd == std::string_view::npos) pathEnd = url.size();
+  std::string_view path = url.substr(authorityEnd, pathEnd - authorityEnd);
+  for (char c : path)
+    if (!isPlainPathChar(c)) return false;
+  bool dotSegment = false;
+  for (size_t start = 0; start < path.size() && !dotSegment;) {
+    size_t end = path.find('/', start + 1);
+    std::string_view segment =
+        path.substr(start + 1, (end == std::string_view::npos ? path.size() : end) - start - 1);
+    dotSegment = segment == "." || segment == "..";
+    if (end == std::string_view::npos) break;
+    start = end;
+  }
+  out.origin.reserve(scheme.size() + 3 + host.size() + (port.empty() ? 0 : port.size() + 1));
+  out.origin.append(scheme).append("://").append(host);
+  if (!port.empty()) out.origin.append(":").append(port);
+  out.host.assign(host);
+  if (path.empty())
+    out.path = "/";
+  else if (dotSegment)
+    out.path = resolveDotSegments(path);
+  else
+    out.path.assign(path);
+  routeFromPath(out);
+  return true;
+}
+
+}  // namespace
+
 AppUrl parseAppUrl(const std::string& url) {
+  AppUrl fast;
+  if (parseCanonicalAppUrl(url, fast)) return fast;
+  return parseAppUrlByFullParser(url);
+}
+
+AppUrl parseAppUrlByFullParser(const std::string& url) {
   if (url.empty()) return {};
   cef::ParsedUrl parts;
   if (!cef::parseUrl(url, parts)) return {};
@@ -131,15 +307,7 @@ AppUrl parseAppUrl(const std::string& url) {
   out.origin = parts.scheme + "://" + parts.host + (port.empty() ? "" : ":" + port);
   out.host = parts.host;
   out.path = parts.path;
-  out.fileId = fileIdFromPath(out.path);
-  if (!out.fileId.empty())
-    out.route = AppRoute::kFileWithId;
-  else if (out.path == "/drive" || startsWith(out.path, "/drive/"))
-    out.route = AppRoute::kDrive;
-  else if (out.path == "/file" || out.path == "/file/")
-    out.route = AppRoute::kFile;
-  else if (out.path == "/titlebar.html")
-    out.route = AppRoute::kTitlebar;
+  routeFromPath(out);
   return out;
 }
 
@@ -165,11 +333,16 @@ NativeAccessPolicy NativeAccessPolicy::createForWebOrigin(const std::string& pag
 }
 
 bool NativeAccessPolicy::isDocumentInScope(const std::string& url, bool isMainFrame) const {
+  AppUrl parsed;
+  return isDocumentInScope(url, isMainFrame, parsed);
+}
+
+bool NativeAccessPolicy::isDocumentInScope(const std::string& url, bool isMainFrame, AppUrl& u) const {
   if (!isMainFrame) return false;
   if (PerfTrace::instance().isRecording() && url.size() > 24 && startsWith(url, "data:text/html,quillmark-"))
     return true;
   if (pageKind == NativePageKind::kNone) return false;
-  AppUrl u = parseAppUrl(url);
+  u = parseAppUrl(url);
   if (u.origin.empty()) return false;
   switch (pageKind) {
     case NativePageKind::kDrive:
@@ -211,11 +384,14 @@ bool NativeAccessPolicy::checkMainFrameNavigation(const std::string& targetUrl,
 
 bool NativeAccessPolicy::isNativeCallAllowed(const std::string& frameUrl, bool isMainFrame,
                                              const std::string& name, const std::string& idArgument) const {
-  if (!isDocumentInScope(frameUrl, isMainFrame)) return false;
+  AppUrl parsed;
+  if (!isDocumentInScope(frameUrl, isMainFrame, parsed)) return false;
   if (anyTrustedPageCalls().count(name)) return true;
   if (pageKind == NativePageKind::kTitlebar) return titlebarPageCalls().count(name) != 0;
   if (pageKind == NativePageKind::kEditor) {
-    AppRoute route = parseAppUrl(frameUrl).route;
+    // A page in scope through the performance run's data URL was not parsed: parse it here.
+    if (parsed.origin.empty()) parsed = parseAppUrl(frameUrl);
+    AppRoute route = parsed.route;
     if (route == AppRoute::kFileWithId || route == AppRoute::kFile) {
       if (editorPageCalls().count(name)) return true;
       return name == "renameTab" && !page.fileId.empty() && idArgument == page.fileId;

@@ -21,6 +21,9 @@ struct AppUrl {
 };
 
 AppUrl parseAppUrl(const std::string& url);
+// The same through the full URL parser alone (parseAppUrl cuts canonical URLs directly); the
+// two agree on every input.
+AppUrl parseAppUrlByFullParser(const std::string& url);
 
 class NativeAccessPolicy {
  public:
@@ -38,6 +41,10 @@ class NativeAccessPolicy {
   std::string webOrigin;
   std::string localOrigin;
   bool authFlowActive = false;
+
+ private:
+  // The same, leaving the parsed URL in `parsed` (empty when it was not parsed).
+  bool isDocumentInScope(const std::string& url, bool isMainFrame, AppUrl& parsed) const;
 };
 
 bool isAuthPath(const std::string& path);
