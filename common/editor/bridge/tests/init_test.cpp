@@ -11,6 +11,7 @@
 #include "bridge/src/api/editor_event/editor_event.h"
 #include "bridge/src/importer/async_handler_task_manager.h"
 #include "bridge/src/word_tokenizer.h"
+#include "bridge/tests/page_envelope.h"
 #include "dataproc/src/collab/collab.h"
 #include "dataproc/src/collab/offline_store.h"
 #include "dataproc/src/data_proc.h"
@@ -65,13 +66,7 @@ std::vector<Schema::BridgeLongLivedCallback>* gEnvelopes = nullptr;
 
 // The page: decodes and frees every delivered envelope.
 void pageEvents(BridgeEvent, uint32_t handle) {
-  auto table = BridgeAdapter::instance()->bufferTable();
-  const auto* data = static_cast<const uint8_t*>(table->get(handle));
-  std::vector<uint8_t> bytes(data, data + table->size(handle));
-  table->free(handle);
-  Schema::BridgeLongLivedCallback envelope;
-  kiwi::ByteBuffer bb(bytes.data(), bytes.size());
-  EXPECT_TRUE(envelope.decode(bb, nullptr));
+  auto envelope = testing::takePageEnvelope(handle);
   if (gEnvelopes) gEnvelopes->push_back(envelope);
 }
 
