@@ -18,11 +18,15 @@
 #include "foundation/src/resource/resource_collection.h"
 #include "foundation/src/thread_pool.h"
 #include "foundation/src/utils/edit_target.h"
+#include "interaction/src/shell.h"
 #include "logging/src/logger.h"
+#include "logic/src/logic.h"
+#include "motion/src/motion_module.h"
 #include "selection/src/selection_collection.h"
 #include "ui/src/current_page_slot.h"
 #include "ui/src/interaction_env/canvas_state.h"
 #include "ui/src/interaction_env/interaction_environment.h"
+#include "ui/src/ui.h"
 #include "ui/src/views/canvas_view_base.h"
 #include "ui/src/word_tokenizer_slot.h"
 
@@ -81,11 +85,16 @@ void ensureEngineObjects(BridgeAdapter& adapter) {
   ensureSlot(adapter, BridgeAdapter::kEditAccessTriggerSlot, &makeDefault<ui::EditAccessTrigger>);
 }
 
+// The bridge's own part in motion playback.
+class BridgeMotionDelegate : public motion::MotionDelegate {
+ public:
+  std::string name() const override { return "BridgeMotionDelegate"; }
+};
+
 }  // namespace
 
-void init(const std::shared_ptr<dataproc::DataProc>& dataProc, const std::shared_ptr<logic::Logic>&,
-          const std::shared_ptr<ui::UI>& ui, const std::shared_ptr<logging::Logger>& logger,
-          const std::shared_ptr<interaction::EventCenter>& events) {
+void init(const std::shared_ptr<dataproc::DataProc>& dataProc, const std::shared_ptr<logic::Logic>& logic,
+          const std::shared_ptr<ui::UI>& ui, const std::shared_ptr<logging::Logger>& logger) {
   auto adapter = BridgeAdapter::instance();
   adapter->setUi(ui);
   ensureEngineObjects(*adapter);
@@ -106,6 +115,11 @@ void init(const std::shared_ptr<dataproc::DataProc>& dataProc, const std::shared
   }
   if (dataProc && dataProc->sharedList()) dataProc->sharedList()->addListener(source);
   if (tree && tree->editor()) tree->editor()->addObserver(source);
+  if (logic) {
+    if (auto trigger = logic->autoLayoutCanvasTrigger()) trigger->addListener(source);
+    if (auto comments = logic->commentModule()) comments->trigger()->addListener(source);
+  }
+  if (ui && ui->perfHintTrigger()) ui->perfHintTrigger()->addListener(source);
   if (logger) logger->setReceiver(source);
 
   foundation::PerfConfig config;
@@ -118,12 +132,23 @@ void init(const std::shared_ptr<dataproc::DataProc>& dataProc, const std::shared
 
   adapter->set(BridgeAdapter::kContextCollectionSlot, currentPage);
   adapter->configDataProc(dataProc);
-  adapter->setLogger(logger);
 
+  std::shared_ptr<motion::MotionModule> motionModule = logic ? logic->motionModule() : nullptr;
+  std::shared_ptr<motion::MotionController> motionController =
+      motionModule ? motionModule->controller() : nullptr;
+  adapter->setMotionModule(motionModule);
+  adapter->setMotionController(motionController);
+
+  std::shared_ptr<interaction::EventCenter> events = ui && ui->shell() ? ui->shell()->eventCenter() : nullptr;
   if (events) {
     events->subscribe("PresentedPageEvent", presentedPageHandler(source));
     importer::AsyncHandlerTaskManager::instance()->init(events);
   }
+  if (motionModule) {
+    motionModule->trigger()->addListener(source);
+    motionModule->setDelegates({std::make_shared<BridgeMotionDelegate>()});
+  }
+  adapter->setLogger(logger);
   auto paging = makePagingDelegateChain(tree, nullptr, nullptr, nullptr, {});
 
   std::lock_guard lock(gSourceMutex);
@@ -138,9 +163,10 @@ void collabTick() {
       [] {
         auto adapter = BridgeAdapter::instance();
         auto dataProc = adapter->dataProc();
-        if (!dataProc) return;
-        if (auto collab = dataProc->collab()) collab->tick();
-        if (auto tree = dataProc->tree()) tree->evictIfEnabled();
+        if (dataProc && dataProc->collab()) dataProc->collab()->tick();
+        if (auto motionModule = adapter->motionModule()) motionModule->step();
+        if (auto controller = adapter->motionController()) controller->step();
+        if (dataProc && dataProc->tree()) dataProc->tree()->evictIfEnabled();
       },
       0);
   if (foundation::IsMultiThreaded() && caller != foundation::ThreadChannel::MainQueue &&

@@ -24,16 +24,17 @@ class EditorEvent;
 
 // Connects the bridge to a freshly built engine, once per engine on its main thread: fills the
 // adapter (making the engine objects it does not hold yet), creates the editor event source and
-// attaches it to the document tree, the collaboration client and the bridge logger, gives the
+// attaches it to the document tree, the collaboration client, the bridge logger, the auto-layout
+// canvas, comment and motion triggers of the logic and the perf-hint trigger of the UI, gives the
 // collaboration client the page's offline storage, installs the word tokenizer, builds the paging
-// delegates, sizes the tree's node cache and registers the metrics sinks. With the engine's event
-// bus it also follows presented frames and drives the import tasks.
+// delegates, sizes the tree's node cache, registers the metrics sinks and hands the motion module
+// and controller to the adapter. With the UI's event bus it also follows presented frames and
+// drives the import tasks. Without a logic or UI module their parts are skipped.
 void init(const std::shared_ptr<dataproc::DataProc>& dataProc, const std::shared_ptr<logic::Logic>& logic,
-          const std::shared_ptr<ui::UI>& ui, const std::shared_ptr<logging::Logger>& logger,
-          const std::shared_ptr<interaction::EventCenter>& events = nullptr);
+          const std::shared_ptr<ui::UI>& ui, const std::shared_ptr<logging::Logger>& logger);
 
-// The bridge's share of every frame: the collaboration step and the node cache's eviction, run on
-// the posted main channel while the caller waits.
+// The bridge's share of every frame: the collaboration step, the motion module's and controller's
+// frame steps and the node cache's eviction, run on the posted main channel while the caller waits.
 void collabTick();
 
 // The handler of presented frames on the event bus: hands the presented page and frame number to

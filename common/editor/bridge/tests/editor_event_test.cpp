@@ -8,6 +8,7 @@
 
 #include "bridge/include/bridge/base/bridge_adapter.h"
 #include "bridge/src/init.h"
+#include "bridge/tests/page_envelope.h"
 #include "dataproc/tests/support/tree_fixture.h"
 
 namespace bridge {
@@ -22,14 +23,7 @@ std::function<void()> gOnDelivery;
 // The page: decodes and frees every delivered envelope.
 void pageEvents(BridgeEvent kind, uint32_t handle) {
   EXPECT_EQ(kind, BridgeEvent::Editor);
-  auto table = BridgeAdapter::instance()->bufferTable();
-  const auto* data = static_cast<const uint8_t*>(table->get(handle));
-  std::vector<uint8_t> bytes(data, data + table->size(handle));
-  table->free(handle);
-  Schema::BridgeLongLivedCallback envelope;
-  kiwi::ByteBuffer bb(bytes.data(), bytes.size());
-  EXPECT_TRUE(envelope.decode(bb, nullptr));
-  gEvents->push_back(envelope);
+  gEvents->push_back(testing::takePageEnvelope(handle));
   if (gOnDelivery) gOnDelivery();
 }
 

@@ -11,12 +11,17 @@
 #include "bridge/src/api/editor_event/editor_event.h"
 #include "bridge/src/importer/async_handler_task_manager.h"
 #include "bridge/src/word_tokenizer.h"
+#include "bridge/tests/page_envelope.h"
 #include "dataproc/src/collab/collab.h"
 #include "dataproc/src/collab/offline_store.h"
 #include "dataproc/src/data_proc.h"
 #include "dataproc/src/tree/editor.h"
+#include "interaction/src/shell.h"
 #include "logging/src/logger.h"
+#include "logic/src/logic.h"
+#include "motion/src/motion_module.h"
 #include "ui/src/interaction_env/canvas_state.h"
+#include "ui/src/ui.h"
 #include "ui/src/word_tokenizer_slot.h"
 
 namespace bridge {
@@ -41,6 +46,102 @@ TEST(InitTest, WiresTheEventSourceAndFillsTheAdapter) {
   collabTick();
 }
 
+// An engine as the host builds it: the logic and the UI over one data-processing module, the UI on
+// the process-wide shell with its event bus switched on.
+struct Engine {
+  Engine() {
+    auto& shell = interaction::Shell::instance();
+    shell->initialize(nullptr);
+    shell->setEventsEnabled(true);
+    events = shell->eventCenter();
+    ui = std::make_shared<ui::UI>("canvas", shell, logic, dataProc, true, true);
+  }
+  std::shared_ptr<dataproc::DataProc> dataProc = std::make_shared<dataproc::DataProc>();
+  std::shared_ptr<logic::Logic> logic = std::make_shared<logic::Logic>(dataProc);
+  std::shared_ptr<interaction::EventCenter> events;
+  std::shared_ptr<ui::UI> ui;
+};
+
+std::vector<Schema::BridgeLongLivedCallback>* gEnvelopes = nullptr;
+
+// The page: decodes and frees every delivered envelope.
+void pageEvents(BridgeEvent, uint32_t handle) {
+  auto envelope = testing::takePageEnvelope(handle);
+  if (gEnvelopes) gEnvelopes->push_back(envelope);
+}
+
+TEST(InitTest, EngineTriggersReachThePageThroughTheEventSource) {
+  Engine engine;
+  init(engine.dataProc, engine.logic, engine.ui, std::make_shared<logging::Logger>());
+  auto adapter = BridgeAdapter::instance();
+  std::vector<Schema::BridgeLongLivedCallback> envelopes;
+  gEnvelopes = &envelopes;
+  adapter->eventRegistry()->setCallback(&pageEvents);
+  const size_t buffers = adapter->bufferTable()->count();
+
+  struct Case {
+    const char* trigger;
+    std::function<void()> fire;
+    uint32_t code;
+    std::function<bool(const Schema::BridgeLongLivedCallback&)> carried;
+  };
+  const std::vector<Case> cases = {
+      {"AutoLayoutCanvasTrigger",
+       [&] {
+         engine.logic->autoLayoutCanvasTrigger()->notifyEdit(nullptr, {3, 4}, 3, 12.5f, 7);
+       },
+       345,
+       [](const auto& e) {
+         return e.autoLayoutSpacingEdit() && *e.autoLayoutSpacingEdit()->spacing() == 12.5f;
+       }},
+      {"MotionTrigger", [&] { engine.logic->motionModule()->trigger()->notifyChanged(); }, 600,
+       [](const auto& e) { return e.motionChanged() != nullptr; }},
+      {"PerfHintTrigger",
+       [&] {
+         ui::perf_hint::PerfHintRecord record;
+         record.firstCount = 9;
+         engine.ui->perfHintTrigger()->notifyDetected(record);
+       },
+       680, [](const auto& e) { return e.perfHintDetected() && *e.perfHintDetected()->value4() == 9u; }},
+      {"CommentTrigger",
+       [&] {
+         logic::CommentRecord record;
+         record.nodeId = "1:4";
+         engine.logic->commentModule()->trigger()->notifyComment(record);
+       },
+       700, [](const auto& e) { return e.comment() && *e.comment()->nodeId() == "1:4"; }},
+  };
+  for (const auto& c : cases) {
+    envelopes.clear();
+    c.fire();
+    ASSERT_EQ(envelopes.size(), 1u) << c.trigger;
+    EXPECT_EQ(*envelopes[0].eventCode(), c.code) << c.trigger;
+    EXPECT_TRUE(c.carried(envelopes[0])) << c.trigger;
+  }
+  // Every delivered buffer was freed by the page.
+  EXPECT_EQ(adapter->bufferTable()->count(), buffers);
+  adapter->eventRegistry()->clearCallback();
+  gEnvelopes = nullptr;
+}
+
+TEST(InitTest, MotionStepsRunInTheFrameTick) {
+  Engine engine;
+  init(engine.dataProc, engine.logic, engine.ui, std::make_shared<logging::Logger>());
+  auto adapter = BridgeAdapter::instance();
+  auto motion = engine.logic->motionModule();
+  EXPECT_EQ(adapter->ui(), engine.ui);
+  EXPECT_EQ(adapter->motionModule(), motion);
+  EXPECT_EQ(adapter->motionController(), motion->controller());
+  const auto delegates = motion->delegates();
+  ASSERT_EQ(delegates.size(), 1u);
+  EXPECT_EQ(delegates[0]->name(), "BridgeMotionDelegate");
+
+  collabTick();
+  collabTick();
+  EXPECT_EQ(motion->frames(), 2u);
+  EXPECT_EQ(motion->controller()->frames(), 2u);
+}
+
 struct QuickTask : importer::AsyncHandlerTask {
   bool completed = false;
   void onExecute() override {}
@@ -52,10 +153,10 @@ TEST(InitTest, MakesMissingEngineObjectsInstallsTheTokenizerAndFollowsTheBus) {
   // An object the adapter already holds is kept.
   auto layout = std::make_shared<ui::ViewLayoutSlot>();
   adapter->set(36, layout);
-  auto events = std::make_shared<interaction::EventCenter>();
-  events->setEnabled(true);
-  auto dataProc = std::make_shared<dataproc::DataProc>();
-  init(dataProc, nullptr, nullptr, std::make_shared<logging::Logger>(), events);
+  Engine engine;
+  auto events = engine.events;
+  auto dataProc = engine.dataProc;
+  init(dataProc, engine.logic, engine.ui, std::make_shared<logging::Logger>());
 
   for (int slot : {13, 14, 15, 21, 23, 26, 35, 37, 38, 39, 40, 41, 43})
     EXPECT_TRUE(adapter->get<void>(slot)) << slot;

@@ -7,6 +7,9 @@ namespace logic {
 Logic::Logic(const std::shared_ptr<dataproc::DataProc>& dataProc, std::shared_ptr<void> extra)
     : tree_(dataProc ? dataProc->tree() : nullptr),
       contextCollection_(std::make_shared<foundation::ContextCollection>()),
+      motionModule_(std::make_shared<motion::MotionModule>()),
+      commentModule_(std::make_shared<CommentModule>()),
+      autoLayoutCanvasTrigger_(std::make_shared<behavior::AutoLayoutCanvasTrigger>()),
       extra_(std::move(extra)) {}
 
 }  // namespace logic

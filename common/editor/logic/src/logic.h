@@ -5,8 +5,11 @@
 #include <memory>
 #include <mutex>
 
+#include "behavior/src/auto_layout_canvas_operator.h"
 #include "foundation/src/context/context_collection.h"
 #include "interaction/src/shell.h"
+#include "logic/src/comment_module.h"
+#include "motion/src/motion_module.h"
 
 namespace dataproc {
 class DataProc;
@@ -39,12 +42,20 @@ class Logic {
 
   std::shared_ptr<dataproc::NodeTree> tree() const { return tree_; }
   std::shared_ptr<foundation::ContextCollection> contextCollection() const { return contextCollection_; }
+  std::shared_ptr<motion::MotionModule> motionModule() const { return motionModule_; }
+  std::shared_ptr<CommentModule> commentModule() const { return commentModule_; }
+  std::shared_ptr<behavior::AutoLayoutCanvasTrigger> autoLayoutCanvasTrigger() const {
+    return autoLayoutCanvasTrigger_;
+  }
   PlatformHolder& platform() { return platform_; }
   const PlatformHolder& platform() const { return platform_; }
 
  private:
   std::shared_ptr<dataproc::NodeTree> tree_;
   std::shared_ptr<foundation::ContextCollection> contextCollection_;
+  std::shared_ptr<motion::MotionModule> motionModule_;
+  std::shared_ptr<CommentModule> commentModule_;
+  std::shared_ptr<behavior::AutoLayoutCanvasTrigger> autoLayoutCanvasTrigger_;
   std::shared_ptr<void> extra_;
   PlatformHolder platform_;
 };

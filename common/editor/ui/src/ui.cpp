@@ -20,7 +20,8 @@ UI::UI(const void* canvasName, const std::shared_ptr<interaction::Shell>& shell,
       viewport_(std::make_shared<ViewportSource>()),
       pages_(std::make_shared<PageHolder>()),
       pageStates_(std::make_shared<PageKeyedMap>()),
-      rootWindow_(std::make_shared<RootWindow>(kRootWindowId, viewport_, pages_, pageStates_)) {}
+      rootWindow_(std::make_shared<RootWindow>(kRootWindowId, viewport_, pages_, pageStates_)),
+      perfHintTrigger_(std::make_shared<perf_hint::PerfHintTrigger>()) {}
 
 void UI::onDeviceRecreated() {
   if (auto cache = ImageCache::instance()) cache->clear();

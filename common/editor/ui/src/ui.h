@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "ui/src/perf_hint/perf_hint_trigger.h"
 #include "ui/src/views/root_window.h"
 
 namespace dataproc {
@@ -36,6 +37,7 @@ class UI {
   std::shared_ptr<RootWindow> rootWindow() const { return rootWindow_; }
   std::shared_ptr<ViewportSource> viewport() const { return viewport_; }
   std::shared_ptr<PageHolder> pages() const { return pages_; }
+  std::shared_ptr<perf_hint::PerfHintTrigger> perfHintTrigger() const { return perfHintTrigger_; }
 
   // After the GPU device and surface were made again: drops the image cache and redraws
   // everything on the next frame.
@@ -50,6 +52,7 @@ class UI {
   std::shared_ptr<PageHolder> pages_;
   std::shared_ptr<PageKeyedMap> pageStates_;
   std::shared_ptr<RootWindow> rootWindow_;
+  std::shared_ptr<perf_hint::PerfHintTrigger> perfHintTrigger_;
 };
 
 }  // namespace ui

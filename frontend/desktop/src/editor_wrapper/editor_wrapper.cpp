@@ -96,7 +96,7 @@ EditorWrapper::EditorWrapper(int width, int height)
   logger_ = std::make_shared<logging::Logger>();
   logger_->init();
   logging::AddEditorSink();
-  bridge::init(dataProc_, logic_, ui_, logger_, shell->eventCenter());
+  bridge::init(dataProc_, logic_, ui_, logger_);
 
   rootWindow_ = ui_->rootWindow();
   handoff_ = std::make_shared<DesktopRenderHandoff>();

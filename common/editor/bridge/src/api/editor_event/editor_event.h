@@ -19,9 +19,12 @@
 #include "dataproc/src/tree/tree_observer.h"
 #include "dataproc/src/utils/collab_util.h"
 #include "logging/src/logger.h"
+#include "logic/src/comment_module.h"
+#include "motion/src/motion_module.h"
 #include "schema_gen/schema.h"
 #include "ui/src/current_page_slot.h"
 #include "ui/src/perf_hint/perf_hint_record.h"
+#include "ui/src/perf_hint/perf_hint_trigger.h"
 #include "vexa/src/core/rect.h"
 
 namespace bridge {
@@ -123,15 +126,7 @@ struct HyperlinkPanelRecord {
   std::optional<std::pair<float, float>> point;
 };
 
-// A comment marker: where it sits, the node it is pinned to and its offset there, a flag and a
-// second node.
-struct CommentRecord {
-  std::shared_ptr<Schema::Vector> position;
-  std::string nodeId;
-  std::shared_ptr<Schema::Vector> nodeOffset;
-  uint8_t flag = 0;
-  std::string secondNodeId;
-};
+using CommentRecord = logic::CommentRecord;
 
 // Turns the engine's notifications into events for the page: each builds one event message, wraps
 // it in a BridgeLongLivedCallback with its code and hands the encoded envelope to the event
@@ -142,7 +137,10 @@ class EditorEvent : public std::enable_shared_from_this<EditorEvent>,
                     public dataproc::CollabSendListener,
                     public dataproc::CollabObserver,
                     public logging::LogReceiver,
-                    public behavior::AutoLayoutCanvasListener {
+                    public behavior::AutoLayoutCanvasListener,
+                    public motion::MotionListener,
+                    public ui::perf_hint::PerfHintListener,
+                    public logic::CommentListener {
  public:
   // The number of the last frame that began drawing (0 before the first).
   using FrameSequenceSource = std::function<uint64_t()>;
@@ -231,7 +229,7 @@ class EditorEvent : public std::enable_shared_from_this<EditorEvent>,
   void onEditingCleared();
   void onEditingIds(const std::vector<std::string>& ids);
   void onEditingIdsChanged(const std::vector<std::string>& ids);
-  void onMotionChanged();
+  void onMotionChanged() override;
   void onMotionPlaybackChanged(const behavior::MotionPlaybackRecord& record);
   // The node whose motion anchor is previewed (none for no node), the anchor and a flag.
   void onMotionAnchorPreviewChanged(const entity::NodeIdPtr& node, float x, float y, bool flag);
@@ -251,9 +249,9 @@ class EditorEvent : public std::enable_shared_from_this<EditorEvent>,
   void onAutoLayoutSpacingEdit(const std::shared_ptr<const entity::NodeId>& container,
                                behavior::AutoLayoutPoint at, uint8_t kind, float value,
                                uint8_t flag) override;
-  void onComment(const CommentRecord& record);
+  void onComment(const CommentRecord& record) override;
   // One performance hint the engine detected on a node.
-  void onPerfHintDetected(const ui::perf_hint::PerfHintRecord& record);
+  void onPerfHintDetected(const ui::perf_hint::PerfHintRecord& record) override;
 
   // The regions of the smart-select drag box; empty rectangles are left out.
   void onSmartSelectDragBoxChange(const std::vector<behavior::SmartSelectBoxData>& boxes);
