@@ -17,7 +17,8 @@ namespace cef {
 namespace {
 
 constexpr int kMaxRedirects = 10;
-constexpr int kReadChunk = 64 * 1024;
+constexpr int kReadChunk = 256 * 1024;
+constexpr int64_t kMaxReservedBody = int64_t{256} << 20;
 
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -127,6 +128,8 @@ class SchemeLoad : public CefCallback {
     CefResponse::HeaderMap headers;
     response->GetHeaderMap(headers);
     r.headers = lowerNames(headers);
+    // A known length is taken whole up front (bounded), so the body is not copied as it grows.
+    if (length > 0 && length <= kMaxReservedBody) r.body.reserve(static_cast<size_t>(length));
     std::string buffer(kReadChunk, '\0');
     bool legacy = false;
     for (;;) {

@@ -193,9 +193,20 @@ bool TovraResourceHandler::Open(CefRefPtr<CefRequest> request, bool& handleReque
     status_ = 404;
     return true;
   }
-  std::ostringstream body;
-  body << in.rdbuf();
-  data_ = body.str();
+  // Read the file straight into the answer: one read of its known size, then whatever a file
+  // that grew meanwhile still holds.
+  data_.clear();
+  const uintmax_t size = fs::file_size(resolved, ec);
+  if (!ec && size > 0 && size < (uintmax_t{1} << 31)) {
+    data_.resize(static_cast<size_t>(size));
+    in.read(data_.data(), static_cast<std::streamsize>(size));
+    data_.resize(static_cast<size_t>(in.gcount()));
+  }
+  if (in) {
+    std::ostringstream rest;
+    rest << in.rdbuf();
+    data_ += rest.str();
+  }
   mimeType_ = mimeTypeForPath(resolved);
   return true;
 }
