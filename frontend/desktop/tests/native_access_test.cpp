@@ -117,7 +117,7 @@ TEST_F(NativeAccessTest, StorageAnswersAndUpdatesReachThePageCallbacks) {
   ASSERT_TRUE(client->bridge.callJsFunction("sessionStorage_onUpdate", "{\"changed\":1}", frame,
                                             [&](const std::string& text) { answer = text; }));
   host->pump();
-  EXPECT_EQ(eval("seen[2]"), "\"sessionStorage_onUpdate {\\\"changed\\\":1}\"");
+  EXPECT_EQ(eval("seen[2]"), "sessionStorage_onUpdate {\"changed\":1}");
   EXPECT_EQ(answer, "{\"ok\":true}");
 }
 
