@@ -9,21 +9,12 @@
 #include <string>
 
 #include "bridge/include/bridge/base/bridge_adapter.h"
+#include "cef_view/global/cef_view_app.h"
 #include "frontend/desktop/bench/bench_editor_page.h"
 #include "frontend/desktop/src/render_process/renderer_app_delegate.h"
 #include "platform/cef/host/page_host.h"
 
 namespace {
-
-class BenchApp : public CefApp {
- public:
-  explicit BenchApp(CefRefPtr<tovra::RendererAppDelegate> delegate) : delegate_(std::move(delegate)) {}
-  CefRefPtr<CefRenderProcessHandler> GetRenderProcessHandler() override { return delegate_; }
-
- private:
-  CefRefPtr<tovra::RendererAppDelegate> delegate_;
-  IMPLEMENT_REFCOUNTING(BenchApp);
-};
 
 constexpr int kCallsPerRun = 500;
 
@@ -32,7 +23,8 @@ constexpr int kCallsPerRun = 500;
 // codec time.
 void BM_ApiRoundTrip_ThroughNativeVsCodecOnly(benchmark::State& state) {
   bridge::BridgeAdapter::instance()->setTreeReady(true);
-  cef::PageHost pageHost(new BenchApp(new tovra::RendererAppDelegate()));
+  auto delegate = std::make_shared<tovra::RendererAppDelegate>();
+  cef::PageHost pageHost(new cefview::CefViewApp(delegate));
   if (!tovra::bench::openEditorPage(pageHost, "https://app.test/file/1", "https://app.test")) {
     state.SkipWithError("page set-up failed");
     return;

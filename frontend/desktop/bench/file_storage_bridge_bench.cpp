@@ -1,5 +1,5 @@
-// "fileStorage" round trips from page script through the JavaScript bridge (cefViewApp.call, the
-// process message to the browser, the storage request, the answer back to the page's callback)
+// "fileStorage" round trips from page script through the JavaScript bridge (velquinApp.fileStorage,
+// the process message to the browser, the storage request, the answer back to the page's callback)
 // against the engine's callApi crossing in the same page, which stays in the renderer. The ratio
 // line says what a browser round trip costs over a renderer-only call.
 
@@ -13,7 +13,6 @@
 
 #include "bridge/include/bridge/base/bridge_adapter.h"
 #include "cef_view/client/cef_js_bridge_browser.h"
-#include "cef_view/client/cef_view_render_delegate.h"
 #include "cef_view/global/cef_view_app.h"
 #include "frontend/desktop/bench/bench_editor_page.h"
 #include "frontend/desktop/src/app/file_storage_handler.h"
@@ -21,45 +20,6 @@
 #include "platform/cef/host/page_host.h"
 
 namespace {
-
-// The renderer side: the engine host's delegate (callApi on cefExtension) and the view layer's
-// render delegate (the bridge object cefViewApp) in one page.
-class BenchApp : public CefApp, public CefRenderProcessHandler {
- public:
-  BenchApp() : viewApp_(new cefview::CefViewApp(bridgeDelegate_)) {}
-  CefRefPtr<CefRenderProcessHandler> GetRenderProcessHandler() override { return this; }
-
-  void OnWebKitInitialized() override {
-    engine_->OnWebKitInitialized();
-    viewApp_->OnWebKitInitialized();
-  }
-  void OnBrowserCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDictionaryValue> extra) override {
-    engine_->OnBrowserCreated(browser, extra);
-    viewApp_->OnBrowserCreated(browser, extra);
-  }
-  void OnBrowserDestroyed(CefRefPtr<CefBrowser> browser) override { engine_->OnBrowserDestroyed(browser); }
-  void OnContextCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                        CefRefPtr<CefV8Context> context) override {
-    engine_->OnContextCreated(browser, frame, context);
-  }
-  void OnContextReleased(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                         CefRefPtr<CefV8Context> context) override {
-    engine_->OnContextReleased(browser, frame, context);
-    viewApp_->OnContextReleased(browser, frame, context);
-  }
-  bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefProcessId source,
-                                CefRefPtr<CefProcessMessage> message) override {
-    const bool engine = engine_->OnProcessMessageReceived(browser, frame, source, message);
-    return viewApp_->OnProcessMessageReceived(browser, frame, source, message) || engine;
-  }
-
- private:
-  CefRefPtr<tovra::RendererAppDelegate> engine_ = new tovra::RendererAppDelegate();
-  std::shared_ptr<cefview::CefViewRenderDelegate> bridgeDelegate_ =
-      std::make_shared<cefview::CefViewRenderDelegate>();
-  CefRefPtr<cefview::CefViewApp> viewApp_;
-  IMPLEMENT_REFCOUNTING(BenchApp);
-};
 
 // The browser side: the bridge messages go to the bridge, as the client delegate routes them.
 class BridgeClient : public CefClient {
@@ -94,25 +54,31 @@ void BM_FileStorageRoundTrip_BridgeVsCallApi(benchmark::State& state) {
     tovra::FileStorageHandler storage(&store);
     bridge::BridgeAdapter::instance()->setTreeReady(true);
     CefRefPtr<BridgeClient> client = new BridgeClient();
-    client->bridge.registerNativeFunction(
-        "fileStorage",
-        [&](const std::string& request) {
-          return storage.handleRequest(request, tovra::StorageAccess::kStandard);
-        },
-        nullptr, true);
-    cef::PageHost pageHost(new BenchApp(), client);
+    // An editor page (https, /file/) has its fileStorage calls served as "sessionStorage".
+    for (const char* name : {"fileStorage", "sessionStorage"}) {
+      client->bridge.registerNativeFunction(
+          name,
+          [&](const std::string& request) {
+            return storage.handleRequest(request, tovra::StorageAccess::kStandard);
+          },
+          nullptr, true);
+    }
+    // The renderer side as in the program: the application object and the engine host's delegate.
+    auto delegate = std::make_shared<tovra::RendererAppDelegate>();
+    cef::PageHost pageHost(new cefview::CefViewApp(delegate), client);
     if (!tovra::bench::openEditorPage(pageHost, "https://app.test/file/1", "https://app.test")) {
       state.SkipWithError("page set-up failed");
       return;
     }
     auto frame = pageHost.browser()->GetMainFrame();
     const std::string loop = "for (let i = 0; i < " + std::to_string(kCallsPerRun) + "; ++i) ";
-    // The request object goes through the bridge as its JSON text.
-    pageHost.host().runScript(frame,
-                              "globalThis.answered = 0; globalThis.storageRequest = {function: 'saveFile', "
-                              "fileName: 'web_local_storage.json', content: {themeMode: 'dark'}};");
+    // The page hands the request over as its JSON text.
+    pageHost.host().runScript(
+        frame,
+        "globalThis.answered = 0; globalThis.storageRequest = JSON.stringify({function: "
+        "'saveFile', fileName: 'web_local_storage.json', content: {themeMode: 'dark'}});");
     const std::string bridged =
-        loop + "cefViewApp.call('fileStorage', storageRequest, (r) => { if (r === 'success') ++answered; });";
+        loop + "velquinApp.fileStorage(storageRequest, (r) => { if (r === 'success') ++answered; });";
     const std::string callApi = loop + "page.call('viewportService', {viewportService: {}});";
     double bridgeNs = 0, callApiNs = 0;
     for (auto _ : state) {

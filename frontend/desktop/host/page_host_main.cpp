@@ -11,9 +11,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "cef_view/global/cef_view_app.h"
 #include "frontend/desktop/src/editor_wrapper/shared_texture_reader.h"
 #include "frontend/desktop/src/render_process/canvas/editor_canvas.h"
 #include "frontend/desktop/src/render_process/renderer_app_delegate.h"
@@ -23,16 +25,6 @@
 #include "vexa/src/core/pixmap.h"
 
 namespace {
-
-class HostApp : public CefApp {
- public:
-  explicit HostApp(CefRefPtr<tovra::RendererAppDelegate> delegate) : delegate_(std::move(delegate)) {}
-  CefRefPtr<CefRenderProcessHandler> GetRenderProcessHandler() override { return delegate_; }
-
- private:
-  CefRefPtr<tovra::RendererAppDelegate> delegate_;
-  IMPLEMENT_REFCOUNTING(HostApp);
-};
 
 int usage() {
   std::fprintf(stderr,
@@ -117,13 +109,13 @@ int main(int argc, char** argv) {
   if (url.empty() || origin.empty() || kiwiPath.empty() || schemaPaths.empty() || scripts.empty())
     return usage();
 
-  CefRefPtr<tovra::RendererAppDelegate> delegate = new tovra::RendererAppDelegate();
+  auto delegate = std::make_shared<tovra::RendererAppDelegate>();
   int status = 0;
   {
     // Frames tick on the virtual clock, at the canvas's pace.
     tovra::EditorCanvas& canvas = tovra::EditorCanvas::instance();
     canvas.runLoop().setManual(true);
-    cef::PageHost pageHost(new HostApp(delegate));
+    cef::PageHost pageHost(new cefview::CefViewApp(delegate));
     FrameWriter writer(pageHost.host(), pngDir);
     int64_t sinceTickUs = 0;
     pageHost.setStepHook([&](int64_t elapsedMs) {

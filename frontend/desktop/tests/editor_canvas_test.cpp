@@ -44,7 +44,7 @@ class EditorCanvasTest : public EditorPageTest {
   void toRenderer(const std::string& name, std::function<void(CefRefPtr<CefListValue>)> fill = nullptr) {
     auto message = CefProcessMessage::Create(name);
     if (fill) fill(message->GetArgumentList());
-    delegate->OnProcessMessageReceived(host->rendererBrowser(browser), host->rendererFrame(frame),
+    delegate->onProcessMessageReceived(host->rendererBrowser(browser), host->rendererFrame(frame),
                                        PID_BROWSER, message);
   }
   std::vector<Render> renders() {
@@ -348,7 +348,7 @@ TEST_F(DrainTest, AStoppedHandoffFinishesWithoutTheWindow) {
   RequestDesktopDraw(handoff, bus);
   channels.step();  // the drain started and queued its draw
   toRenderer("Velquin_CanvasVisibility", [](auto args) { args->SetBool(0, true); });
-  delegate->OnContextReleased(host->rendererBrowser(browser), host->rendererFrame(frame), nullptr);
+  delegate->onContextReleased(host->rendererBrowser(browser), host->rendererFrame(frame), nullptr);
   EXPECT_EQ(canvas.wrapper(), nullptr);
   channels.runAll();
   EXPECT_EQ(handoff->drawState, DesktopRenderHandoff::kIdle);
@@ -392,6 +392,25 @@ TEST(EditorWrapper, SurfaceSizesAndHiddenPurge) {
   wrapper.tickHidden();
   EXPECT_TRUE(cache->contains(key, 1));
   cache->clear();
+}
+
+// A reload replaces the engine: the old one, with its modules, must be gone once the new one is
+// wired, or each reload keeps a whole engine.
+TEST(EditorWrapper, AReplacedEngineIsFreed) {
+  std::weak_ptr<dataproc::DataProc> firstEngine;
+  std::weak_ptr<ui::UI> firstUi;
+  std::weak_ptr<logic::Logic> firstLogic;
+  {
+    EditorWrapper first(64, 64);
+    firstEngine = first.dataProc();
+    firstUi = first.ui();
+    firstLogic = first.logic();
+    ASSERT_FALSE(firstEngine.expired());
+  }
+  EditorWrapper second(64, 64);
+  EXPECT_TRUE(firstEngine.expired());
+  EXPECT_TRUE(firstUi.expired());
+  EXPECT_TRUE(firstLogic.expired());
 }
 
 }  // namespace

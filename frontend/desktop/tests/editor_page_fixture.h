@@ -11,6 +11,7 @@
 #include "absl/log/log_sink.h"
 #include "absl/log/log_sink_registry.h"
 #include "bridge/include/bridge/base/bridge_adapter.h"
+#include "cef_view/global/cef_view_app.h"
 #include "frontend/desktop/src/render_process/canvas/editor_canvas.h"
 #include "frontend/desktop/src/render_process/renderer_app_delegate.h"
 #include "platform/cef/host/page_host.h"
@@ -20,16 +21,6 @@ namespace tovra::test {
 
 using cef::jsStringLiteral;
 using cef::readTextFile;
-
-class DesktopApp : public CefApp {
- public:
-  explicit DesktopApp(CefRefPtr<RendererAppDelegate> delegate) : delegate_(std::move(delegate)) {}
-  CefRefPtr<CefRenderProcessHandler> GetRenderProcessHandler() override { return delegate_; }
-
- private:
-  CefRefPtr<RendererAppDelegate> delegate_;
-  IMPLEMENT_REFCOUNTING(DesktopApp);
-};
 
 class LogCapture : public absl::LogSink {
  public:
@@ -93,8 +84,9 @@ class EditorPageTest : public ::testing::Test {
 
   LogCapture log;
   std::shared_ptr<bridge::BridgeAdapter> adapter = bridge::BridgeAdapter::instance();
-  CefRefPtr<RendererAppDelegate> delegate = new RendererAppDelegate();
-  CefRefPtr<DesktopApp> app = new DesktopApp(delegate);
+  // As in the program: the application object forwards to the delegate it holds weakly.
+  std::shared_ptr<RendererAppDelegate> delegate = std::make_shared<RendererAppDelegate>();
+  CefRefPtr<cefview::CefViewApp> app = new cefview::CefViewApp(delegate);
   std::unique_ptr<cef::InProcessHost> host;
   CefRefPtr<CefBrowser> browser;
   CefRefPtr<CefFrame> frame;

@@ -1,5 +1,6 @@
 // velquinApp's native functions and the native scope that guards them.
 
+#include "cef_view/client/cef_js_bridge_browser.h"
 #include "frontend/desktop/src/app/app_config.h"
 #include "frontend/desktop/src/app/native_access_registry.h"
 #include "frontend/desktop/tests/editor_page_fixture.h"
@@ -63,6 +64,61 @@ TEST_F(NativeAccessTest, TabAndStorageCallsReachTheBrowserOrThrow) {
   host->navigate(frame, kEditorUrl);
   EXPECT_FALSE(delegate->bridge()->hasFunction(frame->GetIdentifier().ToString(), "sessionStorage_onUpdate"));
   EXPECT_EQ(delegate->bridge()->pendingCallbacks(), 0u);
+}
+
+// The browser's half of the bridge, as the client delegate routes the bridge messages.
+class StorageClient : public CefClient {
+ public:
+  bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefProcessId,
+                                CefRefPtr<CefProcessMessage> message) override {
+    CefRefPtr<CefListValue> args = message->GetArgumentList();
+    if (message->GetName() == cefview::kCallCppFunctionMessage) {
+      bridge.executeNativeFunction(args->GetString(0), args->GetString(1), args->GetInt(2), browser, frame,
+                                   args->GetString(3));
+      return true;
+    }
+    if (message->GetName() == cefview::kExecuteCppCallbackMessage) {
+      bridge.executeNativeCallback(args->GetInt(1), args->GetString(0));
+      return true;
+    }
+    return false;
+  }
+  cefview::CefJsBridgeBrowser bridge;
+
+ private:
+  IMPLEMENT_REFCOUNTING(StorageClient);
+};
+
+TEST_F(NativeAccessTest, StorageAnswersAndUpdatesReachThePageCallbacks) {
+  CefRefPtr<StorageClient> client = new StorageClient();
+  host->setBrowserHost(browser, nullptr, client);
+  for (const char* kind : {"fileStorage", "sessionStorage"}) {
+    client->bridge.registerNativeFunction(
+        kind, [kind](const std::string& request) { return std::string(kind) + " answers " + request; },
+        nullptr, true);
+  }
+  eval(
+      "(globalThis.seen = [], velquinApp.fileStorage('{\"function\":\"get\"}', (r) => seen.push(r)),"
+      " velquinApp.sessionStorage('{\"function\":\"keys\"}', (r) => seen.push(r)), 0)");
+  EXPECT_EQ(eval("seen.length"), "0");
+  host->pump();
+  // An editor page's file storage is served as session storage.
+  EXPECT_EQ(eval("seen"),
+            "[\"sessionStorage answers {\\\"function\\\":\\\"get\\\"}\","
+            "\"sessionStorage answers {\\\"function\\\":\\\"keys\\\"}\"]");
+  EXPECT_EQ(delegate->bridge()->pendingCallbacks(), 0u);
+
+  // The storage's change listener: the browser calls the page's onUpdate function, which answers.
+  eval(
+      "(velquinApp.fileStorage('{\"function\":\"onUpdate\",\"fileName\":\"a.json\"}',"
+      " (name, params) => { seen.push(name + ' ' + params); return {ok: true}; }), 0)");
+  host->pump();
+  std::string answer;
+  ASSERT_TRUE(client->bridge.callJsFunction("sessionStorage_onUpdate", "{\"changed\":1}", frame,
+                                            [&](const std::string& text) { answer = text; }));
+  host->pump();
+  EXPECT_EQ(eval("seen[2]"), "sessionStorage_onUpdate {\"changed\":1}");
+  EXPECT_EQ(answer, "{\"ok\":true}");
 }
 
 TEST_F(NativeAccessTest, OtherFramesAndPagesAreRefused) {

@@ -9,6 +9,7 @@
 #include "bridge/include/bridge/base/bridge_adapter.h"
 #include "bridge/src/init.h"
 #include "bridge/tests/page_envelope.h"
+#include "dataproc/src/data_proc.h"
 #include "dataproc/tests/support/tree_fixture.h"
 
 namespace bridge {
@@ -625,6 +626,35 @@ TEST_F(EditorEventTest, PerformanceHintCarriesKindsAndComplexity) {
   EXPECT_EQ(*c.measure5(), 8u);
   EXPECT_EQ(*c.measure12(), 15u);
   EXPECT_EQ(*c.elapsedSeconds(), 2.5f);
+}
+
+// The engine's modules hold the event source; the source must not hold the engine in return, or
+// every engine that was ever wired stays alive (a page reload makes a new one each time).
+TEST(EditorEventLifetimeTest, AWiredEngineIsFreedOnceItsOwnerLetsGo) {
+  std::weak_ptr<dataproc::DataProc> firstEngine;
+  std::weak_ptr<dataproc::NodeTree> firstTree;
+  {
+    auto dataProc = std::make_shared<dataproc::DataProc>();
+    init(dataProc, nullptr, nullptr, nullptr);
+    firstEngine = dataProc;
+    firstTree = dataProc->tree();
+  }
+  // The source outlives its tree here; what it is told afterwards finds no tree.
+  std::shared_ptr<EditorEvent> firstSource = editorEventSource();
+  ASSERT_TRUE(firstSource);
+  // The next engine takes the adapter's places of the first.
+  auto next = std::make_shared<dataproc::DataProc>();
+  init(next, nullptr, nullptr, nullptr);
+  EXPECT_TRUE(firstEngine.expired());
+  EXPECT_TRUE(firstTree.expired());
+  firstSource->onUpdate(dataproc::PatchType(), {});
+  SearchResultMap results;
+  results.emplace(nullptr, std::nullopt);
+  std::vector<SearchResultEntry> roots;
+  entity::NodeIdMap<std::vector<SearchResultEntry>> children;
+  firstSource->buildChildrenMap(results, roots, children);
+  EXPECT_EQ(roots.size(), 1u);
+  EXPECT_TRUE(children.empty());
 }
 
 TEST(PerfHintKindToWireTest, KnownKindsAndBeyond) {

@@ -69,6 +69,7 @@ class EditorWrapper {
   const std::unique_ptr<SharedTextureProxy>& sharedTexture() const { return sharedTexture_; }
   const std::shared_ptr<ui::UI>& ui() const { return ui_; }
   const std::shared_ptr<logic::Logic>& logic() const { return logic_; }
+  const std::shared_ptr<dataproc::DataProc>& dataProc() const { return dataProc_; }
 
  private:
   std::shared_ptr<dataproc::DataProc> dataProc_;

@@ -22,19 +22,21 @@
 
 namespace tovra {
 
-void RendererAppDelegate::OnWebKitInitialized() {
+void RendererAppDelegate::onWebKitInitialized() {
   LOG(INFO) << "Renderer: OnWebKitInitialized";
+  nativeHandler_ = new NativeAccessHandler();
+  const std::string script = velquinAppScript(AppConfig::appVersion());
   if (!bridge_) bridge_ = std::make_shared<cefview::CefJsBridgeRender>();
-  nativeHandler_ = new NativeAccessHandler(bridge_);
-  CefRegisterExtension("v8/velquinApp", velquinAppScript(AppConfig::appVersion()), nativeHandler_);
+  nativeHandler_->attachBridge(bridge_);
+  CefRegisterExtension("v8/velquinApp", script, nativeHandler_);
   CefRefPtr<CefCommandLine> commandLine = CefCommandLine::GetGlobalCommandLine();
   if (commandLine && commandLine->HasSwitch("enable-perf"))
     CefRegisterExtension("v8/tovraPerf", tovraPerfScript(), nativeHandler_);
 }
 
-void RendererAppDelegate::OnBrowserCreated(CefRefPtr<CefBrowser> browser,
+void RendererAppDelegate::onBrowserCreated(CefRefPtr<CefBrowser> browser,
                                            CefRefPtr<CefDictionaryValue> extra) {
-  if (!bridge_) bridge_ = std::make_shared<cefview::CefJsBridgeRender>();
+  CefViewRenderDelegate::onBrowserCreated(browser, extra);
   static bool perfSetUp = false;
   if (!perfSetUp) {
     perfSetUp = true;
@@ -61,11 +63,11 @@ void RendererAppDelegate::OnBrowserCreated(CefRefPtr<CefBrowser> browser,
   if (extra->HasKey("WebFallback")) webFallback_ = extra->GetBool("WebFallback");
 }
 
-void RendererAppDelegate::OnBrowserDestroyed(CefRefPtr<CefBrowser> browser) {
+void RendererAppDelegate::onBrowserDestroyed(CefRefPtr<CefBrowser> browser) {
   NativeAccessRegistry::instance().unregisterBrowser(browser);
 }
 
-void RendererAppDelegate::OnContextCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+void RendererAppDelegate::onContextCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                            CefRefPtr<CefV8Context> context) {
   const int pid = static_cast<int>(getpid());
   const std::string url = frame ? frame->GetURL().ToString() : std::string();
@@ -107,17 +109,15 @@ void RendererAppDelegate::OnContextCreated(CefRefPtr<CefBrowser> browser, CefRef
   EditorCanvas::instance().onContextCreated(browser);
 }
 
-void RendererAppDelegate::OnContextReleased(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,
+void RendererAppDelegate::onContextReleased(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                             CefRefPtr<CefV8Context> context) {
   const std::string frameId = frame ? frame->GetIdentifier().ToString() : std::string();
   if (wiredFrames_.erase(frameId)) {
     EditorCanvas::instance().onContextReleased();
     releaseCallbacksForContext(context);
   }
-  if (bridge_) {
-    bridge_->removeCallbacksWithFrame(frame);
-    bridge_->removeFunctionsWithFrame(frame);
-  }
+  // The bridge forgets the frame's waiting callbacks and registered functions.
+  CefViewRenderDelegate::onContextReleased(browser, frame, context);
 }
 
 namespace {
@@ -135,45 +135,9 @@ void answerWithStorageValue(CefRefPtr<CefFrame> frame, CefRefPtr<CefV8Context> c
   frame->SendProcessMessage(PID_BROWSER, answer);
 }
 
-// Appends the integer rectangle of the page's active element ("caretX", "caretY", "caretWidth",
-// "caretHeight") when the node is editable, the frame's context can be entered and the rectangle
-// is not empty.
-void appendCaretRect(CefRefPtr<CefFrame> frame, CefRefPtr<CefDOMNode> node,
-                     CefRefPtr<CefProcessMessage> message) {
-  if (!node || !node->IsEditable() || !frame) return;
-  CefRefPtr<CefV8Context> context = frame->GetV8Context();
-  if (!context || !context->IsValid() || !context->Enter()) return;
-  int rect[4] = {0, 0, 0, 0};
-  CefRefPtr<CefV8Value> global = context->GetGlobal();
-  CefRefPtr<CefV8Value> document = global ? global->GetValue("document") : nullptr;
-  CefRefPtr<CefV8Value> element =
-      document && document->IsObject() ? document->GetValue("activeElement") : nullptr;
-  CefRefPtr<CefV8Value> measure =
-      element && element->IsObject() ? element->GetValue("getBoundingClientRect") : nullptr;
-  CefRefPtr<CefV8Value> box =
-      measure && measure->IsFunction() ? measure->ExecuteFunction(element, CefV8ValueList()) : nullptr;
-  if (box && box->IsObject()) {
-    const char* keys[4] = {"x", "y", "width", "height"};
-    for (int i = 0; i < 4; ++i) {
-      CefRefPtr<CefV8Value> value = box->GetValue(keys[i]);
-      const double number = value && (value->IsDouble() || value->IsInt()) ? value->GetDoubleValue() : 0;
-      rect[i] = number > -2147483648.0 && number < 2147483648.0 ? static_cast<int>(number) : 0;
-    }
-  }
-  context->Exit();
-  if (rect[2] <= 0 && rect[3] <= 0) return;
-  CefRefPtr<CefDictionaryValue> caret = CefDictionaryValue::Create();
-  caret->SetInt("caretX", rect[0]);
-  caret->SetInt("caretY", rect[1]);
-  caret->SetInt("caretWidth", rect[2]);
-  caret->SetInt("caretHeight", rect[3]);
-  CefRefPtr<CefListValue> args = message->GetArgumentList();
-  args->SetDictionary(args->GetSize(), caret);
-}
-
 }  // namespace
 
-bool RendererAppDelegate::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+bool RendererAppDelegate::onProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                                    CefProcessId sourceProcess,
                                                    CefRefPtr<CefProcessMessage> message) {
   if (!message || sourceProcess != PID_BROWSER) return true;
@@ -211,10 +175,11 @@ bool RendererAppDelegate::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser
     ExtendC_HandleBlurEvent();
     return true;
   }
-  return false;
+  // The view layer's bridge messages ("CallJsFunction", "ExecuteJsCallback") and the rest.
+  return CefViewRenderDelegate::onProcessMessageReceived(browser, frame, sourceProcess, message);
 }
 
-void RendererAppDelegate::OnFocusedNodeChanged(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,
+void RendererAppDelegate::onFocusedNodeChanged(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,
                                                CefRefPtr<CefDOMNode> node) {
   const bool editable = node && node->IsEditable();
   const bool textInput = node && node->IsElement() && node->GetElementAttribute("id") == "velquin_text_input";
@@ -273,7 +238,7 @@ void RendererAppDelegate::waitForDebugger() {
   debugPipe_ = -1;
 }
 
-void RendererAppDelegate::OnUncaughtException(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+void RendererAppDelegate::onUncaughtException(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
                                               CefRefPtr<CefV8Context>, CefRefPtr<CefV8Exception> exception,
                                               CefRefPtr<CefV8StackTrace> stackTrace) {
   LOG(ERROR) << "Uncaught JavaScript exception:";

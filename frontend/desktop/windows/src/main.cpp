@@ -88,34 +88,6 @@ class BrowserDelegate : public cefview::CefViewAppDelegateInterface {
   std::shared_ptr<BrowserAppDelegate> app_;
 };
 
-class RendererDelegate : public cefview::CefViewAppDelegateInterface {
- public:
-  void onWebKitInitialized() override { renderer_->OnWebKitInitialized(); }
-  void onBrowserCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDictionaryValue> extraInfo) override {
-    renderer_->OnBrowserCreated(browser, extraInfo);
-  }
-  void onBrowserDestroyed(CefRefPtr<CefBrowser> browser) override { renderer_->OnBrowserDestroyed(browser); }
-  void onContextCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                        CefRefPtr<CefV8Context> context) override {
-    renderer_->OnContextCreated(browser, frame, context);
-  }
-  void onContextReleased(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                         CefRefPtr<CefV8Context> context) override {
-    renderer_->OnContextReleased(browser, frame, context);
-  }
-  void onFocusedNodeChanged(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                            CefRefPtr<CefDOMNode> node) override {
-    renderer_->OnFocusedNodeChanged(browser, frame, node);
-  }
-  bool onProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefProcessId source,
-                                CefRefPtr<CefProcessMessage> message) override {
-    return renderer_->OnProcessMessageReceived(browser, frame, source, message);
-  }
-
- private:
-  CefRefPtr<RendererAppDelegate> renderer_ = new RendererAppDelegate();
-};
-
 // Registers the program's scheme in every role.
 class CommonDelegate : public cefview::CefViewAppDelegateInterface {
  public:
@@ -223,7 +195,7 @@ int runApp() {
   if (lowered.find("startup-pause") != std::string::npos) setStartupPause(true);
 
   // 12-17. Delegates and CEF settings.
-  auto rendererDelegate = std::make_shared<RendererDelegate>();
+  auto rendererDelegate = std::make_shared<RendererAppDelegate>();
   auto commonDelegate = std::make_shared<CommonDelegate>();
   auto browserDelegate = std::make_shared<BrowserDelegate>(browserApp);
   cefview::CefViewConfig config;

@@ -103,8 +103,9 @@ dataproc::NodePtr EditorEvent::currentPage() const {
   return currentPageSlot_ ? currentPageSlot_->get() : nullptr;
 }
 
-bool EditorEvent::isLayer(const dataproc::NodePtr& node, const dataproc::NodePtr& page) const {
-  return page && tree_ && tree_->getParent(node) == page;
+bool EditorEvent::isLayer(const std::shared_ptr<dataproc::NodeTree>& tree, const dataproc::NodePtr& node,
+                          const dataproc::NodePtr& page) {
+  return page && tree && tree->getParent(node) == page;
 }
 
 // --- Document and current page ------------------------------------------------------------------
@@ -114,7 +115,7 @@ dataproc::PatchPtr EditorEvent::onTreeDidBuilt(const dataproc::TreeBuildObserver
   auto adapter = BridgeAdapter::instance();
   adapter->setTreeReady(true);
   auto tree = adapter->nodeTree();
-  if (!tree) tree = tree_;
+  if (!tree) tree = tree_.lock();
   auto document = std::make_shared<Schema::DocumentChangedEvent>();
   if (auto snapshot = behavior::snapshot_node_property(tree ? tree->document() : nullptr))
     document->set_node(snapshot);
@@ -161,6 +162,7 @@ void EditorEvent::emitCurrentPageSwitched(const dataproc::NodePtr& page) {
 // --- Tree changes --------------------------------------------------------------------------------
 
 void EditorEvent::onInsert(const entity::NodeIdMap<std::shared_ptr<entity::BaseNodeMixin>>& inserted) {
+  const std::shared_ptr<dataproc::NodeTree> tree = tree_.lock();
   const dataproc::NodePtr page = currentPage();
   bool pages = false, styles = false, variables = false;
   std::vector<std::string> layers;
@@ -172,7 +174,7 @@ void EditorEvent::onInsert(const entity::NodeIdMap<std::shared_ptr<entity::BaseN
       styles = true;
     } else if (isVariable(node)) {
       variables = true;
-    } else if (isLayer(node, page)) {
+    } else if (isLayer(tree, node, page)) {
       layers.push_back(idTextOf(node));
     }
   }
@@ -187,6 +189,7 @@ void EditorEvent::onInsert(const entity::NodeIdMap<std::shared_ptr<entity::BaseN
 }
 
 void EditorEvent::onRemove(const entity::NodeIdMap<std::shared_ptr<entity::BaseNodeMixin>>& removed) {
+  const std::shared_ptr<dataproc::NodeTree> tree = tree_.lock();
   const dataproc::NodePtr page = currentPage();
   const std::string pageId = idTextOf(page);
   bool pages = false, styles = false, variables = false;
@@ -207,7 +210,7 @@ void EditorEvent::onRemove(const entity::NodeIdMap<std::shared_ptr<entity::BaseN
       std::string parentId;
       if (auto index = node->parentIndex(); index && index->guid()) {
         parentId = entity::formatGuid(*index->guid());
-      } else if (auto parent = tree_ ? tree_->parentNodeOf(node->nodeId()) : nullptr) {
+      } else if (auto parent = tree ? tree->parentNodeOf(node->nodeId()) : nullptr) {
         parentId = idTextOf(parent);
       }
       if (parentId.empty()) {
@@ -230,18 +233,19 @@ void EditorEvent::onRemove(const entity::NodeIdMap<std::shared_ptr<entity::BaseN
 
 void EditorEvent::onUpdate(dataproc::PatchType,
                            const entity::NodeIdMap<dataproc::NodeChangeDetail>& updated) {
+  const std::shared_ptr<dataproc::NodeTree> tree = tree_.lock();
   const dataproc::NodePtr page = currentPage();
   bool pages = false, variables = false;
   std::vector<std::shared_ptr<Schema::NodeIds>> snapshots;
   std::unordered_set<std::string> seen;
   for (const auto& [id, detail] : updated) {
-    dataproc::NodePtr node = tree_ ? tree_->getNodeImpl(id) : nullptr;
+    dataproc::NodePtr node = tree ? tree->getNodeImpl(id) : nullptr;
     if (!node) continue;
     if (isPage(node)) {
       pages = true;
     } else if (isVariable(node)) {
       variables = true;
-    } else if (dataproc::is_scene_node_type(typeOf(node)) && isLayer(node, page)) {
+    } else if (dataproc::is_scene_node_type(typeOf(node)) && isLayer(tree, node, page)) {
       std::string text = idTextOf(node);
       if (!seen.insert(text).second) continue;
       auto snapshot = std::make_shared<Schema::NodeIds>();
@@ -260,10 +264,11 @@ void EditorEvent::onUpdate(dataproc::PatchType,
 }
 
 void EditorEvent::onChildrenChanged(const entity::NodeIdMap<std::shared_ptr<entity::BaseNodeMixin>>& nodes) {
+  const std::shared_ptr<dataproc::NodeTree> tree = tree_.lock();
   const dataproc::NodePtr page = currentPage();
   std::vector<std::string> ids;
   for (const auto& [id, node] : nodes) {
-    if (node && isLayer(node, page)) ids.push_back(idTextOf(node));
+    if (node && isLayer(tree, node, page)) ids.push_back(idTextOf(node));
   }
   if (ids.empty()) return;
   auto event = std::make_shared<Schema::LayersChildrenChangedEvent>();
@@ -536,11 +541,12 @@ void EditorEvent::onEditingEnded() {
 
 void EditorEvent::onEditingOverlayRects(const std::weak_ptr<entity::BaseNodeMixin>& reference,
                                         const std::vector<vexa::Rect>& rects, const ViewportState& viewport) {
+  const std::shared_ptr<dataproc::NodeTree> tree = tree_.lock();
   auto node = reference.lock();
   if (!node) return;
   // Node to page, then document to window: the zoom about the viewport centre, the canvas centre
   // as origin, and the canvas's place in the window.
-  vexa::Matrix transform = dataproc::NodeBounding(node, tree_).absoluteTransform();
+  vexa::Matrix transform = dataproc::NodeBounding(node, tree).absoluteTransform();
   vexa::Matrix toWindow =
       vexa::Matrix::MakeTrans(viewport.originX + viewport.width / 2, viewport.originY + viewport.height / 2);
   toWindow.preConcat(vexa::Matrix::MakeScale(viewport.zoom));
@@ -687,13 +693,14 @@ std::vector<std::shared_ptr<Schema::NodeIds>> entriesInMapOrder(const SearchResu
 
 void EditorEvent::buildChildrenMap(const SearchResultMap& results, std::vector<SearchResultEntry>& roots,
                                    entity::NodeIdMap<std::vector<SearchResultEntry>>& children) const {
+  const std::shared_ptr<dataproc::NodeTree> tree = tree_.lock();
   entity::NodeIdSet keys;
   for (const auto& [id, values] : results) keys.insert(id);
   for (const auto& [id, values] : results) {
-    dataproc::NodePtr node = tree_ ? tree_->getNodeImpl(id) : nullptr;
+    dataproc::NodePtr node = tree ? tree->getNodeImpl(id) : nullptr;
     entity::NodeIdPtr nearest;
     if (node) {
-      tree_->walkAncestors(
+      tree->walkAncestors(
           node,
           [&](const dataproc::NodePtr& ancestor) {
             if (keys.count(ancestor->nodeId())) {
@@ -714,6 +721,7 @@ void EditorEvent::buildChildrenMap(const SearchResultMap& results, std::vector<S
 
 void EditorEvent::onSearchNodeChanged(const SearchResultMap& results,
                                       const std::vector<entity::NodeIdPtr>& nodes) {
+  const std::shared_ptr<dataproc::NodeTree> tree = tree_.lock();
   std::vector<std::string> nodeIds;
   for (const auto& id : nodes) {
     if (id) nodeIds.push_back(idTextOf(id));
@@ -727,9 +735,9 @@ void EditorEvent::onSearchNodeChanged(const SearchResultMap& results,
   entity::NodeIdMap<std::pair<float, float>> positions;
   std::vector<dataproc::NodePtr> componentLike;
   for (const auto& [id, values] : results) {
-    dataproc::NodePtr node = tree_ ? tree_->getNodeImpl(id) : nullptr;
+    dataproc::NodePtr node = tree ? tree->getNodeImpl(id) : nullptr;
     if (!node) continue;
-    const vexa::Rect bounds = dataproc::NodeBounding(node, tree_).absoluteBounds();
+    const vexa::Rect bounds = dataproc::NodeBounding(node, tree).absoluteBounds();
     positions[id] = {bounds.left, bounds.top};
     const Schema::NodeType type = typeOf(node);
     if (type == Schema::NodeType(15) || type == Schema::NodeType(16) || dataproc::is_state_group(node)) {
@@ -758,7 +766,7 @@ void EditorEvent::onSearchNodeChanged(const SearchResultMap& results,
 
   std::vector<std::string> related;
   for (const auto& node : componentLike) {
-    for (const auto& each : tree_->breadthFirstTraversal(node, true)) related.push_back(idTextOf(each));
+    for (const auto& each : tree->breadthFirstTraversal(node, true)) related.push_back(idTextOf(each));
   }
   search->set_relatedIds(related);
 

@@ -259,9 +259,13 @@ class EditorEvent : public std::enable_shared_from_this<EditorEvent>,
  private:
   dataproc::NodePtr currentPage() const;
   void sendViewport(uint32_t phase, const ViewportState& state);
-  bool isLayer(const dataproc::NodePtr& node, const dataproc::NodePtr& page) const;
+  static bool isLayer(const std::shared_ptr<dataproc::NodeTree>& tree, const dataproc::NodePtr& node,
+                      const dataproc::NodePtr& page);
 
-  std::shared_ptr<dataproc::NodeTree> tree_;
+  // Held weakly: the tree's editor holds this source among its observers, so a strong reference
+  // would keep the tree, and with it the whole engine, alive for good. Once the tree is gone the
+  // events that need it find nothing.
+  std::weak_ptr<dataproc::NodeTree> tree_;
   std::shared_ptr<ui::CurrentPageSlot> currentPageSlot_;
   FrameSequenceSource frameSequence_;
   std::weak_ptr<entity::BaseNodeMixin> lastHoverNode_;
