@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <random>
@@ -15,6 +16,7 @@
 #include "vexa/src/layers/background_blur_style.h"
 #include "vexa/src/layers/blur_filter.h"
 #include "vexa/src/layers/drop_shadow_style.h"
+#include "vexa/src/layers/image_layer.h"
 #include "vexa/src/layers/inner_shadow_style.h"
 #include "vexa/src/layers/layer.h"
 #include "vexa/src/layers/layer_raster_cache.h"
@@ -552,6 +554,101 @@ TEST(DisplayListTest, BackgroundBlurInPartialAndTiledFrames) {
       }
     }
   }
+}
+
+// A preserve-3D subtree seen in perspective: two layers crossing each other.
+std::shared_ptr<Layer> MakeCrossingLayers() {
+  auto root = Layer::Make();
+  root->setPreserve3D(true);
+  Matrix3D view;
+  view.setRowColumn(3, 2, -1.0f / 300);
+  view.postTranslate(48, 48, 0);
+  root->setMatrix3D(view);
+  const Color colors[] = {{0.9f, 0.1f, 0.1f, 1}, {0.1f, 0.3f, 0.9f, 1}};
+  for (int i = 0; i < 2; ++i) {
+    auto layer = BoxLayer::Make(Rect::MakeLTRB(-30, -24, 30, 24), colors[i]);
+    Matrix3D rotation;
+    rotation.preRotate(0, 1, 0, i == 0 ? 35.0f : -35.0f);
+    layer->setMatrix3D(rotation);
+    root->addChild(layer);
+  }
+  return root;
+}
+
+std::shared_ptr<Surface> RenderDirect(Context* context, const std::shared_ptr<Layer>& content) {
+  DisplayList list;
+  list.setZoomKeyPrecision(1000);
+  list.setZoomScale(1);
+  list.setBackgroundColor({1, 1, 1, 1});
+  list.root()->addChild(content);
+  auto surface = Surface::Make(context, 96, 96, ColorType::RGBA8888);
+  if (surface != nullptr) list.render(surface.get(), true);
+  return surface;
+}
+
+// The largest channel difference over the pixels `counted` accepts (x, y of pixel centres).
+int WorstDifference(Surface* a, Surface* b, const std::function<bool(float, float)>& counted) {
+  const auto pa = Pixels(a);
+  const auto pb = Pixels(b);
+  int worst = 0;
+  for (size_t i = 0; i < pa.size(); ++i) {
+    const auto pixel = static_cast<int>(i / 4);
+    if (!counted(static_cast<float>(pixel % a->width()) + 0.5f,
+                 static_cast<float>(pixel / a->width()) + 0.5f))
+      continue;
+    worst = std::max(worst, std::abs(int(pa[i]) - int(pb[i])));
+  }
+  return worst;
+}
+
+TEST(DisplayListTest, BackgroundBlurOverAThreeDContext) {
+  ScopedTestContext scope;
+  ASSERT_NE(scope.context(), nullptr);
+  // Above the context, the blur reads the composited 3D result: the same as blurring an image of
+  // the context drawn directly.
+  auto flattened = RenderDirect(scope.context(), MakeCrossingLayers());
+  ASSERT_NE(flattened, nullptr);
+  auto build = [](std::shared_ptr<Layer> below) {
+    auto root = Layer::Make();
+    root->addChild(std::move(below));
+    auto pane = BoxLayer::Make(Rect::MakeXYWH(22, 26, 40, 34), Color{1, 1, 0, 0.25f});
+    pane->setLayerStyles({BackgroundBlurStyle::Make(3, 3)});
+    root->addChild(pane);
+    return root;
+  };
+  auto image = ImageLayer::Make();
+  image->setImage(flattened->makeImageSnapshot());
+  auto expected = RenderDirect(scope.context(), build(image));
+  auto actual = RenderDirect(scope.context(), build(MakeCrossingLayers()));
+  ASSERT_NE(expected, nullptr);
+  ASSERT_NE(actual, nullptr);
+  EXPECT_LE(WorstDifference(actual.get(), expected.get(), [](float, float) { return true; }), 1);
+
+  // Inside a flat context the blurred layer sees the layers behind it composited so far, as the
+  // same tree drawn flat does (away from the edges of the blurred crop, which the context
+  // composites over its backdrop while the flat draw replaces what lies under it).
+  auto context = [](bool preserve3D) {
+    auto root = Layer::Make();
+    root->setPreserve3D(preserve3D);
+    for (int i = 0; i < 5; ++i) {
+      root->addChild(BoxLayer::Make(Rect::MakeXYWH(6 + i * 18.0f, 4, 8, 88), Color{0, 0.5f, 0.2f, 1}));
+    }
+    auto pane = BoxLayer::Make(Rect::MakeXYWH(20, 20, 50, 50), Color{1, 0, 0, 0.3f});
+    pane->setLayerStyles({BackgroundBlurStyle::Make(3, 3)});
+    root->addChild(pane);
+    root->addChild(BoxLayer::Make(Rect::MakeXYWH(60, 60, 20, 20), Color{0, 0, 1, 1}));
+    return root;
+  };
+  auto flat = RenderDirect(scope.context(), context(false));
+  auto composited = RenderDirect(scope.context(), context(true));
+  ASSERT_NE(flat, nullptr);
+  ASSERT_NE(composited, nullptr);
+  const Rect band = Rect::MakeXYWH(20, 20, 50, 50);
+  Rect inner = band;
+  inner.inset(12, 12);
+  EXPECT_LE(WorstDifference(flat.get(), composited.get(),
+                            [&](float x, float y) { return !band.contains(x, y) || inner.contains(x, y); }),
+            1);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "vexa/src/core/canvas.h"
@@ -15,6 +17,7 @@
 #include "vexa/src/core/surface.h"
 #include "vexa/src/layers/layer_style_source.h"
 #include "vexa/tests/canvas_case.h"
+#include "vexa/tests/image_draw_util.h"
 
 namespace vexa {
 namespace {
@@ -64,6 +67,70 @@ TEST(GlassStyleTest, ValuesAndDerivedSizes) {
   EXPECT_EQ(glass->backgroundSampleBounds(area, 2), area.makeOutset(outset, outset));
 }
 
+TEST(GlassStyleTest, DistanceFieldsOfArbitraryShapes) {
+  // A 48 x 40 contour at one pixel per unit with a bevel of 8: the edge band is 2.4 units, so the
+  // field would take 64 / 2.4 texels per unit, but the cap limits it to the scale that brings the
+  // shorter side to 256 texels (6.4). The feather is 0.05 x bevel, 4 texels with the margin.
+  const auto image = MakePixelImage(48, 40, [](int, int) { return std::array<uint8_t, 4>{0, 0, 0, 255}; });
+  ASSERT_NE(image, nullptr);
+  auto glass = GlassStyle::Make(60, 8, 10, 0, 0, 30, 50);
+  struct Row {
+    const char* name;
+    std::optional<Rect> clip;
+    Rect refraction;
+  } rows[] = {
+      {"no clip: the whole field and its margin", std::nullopt, Rect::MakeLTRB(-4, -4, 311, 260)},
+      {"small clip: its texels and the margin", Rect::MakeLTRB(10, 10, 20, 20),
+       Rect::MakeLTRB(59, 60, 132, 132)},
+      {"large clip: the whole field", Rect::MakeLTRB(0, 0, 46, 40), Rect::MakeLTRB(-4, -4, 311, 260)},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    GlassDistanceFields fields;
+    ASSERT_TRUE(glass->layoutDistanceFields(image, 1, row.clip, 2048, &fields));
+    const auto& refraction = fields.refraction;
+    EXPECT_EQ(refraction.mask, image);
+    EXPECT_EQ(refraction.mode, 0);
+    EXPECT_EQ(refraction.maskWidth, 307);
+    EXPECT_EQ(refraction.maskHeight, 256);
+    EXPECT_EQ(Rect::MakeLTRB(refraction.left, refraction.top, refraction.right, refraction.bottom),
+              row.refraction);
+    // The edge reach is 0.3 x bevel = 2.4 units, in texels per axis.
+    EXPECT_FLOAT_EQ(refraction.radiusA0, 2.4f * 307 / 48);
+    EXPECT_FLOAT_EQ(refraction.radiusA1, 2.4f * 256 / 40);
+    // The edge-light field: one texel per pixel, a reach of 4 texels, the clip's 1024-pixel tile
+    // cut to the contour and grown by 3.
+    const auto& edge = fields.edgeLight;
+    EXPECT_EQ(edge.mode, 1);
+    EXPECT_EQ(edge.maskWidth, 48);
+    EXPECT_EQ(edge.maskHeight, 40);
+    EXPECT_EQ(Rect::MakeLTRB(edge.left, edge.top, edge.right, edge.bottom), Rect::MakeLTRB(-3, -3, 51, 43));
+    EXPECT_EQ(edge.radiusB0, 4);
+    EXPECT_EQ(edge.radiusB1, 4);
+    const auto& geometry = fields.geometry;
+    EXPECT_EQ(geometry.halfWidth, 24);
+    EXPECT_EQ(geometry.halfHeight, 20);
+    EXPECT_FLOAT_EQ(geometry.offsetScale, 0.6f);
+    EXPECT_EQ(geometry.refractionDistance, 8);
+    EXPECT_FLOAT_EQ(geometry.gradientRadius, 0.4f);
+    EXPECT_FLOAT_EQ(geometry.fineTexelSize.x, 48.0f / 307);
+    EXPECT_FLOAT_EQ(geometry.fineTexelSize.y, 40.0f / 256);
+    EXPECT_EQ(geometry.fineMaskOrigin, (Point{refraction.left, refraction.top}));
+    EXPECT_EQ(geometry.edgeMaskOrigin, (Point{-3, -3}));
+    EXPECT_EQ(geometry.edgeTexelSize, (Point{1, 1}));
+    EXPECT_EQ(geometry.edgeSpan, (Point{4, 4}));
+  }
+  // Without edge light no edge field is described; a cap of 196 texels or less, or a clip beside
+  // the contour, makes no fields.
+  GlassDistanceFields fields;
+  ASSERT_TRUE(
+      GlassStyle::Make(60, 8, 10, 0, 0, 30, 0)->layoutDistanceFields(image, 1, std::nullopt, 2048, &fields));
+  EXPECT_FALSE(fields.edgeLight.isValid());
+  EXPECT_FALSE(glass->layoutDistanceFields(image, 1, std::nullopt, 196, &fields));
+  EXPECT_TRUE(glass->layoutDistanceFields(image, 1, std::nullopt, 197, &fields));
+  EXPECT_FALSE(glass->layoutDistanceFields(image, 1, Rect::MakeLTRB(60, 0, 80, 10), 2048, &fields));
+}
+
 constexpr int kSize = 64;
 const Color kBackdrop = {0.2f, 0.5f, 0.8f, 1};
 
@@ -102,7 +169,8 @@ TEST(GlassStyleTest, PanesTakeTheLayerShape) {
               {"frosted triangle", 3, 0, 0.75f},
               {"refracting rectangle", 0, 60, 0.75f},
               {"refracting ellipse", 1, 60, 0.75f},
-              {"refracting rounded rectangle", 2, 60, 0.75f}};
+              {"refracting rounded rectangle", 2, 60, 0.75f},
+              {"refracting triangle", 3, 60, 0.75f}};
   for (const auto& row : rows) {
     Path path;
     const Rect shape = Rect::MakeLTRB(4, 4, 44, 36);

@@ -138,15 +138,28 @@ TEST(Layer3DSceneTest, RasterPlans) {
     EXPECT_NEAR(mapped.top, 0, 1e-4) << row.name;
     EXPECT_LE(mapped.right, static_cast<float>(plan.width) + 1e-4f) << row.name;
   }
-  // A partly visible layer is rasterised at the size its visible part covers on screen.
+  // A partly visible layer keeps the pixel grid of the whole layer at the content scale, so that
+  // a clip (a dirty region, a tile) does not resample it.
   LayerRasterPlan plan;
   ASSERT_TRUE(computeLayerRasterPlan(
       FromEigen(Eigen::DiagonalMatrix<double, 4>(3, 3, 1, 1).toDenseMatrix() * Translate(-10, 0, 0)), bounds,
       Rect::MakeWH(60, 100), 1, &plan));
   EXPECT_EQ(plan.visibleRect, Rect::MakeLTRB(10, 0, 30, 20));
-  EXPECT_EQ(plan.width, 60);
-  EXPECT_EQ(plan.height, 60);
+  EXPECT_EQ(plan.width, 20);
+  EXPECT_EQ(plan.height, 20);
   EXPECT_FALSE(plan.mipmapped);
+  const Eigen::Matrix4d scaled = Eigen::DiagonalMatrix<double, 4>(1.5, 1.5, 1, 1).toDenseMatrix();
+  LayerRasterPlan whole;
+  ASSERT_TRUE(computeLayerRasterPlan(FromEigen(scaled), bounds, clip, 1.5f, &whole));
+  for (const Rect& cut : {Rect::MakeLTRB(17, 4, 50, 100), Rect::MakeLTRB(0, 0, 31, 23)}) {
+    ASSERT_TRUE(computeLayerRasterPlan(FromEigen(scaled), bounds, cut, 1.5f, &plan));
+    const Point inWhole = whole.matrix.mapXY(plan.visibleRect.left, plan.visibleRect.top);
+    EXPECT_EQ(inWhole.x, std::round(inWhole.x));
+    EXPECT_EQ(inWhole.y, std::round(inWhole.y));
+    EXPECT_EQ(plan.matrix.mapXY(plan.visibleRect.left, plan.visibleRect.top), (Point{0, 0}));
+    EXPECT_LE(plan.width, whole.width);
+    EXPECT_LE(plan.height, whole.height);
+  }
 }
 
 // --- subtree collection -----------------------------------------------------------------------

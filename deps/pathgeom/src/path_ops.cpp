@@ -177,6 +177,18 @@ int segmentsForCubic(const Point p[4], double tol) {
   return static_cast<int>(std::clamp(n, 1.0, double(kMaxSegmentsPerCurve)));
 }
 
+// A conic's point at t, in double: extreme weights overflow the float form. Inlined into the
+// flattening loop, where it runs once per edge.
+[[gnu::always_inline]] inline DPoint evalConic(const SourceCurve& c, double t) {
+  if (t <= 0) return DPoint(c.pts[0]);
+  if (t >= 1) return DPoint(c.pts[2]);
+  const double u = 1 - t, w = c.weight;
+  const double b0 = u * u, b1 = 2 * t * u * w, b2 = t * t, den = b0 + b1 + b2;
+  const DPoint p = (DPoint(c.pts[0]) * b0 + DPoint(c.pts[1]) * b1 + DPoint(c.pts[2]) * b2) * (1 / den);
+  if (std::isfinite(p.x) && std::isfinite(p.y)) return p;
+  return DPoint(c.pts[0]) * u + DPoint(c.pts[2]) * t;
+}
+
 DPoint evalCurve(const SourceCurve& c, double t) {
   float tf = static_cast<float>(t);
   if (t <= 0) return DPoint(c.pts[0]);
@@ -184,15 +196,8 @@ DPoint evalCurve(const SourceCurve& c, double t) {
     case Verb::Quad:
       if (t >= 1) return DPoint(c.pts[2]);
       return DPoint(evalQuadAt(c.pts, tf));
-    case Verb::Conic: {
-      if (t >= 1) return DPoint(c.pts[2]);
-      // In double: extreme weights overflow the float form.
-      const double u = 1 - t, w = c.weight;
-      const double b0 = u * u, b1 = 2 * t * u * w, b2 = t * t, den = b0 + b1 + b2;
-      const DPoint p = (DPoint(c.pts[0]) * b0 + DPoint(c.pts[1]) * b1 + DPoint(c.pts[2]) * b2) * (1 / den);
-      if (std::isfinite(p.x) && std::isfinite(p.y)) return p;
-      return DPoint(c.pts[0]) * u + DPoint(c.pts[2]) * t;
-    }
+    case Verb::Conic:
+      return evalConic(c, t);
     case Verb::Cubic:
       if (t >= 1) return DPoint(c.pts[3]);
       return DPoint(evalCubicAt(c.pts, tf));
@@ -326,7 +331,7 @@ class Flattener {
             }
             for (int i = 1; i <= n; ++i) {
               double t = (q + double(i) / n) / quadCount;
-              DPoint p = evalCurve(c, t);
+              DPoint p = evalConic(c, t);
               addEdge(prev, p, operand, id, prevT, t);
               prev = p;
               prevT = t;
@@ -346,7 +351,12 @@ class Flattener {
       ++count_;
       return;
     }
-    IPoint ia = grid_.toGrid(a), ib = grid_.toGrid(b);
+    // Edges come end to start: the start was rounded as the last edge's end.
+    const IPoint ia = haveLast_ && a == lastEnd_ ? lastGridEnd_ : grid_.toGrid(a);
+    const IPoint ib = grid_.toGrid(b);
+    haveLast_ = true;
+    lastEnd_ = b;
+    lastGridEnd_ = ib;
     if (ia == ib) return;
     // An edge that starts where the last one ended shares its label.
     uint32_t va;
@@ -421,6 +431,9 @@ class Flattener {
   std::vector<Point> quads_;
   std::vector<DPoint> hulls_;
   size_t count_ = 0;
+  bool haveLast_ = false;
+  DPoint lastEnd_;
+  IPoint lastGridEnd_;
 };
 
 // ---- splitting
@@ -752,11 +765,6 @@ struct UEdge {
   bool reversed = false;  // output direction is v -> u
   bool used = false;
 };
-
-bool fillOf(int w, FillType ft) {
-  bool in = isEvenOdd(ft) ? (w & 1) != 0 : w != 0;
-  return in != isInverse(ft);
-}
 
 bool combine(bool a, bool b, PathOp op) {
   switch (op) {
@@ -1279,10 +1287,14 @@ bool computeLoops(const Path& one, const Path& two, PathOp op, double tolerance,
   }
 
   const FillType f1 = one.getFillType(), f2 = two.getFillType();
-  // Whether the result (as written, even-odd) covers a place, by whether each operand does.
+  // Whether the result (as written, even-odd) covers a place, by whether each operand's winding
+  // there has a bit in its fill's mask (the lowest for even-odd, any for non-zero); the operands'
+  // inverse fills are folded into the table.
+  const int32_t mask1 = isEvenOdd(f1) ? 1 : -1, mask2 = isEvenOdd(f2) ? 1 : -1;
   bool covered[2][2];
   for (int a = 0; a < 2; ++a)
-    for (int b = 0; b < 2; ++b) covered[a][b] = combine(a, b, op) != out->inverse;
+    for (int b = 0; b < 2; ++b)
+      covered[a][b] = combine(a != isInverse(f1), b != isInverse(f2), op) != out->inverse;
   size_t kept = 0;
   for (UEdge& e : edges) {
     if (e.wind[0] == 0 && e.wind[1] == 0) continue;
@@ -1290,8 +1302,8 @@ bool computeLoops(const Path& one, const Path& two, PathOp op, double tolerance,
     // Crossing a sloped edge left to right, or a horizontal one top to bottom.
     const int s = sloped ? 1 : -1;
     const int after[2] = {e.before[0] + s * e.wind[0], e.before[1] + s * e.wind[1]};
-    const bool in0 = covered[fillOf(e.before[0], f1)][fillOf(e.before[1], f2)];
-    const bool in1 = covered[fillOf(after[0], f1)][fillOf(after[1], f2)];
+    const bool in0 = covered[(e.before[0] & mask1) != 0][(e.before[1] & mask2) != 0];
+    const bool in1 = covered[(after[0] & mask1) != 0][(after[1] & mask2) != 0];
     if (in0 == in1) continue;
     e.keep = true;
     ++kept;

@@ -65,6 +65,7 @@ TEST_F(CallbackHandlerTest, RegistrationFunctionsCheckTheirArguments) {
 TEST_F(CallbackHandlerTest, UtilityCallsRoundTripThroughThePage) {
   eval("page.serveUtility('wordTokenizer', () => ({}))");
   auto registry = adapter->jsUtilRegistry();
+  const size_t pendingBefore = registry->pendingCount();
   std::vector<uint32_t> answers;
   registry->wordTokenizer(adapter->encodeToBuffer(Schema::BridgeJsUtilInvoke()),
                           [&](uint32_t handle) { answers.push_back(handle); });
@@ -80,6 +81,7 @@ TEST_F(CallbackHandlerTest, UtilityCallsRoundTripThroughThePage) {
   host->pump();
   EXPECT_EQ(eval("page.utilityCalls.length"), "0");
   EXPECT_EQ(liveBuffers(), 0u);
+  EXPECT_EQ(registry->pendingCount(), pendingBefore);  // no answer will come: nothing waits for one
 
   // Unregistering all: calls are not even sent.
   eval("cefExtension.unregisterJsUtils()");
@@ -91,12 +93,14 @@ TEST_F(CallbackHandlerTest, UtilityCallsRoundTripThroughThePage) {
 
 TEST_F(CallbackHandlerTest, AReleasedContextLeavesNoCallbackAndNoBuffer) {
   eval("(page.listen(), page.serveUtility('wordTokenizer', () => ({})), 0)");
+  const size_t pendingBefore = adapter->jsUtilRegistry()->pendingCount();
   emitViewportEvent(4);  // posted, not yet run
   adapter->jsUtilRegistry()->wordTokenizer(adapter->encodeToBuffer(Schema::BridgeJsUtilInvoke()),
                                            [](uint32_t) {});
   host->navigate(frame, kEditorUrl);  // a reload: the context goes, a new one is wired
   host->pump();
   EXPECT_EQ(liveBuffers(), 0u);
+  EXPECT_EQ(adapter->jsUtilRegistry()->pendingCount(), pendingBefore);  // the undelivered call is forgotten
   // The registries no longer call into the page: new events and calls are freed at once.
   emitViewportEvent(5);
   adapter->jsUtilRegistry()->wordTokenizer(adapter->encodeToBuffer(Schema::BridgeJsUtilInvoke()),

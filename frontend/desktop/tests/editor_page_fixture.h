@@ -11,6 +11,7 @@
 #include "absl/log/log_sink.h"
 #include "absl/log/log_sink_registry.h"
 #include "bridge/include/bridge/base/bridge_adapter.h"
+#include "frontend/desktop/src/render_process/canvas/editor_canvas.h"
 #include "frontend/desktop/src/render_process/renderer_app_delegate.h"
 #include "platform/cef/host/page_host.h"
 #include "platform/cef/tests/test_app.h"
@@ -49,6 +50,8 @@ class EditorPageTest : public ::testing::Test {
   void SetUp() override {
     absl::AddLogSink(&log);
     adapter->setTreeReady(false);
+    // Frames tick only when a test calls the canvas's tick itself.
+    EditorCanvas::instance().runLoop().setManual(true);
     host = std::make_unique<cef::InProcessHost>(app.get());
     browser = host->createBrowser(kEditorUrl, scopeInfo(kEditorUrl));
     frame = browser->GetMainFrame();

@@ -24,6 +24,13 @@ class RendererDelegateTest : public EditorPageTest {
       for (size_t i = 0; i < args->GetSize(); ++i) {
         if (args->GetType(i) == VTYPE_STRING) line += " " + args->GetString(i).ToString();
         if (args->GetType(i) == VTYPE_BOOL) line += args->GetBool(i) ? " true" : " false";
+        if (args->GetType(i) == VTYPE_DICTIONARY) {
+          auto caret = args->GetDictionary(i);
+          line += " caret " + std::to_string(caret->GetInt("caretX")) + "," +
+                  std::to_string(caret->GetInt("caretY")) + "," +
+                  std::to_string(caret->GetInt("caretWidth")) + "x" +
+                  std::to_string(caret->GetInt("caretHeight"));
+        }
       }
       lines.push_back(line);
     }
@@ -65,6 +72,11 @@ TEST_F(RendererDelegateTest, FocusChangesOfEditableElementsAreReported) {
   eval("(document.getElementById('a').focus(), document.getElementById('velquin_text_input').focus(), 0)");
   EXPECT_EQ(sent(),
             (std::vector<std::string>{"FocusedNodeChanged true false", "FocusedNodeChanged true true"}));
+  // An editable element with a box reports its caret rectangle, truncated to integers.
+  eval(
+      "(() => { const s = document.getElementById('a').style; s.left = '12.7px'; s.top = '30px';"
+      " s.width = '100px'; s.height = '18.9px'; document.getElementById('a').focus(); return 0; })()");
+  EXPECT_EQ(sent(), std::vector<std::string>{"FocusedNodeChanged true false caret 12,30,100x18"});
   eval("(document.getElementById('p').focus(), document.getElementById('q').focus(), 0)");
   EXPECT_EQ(sent(), std::vector<std::string>{"FocusedNodeChanged false false"});
 }

@@ -78,6 +78,7 @@ std::string PageHost::evalText(const std::string& code) {
 
 bool PageHost::runUntilDone(int64_t limitMs) {
   for (int64_t elapsed = 0;; elapsed += 16) {
+    if (stepHook_) stepHook_(elapsed == 0 ? 0 : 16);
     host_->pump();
     if (evalText("String(globalThis.pageHost && globalThis.pageHost.done === true)") == "true") return true;
     if (elapsed >= limitMs) return false;

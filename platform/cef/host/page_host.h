@@ -4,6 +4,7 @@
 // renderer sends to the browser and everything the page logs is kept for the caller.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,8 +26,10 @@ class PageHost {
   // Sets a global string from the concatenated text of the files.
   bool defineText(const std::string& globalName, const std::string& paths);
   // Pumps tasks and advances the clock 16 ms at a time until `globalThis.pageHost.done` is true
-  // or `limitMs` of virtual time passed; true when the page finished.
+  // or `limitMs` of virtual time passed; true when the page finished. The step hook, when set, runs
+  // before each step's pump with the virtual time passed since the previous step.
   bool runUntilDone(int64_t limitMs);
+  void setStepHook(std::function<void(int64_t elapsedMs)> hook) { stepHook_ = std::move(hook); }
   // `globalThis.pageHost.failures` as text ("" when none).
   std::string failures();
 
@@ -38,6 +41,7 @@ class PageHost {
 
   std::unique_ptr<InProcessHost> host_;
   CefRefPtr<CefBrowser> browser_;
+  std::function<void(int64_t)> stepHook_;
 };
 
 // The text of a file, empty when it cannot be read.

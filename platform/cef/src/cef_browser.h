@@ -59,6 +59,9 @@ class CefBrowserHost : public virtual CefBaseRefCounted {
   virtual void NotifyScreenInfoChanged() {}
   virtual void NotifyMoveOrResizeStarted() {}
   virtual void SetFocus(bool focus) {}
+  // Page zoom: factor = 1.2 ^ level. Hosts without zoom keep level 0.
+  virtual double GetZoomLevel() { return 0.0; }
+  virtual void SetZoomLevel(double level) {}
 
   virtual void SendKeyEvent(const CefKeyEvent& event) {}
   virtual void SendMouseClickEvent(const CefMouseEvent& event, MouseButtonType type, bool mouseUp,

@@ -24,6 +24,7 @@ class BackgroundBlurStyle final : public LayerStyle {
   uint32_t extraSourceFlags() const override;
   Rect backgroundFilterBounds(const Rect& area, float contentScale) const override;
   void draw(Canvas* canvas, const StyleDrawSource& source, float alpha, BlendMode blendMode) override;
+  bool replacesUnderContent() const override { return true; }
 
   float blurX() const { return blurX_; }
   float blurY() const { return blurY_; }

@@ -88,10 +88,9 @@ std::shared_ptr<SurfaceBackgroundTarget> SurfaceBackgroundTarget::Make(
   return target;
 }
 
-std::shared_ptr<SurfaceBackgroundTarget> SurfaceBackgroundTarget::makeChild(Surface* surface,
-                                                                            const Rect& rect,
-                                                                            const Matrix& drawMatrix,
-                                                                            const Matrix& offscreenMatrix) {
+std::shared_ptr<SurfaceBackgroundTarget> BackgroundTarget::makeChild(Surface* surface, const Rect& rect,
+                                                                     const Matrix& drawMatrix,
+                                                                     const Matrix& offscreenMatrix) {
   if (rect.isEmpty()) return nullptr;
   const Rect q = RoundedOut(rect);
   Matrix drawInverse;
@@ -233,12 +232,10 @@ std::unique_ptr<BackgroundDrawer> BackgroundCaptureDrawer::makeChild(Surface* su
                                                                      const Matrix& layerMatrix,
                                                                      const Matrix& offscreenMatrix) {
   if (target_ == nullptr) return nullptr;
-  auto* surfaceTarget = dynamic_cast<SurfaceBackgroundTarget*>(target_.get());
-  if (surfaceTarget == nullptr) return nullptr;
   Matrix m = target_->canvasMatrix;
   m.preConcat(layerMatrix);
   const Rect r = RoundedOut(m.mapRect(localBounds));
-  auto childTarget = surfaceTarget->makeChild(surface, r, m, offscreenMatrix);
+  auto childTarget = target_->makeChild(surface, r, m, offscreenMatrix);
   if (childTarget == nullptr) return nullptr;
   auto child = std::make_unique<BackgroundCaptureDrawer>(cache_, childTarget);
   if (params.renderRects != nullptr) {

@@ -16,6 +16,7 @@ class ColorSpace;
 class Context;
 class Image;
 class Surface;
+class SurfaceBackgroundTarget;
 
 // An offscreen canvas the capture pass draws the background into.
 class BackgroundTarget {
@@ -25,6 +26,9 @@ class BackgroundTarget {
   virtual std::shared_ptr<Image> makeSnapshot() = 0;
   // The background of this target so far, with what its parents hold beneath it.
   std::shared_ptr<Image> backgroundImage();
+  // The target of a layer drawn offscreen onto `surface`; rect is its area in drawing space.
+  std::shared_ptr<SurfaceBackgroundTarget> makeChild(Surface* surface, const Rect& rect,
+                                                     const Matrix& drawMatrix, const Matrix& offscreenMatrix);
 
   // Background pixels of this target to drawing space.
   Matrix matrix;
@@ -49,14 +53,13 @@ class SurfaceBackgroundTarget final : public BackgroundTarget {
   static std::shared_ptr<SurfaceBackgroundTarget> Make(Context* context, const Rect& deviceRect,
                                                        float maxOutset, float minOutset, const Matrix& matrix,
                                                        std::shared_ptr<ColorSpace> colorSpace);
-  // The target of a layer drawn offscreen onto `surface`; rect is its area in drawing space.
-  std::shared_ptr<SurfaceBackgroundTarget> makeChild(Surface* surface, const Rect& rect,
-                                                     const Matrix& drawMatrix, const Matrix& offscreenMatrix);
 
   Canvas* getCanvas() override;
   std::shared_ptr<Image> makeSnapshot() override;
 
  private:
+  friend class BackgroundTarget;
+
   std::shared_ptr<Surface> surface_;
   Surface* drawSurface_ = nullptr;
 };
@@ -71,6 +74,7 @@ class BackgroundCaptureDrawer final : public BackgroundDrawer {
   void drawBackgroundStyle(const LayerDrawParams& params, Canvas* canvas, Layer* layer, float alpha,
                            LayerStyle* style, const LayerStyleSource* source) override;
   BackgroundCaptureDrawer* asCaptureDrawer() override { return this; }
+  BackgroundCache* cache() const { return cache_; }
   bool needsBackground(const Layer* layer) const override;
   std::unique_ptr<BackgroundDrawer> makeChild(Surface* surface, const LayerDrawParams& params,
                                               const Rect& localBounds, const Matrix& layerMatrix,

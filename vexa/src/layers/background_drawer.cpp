@@ -225,9 +225,31 @@ void BackgroundReplayDrawer::drawThroughOutputCache(const LayerDrawParams& param
     style->draw(canvas, drawSource, alpha, style->blendMode());
     return;
   }
+  const SamplingOptions sampling = {FilterMode::Linear, MipmapMode::Linear};
   const int saveCount = canvas->save();
-  canvas->concat(output.matrix);
-  canvas->drawImage(output.image, {FilterMode::Linear, MipmapMode::Linear});
+  if (style->replacesUnderContent()) {
+    // The direct draw replaces the coverage of the content inside the output's area: clear it
+    // there, then add the output, which holds the style's pixels already weighted by coverage.
+    Matrix inverse;
+    if (!InvertOrIdentity(output.matrix, &inverse)) {
+      canvas->restoreToCount(saveCount);
+      return;
+    }
+    canvas->concat(output.matrix);
+    canvas->clipRect(
+        Rect::MakeWH(static_cast<float>(output.image->width()), static_cast<float>(output.image->height())));
+    canvas->concat(inverse);
+    CanvasPaint clear;
+    clear.paint.setBlendMode(BlendMode::DstOut);
+    canvas->drawImage(drawSource.content->image, 0, 0, sampling, &clear);
+    canvas->concat(output.matrix);
+    CanvasPaint add;
+    add.paint.setBlendMode(BlendMode::Plus);
+    canvas->drawImage(output.image, 0, 0, sampling, &add);
+  } else {
+    canvas->concat(output.matrix);
+    canvas->drawImage(output.image, sampling);
+  }
   canvas->restoreToCount(saveCount);
 }
 

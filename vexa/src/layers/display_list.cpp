@@ -252,10 +252,9 @@ void DisplayList::drawRootLayer(Surface* surface, const Rect& deviceRect, const 
   params.dstColorSpace = surface->colorSpace();
   params.rasterCacheMaxSize = rasterCacheMaxSize_;
   canvas->drawColor(backgroundColor_, BlendMode::SrcOver);
-  // Style outputs are not reused across regions: a kept output is composited source-over, while
-  // a background blur replaces what lies under it, so the two differ wherever the blurred
-  // backdrop is translucent (at the edges of its crop).
-  BackgroundReplayDrawer replay(backgroundCache, false);
+  const bool cacheStyleOutputs = backgroundCache != nullptr && backgroundColor_.alpha == 1.0f &&
+                                 backgroundCache->multiRegion && backgroundCache->regionsCoverUnion;
+  BackgroundReplayDrawer replay(backgroundCache, cacheStyleOutputs);
   params.backgroundDrawer =
       backgroundCache != nullptr ? static_cast<BackgroundDrawer*>(&replay) : BackgroundDrawer::Default();
   root_->drawLayer(params, canvas, 1.0f, BlendMode::SrcOver);

@@ -9,6 +9,7 @@
 #include "vexa/src/core/image_filter.h"
 #include "vexa/src/core/image_shader.h"
 #include "vexa/src/core/path.h"
+#include "vexa/src/core/print_error.h"
 #include "vexa/src/core/rrect.h"
 #include "vexa/src/core/shader.h"
 #include "vexa/src/core/shape.h"
@@ -26,6 +27,13 @@ namespace {
 constexpr float kMinScale = 1.0f / 4096;
 constexpr double kMaxRefractedPixels = 1048576;
 constexpr int kTextureCap = 2048;
+// Distance fields keep this many texels below the texture cap.
+constexpr int kFieldCapMargin = 196;
+// Texels the refraction field aims at across the edge band, and on the pane's shorter side.
+constexpr float kFieldTexelsAcrossEdge = 64;
+constexpr float kFieldMinShortSide = 256;
+// Edge-light fields start on tiles of this many pixels, so that a moving clip keeps their grid.
+constexpr float kEdgeLightTile = 1024;
 const SamplingOptions kSampling = {FilterMode::Linear, MipmapMode::Linear, false};
 
 float ClampPercent(float value) {
@@ -42,6 +50,24 @@ std::shared_ptr<Image> ScaleImage(const std::shared_ptr<Image>& image, float fx,
   const int width = std::max(1, static_cast<int>(std::lround(image->width() * fx)));
   const int height = std::max(1, static_cast<int>(std::lround(image->height() * fy)));
   return image->makeScaled(width, height, kSampling);
+}
+
+// A distance field of the contour at `width` x `height` texels covering `rect` (texels), blurred
+// by the radii of its mode (0: refraction, 1: edge light).
+GlassUDFParams DescribeField(const std::shared_ptr<Image>& contour, float width, float height,
+                             const Rect& rect, float radiusX, float radiusY, int32_t mode) {
+  GlassUDFParams field;
+  field.mask = contour;
+  field.maskWidth = static_cast<int32_t>(width);
+  field.maskHeight = static_cast<int32_t>(height);
+  field.left = rect.left;
+  field.top = rect.top;
+  field.right = rect.right;
+  field.bottom = rect.bottom;
+  (mode == 0 ? field.radiusA0 : field.radiusB0) = radiusX;
+  (mode == 0 ? field.radiusA1 : field.radiusB1) = radiusY;
+  field.mode = mode;
+  return field;
 }
 
 }  // namespace
@@ -150,6 +176,105 @@ Rect GlassStyle::backgroundSampleBounds(const Rect& area, float scale) const {
   return bounds;
 }
 
+bool GlassStyle::layoutDistanceFields(const std::shared_ptr<Image>& contour, float contentScale,
+                                      const std::optional<Rect>& clip, int textureCap,
+                                      GlassDistanceFields* fields) const {
+  if (contour == nullptr || fields == nullptr || !(std::fabs(contentScale) > kMinScale)) return false;
+  const float fieldCap = static_cast<float>(textureCap - kFieldCapMargin);
+  if (!(fieldCap >= 1)) return false;
+  const float width = static_cast<float>(contour->width());
+  const float height = static_cast<float>(contour->height());
+  const float layerWidth = width / contentScale;
+  const float layerHeight = height / contentScale;
+  if (!(layerWidth > 0) || !(layerHeight > 0)) return false;
+  const float halfMin = std::min(layerWidth, layerHeight) / 2;
+  const float paneBevel = bevel(halfMin);
+  const Rect contentRect = Rect::MakeWH(width, height);
+  Rect visible = contentRect;
+  if (clip.has_value() && !visible.intersect(*clip)) return false;
+
+  // The refraction field: 64 texels across the edge band, within the cap, at least 256 on the
+  // shorter side where the cap allows.
+  const float edgeBand = std::min(halfMin, 0.3f * paneBevel);
+  const float fit =
+      GlassMaskScale(std::max(width, height), std::min(width, height), fieldCap, kFieldMinShortSide);
+  const float scale = std::min(kFieldTexelsAcrossEdge / std::max(edgeBand, 0.0001f) / contentScale, fit);
+  if (!std::isnormal(scale) || !(scale > 0)) return false;
+  const float fieldWidth = std::max(1.0f, std::round(width * scale));
+  const float fieldHeight = std::max(1.0f, std::round(height * scale));
+  const Point texel = {layerWidth / fieldWidth, layerHeight / fieldHeight};
+  const float feather = std::max({texel.x, texel.y, halfMin / 128, 0.05f * paneBevel});
+  const float marginX = std::ceil(feather / texel.x) + 1;
+  const float marginY = std::ceil(feather / texel.y) + 1;
+  Rect area = Rect::MakeLTRB(visible.left * fieldWidth / width, visible.top * fieldHeight / height,
+                             visible.right * fieldWidth / width, visible.bottom * fieldHeight / height);
+  area.roundOut();
+  area.outset(marginX, marginY);
+  Rect whole = Rect::MakeWH(fieldWidth, fieldHeight);
+  whole.outset(marginX, marginY);
+  if (!area.intersect(whole)) return false;
+  if (static_cast<double>(area.width()) * area.height() >=
+      0.7 * static_cast<double>(whole.width()) * whole.height()) {
+    area = whole;
+  }
+  area.roundOut();
+  const float reach = std::min(
+      halfMin, std::max(2 / std::min(fieldWidth / layerWidth, fieldHeight / layerHeight), 0.3f * paneBevel));
+  GlassUDFParams refraction =
+      DescribeField(contour, fieldWidth, fieldHeight, area, std::min(kFieldTexelsAcrossEdge, reach / texel.x),
+                    std::min(kFieldTexelsAcrossEdge, reach / texel.y), 0);
+  if (!refraction.isValid()) {
+    PrintError("GlassStyle: Failed to create refraction UDF.");
+    return false;
+  }
+
+  // The edge-light field: coarser, on a grid of 1024-pixel tiles of the visible part.
+  GlassUDFParams edgeLight;
+  Point edgeTexel;
+  Point edgeSpan;
+  if (lightIntensity_ > 0 && contentScale > 0.5f) {
+    const float k = std::max(1 / contentScale, 0.5f);
+    const float reachTexels = std::clamp(4 * contentScale * k, 4.0f, 64.0f);
+    Rect tiles = clip.has_value() ? *clip : contentRect;
+    tiles = Rect::MakeLTRB(std::floor(tiles.left / kEdgeLightTile) * kEdgeLightTile,
+                           std::floor(tiles.top / kEdgeLightTile) * kEdgeLightTile,
+                           std::ceil(tiles.right / kEdgeLightTile) * kEdgeLightTile,
+                           std::ceil(tiles.bottom / kEdgeLightTile) * kEdgeLightTile);
+    if (!tiles.intersect(contentRect)) tiles = visible;
+    tiles.scale(k, k);
+    const float grow = std::ceil(reachTexels / 2) + 1;
+    tiles.outset(grow, grow);
+    tiles.roundOut();
+    const float edgeWidth = std::max(1.0f, std::round(width * k));
+    const float edgeHeight = std::max(1.0f, std::round(height * k));
+    edgeLight = DescribeField(contour, edgeWidth, edgeHeight, tiles, reachTexels, reachTexels, 1);
+    if (!edgeLight.isValid()) {
+      PrintError("GlassStyle: Failed to create edge light UDF.");
+      return false;
+    }
+    edgeTexel = {layerWidth / edgeWidth, layerHeight / edgeHeight};
+    edgeSpan = {reachTexels * edgeTexel.x, reachTexels * edgeTexel.y};
+  }
+
+  GlassUDFGeometryParams& geometry = fields->geometry;
+  geometry.halfWidth = layerWidth / 2;
+  geometry.halfHeight = layerHeight / 2;
+  geometry.offsetScale = refractionAmount();
+  geometry.splay = Fraction(splay_);
+  geometry.refractionDistance = paneBevel;
+  geometry.lightAngle = lightAngle_;
+  geometry.edgeBand = contentScale > 0 ? std::max(1 / contentScale, 1.5f) : 1.5f;
+  geometry.gradientRadius = feather;
+  geometry.fineTexelSize = texel;
+  geometry.edgeSpan = edgeSpan;
+  geometry.fineMaskOrigin = {area.left, area.top};
+  geometry.edgeMaskOrigin = {edgeLight.left, edgeLight.top};
+  geometry.edgeTexelSize = edgeTexel;
+  fields->refraction = std::move(refraction);
+  fields->edgeLight = std::move(edgeLight);
+  return true;
+}
+
 void GlassStyle::draw(Canvas* canvas, const StyleDrawSource& source, float alpha, BlendMode blendMode) {
   if (canvas == nullptr) return;
   // 1. The background, and the content that gives the pane its size and shape.
@@ -208,9 +333,6 @@ void GlassStyle::draw(Canvas* canvas, const StyleDrawSource& source, float alpha
     }
   }
   const bool refracts = refraction_ > 0 || lightIntensity_ > 0;
-  // Arbitrary shapes refract through distance fields of their contour, which are not made here:
-  // such a pane draws nothing.
-  if (kind == GlassShapeKind::UDF && refracts) return;
 
   const float halfWidth = layerWidth / 2;
   const float halfHeight = layerHeight / 2;
@@ -222,6 +344,14 @@ void GlassStyle::draw(Canvas* canvas, const StyleDrawSource& source, float alpha
   const auto clip = GetLocalClipBounds(canvas);
   const bool hasClip = clip.has_value() && !clip->isEmpty();
   if (hasClip && !clip->intersects(contentRect)) return;
+  // Arbitrary shapes refract through distance fields of their contour.
+  GlassDistanceFields fields;
+  if (kind == GlassShapeKind::UDF && refracts) {
+    if (maxTexture <= 0 ||
+        !layoutDistanceFields(content, contentScale, hasClip ? clip : std::nullopt, cap, &fields)) {
+      return;
+    }
+  }
   float scaleX = 1;
   float scaleY = 1;
   bool cut = false;
@@ -309,7 +439,8 @@ void GlassStyle::draw(Canvas* canvas, const StyleDrawSource& source, float alpha
   if (refracts) {
     GlassOpticsParams optics;
     optics.chromaticAberration = dispersionFactor();
-    optics.lightIntensity = contentScale > 0 ? light() : 0;
+    const float lightOn = kind == GlassShapeKind::UDF ? 0.5f : 0.0f;
+    optics.lightIntensity = contentScale > lightOn ? light() : 0;
     optics.glassSize = {2 * halfWidth, 2 * halfHeight};
     optics.maxOffset = refractionDistance;
     optics.glassUVScale = {1 / (scaleX * contentWidth), 1 / (scaleY * contentHeight)};
@@ -327,8 +458,14 @@ void GlassStyle::draw(Canvas* canvas, const StyleDrawSource& source, float alpha
     shape.edgeBand = contentScale > 0 ? std::max(1 / contentScale, 1.5f) : 1.5f;
     shape.cornerRadius = kind == GlassShapeKind::RoundRect ? cornerRadius : 0;
     shape.lightEnabled = optics.lightIntensity > 0;
-    auto refraction = std::make_shared<GlassRefractionImageFilter>(optics, shape, GlassUDFGeometryParams(),
-                                                                   GlassUDFParams(), GlassUDFParams());
+    std::shared_ptr<GlassRefractionImageFilter> refraction;
+    if (kind == GlassShapeKind::UDF) {
+      refraction = std::make_shared<GlassRefractionImageFilter>(
+          optics, shape, fields.geometry, std::move(fields.refraction), std::move(fields.edgeLight));
+    } else {
+      refraction = std::make_shared<GlassRefractionImageFilter>(optics, shape, GlassUDFGeometryParams(),
+                                                                GlassUDFParams(), GlassUDFParams());
+    }
     Point moved;
     if (auto refracted = image->makeWithFilter(refraction, &moved)) {
       image = std::move(refracted);

@@ -1,12 +1,23 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
+#include "vexa/src/core/glass_refraction_image_filter.h"
 #include "vexa/src/layers/layer_style.h"
 
 namespace vexa {
 
+class Image;
 class ImageFilter;
+
+// The distance fields a pane of arbitrary shape refracts and lights its rim through, and where the
+// refraction filter reads them.
+struct GlassDistanceFields {
+  GlassUDFGeometryParams geometry;
+  GlassUDFParams refraction;
+  GlassUDFParams edgeLight;
+};
 
 // A pane of glass behind the layer's content: the background is frosted, bent at the rim as if
 // through a bevel of `depth` layer units, split into colour fringes and lit along the rim, and
@@ -46,6 +57,13 @@ class GlassStyle : public LayerStyle {
   float bevel(float halfMinSize) const;
   // The blur that frosts the background at the scale, kept for the last scale asked.
   std::shared_ptr<ImageFilter> frostFilter(float scale) const;
+  // Lays out the distance fields of a pane whose contour image `contour` is drawn at
+  // `contentScale` pixels per layer unit, of which the part inside `clip` (content-image pixels)
+  // is visible; `textureCap` is the largest texture side the pane may use. False when no fields
+  // can be made (a failure to describe a field is reported).
+  bool layoutDistanceFields(const std::shared_ptr<Image>& contour, float contentScale,
+                            const std::optional<Rect>& clip, int textureCap,
+                            GlassDistanceFields* fields) const;
 
  private:
   GlassStyle(float refraction, float depth, float frost, float dispersion, float splay, float lightAngle,

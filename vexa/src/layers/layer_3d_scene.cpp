@@ -24,6 +24,8 @@ namespace vexa {
 namespace {
 
 constexpr float kMaxFinite = std::numeric_limits<float>::max();
+// Layer images beyond this many pixels on a side are not made.
+constexpr double kMaxPlanSide = 1 << 16;
 
 const SamplingOptions kMipmapSampling = {FilterMode::Linear, MipmapMode::Linear, false};
 
@@ -69,17 +71,33 @@ bool computeLayerRasterPlan(const Matrix3D& matrix, const Rect& bounds, const Re
   if (!(visible.width() > 0) || !(visible.height() > 0) || !(device.width() > 0) || !(device.height() > 0)) {
     return false;
   }
-  float sx = contentScale;
-  float sy = contentScale;
-  if (!(visible == bounds)) {
-    sx = device.width() / visible.width();
-    sy = device.height() / visible.height();
+  // The image keeps the pixel grid of the whole layer at the content scale, whatever part of it
+  // is visible: a layer cut by a clip (a dirty region or a tile) samples the same pixels as the
+  // whole layer drawn without it, so partial frames equal full ones.
+  const float scale = contentScale;
+  if (!(scale > 0)) return false;
+  const double firstColumn = std::floor((static_cast<double>(visible.left) - bounds.left) * scale);
+  const double firstRow = std::floor((static_cast<double>(visible.top) - bounds.top) * scale);
+  const double columns = std::ceil(static_cast<double>(bounds.width()) * scale);
+  const double rows = std::ceil(static_cast<double>(bounds.height()) * scale);
+  const double lastColumn =
+      std::min(std::ceil((static_cast<double>(visible.right) - bounds.left) * scale), columns);
+  const double lastRow =
+      std::min(std::ceil((static_cast<double>(visible.bottom) - bounds.top) * scale), rows);
+  if (!(lastColumn > firstColumn) || !(lastRow > firstRow) || lastColumn - firstColumn > kMaxPlanSide ||
+      lastRow - firstRow > kMaxPlanSide) {
+    return false;
   }
+  visible = Rect::MakeLTRB(static_cast<float>(bounds.left + firstColumn / scale),
+                           static_cast<float>(bounds.top + firstRow / scale),
+                           std::min(bounds.right, static_cast<float>(bounds.left + lastColumn / scale)),
+                           std::min(bounds.bottom, static_cast<float>(bounds.top + lastRow / scale)));
   plan->visibleRect = visible;
-  plan->matrix = Matrix::MakeScale(sx, sy);
-  plan->matrix.postTranslate(-visible.left * sx, -visible.top * sy);
-  plan->width = std::max(1, static_cast<int32_t>(std::ceil(visible.width() * sx)));
-  plan->height = std::max(1, static_cast<int32_t>(std::ceil(visible.height() * sy)));
+  plan->matrix = Matrix::MakeScale(scale, scale);
+  plan->matrix.postTranslate(static_cast<float>(-bounds.left * scale - firstColumn),
+                             static_cast<float>(-bounds.top * scale - firstRow));
+  plan->width = std::max(1, static_cast<int32_t>(lastColumn - firstColumn));
+  plan->height = std::max(1, static_cast<int32_t>(lastRow - firstRow));
 
   const float m30 = matrix.getRowColumn(3, 0);
   const float m31 = matrix.getRowColumn(3, 1);
@@ -218,6 +236,23 @@ void PictureLayer3DScene::finishAndDraw(const LayerDrawParams& params, Canvas* c
   canvas->restoreToCount(outer);
 }
 
+// --- Layer3DBackdropSource --------------------------------------------------------------------
+
+Layer3DBackdropSource::Layer3DBackdropSource(Context3DCompositor* compositor, const Rect& bounds,
+                                             float contentScale, std::shared_ptr<ColorSpace> colorSpace)
+    : compositor_(compositor) {
+  matrix = Matrix::MakeScale(1 / contentScale, 1 / contentScale);
+  matrix.preTranslate(bounds.left, bounds.top);
+  canvasMatrix = matrix;
+  this->bounds = matrix.mapRect(Rect::MakeWH(bounds.width(), bounds.height()));
+  scale = 1.0f;
+  this->colorSpace = std::move(colorSpace);
+}
+
+std::shared_ptr<Image> Layer3DBackdropSource::makeSnapshot() {
+  return compositor_ != nullptr ? compositor_->makeSnapshot() : nullptr;
+}
+
 // --- GpuLayer3DScene --------------------------------------------------------------------------
 
 GpuLayer3DScene::GpuLayer3DScene(std::shared_ptr<Context3DCompositor> compositor, const Rect& bounds,
@@ -269,19 +304,31 @@ bool GpuLayer3DScene::primeCompositorFromOuterCanvas(Canvas* outerCanvas) {
   return true;
 }
 
-std::shared_ptr<Image> GpuLayer3DScene::renderLayerImage(Layer* layer, float alpha, BlendMode blendMode,
-                                                         LayerDrawParams* layerParams,
-                                                         const LayerRasterPlan& plan) {
+std::shared_ptr<Image> GpuLayer3DScene::renderLayerImage(
+    Layer* layer, float alpha, BlendMode blendMode, LayerDrawParams* layerParams, const LayerRasterPlan& plan,
+    Layer3DBackdropSource* backdrop, BackgroundCache* captureCache, const Matrix& layerMatrix) {
   if (plan.width <= 0 || plan.height <= 0) return nullptr;
   auto surface = Surface::MakeFrom(layerParams->context, plan.width, plan.height, false, 1, plan.mipmapped, 0,
                                    colorSpace_);
   if (surface == nullptr) return nullptr;
   Canvas* canvas = surface->getCanvas();
   canvas->setMatrix(plan.matrix);
+  // While the background is captured, the layer reads what lies behind it in the context.
+  std::unique_ptr<BackgroundCaptureDrawer> capture;
+  if (captureCache != nullptr && backdrop != nullptr) {
+    layerParams->backgroundDrawer = BackgroundDrawer::Default();
+    const Rect area = layerMatrix.mapRect(plan.visibleRect);
+    if (auto target = backdrop->makeChild(surface.get(), area, layerMatrix, plan.matrix)) {
+      capture = std::make_unique<BackgroundCaptureDrawer>(captureCache, std::move(target));
+      layerParams->backgroundDrawer = capture.get();
+    }
+  }
   layerParams->scene3D = weakThis_.lock();
   drawLayer(layer, *layerParams, canvas, alpha, blendMode);
   layerParams->scene3D = nullptr;
-  return surface->makeImageSnapshot();
+  auto image = surface->makeImageSnapshot();
+  if (capture != nullptr) layerParams->backgroundDrawer = BackgroundDrawer::Default();
+  return image;
 }
 
 void GpuLayer3DScene::finishAndDraw(const LayerDrawParams& params, Canvas* canvas) {
@@ -316,7 +363,16 @@ void GpuLayer3DScene::finishAndDraw(const LayerDrawParams& params, Canvas* canva
     compositor_->addPolygon(record.layer, plan.visibleRect, matrix, args);
   }
   const std::vector<LayerPolygon*> order = compositor_->buildDrawOrder();
-  if (needsBackdrop_) primeCompositorFromOuterCanvas(canvas);
+  const bool primed = needsBackdrop_ && primeCompositorFromOuterCanvas(canvas);
+  BackgroundCache* captureCache = nullptr;
+  std::unique_ptr<Layer3DBackdropSource> backdrop;
+  if (params.backgroundDrawer != nullptr && primed) {
+    if (auto* captureDrawer = params.backgroundDrawer->asCaptureDrawer()) {
+      captureCache = captureDrawer->cache();
+      backdrop =
+          std::make_unique<Layer3DBackdropSource>(compositor_.get(), bounds_, contentScale_, colorSpace_);
+    }
+  }
 
   for (const auto& record : records_) {
     matrices.emplace(record.layer, record.matrix.asMatrix());
@@ -332,17 +388,21 @@ void GpuLayer3DScene::finishAndDraw(const LayerDrawParams& params, Canvas* canva
     auto plan = plans.find(layer);
     if (plan == plans.end()) continue;
     const BlendMode mode = layer->blendMode();
+    auto layerMatrix = matrices.find(layer);
+    const Matrix matrix2D = layerMatrix != matrices.end() ? layerMatrix->second : Matrix::I();
     std::shared_ptr<Image> image;
     if (!needsBackdrop) {
       auto found = images.find(layer);
       if (found != images.end()) {
         image = found->second;
       } else {
-        image = renderLayerImage(layer, alpha, mode, &layerParams, plan->second);
+        image = renderLayerImage(layer, alpha, mode, &layerParams, plan->second, backdrop.get(), captureCache,
+                                 matrix2D);
         images.emplace(layer, image);
       }
     } else {
-      image = renderLayerImage(layer, alpha, mode, &layerParams, plan->second);
+      image = renderLayerImage(layer, alpha, mode, &layerParams, plan->second, backdrop.get(), captureCache,
+                               matrix2D);
     }
     if (image != nullptr) compositor_->drawPolygon(polygon, std::move(image));
   }

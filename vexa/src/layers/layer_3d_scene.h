@@ -8,6 +8,7 @@
 #include "vexa/src/core/matrix.h"
 #include "vexa/src/core/matrix3d.h"
 #include "vexa/src/core/rect.h"
+#include "vexa/src/layers/background_capture.h"
 #include "vexa/src/layers/layer.h"
 
 namespace vexa {
@@ -55,6 +56,23 @@ bool computeLayerRasterPlan(const Matrix3D& matrix, const Rect& bounds, const Re
 
 // The square of the smaller singular value of the 2x2 matrix (a b; c d), in double precision.
 double MinScaleSquared(float a, float b, float c, float d);
+
+// What lies behind the layers of a 3D context while the background is captured: the outer canvas
+// under the context and the polygons composited so far. Nothing can be drawn into it; layers that
+// read their background draw onto child targets of it.
+class Layer3DBackdropSource final : public BackgroundTarget {
+ public:
+  // `bounds` is the context's pixel area (the compositor's pixels times 1 / contentScale from
+  // its top-left) in the outer canvas's local space.
+  Layer3DBackdropSource(Context3DCompositor* compositor, const Rect& bounds, float contentScale,
+                        std::shared_ptr<ColorSpace> colorSpace);
+
+  Canvas* getCanvas() override { return nullptr; }
+  std::shared_ptr<Image> makeSnapshot() override;
+
+ private:
+  Context3DCompositor* compositor_ = nullptr;
+};
 
 // A layer subtree that keeps its depth, drawn for one frame. The walk hands every layer of the
 // subtree to addLayer with its accumulated matrix, alpha and depth; finishAndDraw then draws them
@@ -138,7 +156,9 @@ class GpuLayer3DScene : public Layer3DScene {
 
  private:
   std::shared_ptr<Image> renderLayerImage(Layer* layer, float alpha, BlendMode blendMode,
-                                          LayerDrawParams* layerParams, const LayerRasterPlan& plan);
+                                          LayerDrawParams* layerParams, const LayerRasterPlan& plan,
+                                          Layer3DBackdropSource* backdrop, BackgroundCache* captureCache,
+                                          const Matrix& layerMatrix);
 
   std::shared_ptr<Context3DCompositor> compositor_;
   std::vector<Layer3DRecord> records_;

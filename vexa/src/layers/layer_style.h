@@ -39,6 +39,9 @@ class LayerStyle : public LayerProperty {
   // Draws the style; the canvas maps one unit to one pixel of the source's content image, which
   // lies at the origin.
   virtual void draw(Canvas* canvas, const StyleDrawSource& source, float alpha, BlendMode blendMode) = 0;
+  // True when draw replaces what lies under the source content's coverage (source mode through
+  // the content's alpha) instead of compositing over it.
+  virtual bool replacesUnderContent() const { return false; }
 
   // The backdrop the style reads to draw `area`.
   Rect backgroundBounds(const Rect& area, float contentScale) const;

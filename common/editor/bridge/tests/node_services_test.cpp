@@ -276,7 +276,7 @@ TEST(NodeServices, FramesWithANameAndSizeAndDuplicates) {
   NodePtr frame = e.created(e.request(r));
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(uint32_t(frame->nodeType()), 4u);
-  EXPECT_EQ(frame->name(), "Card");
+  EXPECT_EQ(frame->name(), "Card 1");
   EXPECT_FLOAT_EQ(entity::getNodeSize(frame).x, 1800);
   EXPECT_FLOAT_EQ(e.views->find(plainId(2))->zoom, 0.5f);
   // Without a size it is a component with its default name.
@@ -376,13 +376,15 @@ TEST(NodeServices, CreationBetweenSiblings) {
   std::vector<NodePtr> pages = e.tree->getPages(true);
   ASSERT_EQ(pages.size(), 3u);
   EXPECT_TRUE(dataproc::sameId(pages[1]->nodeId(), page->nodeId()));
-  // SVG text makes no plain node in its place.
+  // SVG text makes a frame of the drawing, not a plain node of the asked type.
   Schema::NodeServiceRequest svg;
   svg.set_method(Schema::NodeServiceMethod(0));
-  svg.set_nodeType(Schema::NodeType(4));
+  svg.set_nodeType(Schema::NodeType(10));
   svg.set_svg("<svg></svg>");
-  EXPECT_EQ(e.request(svg)->node(), nullptr);
-  EXPECT_EQ(e.tree->getChildren(e.node(2)).size(), 2u);
+  NodePtr drawing = e.created(e.request(svg));
+  ASSERT_NE(drawing, nullptr);
+  EXPECT_EQ(uint32_t(drawing->nodeType()), 4u);
+  EXPECT_EQ(e.tree->getChildren(e.node(2)).size(), 3u);
 }
 
 TEST(NodeServices, NextPageNames) {
@@ -524,6 +526,54 @@ TEST(NodeServices, RotationAndTransforms) {
   EXPECT_NEAR(*call(0, 0, 77)->rotation(), 0, 1e-6);
   call(1, 0, 77, 45);
   EXPECT_EQ(e.commander->undoCount(), steps);
+}
+
+}  // namespace
+}  // namespace bridge
+
+namespace bridge {
+namespace {
+
+TEST(NodeServices, SvgTextCreatesAFrameOfShapesInOneUndoStep) {
+  Engine e;
+  e.views->set(plainId(2), std::make_shared<const ui::PageViewState>(ui::PageViewState{500, 300, 1}));
+  const size_t steps = e.commander->undoCount();
+  Schema::NodeServiceRequest r;
+  r.set_method(Schema::NodeServiceMethod(0));
+  r.set_nodeType(Schema::NodeType(4));
+  r.set_select(true);
+  r.set_svg(R"svg(pasted <svg width="40" height="20"><rect width="10" height="10" fill="#ff000080"/>)svg"
+            R"svg(<circle cx="30" cy="10" r="5"/></svg> and more text)svg");
+  NodePtr frame = e.created(e.request(r));
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(uint32_t(frame->nodeType()), 4u);
+  EXPECT_EQ(frame->name(), "Frame");
+  EXPECT_TRUE(dataproc::sameId(e.tree->parentIdOf(frame->nodeId()), plainId(2)));
+  EXPECT_FLOAT_EQ(entity::getNodeSize(frame).x, 40);
+  dataproc::NodeBounding bounds(frame, e.tree);
+  EXPECT_FLOAT_EQ(bounds.absoluteX(), 480);  // centred on the page view's point
+  EXPECT_FLOAT_EQ(bounds.absoluteY(), 290);
+  dataproc::NodeList shapes = e.tree->childrenOf(frame->nodeId()).toVector();
+  ASSERT_EQ(shapes.size(), 2u);
+  EXPECT_EQ(uint32_t(shapes[0]->nodeType()), 10u);
+  EXPECT_EQ(uint32_t(shapes[1]->nodeType()), 9u);
+  // One undo step holds the nodes and the selection of the frame.
+  EXPECT_EQ(e.commander->undoCount(), steps + 1);
+  EXPECT_EQ(e.selection->selection(plainId(2)).count(frame->nodeId()), 1u);
+  const entity::NodeIdPtr rect = shapes[0]->nodeId();
+  e.commander->undo();
+  EXPECT_EQ(e.tree->getNodeImpl(frame->nodeId()), nullptr);
+  EXPECT_EQ(e.tree->getNodeImpl(rect), nullptr);
+  EXPECT_EQ(e.selection->selection(plainId(2)).count(frame->nodeId()), 0u);
+
+  // Text without a drawing, or a drawing that does not parse: nothing, and no undo step.
+  for (const char* text : {"no drawing", "<svg><rect></svg>"}) {
+    r.set_svg(text);
+    const size_t before = e.commander->undoCount();
+    auto response = e.request(r);
+    EXPECT_EQ(response->node(), nullptr) << text;
+    EXPECT_EQ(e.commander->undoCount(), before) << text;
+  }
 }
 
 }  // namespace

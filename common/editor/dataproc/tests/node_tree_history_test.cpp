@@ -135,8 +135,40 @@ TEST(CreateFrameTaskTest, PlacesTheFrameClearOfThePageChildren) {
   named.setFrame("Board", 10, 10, -1);
   named.perform();
   editor->commit(commander, 0);
-  EXPECT_EQ(nodeName(*named.createdNode()), "Board");
+  EXPECT_EQ(nodeName(*named.createdNode()), "Board 1");
   EXPECT_TRUE(sameId(f.tree->childIdsOf(plainId(2)).back(), named.createdNode()->nodeId()));
+}
+
+TEST(CreateFrameTaskTest, NamesCountPastTheLargestNumberInTheTarget) {
+  struct Case {
+    std::vector<std::string> children;
+    std::string requested;
+    std::string name;
+  } cases[] = {
+      {{"Frame 1", "Frame 3", "Frame x"}, "Frame", "Frame 4"},
+      {{}, "Frame", "Frame 1"},
+      {{"Frame  7", "Frame 3b"}, "Frame", "Frame 8"},
+      {{"Frame 99999999999"}, "Frame", "Frame 1"},
+      {{"Board 2", "Frame 9"}, "Board", "Board 3"},
+  };
+  for (const Case& c : cases) {
+    testing::TreeFixture f;
+    auto editor = NodeTreeEditor::attachTo(*f.tree);
+    f.add(1, 1);
+    NodePtr page = f.add(2, 2, 1, "O");
+    uint32_t id = 10;
+    std::string key = "A";
+    for (const std::string& name : c.children) {
+      testing::placeBox(f.add(id++, 4, 2, key, name), 1000, 1000, 1, 1);
+      key[0]++;
+    }
+    CreateFrameTask task(vexa::Point{0, 0}, f.tree, std::make_shared<Commander>(),
+                         std::make_shared<GUIDGenerator>(), page);
+    task.setFrame(c.requested, 10, 10, -1);
+    task.perform();
+    ASSERT_NE(task.createdNode(), nullptr);
+    EXPECT_EQ(nodeName(*task.createdNode()), c.name) << c.requested;
+  }
 }
 
 ChangeItem record(int32_t kind, uint32_t local = 0,

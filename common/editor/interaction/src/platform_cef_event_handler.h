@@ -65,9 +65,15 @@ struct GestureEventData {
 };
 
 // Turns the page's input records into the engine's pointer, keyboard and platform events.
+class EventCenter;
+
 class PlatformCefEventHandler {
  public:
   virtual ~PlatformCefEventHandler() = default;
+  // Called by the shell with its new event bus.
+  virtual void attach(const std::shared_ptr<EventCenter>&) {}
+  // Delivers the mouse or touch move held back since the last delivery, if any.
+  virtual void flushHeldMove() {}
   virtual void handleBlur() = 0;
   virtual void handleMouse(int kind, const MouseEventData& data) = 0;
   virtual void handleKeyboard(int kind, const KeyboardEventData& data) = 0;

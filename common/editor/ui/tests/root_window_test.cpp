@@ -27,7 +27,7 @@ struct Window {
     pages->setPage(pageId(1));
     states->set(pageId(1), std::make_shared<const PageViewState>(state));
     window = std::make_shared<RootWindow>(1, viewport, pages, states);
-    tovra::FrameTaskQueue::tick();
+    tovra::FrameTaskQueue::instance().drain();
   }
 };
 
@@ -159,28 +159,28 @@ TEST(RootWindow, ViewsSwitchOnTheNextFrame) {
   auto first = std::make_shared<View>(), second = std::make_shared<View>();
   w.window->setDocumentView(first);
   EXPECT_EQ(first->window.lock(), w.window);
-  EXPECT_EQ(tovra::FrameTaskQueue::pending(), 1u);
+  EXPECT_EQ(tovra::FrameTaskQueue::instance().pending(), 1u);
   EXPECT_EQ(w.window->documentDrawing(), nullptr);
   w.window->setDocumentView(first);  // the same view: no frame task
-  EXPECT_EQ(tovra::FrameTaskQueue::pending(), 1u);
-  EXPECT_EQ(tovra::FrameTaskQueue::tick(), 1u);
+  EXPECT_EQ(tovra::FrameTaskQueue::instance().pending(), 1u);
+  EXPECT_EQ(tovra::FrameTaskQueue::instance().drain(), 1u);
   EXPECT_EQ(w.window->documentDrawing(), first->drawn);
 
   w.window->setDocumentView(second);
   EXPECT_TRUE(first->window.expired());
   EXPECT_EQ(first->backReferences, 2);
-  tovra::FrameTaskQueue::tick();
+  tovra::FrameTaskQueue::instance().drain();
   EXPECT_EQ(w.window->documentDrawing(), second->drawn);
 
   w.window->setInteractionView(first);
-  tovra::FrameTaskQueue::tick();
+  tovra::FrameTaskQueue::instance().drain();
   EXPECT_EQ(w.window->interactionDrawing(), first->drawn);
   EXPECT_EQ(first->backReferences, 2);  // the interaction view gets no back reference
 
   // A window not owned by a shared pointer cannot take a view.
   RootWindow loose(2, w.viewport, w.pages, w.states);
   EXPECT_THROW(loose.setDocumentView(std::make_shared<View>()), std::bad_weak_ptr);
-  tovra::FrameTaskQueue::tick();
+  tovra::FrameTaskQueue::instance().drain();
 }
 
 TEST(ListenerList, OnceAndRemoveAll) {

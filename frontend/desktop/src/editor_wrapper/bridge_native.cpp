@@ -52,4 +52,8 @@ void invokeJsUtilCallback(uint32_t handle, uint64_t callbackId) {
     registry->callbackJsUtil(handle, callbackId);
 }
 
+void cancelJsUtilCall(uint64_t callbackId) {
+  if (auto registry = bridge::BridgeAdapter::instance()->jsUtilRegistry()) registry->cancel(callbackId);
+}
+
 }  // namespace tovra

@@ -22,5 +22,7 @@ int64_t nextEventCallbackId();
 void setJsUtilCallback(bridge::JsUtilCallback callback);
 void clearJsUtilCallbacks();
 void invokeJsUtilCallback(uint32_t handle, uint64_t callbackId);
+// The utility call of that id was not delivered to the page: its completion is dropped.
+void cancelJsUtilCall(uint64_t callbackId);
 
 }  // namespace tovra

@@ -15,6 +15,7 @@
 #include "frontend/desktop/src/render_process/bridge/v8_handler_api.h"
 #include "frontend/desktop/src/render_process/bridge/v8_handler_callback.h"
 #include "frontend/desktop/src/render_process/bridge/v8_handler_transport.h"
+#include "frontend/desktop/src/render_process/canvas/editor_canvas.h"
 #include "frontend/desktop/src/render_process/perf_hooks.h"
 #include "frontend/desktop/src/render_process/perf_marks.h"
 #include "interaction/src/platform_cef_event_handler.h"
@@ -48,6 +49,11 @@ void RendererAppDelegate::OnBrowserCreated(CefRefPtr<CefBrowser> browser,
       extra->GetType("NativeRemoteOrigin") == VTYPE_STRING) {
     NativeAccessRegistry::instance().registerBrowser(browser, extra->GetString("NativePageUrl").ToString(),
                                                      extra->GetString("NativeRemoteOrigin").ToString());
+  }
+  if (extra->GetType("ScreenInfo") == VTYPE_LIST) {
+    CefRefPtr<CefListValue> screen = extra->GetList("ScreenInfo");
+    if (screen && screen->GetSize() > 1)
+      EditorCanvas::instance().setInitialSize(screen->GetInt(0), screen->GetInt(1));
   }
   needStartupDialog_ = extra->GetBool("NeedStartupDialog");
   if (needStartupDialog_ && extra->HasKey("DebugPipeName"))
@@ -98,12 +104,16 @@ void RendererAppDelegate::OnContextCreated(CefRefPtr<CefBrowser> browser, CefRef
   V8HandlerTransport::install(context);
   V8HandlerCallback::install(context);
   bindInteractionExtensions(context);
+  EditorCanvas::instance().onContextCreated(browser);
 }
 
 void RendererAppDelegate::OnContextReleased(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,
                                             CefRefPtr<CefV8Context> context) {
   const std::string frameId = frame ? frame->GetIdentifier().ToString() : std::string();
-  if (wiredFrames_.erase(frameId)) releaseCallbacksForContext(context);
+  if (wiredFrames_.erase(frameId)) {
+    EditorCanvas::instance().onContextReleased();
+    releaseCallbacksForContext(context);
+  }
   if (bridge_) {
     bridge_->removeCallbacksWithFrame(frame);
     bridge_->removeFunctionsWithFrame(frame);
@@ -123,6 +133,42 @@ void answerWithStorageValue(CefRefPtr<CefFrame> frame, CefRefPtr<CefV8Context> c
   CefRefPtr<CefProcessMessage> answer = CefProcessMessage::Create(name);
   answer->GetArgumentList()->SetString(0, text);
   frame->SendProcessMessage(PID_BROWSER, answer);
+}
+
+// Appends the integer rectangle of the page's active element ("caretX", "caretY", "caretWidth",
+// "caretHeight") when the node is editable, the frame's context can be entered and the rectangle
+// is not empty.
+void appendCaretRect(CefRefPtr<CefFrame> frame, CefRefPtr<CefDOMNode> node,
+                     CefRefPtr<CefProcessMessage> message) {
+  if (!node || !node->IsEditable() || !frame) return;
+  CefRefPtr<CefV8Context> context = frame->GetV8Context();
+  if (!context || !context->IsValid() || !context->Enter()) return;
+  int rect[4] = {0, 0, 0, 0};
+  CefRefPtr<CefV8Value> global = context->GetGlobal();
+  CefRefPtr<CefV8Value> document = global ? global->GetValue("document") : nullptr;
+  CefRefPtr<CefV8Value> element =
+      document && document->IsObject() ? document->GetValue("activeElement") : nullptr;
+  CefRefPtr<CefV8Value> measure =
+      element && element->IsObject() ? element->GetValue("getBoundingClientRect") : nullptr;
+  CefRefPtr<CefV8Value> box =
+      measure && measure->IsFunction() ? measure->ExecuteFunction(element, CefV8ValueList()) : nullptr;
+  if (box && box->IsObject()) {
+    const char* keys[4] = {"x", "y", "width", "height"};
+    for (int i = 0; i < 4; ++i) {
+      CefRefPtr<CefV8Value> value = box->GetValue(keys[i]);
+      const double number = value && (value->IsDouble() || value->IsInt()) ? value->GetDoubleValue() : 0;
+      rect[i] = number > -2147483648.0 && number < 2147483648.0 ? static_cast<int>(number) : 0;
+    }
+  }
+  context->Exit();
+  if (rect[2] <= 0 && rect[3] <= 0) return;
+  CefRefPtr<CefDictionaryValue> caret = CefDictionaryValue::Create();
+  caret->SetInt("caretX", rect[0]);
+  caret->SetInt("caretY", rect[1]);
+  caret->SetInt("caretWidth", rect[2]);
+  caret->SetInt("caretHeight", rect[3]);
+  CefRefPtr<CefListValue> args = message->GetArgumentList();
+  args->SetDictionary(args->GetSize(), caret);
 }
 
 }  // namespace
@@ -145,6 +191,20 @@ bool RendererAppDelegate::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser
   }
   if (name == "OnLoadEndNotification" && !wiredFrames_.empty()) {
     injectInteractionScripts(browser, frame);
+    EditorCanvas::instance().hideWebCanvas();
+    return true;
+  }
+  CefRefPtr<CefListValue> args = message->GetArgumentList();
+  if (name == "Velquin_SurfaceSizeChange" && !wiredFrames_.empty()) {
+    EditorCanvas::instance().onSurfaceSizeChanged(args->GetInt(0), args->GetInt(1));
+    return true;
+  }
+  if (name == "Velquin_ScreenInfoChange" && !wiredFrames_.empty()) {
+    EditorCanvas::instance().onScreenSizeChanged(args->GetInt(0), args->GetInt(1));
+    return true;
+  }
+  if (name == "Velquin_CanvasVisibility") {
+    EditorCanvas::instance().onVisibilityChanged(!args->GetBool(0));
     return true;
   }
   if (name == "Velquin_SystemHotkeyReset") {
@@ -165,6 +225,7 @@ void RendererAppDelegate::OnFocusedNodeChanged(CefRefPtr<CefBrowser>, CefRefPtr<
   CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create("FocusedNodeChanged");
   message->GetArgumentList()->SetBool(0, editable);
   message->GetArgumentList()->SetBool(1, textInput);
+  appendCaretRect(frame, node, message);
   frame->SendProcessMessage(PID_BROWSER, message);
 }
 

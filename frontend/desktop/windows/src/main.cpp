@@ -17,7 +17,6 @@
 #include "app/file_storage_handler.h"
 #include "app/key_value_file_store.h"
 #include "app/sentry_wrapper.h"
-#include "browser_tab_view.h"
 #include "cef_view/client/cef_view_client.h"
 #include "cef_view/global/cef_context.h"
 #include "cef_view/utils/win/path_util.h"
@@ -25,6 +24,7 @@
 #include "environment_check.h"
 #include "font_helper_launcher.h"
 #include "frontend/desktop/updater/src/win/native_updater.h"
+#include "in_process_renderer.h"
 #include "main_window.h"
 #include "mcp_server_launcher.h"
 #include "minidump_uploader.h"
@@ -42,6 +42,7 @@
 #include "shell_services.h"
 #include "single_instance_guard.h"
 #include "startup.h"
+#include "tovra_web_view.h"
 #include "ui_pump.h"
 #include "view_controller.h"
 
@@ -278,8 +279,16 @@ int runApp() {
   std::string webRoot = harness.webRoot.empty() ? AppConfig::webDistDir() : harness.webRoot;
   registerVelquinSchemeHandlers(webRoot);
 
+  // The renderer of every page runs in this process, served from the UI loop.
+  auto renderer = std::make_unique<InProcessRenderer>();
+
   // Page views over the view layer's web view; the shutdown waits for their browsers.
-  setTabViewFactory(BrowserTabView::create);
+  setTabViewFactory([](ViewController* owner, const TabViewConfig& config, bool needStartupDialog,
+                       bool deferCreate) -> std::shared_ptr<TabView> {
+    HWND parent = owner != nullptr ? owner->mainWindow() : nullptr;
+    return std::make_shared<TovraTabView>(
+        std::make_shared<TovraWebView>(config, parent, owner, needStartupDialog, deferCreate));
+  });
   setOpenBrowserCounter([] { return static_cast<int>(cefview::CefViewClient::liveBrowserCount()); });
 
   // 27. The main window where it was last: on the display when there is one, unless the run is
@@ -312,6 +321,7 @@ int runApp() {
 
   // 32. The loop, with the window layer, the instance socket and the frame clock served from it.
   addUiPoller([&guard] { guard.poll(); });
+  addUiPoller([r = renderer.get()] { r->pump(); });
   std::shared_ptr<PngFrameSink> frames;
   if (!harness.headlessDir.empty()) {
     std::error_code ec;
@@ -328,11 +338,22 @@ int runApp() {
   }
   // Frames are counted on the frame clock as well, so that a run in which nothing composes the
   // window still ends: after the requested number of frames, or, while frames are written, once
-  // the first ones have had time to arrive.
-  setFrameTicker([window, exitAfter, frames](int frame) {
+  // the first ones have had time to arrive; and a window that stops composing (nothing on it
+  // changes any more) ends the run once no new frame came for as long.
+  setFrameTicker([window, exitAfter, frames, lastWritten = 0, lastChange = 0](int frame) mutable {
     if (exitAfter < 0 || frame + 1 < exitAfter) return;
-    bool composing = frames && frames->framesWritten() > 0;
+    int written = frames ? frames->framesWritten() : 0;
+    if (written != lastWritten) {
+      lastWritten = written;
+      lastChange = frame;
+    }
+    bool composing = written > 0;
     if (!composing && (!frames || frame + 1 >= kHeadlessFirstFrameGraceFrames)) window->requestQuit();
+    if (composing && frame - lastChange >= kHeadlessFirstFrameGraceFrames) {
+      LOG(INFO) << "[Headless] no new frame for " << kHeadlessFirstFrameGraceFrames << " frame ticks after "
+                << written << " frame(s); quitting";
+      window->requestQuit();
+    }
   });
   startUiPump();
   cefview::CefContext::instance().runMessageLoop();
@@ -349,6 +370,7 @@ int runApp() {
   KeyValueFileStore::instance().flush();
   FileStorageHandler::instance().clear();
   PerfTrace::instance().flush();
+  renderer.reset();
   cefview::CefContext::instance().shutdown();
   guard.release();
   mainWindow.reset();

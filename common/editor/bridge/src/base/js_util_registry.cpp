@@ -61,6 +61,15 @@ void JsUtilRegistry::callbackJsUtil(uint32_t handle, uint64_t id) {
   }
 }
 
+void JsUtilRegistry::cancel(uint64_t id) {
+  JsUtilCompletion dropped;  // destroyed outside the lock
+  std::lock_guard lock(mutex_);
+  auto it = pending_.find(id);
+  if (it == pending_.end()) return;
+  dropped = std::move(it->second);
+  pending_.erase(it);
+}
+
 void JsUtilRegistry::call(const char* name, uint32_t handle, JsUtilCompletion completion) {
   JsUtilCallback callback = callback_.load();
   if (!callback) {
@@ -70,8 +79,13 @@ void JsUtilRegistry::call(const char* name, uint32_t handle, JsUtilCompletion co
   }
   const uint64_t id = nextCallbackId();
   registerCompletion(id, std::move(completion));
+  // A callback that reports the call undelivered has released the request; no answer will come.
   foundation::TaskManager::submit(
-      foundation::TaskChannel::MainThread, [callback, name, handle, id] { callback(name, handle, id); }, 0);
+      foundation::TaskChannel::MainThread,
+      [this, callback, name, handle, id] {
+        if (callback(name, handle, id) != 0) cancel(id);
+      },
+      0);
 }
 
 void JsUtilRegistry::saveOfflineData(uint32_t handle, JsUtilCompletion completion) {

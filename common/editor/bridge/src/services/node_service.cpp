@@ -4,6 +4,8 @@
 #include <set>
 
 #include "behavior/src/node_snapshot.h"
+#include "behavior/src/svg/svg_markup.h"
+#include "behavior/src/svg/svg_node_creator.h"
 #include "bridge/include/bridge/base/bridge_adapter.h"
 #include "bridge/include/bridge/base/run.h"
 #include "bridge/include/bridge/base/utils.h"
@@ -169,8 +171,10 @@ void NodeService::handleCreatePage(const Schema::NodeServiceRequest& request,
 
 void NodeService::handleCreateNode(const Schema::NodeServiceRequest& request,
                                    Schema::NodeServiceResponse& response) {
-  // Drawings arrive through the SVG importer, which this engine does not have yet: nothing is made.
-  if (request.svg()) return;
+  if (request.svg()) {
+    createFromSvg(*request.svg(), request.select() && *request.select(), response);
+    return;
+  }
   const uint32_t type = uint32_t(*request.nodeType());
   const int32_t index = requestIndex(request, currentPage());
   std::string name;
@@ -290,6 +294,29 @@ dataproc::NodePtr NodeService::createFrame(const std::string& name, float width,
   placer.fitNodeIntoView(frame);
   placer.revealNode(frame);
   return frame;
+}
+
+void NodeService::createFromSvg(const std::string& svg, bool select, Schema::NodeServiceResponse& response) {
+  std::vector<std::shared_ptr<behavior::SvgSource>> sources;
+  for (auto& [name, fragment] : behavior::extractSvgFragment(svg)) {
+    sources.push_back(std::make_shared<behavior::SvgSource>(behavior::SvgSource{fragment, name}));
+  }
+  if (sources.empty()) return;
+  std::shared_ptr<BridgeAdapter> adapter = BridgeAdapter::instance();
+  auto tree = adapter->nodeTree();
+  dataproc::NodePtr page = currentPage();
+  if (!tree || !page) return;
+  auto views = adapter->pageKeyedMap();
+  std::shared_ptr<const ui::PageViewState> entry = views ? views->find(page->nodeId()) : nullptr;
+  const vexa::Point centre = entry ? vexa::Point{entry->centerX, entry->centerY} : vexa::Point{0, 0};
+  behavior::SvgImportContext context{tree, adapter->commander(), adapter->guidGenerator(), views, nullptr};
+  behavior::SvgNodeCreator creator(context, std::move(sources), centre, page);
+  creator.build();
+  commitEdits(0);
+  dataproc::NodeList created = creator.createdNodes();
+  if (created.empty() || !created.front()) return;
+  response.set_node(behavior::snapshot_node_property(created.front()));
+  if (select) selectNode(created);
 }
 
 void NodeService::selectNode(const dataproc::NodeList& nodes) {

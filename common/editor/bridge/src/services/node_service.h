@@ -39,6 +39,9 @@ class NodeService {
   void switchToPage(const dataproc::NodePtr& page);
   dataproc::NodePtr createNode(uint32_t type, int32_t index);
   dataproc::NodePtr createFrame(const std::string& name, float width, float height, int32_t index);
+  // Imports the first SVG document of the text onto the current page as one undo step; the
+  // response holds the first created frame.
+  void createFromSvg(const std::string& svg, bool select, Schema::NodeServiceResponse& response);
   void selectNode(const dataproc::NodeList& nodes);
   void applyCreationDefaults(const dataproc::NodePtr& node, uint32_t type);
   // The name of a copy of the page: its trailing number raised to the first free one.

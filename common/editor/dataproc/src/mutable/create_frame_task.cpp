@@ -6,6 +6,7 @@
 #include "dataproc/src/tree/node_geometry.h"
 #include "dataproc/src/utils/geometry_convert.h"
 #include "entity/src/pools/entity_pools.h"
+#include "entity/src/property/schema_values.h"
 #include "schema_gen/schema.h"
 #include "vexa/src/core/rect.h"
 
@@ -19,7 +20,7 @@ constexpr uint32_t kTransformField = 12;
 const char* const kDefaultFrameName = "Frame";
 
 float finiteOrZero(float value) {
-  return std::isnan(value) ? 0.0f : value;
+  return std::isfinite(value) ? value : 0.0f;
 }
 
 // Strict overlap on both axes: rectangles that only touch do not overlap.
@@ -35,12 +36,11 @@ void CreateFrameTask::perform() {
   auto pools = entity::obtainGlobalEntityPools();
   auto property = std::make_shared<entity::SharedProperty>();
   property->setGuid(guids_->generateNodeId());
-  std::string name = name_;
-  if (name.empty()) {
-    int32_t highest = maxPrefixNumberInSubtree(*view, page_->nodeId(), kDefaultFrameName);
-    name = std::string(kDefaultFrameName) + " " + std::to_string(int64_t(highest) + 1);
-  }
-  entity::set_node_name(*property, name);
+  // The requested name (the default frame name without one) numbered one past the largest number
+  // that names of the target's subtree already carry after it.
+  const std::string base = name_.empty() ? std::string(kDefaultFrameName) : name_;
+  int32_t highest = maxPrefixNumberInSubtree(*view, page_->nodeId(), base);
+  entity::set_node_name(*property, base + " " + std::to_string(int64_t(highest) + 1));
   property->set(kTypeField, kFrameType);
   property->set(kSizeField, pools->intern<Schema::Vector>(kSizeField, to_schema_vector({width_, height_})));
 
@@ -59,7 +59,9 @@ void CreateFrameTask::perform() {
     ++i;
   }
   vexa::Matrix placement = vexa::Matrix::MakeTrans(finiteOrZero(x), finiteOrZero(y));
-  property->set(kTransformField, pools->intern<Schema::Matrix>(kTransformField, to_schema_matrix(placement)));
+  std::shared_ptr<Schema::Matrix> transform = to_schema_matrix(placement);
+  entity::fix_transform(transform);
+  property->set(kTransformField, pools->intern<Schema::Matrix>(kTransformField, transform));
 
   NodePtr node = nodeTree_ ? nodeTree_->makeNode(property) : nullptr;
   if (!node) node = entity::make_scene_node(property);

@@ -2,9 +2,15 @@
 
 #include <cmath>
 
+#include "absl/log/log.h"
+#include "entity/src/utils/node_id_convert.h"
 #include "foundation/src/thread_pool.h"
 #include "ui/src/frame/frame_task_queue.h"
+#include "vexa/src/core/canvas.h"
 #include "vexa/src/core/matrix.h"
+#include "vexa/src/core/surface.h"
+#include "vexa/src/gpu/context.h"
+#include "vexa/src/gpu/device.h"
 
 namespace ui {
 namespace {
@@ -13,6 +19,8 @@ constexpr int kZoomKeyPrecision = 1000;
 constexpr int kTiledMode = 2;
 constexpr int kMinTileCount = 1024;
 constexpr int kLowZoomTaskSetting = 2048;
+// The canvas colour of a page without a background of its own (#F5F5F5).
+constexpr vexa::Color kDefaultCanvasColor = {245 / 255.0f, 245 / 255.0f, 245 / 255.0f, 1};
 
 }  // namespace
 
@@ -62,7 +70,7 @@ void RootWindow::setDocumentView(const std::shared_ptr<RootWindowView>& view) {
   if (view) view->setRootWindow(weak_from_this());
   std::shared_ptr<RootWindow> self = strongSelf();
   std::shared_ptr<void> drawing = view ? view->drawing() : nullptr;
-  tovra::FrameTaskQueue::post([self, drawing] { self->documentDrawing_ = drawing; });
+  tovra::FrameTaskQueue::instance().post([self, drawing] { self->documentDrawing_ = drawing; });
 }
 
 void RootWindow::setInteractionView(const std::shared_ptr<RootWindowView>& view) {
@@ -70,7 +78,7 @@ void RootWindow::setInteractionView(const std::shared_ptr<RootWindowView>& view)
   interactionView_ = view;
   std::shared_ptr<RootWindow> self = strongSelf();
   std::shared_ptr<void> drawing = view ? view->drawing() : nullptr;
-  tovra::FrameTaskQueue::post([self, drawing] { self->interactionDrawing_ = drawing; });
+  tovra::FrameTaskQueue::instance().post([self, drawing] { self->interactionDrawing_ = drawing; });
 }
 
 void RootWindow::setDevicePixelRatio(float ratio) {
@@ -85,7 +93,7 @@ bool RootWindow::deferToFrame(void (RootWindow::*operation)()) {
       foundation::CurrentThreadChannel() == foundation::ThreadChannel::AuxQueue)
     return false;
   std::shared_ptr<RootWindow> self = strongSelf();
-  tovra::FrameTaskQueue::post([self, operation] { ((*self).*operation)(); });
+  tovra::FrameTaskQueue::instance().post([self, operation] { ((*self).*operation)(); });
   return true;
 }
 
@@ -117,6 +125,31 @@ void RootWindow::updatePageTransform() {
   pageDisplayList_->setZoomScale(m.getScaleX());
   pageDisplayList_->setContentOffset(std::round(m.getTranslateX()), std::round(m.getTranslateY()));
   pageDisplayList_->setTaskSetting(m.getScaleX() <= 1 ? kLowZoomTaskSetting : 0);
+}
+
+vexa::Color RootWindow::canvasColor() const {
+  const vexa::Color& background = pageDisplayList_->backgroundColor();
+  return background.alpha > 0 ? background : kDefaultCanvasColor;
+}
+
+std::optional<std::string> RootWindow::onDraw(vexa::Surface* surface, bool) {
+  // Page content is not drawn yet: every frame shows the canvas colour.
+  surface->getCanvas()->clear(canvasColor());
+  if (vexa::Context* context = surface->getContext()) context->flushAndSubmit();
+  entity::NodeIdPtr page = pages_ ? pages_->page() : nullptr;
+  return page ? entity::nodeIdToString(page) : std::string();
+}
+
+void RootWindow::purgeUnusedResources(int64_t notUsedMs, bool) {
+  std::shared_ptr<vexa::Device> device = this->device();
+  vexa::Context* context = device ? device->lockContext() : nullptr;
+  if (!context) {
+    LOG(INFO) << "RootWindow::purgeUnusedResources skipped: no device context";
+    return;
+  }
+  context->purgeResourcesNotUsedSince(std::chrono::steady_clock::now() -
+                                      std::chrono::milliseconds(notUsedMs));
+  device->unlock();
 }
 
 }  // namespace ui

@@ -7,7 +7,9 @@
 #include <memory>
 #include <mutex>
 
+#include "render/src/window.h"
 #include "ui/src/views/canvas_view_base.h"
+#include "vexa/src/core/color.h"
 
 namespace ui {
 
@@ -51,7 +53,9 @@ class RootWindowView {
 // The root of the canvas views: the tiled page display list and the overlay display list, the
 // current document and interaction views, and the zoom and offset of both lists following the
 // device pixel ratio, the viewport and the current page's view state.
-class RootWindow : public CanvasViewBase, public std::enable_shared_from_this<RootWindow> {
+class RootWindow : public CanvasViewBase,
+                   public render::Window,
+                   public std::enable_shared_from_this<RootWindow> {
  public:
   RootWindow(int64_t id, std::shared_ptr<ViewportSource> viewport, std::shared_ptr<PageHolder> pages,
              std::shared_ptr<PageKeyedMap> pageStates);
@@ -78,6 +82,16 @@ class RootWindow : public CanvasViewBase, public std::enable_shared_from_this<Ro
 
   // The process-wide routine of root-window rendering, set at start-up.
   static std::function<void()>& renderCallback();
+
+  // The colour the canvas shows where no page content is drawn: the page display list's
+  // background when it has one, else the default canvas colour.
+  vexa::Color canvasColor() const;
+  // Frees GPU resources not used for `notUsedMs`; skipped (with a log line) without a device or
+  // when its context cannot be locked.
+  void purgeUnusedResources(int64_t notUsedMs, bool reclaim);
+
+ protected:
+  std::optional<std::string> onDraw(vexa::Surface* surface, bool fullRedraw) override;
 
  private:
   void createDisplayLists();

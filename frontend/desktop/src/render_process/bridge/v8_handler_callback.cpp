@@ -133,20 +133,22 @@ bool V8HandlerCallback::Execute(const CefString& name, CefRefPtr<CefV8Value> obj
 
 JsCallbackTask::JsCallbackTask(CefRefPtr<CefV8Context> context, CefRefPtr<CefV8Value> function,
                                uint32_t first, uint64_t second, uint32_t buffer,
-                               std::shared_ptr<std::atomic<bool>> cancelled)
+                               std::shared_ptr<std::atomic<bool>> cancelled, bool utilityCall)
     : context_(std::move(context)),
       function_(std::move(function)),
       first_(first),
       second_(second),
       buffer_(buffer),
-      cancelled_(std::move(cancelled)) {}
+      cancelled_(std::move(cancelled)),
+      utilityCall_(utilityCall) {}
 
 void JsCallbackTask::Execute() {
   const bool deliverable = !(cancelled_ && cancelled_->load()) && context_ && context_->IsValid() &&
                            function_ && function_->IsValid() && function_->IsFunction() && context_->Enter();
   if (!deliverable) {
-    // Nobody will read the buffer now.
+    // Nobody will read the buffer now, nor answer the call.
     freeApiBuffer(buffer_);
+    if (utilityCall_) cancelJsUtilCall(second_);
     return;
   }
   CefV8ValueList arguments = {CefV8Value::CreateUInt(first_),
@@ -176,7 +178,7 @@ int forwardJsUtilCall(const std::string& name, uint32_t handle, uint64_t callbac
   }
   CefPostTask(TID_RENDERER,
               CefRefPtr<CefTask>(new JsCallbackTask(it->second.context, it->second.function, handle,
-                                                    callbackId, handle, it->second.cancelled)));
+                                                    callbackId, handle, it->second.cancelled, true)));
   return 0;
 }
 

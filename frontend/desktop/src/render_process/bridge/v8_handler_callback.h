@@ -31,8 +31,11 @@ class V8HandlerCallback : public CefV8Handler {
 // buffer it carries (`buffer`), so no event or request buffer outlives its delivery.
 class JsCallbackTask : public CefTask {
  public:
+  // With `utilityCall`, `second` is the utility call's id, whose completion is dropped when the
+  // call cannot be delivered.
   JsCallbackTask(CefRefPtr<CefV8Context> context, CefRefPtr<CefV8Value> function, uint32_t first,
-                 uint64_t second, uint32_t buffer, std::shared_ptr<std::atomic<bool>> cancelled);
+                 uint64_t second, uint32_t buffer, std::shared_ptr<std::atomic<bool>> cancelled,
+                 bool utilityCall = false);
   void Execute() override;
 
  private:
@@ -42,6 +45,7 @@ class JsCallbackTask : public CefTask {
   uint64_t second_;
   uint32_t buffer_;
   std::shared_ptr<std::atomic<bool>> cancelled_;
+  bool utilityCall_ = false;
   IMPLEMENT_REFCOUNTING(JsCallbackTask);
 };
 

@@ -32,6 +32,8 @@ class JsUtilRegistry {
   static uint64_t nextCallbackId();
   void registerCompletion(uint64_t id, JsUtilCompletion completion);
   void callbackJsUtil(uint32_t handle, uint64_t id);
+  // Forgets the completion of a call the page will never answer (its request was not delivered).
+  void cancel(uint64_t id);
 
   void saveOfflineData(uint32_t handle, JsUtilCompletion completion);
   void applyOfflineDatas(uint32_t handle, JsUtilCompletion completion);

@@ -23,26 +23,6 @@ constexpr HRESULT kDeviceHung = static_cast<HRESULT>(0x887A0006);
 constexpr HRESULT kDeviceReset = static_cast<HRESULT>(0x887A0007);
 constexpr HRESULT kDriverInternalError = static_cast<HRESULT>(0x887A0020);
 
-constexpr const char* kVertexShaderSource = R"(#version 300 es
-layout(location = 0) in vec3 pos;
-layout(location = 1) in vec2 tex;
-out vec2 vTex;
-void main() {
-  gl_Position = vec4(pos, 1.0);
-  vTex = tex;
-}
-)";
-
-constexpr const char* kPixelShaderSource = R"(#version 300 es
-precision highp float;
-uniform sampler2D tex0;
-in vec2 vTex;
-out vec4 outColor;
-void main() {
-  outColor = texture(tex0, vTex);
-}
-)";
-
 // Two triangles of five floats a vertex (x, y, z, u, v); texture v grows downwards.
 constexpr GLsizeiptr kQuadBytes = 6 * 5 * sizeof(float);
 constexpr GLsizei kVertexStride = 5 * sizeof(float);
@@ -58,7 +38,38 @@ std::ostream& operator<<(std::ostream& out, Hex hex) {
   return out;
 }
 
-GLuint compileShader(GLenum type, const char* source, std::string& errors) {
+bool hasExtension(const char* name) {
+  const char* list = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  if (!list) return false;
+  const size_t length = std::strlen(name);
+  for (const char* p = std::strstr(list, name); p; p = std::strstr(p + 1, name))
+    if ((p == list || p[-1] == ' ') && (p[length] == ' ' || p[length] == '\0')) return true;
+  return false;
+}
+
+}  // namespace
+
+const char* const OsrRendererD3D11::kQuadVertexShader = R"(#version 300 es
+layout(location = 0) in vec3 pos;
+layout(location = 1) in vec2 tex;
+out vec2 vTex;
+void main() {
+  gl_Position = vec4(pos, 1.0);
+  vTex = tex;
+}
+)";
+
+const char* const OsrRendererD3D11::kQuadPixelShader = R"(#version 300 es
+precision highp float;
+uniform sampler2D tex0;
+in vec2 vTex;
+out vec4 outColor;
+void main() {
+  outColor = texture(tex0, vTex);
+}
+)";
+
+GLuint OsrRendererD3D11::compileShader(GLenum type, const char* source, std::string& errors) {
   GLuint shader = glCreateShader(type);
   if (!shader) return 0;
   glShaderSource(shader, 1, &source, nullptr);
@@ -76,17 +87,6 @@ GLuint compileShader(GLenum type, const char* source, std::string& errors) {
   glDeleteShader(shader);
   return 0;
 }
-
-bool hasExtension(const char* name) {
-  const char* list = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-  if (!list) return false;
-  const size_t length = std::strlen(name);
-  for (const char* p = std::strstr(list, name); p; p = std::strstr(p + 1, name))
-    if ((p == list || p[-1] == ' ') && (p[length] == ' ' || p[length] == '\0')) return true;
-  return false;
-}
-
-}  // namespace
 
 OsrRendererD3D11::OsrRendererD3D11(HWND window, int width, int height, bool transparent)
     : OsrRenderer(transparent), window_(window) {
@@ -157,7 +157,7 @@ bool OsrRendererD3D11::createDeviceAndSwapchain() {
 
 bool OsrRendererD3D11::createShaderResource() {
   std::string errors;
-  vertexShader_ = compileShader(GL_VERTEX_SHADER, kVertexShaderSource, errors);
+  vertexShader_ = compileShader(GL_VERTEX_SHADER, kQuadVertexShader, errors);
   if (!vertexShader_) {
     LOG(ERROR) << "Vertex shader compilation failed: " << errors;
     return false;
@@ -168,7 +168,7 @@ bool OsrRendererD3D11::createShaderResource() {
   glEnableVertexAttribArray(0);
   glEnableVertexAttribArray(1);
   glBindVertexArray(0);
-  pixelShader_ = compileShader(GL_FRAGMENT_SHADER, kPixelShaderSource, errors);
+  pixelShader_ = compileShader(GL_FRAGMENT_SHADER, kQuadPixelShader, errors);
   if (!pixelShader_) {
     LOG(ERROR) << "Pixel shader compilation failed: " << errors;
     return false;
@@ -497,34 +497,38 @@ void OsrRendererD3D11::render() {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(0.0f, 0.0f, 0.0f, transparent_ ? 0.0f : 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    GLuint view = 0;
-    {
-      std::lock_guard<std::mutex> lock(textureLock_);
-      view = sharedTexture_ ? sharedTexture_ : paintTexture_;
-    }
-    // Drawing and the texture's replacement share the one context (and the device scope that
-    // holds it), so the view cannot be deleted under the draw.
-    if (view && !vertexBuffer_) createQuadVertexBuffer(-1.0f, 1.0f, 2.0f, -2.0f, vertexBuffer_);
-    if (view && vertexBuffer_) {
-      bindPipeline();
-      glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-      glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kVertexStride, reinterpret_cast<const void*>(0));
-      glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, kVertexStride,
-                            reinterpret_cast<const void*>(3 * sizeof(float)));
-      glActiveTexture(GL_TEXTURE0);
-      glBindTexture(GL_TEXTURE_2D, view);
-      glDrawArrays(GL_TRIANGLES, 0, 6);
-      glBindTexture(GL_TEXTURE_2D, 0);
-      glBindBuffer(GL_ARRAY_BUFFER, 0);
-      glBindVertexArray(0);
-      glBindSampler(0, 0);
-      glDisable(GL_BLEND);
-    }
+    drawPaintedFrame();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
   // The cleared buffer is presented even when nothing was drawn.
   HRESULT hr = swapChain_->present();
   if (hr != S_OK) LOG(ERROR) << "render() Present FAILED hr=0x" << Hex{static_cast<uint32_t>(hr)};
+}
+
+bool OsrRendererD3D11::drawPaintedFrame() {
+  GLuint view = 0;
+  {
+    std::lock_guard<std::mutex> lock(textureLock_);
+    view = sharedTexture_ ? sharedTexture_ : paintTexture_;
+  }
+  // Drawing and the texture's replacement share the one context (and the device scope that
+  // holds it), so the view cannot be deleted under the draw.
+  if (view && !vertexBuffer_) createQuadVertexBuffer(-1.0f, 1.0f, 2.0f, -2.0f, vertexBuffer_);
+  if (!view || !vertexBuffer_) return false;
+  bindPipeline();
+  glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kVertexStride, reinterpret_cast<const void*>(0));
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, kVertexStride,
+                        reinterpret_cast<const void*>(3 * sizeof(float)));
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, view);
+  glDrawArrays(GL_TRIANGLES, 0, 6);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindVertexArray(0);
+  glBindSampler(0, 0);
+  glDisable(GL_BLEND);
+  return true;
 }
 
 void OsrRendererD3D11::uninitialize() {

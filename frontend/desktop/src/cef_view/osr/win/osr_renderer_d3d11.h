@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "cef_view/osr/win/osr_renderer.h"
 #include "platform/win/src/win_types.h"
@@ -49,6 +50,13 @@ class OsrRendererD3D11 : public OsrRenderer {
   // The four results that mean the device is gone (removed, hung, reset, driver error).
   static bool isDeviceLost(HRESULT result);
 
+  // The textured quad's shaders (GLSL ES 3.00): POSITION at 0 and TEXCOORD at 1 passed through,
+  // `tex0` sampled at the coordinate.
+  static const char* const kQuadVertexShader;
+  static const char* const kQuadPixelShader;
+  // A compiled shader, or 0 with the compiler's text in `errors`. Device current.
+  static GLuint compileShader(GLenum type, const char* source, std::string& errors);
+
  protected:
   static constexpr int kResizeNone = 0;
   static constexpr int kResizeApplied = 1;
@@ -64,6 +72,9 @@ class OsrRendererD3D11 : public OsrRenderer {
   // Binds framebuffer, program, vertex layout, sampler, blending and a viewport of the current
   // size. Device current.
   void bindPipelineState();
+  // Draws the latest painted frame (the shared texture, else the paint texture) over the bound
+  // framebuffer with the view's blending. False when there is none. Device current.
+  bool drawPaintedFrame();
 
   platform::GlesDevice* device() const { return device_; }
   const std::shared_ptr<platform::WindowSurface>& swapChain() const { return swapChain_; }

@@ -1,15 +1,14 @@
-#include "browser_tab_view.h"
-
 #include <gtest/gtest.h>
 
+#include "tovra_web_view.h"
 #include "windows_test_support.h"
 
 namespace tovra {
 namespace {
 
-TEST(BrowserTabViewTest, ViewWindowLivesUnderTheMainWindow) {
+TEST(TovraTabViewTest, ViewWindowLivesUnderTheMainWindow) {
   test::ScopedAppData appData;
-  HWND main = testing::resetDesktopWithWindow("BrowserTabViewMain", DefWindowProc, WS_POPUP | WS_VISIBLE,
+  HWND main = testing::resetDesktopWithWindow("TovraTabViewMain", DefWindowProc, WS_POPUP | WS_VISIBLE,
                                               RECT{0, 0, 800, 600});
   TabViewConfig config;
   config.url = "velquin://localhost/file/3";
@@ -17,8 +16,9 @@ TEST(BrowserTabViewTest, ViewWindowLivesUnderTheMainWindow) {
   config.y = 40;
   config.width = 800;
   config.height = 560;
-  BrowserTabView view(main, config, /*deferCreate=*/true);
-  HWND child = view.webView().windowHandle();
+  TovraTabView view(std::make_shared<TovraWebView>(config, main, nullptr, /*needStartupDialog=*/false,
+                                                   /*deferCreate=*/true));
+  HWND child = view.webView()->windowHandle();
   ASSERT_NE(child, nullptr);
   EXPECT_EQ(GetParent(child), main);
   view.setVisible(false);
@@ -31,7 +31,7 @@ TEST(BrowserTabViewTest, ViewWindowLivesUnderTheMainWindow) {
   EXPECT_EQ(rect.right - rect.left, 700);
   EXPECT_EQ(rect.bottom - rect.top, 500);
   EXPECT_EQ(view.currentUrl(), config.url);
-  EXPECT_EQ(view.webView().browser(), nullptr);  // deferred: no browser before activation
+  EXPECT_EQ(view.webView()->browser(), nullptr);  // deferred: no browser before activation
 }
 
 }  // namespace
