@@ -72,8 +72,10 @@ entity::NodeIdPtr rootIdOf(const entity::NodeIdPtr& id) {
 // The node as an instance placed directly in the document (not inside another instance).
 entity::InstanceNode* topLevelInstance(const NodePtr& node) {
   if (!node || !node->nodeId() || isInstanceChildId(node->nodeId())) return nullptr;
-  if (nodeTypeOf(node) != kInstanceType) return nullptr;
-  return dynamic_cast<entity::InstanceNode*>(node.get());
+  // The class test first: reading the type builds the node's view, and most nodes are no instance.
+  auto* instance = dynamic_cast<entity::InstanceNode*>(node.get());
+  if (!instance || nodeTypeOf(node) != kInstanceType) return nullptr;
+  return instance;
 }
 
 bool isTopLevelInstance(const NodePtr& node) {
