@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "cef_view/global/cef_view_app.h"
 #include "platform/cef/src/cef_app.h"
 #include "platform/cef/src/cef_logging.h"
 #include "platform/cef/src/cef_task.h"
@@ -10,16 +11,6 @@
 
 namespace tovra {
 namespace {
-
-class RendererHostApp : public CefApp {
- public:
-  RendererHostApp() : delegate_(new RendererAppDelegate()) {}
-  CefRefPtr<CefRenderProcessHandler> GetRenderProcessHandler() override { return delegate_; }
-
- private:
-  CefRefPtr<RendererAppDelegate> delegate_;
-  IMPLEMENT_REFCOUNTING(RendererHostApp);
-};
 
 int64_t steadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -30,7 +21,9 @@ int64_t steadyMs() {
 }  // namespace
 
 InProcessRenderer::InProcessRenderer()
-    : host_(std::make_unique<cef::InProcessHost>(new RendererHostApp())), lastMs_(steadyMs()) {}
+    : delegate_(std::make_shared<RendererAppDelegate>()),
+      host_(std::make_unique<cef::InProcessHost>(new cefview::CefViewApp(delegate_))),
+      lastMs_(steadyMs()) {}
 
 InProcessRenderer::~InProcessRenderer() = default;
 
