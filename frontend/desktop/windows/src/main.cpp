@@ -17,6 +17,7 @@
 #include "app/file_storage_handler.h"
 #include "app/key_value_file_store.h"
 #include "app/sentry_wrapper.h"
+#include "canvas_targets.h"
 #include "cef_view/client/cef_view_client.h"
 #include "cef_view/global/cef_context.h"
 #include "cef_view/utils/win/path_util.h"
@@ -39,6 +40,7 @@
 #include "png_frame_sink.h"
 #include "render_process/renderer_app_delegate.h"
 #include "scheme_registration.h"
+#include "shared_texture_proxy_angle.h"
 #include "shell_services.h"
 #include "single_instance_guard.h"
 #include "startup.h"
@@ -253,6 +255,14 @@ int runApp() {
 
   // The renderer of every page runs in this process, served from the UI loop.
   auto renderer = std::make_unique<InProcessRenderer>();
+  // A page's canvas announcement opens only a texture the shared-texture registry lists for the
+  // announcing browser and its renderer's process.
+  struct SharedTextureHandles : CanvasHandleRegistry {
+    bool isRendererHandle(int32_t browserId, uint64_t handle, int32_t pid) const override {
+      return pid > 0 && sharedCanvasListedFor(handle, static_cast<uint32_t>(pid), browserId);
+    }
+  };
+  setCanvasHandleRegistry(std::make_shared<SharedTextureHandles>());
 
   // Page views over the view layer's web view; the shutdown waits for their browsers.
   setTabViewFactory([](ViewController* owner, const TabViewConfig& config, bool needStartupDialog,

@@ -10,12 +10,13 @@
 #include <mutex>
 
 #include "canvas_content_sampler.h"
+#include "canvas_targets.h"
 #include "cef_view/osr/win/osr_renderer_d3d11.h"
 #include "shared_texture_proxy_angle.h"
 
 namespace tovra {
 
-class TovraOsrRendererD3D11 : public cefview::OsrRendererD3D11 {
+class TovraOsrRendererD3D11 : public cefview::OsrRendererD3D11, public CanvasRenderer {
  public:
   static constexpr float kTitleBarFillFraction = 0.14492753f;
   static constexpr float kCornerRadius = 12.0f;
@@ -34,11 +35,16 @@ class TovraOsrRendererD3D11 : public cefview::OsrRendererD3D11 {
   void uninitialize() override;
 
   // Page pixels; an empty rectangle drops the canvas texture and forgets it.
-  void setCanvasRect(int32_t x, int32_t y, int32_t width, int32_t height);
+  void setCanvasRect(int32_t x, int32_t y, int32_t width, int32_t height) override;
   // A renderer's frame notice: the registry handle of its canvas texture and its process id.
   void onCanvasFrame(uint64_t handle, uint32_t rendererPid);
+  // The canvas operations the program's web view drives.
+  void onCanvasFrame(uint64_t handle, int32_t pid) override {
+    onCanvasFrame(handle, static_cast<uint32_t>(pid));
+  }
+  void setCanvasScaleRatio(float ratio) override { setContentScale(ratio); }
   void setBackgroundFillFraction(float fraction);
-  void setColorMode(int32_t mode);
+  void setColorMode(int32_t mode) override;
 
   uint64_t presentCount() const { return presentCount_.load(); }
   // The handle of the canvas texture drawn now (0: none). Present thread or after stop.

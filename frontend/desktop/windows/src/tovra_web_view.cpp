@@ -11,6 +11,7 @@
 #include "platform/cef/src/cef_task.h"
 #include "platform/win/src/window_system.h"
 #include "tovra_client_delegate.h"
+#include "tovra_osr_renderer_d3d11.h"
 #include "view_controller.h"
 #include "web_storage_bridge.h"
 
@@ -68,6 +69,11 @@ TovraWebView::~TovraWebView() {
   unregisterStorageView(this);
   debugPipeName_.clear();
   canvasPresenter_.reset();
+}
+
+std::unique_ptr<cefview::OsrRenderer> TovraWebView::createOsrRenderer() {
+  return std::make_unique<TovraOsrRendererD3D11>(windowHandle(), config().width, config().height,
+                                                 config().transparent);
 }
 
 CanvasRenderer* TovraWebView::osrRenderer() const {

@@ -85,6 +85,10 @@ class TovraWebView : public cefview::CefWebView {
   bool titlebarButtonDown = false;
   bool focusContentOnRelease = false;
 
+ protected:
+  // Off-screen views draw through the canvas compositor (band, canvas, web layer).
+  std::unique_ptr<cefview::OsrRenderer> createOsrRenderer() override;
+
  private:
   const char* role() const { return overlay() ? "titlebar" : "content"; }
   int browserIdOrNone() const { return browser_ ? browser_->GetIdentifier() : -1; }

@@ -237,14 +237,14 @@ void WindowedCanvasPresenterD3D11::setCanvasScaleRatio(float ratio) {
 
 void WindowedCanvasPresenterD3D11::onCanvasFrame(const CanvasFrameInfo& info) {
   std::lock_guard<std::mutex> lock(stateMutex_);
-  if (info.rendererPid != lastPid_) {
-    lastPid_ = info.rendererPid;
+  if (static_cast<uint32_t>(info.pid) != lastPid_) {
+    lastPid_ = static_cast<uint32_t>(info.pid);
     lastGeneration_ = 0;
   } else if (info.generation < lastGeneration_) {
     return;  // stale: an older surface of the same renderer
   }
   pendingHandle_ = info.handle;
-  pendingPid_ = info.rendererPid;
+  pendingPid_ = static_cast<uint32_t>(info.pid);
   pendingGeneration_ = info.generation;
   openPending_ = true;
   openRetries_ = 0;

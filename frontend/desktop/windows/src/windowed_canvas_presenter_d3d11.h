@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "canvas_content_sampler.h"
+#include "canvas_targets.h"
 #include "platform/win/src/win_types.h"
 #include "shared_texture_proxy_angle.h"
 
@@ -20,19 +21,6 @@ class WindowSurface;
 }  // namespace platform
 
 namespace tovra {
-
-// The page's canvas rectangle in page pixels.
-struct CanvasRect {
-  int32_t x = 0, y = 0, width = 0, height = 0;
-  float cornerRadius = 12.0f;
-};
-
-// One renderer frame notice.
-struct CanvasFrameInfo {
-  uint64_t handle = 0;       // the canvas texture's registry handle
-  uint32_t rendererPid = 0;  // the renderer's process id
-  uint64_t generation = 0;   // raised when the renderer recreates or resizes its surface
-};
 
 class WindowedCanvasPresenterD3D11 {
  public:
